@@ -1,0 +1,38 @@
+# Sourced by the scripts: installs the Debian packages the build needs, only when one is missing.
+OV_BUILD_PACKAGES=(
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libcurl4-openssl-dev libssl-dev zlib1g-dev libcpp-httplib-dev libpugixml-dev libpcre2-dev
+  nlohmann-json3-dev libxlsxwriter-dev
+  curl wrk
+)
+
+ov_missing_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  echo "${missing[@]:-}"
+}
+
+ov_ensure_packages() {
+  local missing
+  missing=$(ov_missing_packages "$@")
+  [ -z "$missing" ] && return 0
+  echo "Installing: $missing"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  # shellcheck disable=SC2086
+  $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+}
+
+ov_jobs() { nproc 2>/dev/null || echo 2; }
+
+# ov_build DIR [cmake args...]: configure (once) and build.
+ov_build() {
+  local dir=$1; shift
+  cmake -S "$OV_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$(ov_jobs)"
+}

@@ -1,0 +1,91 @@
+#include "app/config.h"
+
+#include <cstdlib>
+
+#include "ov/build_config.h"
+#include "platform/random.h"
+#include "util/base64.h"
+#include "util/text.h"
+
+namespace ov::app {
+namespace {
+
+// "https://host" -> "https://www.host".
+std::string www_variant(const std::string& https_url) {
+  constexpr std::string_view scheme = "https://";
+  return std::string(scheme) + "www." + https_url.substr(scheme.size());
+}
+
+}  // namespace
+
+std::optional<std::string> env(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+const std::string& SITE_URL() {
+  static const std::string url = build::SITE_URL;
+  return url;
+}
+
+const std::string& LOCAL_KEY() {
+  static const std::string key = util::base64url_encode(platform::random_bytes(32));
+  return key;
+}
+
+std::string _resolve_api_base(std::optional<std::string_view> ov_api_base) {
+  std::string value(util::trim(ov_api_base.value_or("")));
+  while (!value.empty() && value.back() == '/') value.pop_back();
+  if (value.empty()) return SITE_URL();
+  std::string lower = util::to_lower_ascii(value);
+  for (std::string_view accepted : {"https://", "http://localhost", "http://127.0.0.1"})
+    if (lower.starts_with(accepted)) return value;
+  return SITE_URL();
+}
+
+const std::string& DEFAULT_API_BASE() {
+  static const std::string base = [] {
+    auto v = env("OV_API_BASE");
+    return _resolve_api_base(v ? std::optional<std::string_view>(*v) : std::nullopt);
+  }();
+  return base;
+}
+
+std::vector<std::string> _allowed_origins(std::optional<std::string_view> ov_dev) {
+  const std::string second = build::SECOND_SITE_URL;
+  std::vector<std::string> origins = {SITE_URL(), www_variant(SITE_URL()), second, www_variant(second)};
+  if (ov_dev && *ov_dev == "1") {
+    origins.emplace_back("http://localhost:5000");
+    origins.emplace_back("http://127.0.0.1:5000");
+  }
+  return origins;
+}
+
+const std::vector<std::string>& ALLOWED_ORIGINS() {
+  static const std::vector<std::string> origins = [] {
+    auto v = env("OV_DEV");
+    return _allowed_origins(v ? std::optional<std::string_view>(*v) : std::nullopt);
+  }();
+  return origins;
+}
+
+std::filesystem::path app_data_dir() {
+  auto base = env("LOCALAPPDATA");
+  std::filesystem::path root;
+  if (base && !base->empty()) {
+    root = *base;
+  } else {
+    auto home = env("HOME");
+    if (!home) home = env("USERPROFILE");
+    root = std::filesystem::path(home.value_or(".")) / ".config";
+  }
+  std::filesystem::path dir = root / APP_DATA_FOLDER;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return dir;
+}
+
+std::filesystem::path state_file() { return app_data_dir() / "state.json"; }
+
+}  // namespace ov::app

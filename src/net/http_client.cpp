@@ -1,0 +1,105 @@
+#include "net/http_client.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+#include "util/text.h"
+
+namespace ov::net {
+namespace {
+
+void ensure_curl_initialised() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t on_body(char* data, size_t size, size_t n, void* user) {
+  static_cast<std::string*>(user)->append(data, size * n);
+  return size * n;
+}
+
+size_t on_header(char* data, size_t size, size_t n, void* user) {
+  std::string_view line(data, size * n);
+  auto colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    static_cast<Headers*>(user)->emplace_back(std::string(util::trim(line.substr(0, colon))),
+                                              std::string(util::trim(line.substr(colon + 1))));
+  }
+  return size * n;
+}
+
+TransportFailure classify(CURLcode code, CURL* curl) {
+  switch (code) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return TransportFailure::connect;
+    case CURLE_OPERATION_TIMEDOUT: {
+      // A time-out before the connection stood is a connect failure; after it, a silent peer.
+      curl_off_t connected_us = 0;
+      curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected_us);
+      return connected_us == 0 ? TransportFailure::connect : TransportFailure::timeout;
+    }
+    default:
+      return TransportFailure::other;
+  }
+}
+
+}  // namespace
+
+std::string HttpResponse::header(std::string_view name) const {
+  for (const auto& [k, v] : headers)
+    if (util::to_lower_ascii(k) == util::to_lower_ascii(name)) return v;
+  return "";
+}
+
+HttpResponse perform(const HttpRequest& request) {
+  ensure_curl_initialised();
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+  if (!curl) throw TransportError(TransportFailure::other, "could not start an HTTP exchange");
+  CURL* c = curl.get();
+
+  HttpResponse response;
+  curl_slist* header_list = nullptr;
+  for (const auto& [k, v] : request.headers) header_list = curl_slist_append(header_list, (k + ": " + v).c_str());
+  // An empty Expect stops curl from pausing a second for "100-continue" on larger bodies.
+  header_list = curl_slist_append(header_list, "Expect:");
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers_guard(header_list, curl_slist_free_all);
+
+  char error_text[CURL_ERROR_SIZE] = {0};
+  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  if (request.method == "POST" || !request.body.empty()) {
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+  }
+  if (request.method == "HEAD") curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>((request.connect_timeout + request.reply_timeout).count()));
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+  curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  // The gateway and the test peers are on this computer: never send them through a proxy.
+  curl_easy_setopt(c, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &response.headers);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
+
+  CURLcode code = curl_easy_perform(c);
+  if (code != CURLE_OK) {
+    std::string what = error_text[0] ? error_text : curl_easy_strerror(code);
+    throw TransportError(classify(code, c), what);
+  }
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+  return response;
+}
+
+}  // namespace ov::net
