@@ -1,0 +1,79 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "util/json.h"
+
+namespace ov::tally {
+
+// What the exports read from TallyPrime. Their JSON forms (to_json) travel unchanged to the
+// window, so the member names of the JSON are part of the bridge's API.
+
+struct CompanyEntry {
+  std::string name;
+  std::string from;  // StartingFrom as TallyPrime sends it, YYYYMMDD
+};
+
+struct CompanyInfo {
+  std::string name;
+  std::string booksFrom;
+  std::string startingFrom;
+};
+
+struct LedgerEntry {
+  std::string name;
+  std::string parent;  // the ledger's group
+};
+
+struct VoucherTypeEntry {
+  std::string name;
+  std::string parent;  // the base type it belongs to
+};
+
+struct DaybookEntry {
+  std::string date;  // YYYYMMDD
+  std::string narration;
+  double amount = 0.0;  // non-negative, not rounded
+};
+
+// Remote id -> number of vouchers carrying it.
+using RemoteIdCounts = std::unordered_map<std::string, int>;
+
+// Group name -> its parent group's name.
+using GroupParents = std::unordered_map<std::string, std::string>;
+
+// TallyPrime's answer to an import.
+struct ImportResult {
+  int created = 0;
+  int altered = 0;
+  int deleted = 0;
+  int combined = 0;
+  int ignored = 0;
+  int errors = 0;
+  int exceptions = 0;
+  long long lastVoucherId = 0;
+  std::vector<std::string> lineErrors;
+  std::string raw;  // first 4000 characters of the decoded, sanitized reply
+};
+
+// TallyPrime's answer to a master write.
+struct MasterResult {
+  int created = 0;
+  int altered = 0;
+  int errors = 0;
+  std::vector<std::string> lineErrors;
+};
+
+// JSON forms with the members in the order above (ordered_json keeps it).
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(CompanyEntry, name, from)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(CompanyInfo, name, booksFrom, startingFrom)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(LedgerEntry, name, parent)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(VoucherTypeEntry, name, parent)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(DaybookEntry, date, narration, amount)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ImportResult, created, altered, deleted, combined, ignored, errors, exceptions,
+                                   lastVoucherId, lineErrors, raw)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(MasterResult, created, altered, errors, lineErrors)
+
+}  // namespace ov::tally

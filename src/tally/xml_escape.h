@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ov::tally {
+
+// Text safe as XML character data for TallyPrime: every text the connector places into a
+// request passes through it. Drops control characters (except tab, LF, CR), surrogates,
+// U+FFFE and U+FFFF; replaces line breaks by one space; escapes &, < and >; leaves quotes.
+std::string escape_xml(std::string_view value);
+
+// True when escape_xml would drop characters from `value` (line breaks and tabs don't count).
+bool needs_cleaning(std::string_view value);
+
+// escape_xml, then every double quote as "&quot;": for attribute values in double quotes.
+std::string escape_xml_attribute(std::string_view value);
+
+}  // namespace ov::tally
