@@ -8,9 +8,12 @@ namespace ov::tally {
 // Text safe as XML character data for TallyPrime: every text the connector places into a
 // request passes through it. Drops control characters (except tab, LF, CR), surrogates,
 // U+FFFE and U+FFFF; replaces line breaks by one space; escapes &, < and >; leaves quotes.
+// Input is UTF-8; surrogates encoded as three bytes are dropped with the forbidden class, and
+// any other malformed byte becomes U+FFFD, so the result is always valid UTF-8.
 std::string escape_xml(std::string_view value);
 
-// True when escape_xml would drop characters from `value` (line breaks and tabs don't count).
+// True when escape_xml would drop characters from `value` (line breaks and tabs don't count),
+// or replace malformed UTF-8 in it.
 bool needs_cleaning(std::string_view value);
 
 // escape_xml, then every double quote as "&quot;": for attribute values in double quotes.
