@@ -1,0 +1,143 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/json.h"
+
+namespace ov::sim {
+
+// What a request to the gateway asked for, as the simulator classified it.
+enum class RequestKind {
+  function,    // Export, TYPE Function ($$CurrentCompany)
+  collection,  // Export, TYPE Collection with an inline TDL collection
+  report,      // Export, TYPE Data (the Voucher Register)
+  import,      // Import Data (masters or vouchers)
+  other,       // anything else: a GET, an unparseable body, an unknown request
+};
+
+// "function", "collection", "report", "import", "other"; and back (unknown text -> other).
+const char* kind_name(RequestKind kind);
+RequestKind kind_from_name(const std::string& name);
+
+struct LoggedRequest {
+  RequestKind kind = RequestKind::other;
+  std::string id;       // header ID (function, collection, report) or REPORTNAME of an import
+  std::string company;  // the SVCURRENTCOMPANY the simulator applied, "" when none
+  std::string method;   // "POST" or "GET"
+  std::string body;     // the request body as received
+  std::chrono::system_clock::time_point time;  // when the request had been read
+};
+
+enum class FaultKind {
+  port_closed,        // stop listening: connections are refused until cleared
+  no_answer,          // accept and read requests but answer none (a modal message on screen);
+                      // held requests are served once the fault is cleared
+  delay,              // answer every request after delay_ms
+  crash_mid_batch,    // next voucher import: store the first keep_vouchers vouchers, then drop
+                      // the connection without a reply (one shot)
+  drop_bankers_date,  // voucher alterations answer "ALTERED 1" but store no bankers' date
+  latin1_reply,       // replies encoded as ISO-8859-1 instead of UTF-8
+  bad_char_refs,      // replies carry &#4;, &#xD800; and raw control characters in their texts
+  http_500,           // every reply has HTTP status 500 and body (or the normal reply when empty)
+  scripted_reply,     // the next request gets exactly status and body (one shot)
+};
+
+// "port_closed", "no_answer", ... as spelled above; and back (throws std::invalid_argument).
+const char* fault_name(FaultKind kind);
+FaultKind fault_from_name(const std::string& name);
+
+// One switchable fault. Several can be active together, at most one of each kind.
+struct Fault {
+  FaultKind kind = FaultKind::delay;
+  int delay_ms = 0;       // delay
+  int keep_vouchers = 0;  // crash_mid_batch
+  int status = 500;       // http_500, scripted_reply
+  std::string body;       // http_500, scripted_reply
+
+  static Fault port_closed() { return {FaultKind::port_closed}; }
+  static Fault no_answer() { return {FaultKind::no_answer}; }
+  static Fault delay(int ms) { return {FaultKind::delay, ms}; }
+  static Fault crash_mid_batch(int keep) { return {FaultKind::crash_mid_batch, 0, keep}; }
+  static Fault drop_bankers_date() { return {FaultKind::drop_bankers_date}; }
+  static Fault latin1_reply() { return {FaultKind::latin1_reply}; }
+  static Fault bad_char_refs() { return {FaultKind::bad_char_refs}; }
+  static Fault http_500(std::string body = "") { return {FaultKind::http_500, 0, 0, 500, std::move(body)}; }
+  static Fault scripted_reply(std::string body, int status = 200) {
+    return {FaultKind::scripted_reply, 0, 0, status, std::move(body)};
+  }
+
+  // JSON form used by the control API: {"kind": "delay", "delayMs": 100, ...}.
+  Json to_json() const;
+  static Fault from_json(const Json& j);  // throws std::invalid_argument on an unknown kind
+};
+
+// A stand-in for TallyPrime's XML-over-HTTP gateway, serving in-memory companies on a loopback
+// port, one request at a time. Every method is thread-safe; the object is not copyable.
+class TallySimulator {
+ public:
+  TallySimulator();
+  ~TallySimulator();  // stops the servers
+  TallySimulator(const TallySimulator&) = delete;
+  TallySimulator& operator=(const TallySimulator&) = delete;
+
+  // Starts the gateway on 127.0.0.1:gateway_port (0 picks a free port) and, unless
+  // control_port is -1, the JSON control API on control_port (0 picks a free port).
+  // Throws std::runtime_error when a port cannot be bound.
+  void start(int gateway_port = 0, int control_port = -1);
+  // Stops both servers; requests held by a fault are dropped. Safe to call twice.
+  void stop();
+
+  int port() const;          // the bound gateway port, 0 before start
+  int control_port() const;  // the bound control port, 0 when none
+  std::string base_url() const;          // "http://127.0.0.1:<port>"
+  std::string control_base_url() const;  // "http://127.0.0.1:<control port>"
+
+  // Replaces every company by those of a fixture (see fixtures/README.md for the shape).
+  // Throws std::runtime_error on a file that cannot be read or a malformed fixture.
+  void load_fixture_file(const std::string& path);
+  void load_fixture(const Json& fixture);
+  // tools/tally_sim/fixtures/<name>.json in the source tree ("trading", "empty").
+  static std::string fixture_path(const std::string& name);
+
+  // The company in front of TallyPrime; "" leaves no company loaded in front. The name must be
+  // a loaded company's (exact), else std::invalid_argument.
+  void set_current_company(const std::string& name);
+  std::string current_company() const;
+  // Loads or unloads a company; an unloaded company is invisible to the gateway.
+  void set_company_loaded(const std::string& name, bool loaded);
+  // The company's current period (what the Day Book shows), dates YYYYMMDD.
+  void set_period(const std::string& company, const std::string& from_yyyymmdd, const std::string& to_yyyymmdd);
+  // Educational mode accepts vouchers dated only on the 1st, 2nd and 31st of a month.
+  void set_educational_mode(bool on);
+
+  // Faults, switchable at any moment. set_fault replaces an active fault of the same kind.
+  void set_fault(const Fault& fault);
+  void clear_fault(FaultKind kind);
+  void clear_faults();
+  std::vector<Fault> faults() const;
+
+  // Every field of the named company: {"name", "booksFrom", "startingFrom", "period",
+  // "groups", "ledgers", "voucherTypes", "vouchers"}; each voucher with its fields and its
+  // stored "xml". Throws std::invalid_argument for an unknown company.
+  Json books(const std::string& company) const;
+  // Shortcut: the vouchers of books(company) whose remote id is remote_id (usually 0 or 1).
+  Json vouchers_with_remote_id(const std::string& company, const std::string& remote_id) const;
+
+  // The log of requests received, oldest first.
+  std::vector<LoggedRequest> requests() const;
+  int count_requests(RequestKind kind) const;
+  int count_requests(RequestKind kind, const std::string& id) const;
+  void clear_requests();
+  // Back to the state of the last loaded fixture: books, current company, no faults, empty log.
+  void reset();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ov::sim
