@@ -1,0 +1,101 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tally/records.h"
+#include "tally/tally_error.h"
+
+namespace ov::tally {
+
+// The process-wide gateway lock: every exchange of every TallyClient holds it, retries and the
+// pause between them included, so TallyPrime never receives two requests at once. Re-entrant.
+// Callers that also hold the bridge's busy lock take that one first.
+extern std::recursive_mutex _TALLY_LOCK;
+
+// Talks to TallyPrime's XML gateway. A small value object: one is made per bridge request or
+// job, keeps no connection between requests, and may be used from one thread at a time (the
+// lock above orders the exchanges of all clients). Only transport failures raise TallyError;
+// a reply that cannot be read gives an empty result.
+class TallyClient {
+ public:
+  // `company` is trimmed; empty aims requests at TallyPrime's active company (untargeted).
+  explicit TallyClient(std::string host = "127.0.0.1", int port = 9000, double timeout = 60.0,
+                       std::string company = "");
+
+  const std::string& host() const { return host_; }
+  int port() const { return port_; }
+  // "http://" + host + ":" + port, no trailing slash.
+  const std::string& base_url() const { return base_url_; }
+  // Reply time-out in seconds for an operation that names none.
+  double timeout() const { return timeout_; }
+  const std::string& company() const { return company_; }
+
+  // --- Health and the company in front ---
+
+  // True when the gateway serves an XML request within 5 s; never throws.
+  bool ping();
+  // The company in front, read from the raw reply with a 6 s wait and no retry; nullopt when
+  // none is open. Throws TallyError.
+  std::optional<std::string> current_company_quick();
+  // The same with a 15 s wait, one retry, and SVCURRENTCOMPANY as a second place to look.
+  // Throws TallyError.
+  std::optional<std::string> current_company();
+
+  // --- Exports (each throws TallyError; an unreadable reply gives the empty result) ---
+
+  // The companies loaded in TallyPrime, in reply order; never aimed at a company.
+  std::vector<CompanyEntry> list_companies();
+  // Name and dates of this client's company (matched ignoring case), or of the first company
+  // when the client has none; all empty when the reply lacks it.
+  CompanyInfo company_info();
+  // Ledgers with their groups; of names equal ignoring case only the first is kept.
+  std::vector<LedgerEntry> list_ledgers();
+  // Group names, each once (exact comparison).
+  std::vector<std::string> ledger_groups();
+  // Group -> parent group; a group listed twice keeps its last parent.
+  GroupParents group_parents();
+  // Voucher types with their base types, each name once.
+  std::vector<VoucherTypeEntry> list_voucher_types();
+  // Dated vouchers of the range (dates YYYYMMDD, sent as given) with their largest amount.
+  std::vector<DaybookEntry> daybook(const std::string& from_yyyymmdd, const std::string& to_yyyymmdd);
+  // How many vouchers of the range carry each remote id (from the Voucher Register).
+  RemoteIdCounts remote_ids_between(const std::string& frm, const std::string& to);
+
+  // --- Writes: posted once, never retried; refusals come back in the result ---
+
+  // Posts an import envelope (targeted) with a 120 s wait and reads TallyPrime's reply.
+  ImportResult import_data(const std::string& xml);
+  MasterResult create_ledger(const std::string& name, const std::string& parent);
+  // Renames and/or moves the ledger `name`; an empty or blank `new_name` keeps the name.
+  MasterResult save_ledger(const std::string& name, const std::string& parent, const std::string& new_name = "");
+  MasterResult create_voucher_type(const std::string& name, const std::string& parent);
+  // Deletes the voucher stamped `remote_id` on `day` (YYYYMMDD); `company` goes into the
+  // envelope in addition to this client's own targeting.
+  ImportResult delete_by_remote_id(const std::string& remote_id, const std::string& day,
+                                   const std::string& voucher_type, const std::string& company = "");
+
+  // --- The shared exchange ---
+
+  // Posts `xml` (targeted) and returns the decoded, sanitized reply whatever its HTTP status.
+  // `timeout` is the reply time-out (default: the client's); `retries` further attempts follow
+  // a failed one after 0.4 s, all under the gateway lock. Throws TallyError after the last.
+  std::string _post(const std::string& xml, std::optional<double> timeout = std::nullopt, int retries = 1);
+  // `xml` with SVCURRENTCOMPANY for this client's company placed in it, or unchanged.
+  std::string _target(const std::string& xml) const;
+
+ private:
+  // Steps of _post after targeting: the attempts under the lock.
+  std::string exchange(const std::string& body, double reply_timeout, int retries);
+  MasterResult _import_master(const std::string& master_body);
+
+  std::string host_;
+  int port_;
+  std::string base_url_;
+  double timeout_;
+  std::string company_;
+};
+
+}  // namespace ov::tally
