@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -14,6 +15,16 @@ namespace ov::app {
 
 // Fingerprint -> the local time it was recorded ("DD-MM-YYYY HH:MM").
 using ImportedKeys = std::unordered_map<std::string, std::string>;
+
+// Per company at most this many fingerprints and voucher records; the oldest go first.
+inline constexpr size_t MAX_IMPORTED = 50000;
+inline constexpr size_t MAX_VOUCHERS = 20000;
+
+// A field of a voucher or parked record. Records read back from the file keep whatever a
+// field held, so readers take a field of the wrong type as absent through these.
+std::string record_text(const Json& record, std::string_view field);   // "" unless a text
+double record_number(const Json& record, std::string_view field);      // 0 unless a number
+bool record_flag(const Json& record, std::string_view field);          // false unless a boolean
 
 // The one persisted state of the connector, mirrored in state.json. Every operation runs
 // under one internal lock and every change saves the whole file before it returns; readers
@@ -58,11 +69,13 @@ class Store {
                       const std::string& when);
 
   std::vector<Json> vouchers(const std::string& company) const;
+  // Rows that are not JSON objects are not records and are left out.
   void record_vouchers(const std::string& company, const std::vector<Json>& rows);
   // `updates` maps a remote id to a patch object; returns the number of records changed.
   int update_vouchers(const std::string& company, const std::map<std::string, Json>& updates);
 
   std::vector<Json> pending_imports(const std::string& company) const;
+  // Appends the rows whose remoteId is not parked yet; rows that are not objects are left out.
   void park_pending(const std::string& company, const std::vector<Json>& rows);
   void clear_pending(const std::string& company, const std::vector<std::string>& remote_ids);
 

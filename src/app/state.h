@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/insertion_ordered_map.h"
+#include "util/json.h"
+
+namespace ov::app {
+
+// The top-level members of state.json that the connector knows; `other` stands for any
+// member it does not know, kept as read.
+enum class Member { token, user, config, company, tally_port, tally_exe, imported, vouchers, pending, other };
+
+inline constexpr std::array<std::string_view, 9> MEMBER_KEYS = {
+    "token", "user", "config", "company", "tallyPort", "tallyExe", "imported", "vouchers", "pending"};
+
+// The member a top-level key names, `other` for an unknown one.
+Member member_of(std::string_view key);
+
+using Fingerprints = InsertionOrderedMap<std::string>;  // fingerprint -> time recorded
+using VoucherList = std::deque<Json>;                   // oldest first, trimmed from the front
+using PendingList = std::vector<Json>;                  // in the order parked
+
+// The persisted state in memory, in the shapes the store works on. The token is held in
+// plain; null `user` and `config` mean none.
+struct State {
+  std::string token;
+  Json user;
+  Json config;
+  std::string company;
+  int tally_port = 0;
+  std::string tally_exe;
+  InsertionOrderedMap<Fingerprints> imported;
+  InsertionOrderedMap<VoucherList> vouchers;
+  InsertionOrderedMap<PendingList> pending;
+  // Unknown members, in the order they first appeared.
+  std::vector<std::pair<std::string, Json>> others;
+  // The members present, in the order they are written. Each `other` stands for the next
+  // entry of `others`.
+  std::vector<Member> order = {Member::token, Member::user, Member::config};
+
+  State() = default;
+  State(State&&) = default;
+  State& operator=(State&&) = default;
+
+  bool has(Member m) const;
+  // Makes `m` present, at the end of the order when it was not.
+  void mark(Member m);
+  // The unknown member `key`, appended (null) when absent.
+  Json& other(const std::string& key);
+};
+
+}  // namespace ov::app

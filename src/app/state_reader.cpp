@@ -1,0 +1,379 @@
+#include "app/state_reader.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "app/utf8_scan.h"
+#include "util/text.h"
+
+namespace ov::app {
+namespace {
+
+// Thrown where the text stops being readable JSON; what was read whole before stays.
+struct Damage {};
+
+// Deeper nesting than any state file has; the limit keeps hostile input off the stack.
+constexpr int kMaxDepth = 200;
+
+constexpr std::array<bool, 256> make_plain_table() {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x80; ++c) t[c] = c != '"' && c != '\\';
+  return t;
+}
+constexpr auto kPlain = make_plain_table();
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : s_(text) {
+    if (s_.starts_with("\xEF\xBB\xBF")) i_ = 3;
+  }
+
+  void ws() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t')) ++i_;
+  }
+  bool next_is(char c) const { return i_ < s_.size() && s_[i_] == c; }
+  void expect(char c) {
+    if (!next_is(c)) throw Damage{};
+    ++i_;
+  }
+  bool consume(char c) {
+    if (!next_is(c)) return false;
+    ++i_;
+    return true;
+  }
+
+  // Reads the members of the object ahead, calling on_member(key) with the reader at each
+  // member's value, which on_member must consume.
+  template <class F>
+  void members(F&& on_member) {
+    expect('{');
+    ws();
+    if (consume('}')) return;
+    std::string key;
+    while (true) {
+      ws();
+      string(key);
+      ws();
+      expect(':');
+      ws();
+      on_member(key);
+      ws();
+      if (consume(',')) continue;
+      expect('}');
+      return;
+    }
+  }
+
+  // Reads the elements of the array ahead, calling on_element() at each.
+  template <class F>
+  void elements(F&& on_element) {
+    expect('[');
+    ws();
+    if (consume(']')) return;
+    while (true) {
+      ws();
+      on_element();
+      ws();
+      if (consume(',')) continue;
+      expect(']');
+      return;
+    }
+  }
+
+  void string(std::string& out) {
+    expect('"');
+    out.clear();
+    while (true) {
+      size_t start = i_;
+      while (i_ < s_.size() && kPlain[static_cast<unsigned char>(s_[i_])]) ++i_;
+      out.append(s_.data() + start, i_ - start);
+      if (i_ >= s_.size()) throw Damage{};
+      unsigned char c = static_cast<unsigned char>(s_[i_]);
+      if (c == '"') {
+        ++i_;
+        return;
+      }
+      if (c == '\\') {
+        escape(out);
+      } else if (c < 0x20) {
+        throw Damage{};
+      } else {
+        size_t from = i_;
+        if (next_code_point(s_, i_) < 0)
+          out += "\xEF\xBF\xBD";
+        else
+          out.append(s_.data() + from, i_ - from);
+      }
+    }
+  }
+
+  void value(Json& out, int depth) {
+    if (depth > kMaxDepth || i_ >= s_.size()) throw Damage{};
+    switch (s_[i_]) {
+      case '{': return object(out, depth);
+      case '[': return array(out, depth);
+      case '"': {
+        std::string text;
+        string(text);
+        out = Json(std::move(text));
+        return;
+      }
+      case 't': return literal("true", out, Json(true));
+      case 'f': return literal("false", out, Json(false));
+      case 'n': return literal("null", out, Json());
+      default: return number(out);
+    }
+  }
+
+  void skip_value() {
+    Json ignored;
+    value(ignored, 1);
+  }
+
+ private:
+  void escape(std::string& out) {
+    ++i_;
+    if (i_ >= s_.size()) throw Damage{};
+    char e = s_[i_++];
+    switch (e) {
+      case '"': case '\\': case '/': out += e; return;
+      case 'b': out += '\b'; return;
+      case 'f': out += '\f'; return;
+      case 'n': out += '\n'; return;
+      case 'r': out += '\r'; return;
+      case 't': out += '\t'; return;
+      case 'u': break;
+      default: throw Damage{};
+    }
+    uint32_t unit = hex4(i_);
+    i_ += 4;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      // A high surrogate joins a following low one; alone, like a lone low one, it stands
+      // for no character and reads as U+FFFD.
+      if (s_.substr(i_, 2) == "\\u") {
+        uint32_t low = hex4(i_ + 2);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          i_ += 6;
+          util::append_utf8(out, char32_t(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+          return;
+        }
+      }
+      unit = 0xFFFD;
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      unit = 0xFFFD;
+    }
+    util::append_utf8(out, char32_t(unit));
+  }
+
+  uint32_t hex4(size_t at) const {
+    if (at + 4 > s_.size()) throw Damage{};
+    uint32_t v = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      int d = hex_digit(s_[at + k]);
+      if (d < 0) throw Damage{};
+      v = (v << 4) | uint32_t(d);
+    }
+    return v;
+  }
+
+  void literal(std::string_view word, Json& out, Json value) {
+    if (s_.substr(i_, word.size()) != word) throw Damage{};
+    i_ += word.size();
+    out = std::move(value);
+  }
+
+  bool digit_next() const { return i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9'; }
+  void digits() {
+    if (!digit_next()) throw Damage{};
+    while (digit_next()) ++i_;
+  }
+
+  void number(Json& out) {
+    size_t start = i_;
+    consume('-');
+    if (!consume('0')) digits();
+    bool integral = true;
+    if (consume('.')) integral = false, digits();
+    if (next_is('e') || next_is('E')) {
+      integral = false;
+      ++i_;
+      if (!consume('+')) consume('-');
+      digits();
+    }
+    const char* first = s_.data() + start;
+    const char* last = s_.data() + i_;
+    if (integral) {
+      if (*first == '-') {
+        int64_t v;
+        if (std::from_chars(first, last, v).ec == std::errc()) return void(out = Json(v));
+      } else {
+        uint64_t v;
+        if (std::from_chars(first, last, v).ec == std::errc()) return void(out = Json(v));
+      }
+    }
+    double d;
+    auto r = std::from_chars(first, last, d);
+    if (r.ec == std::errc::result_out_of_range) {
+      // Too small to tell from zero reads as zero; too large to carry is damage.
+      std::string_view text(first, size_t(last - first));
+      bool tiny = text.find("e-") != text.npos || text.find("E-") != text.npos;
+      if (!tiny) throw Damage{};
+      d = *first == '-' ? -0.0 : 0.0;
+    } else if (r.ec != std::errc()) {
+      throw Damage{};
+    }
+    out = Json(d);
+  }
+
+  void object(Json& out, int depth) {
+    out = Json::object();
+    auto& obj = out.get_ref<Json::object_t&>();
+    // Past a few members a duplicate key is found by hash, so a large object loads in linear time.
+    std::unordered_map<std::string, size_t> index;
+    members([&](const std::string& key) {
+      Json v;
+      value(v, depth + 1);
+      put_member(obj, index, key, std::move(v));
+    });
+  }
+
+  static void put_member(Json::object_t& obj, std::unordered_map<std::string, size_t>& index,
+                         const std::string& key, Json&& v) {
+    constexpr size_t kLinear = 16;
+    auto& items = static_cast<Json::object_t::Container&>(obj);
+    if (items.size() < kLinear) {
+      for (auto& [k, existing] : items)
+        if (k == key) return void(existing = std::move(v));
+    } else {
+      if (index.empty())
+        for (size_t n = 0; n < items.size(); ++n) index.emplace(items[n].first, n);
+      auto [it, added] = index.emplace(key, items.size());
+      if (!added) return void(items[it->second].second = std::move(v));
+    }
+    // Uniqueness is settled above, so the member goes straight to the end.
+    items.emplace_back(key, std::move(v));
+  }
+
+  void array(Json& out, int depth) {
+    out = Json::array();
+    auto& arr = out.get_ref<Json::array_t&>();
+    elements([&] {
+      arr.emplace_back();
+      value(arr.back(), depth + 1);
+    });
+  }
+
+  std::string_view s_;
+  size_t i_ = 0;
+};
+
+// `tallyPort` read as a whole number: a number, or a text of digits; 0 otherwise.
+int whole_number(const Json& v) {
+  constexpr auto lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  if (v.is_number_unsigned()) return v.get<uint64_t>() <= uint64_t(hi) ? int(v.get<uint64_t>()) : 0;
+  if (v.is_number_integer()) {
+    int64_t n = v.get<int64_t>();
+    return n >= lo && n <= hi ? int(n) : 0;
+  }
+  if (v.is_number_float()) {
+    double d = std::trunc(v.get<double>());
+    return d >= lo && d <= hi ? int(d) : 0;
+  }
+  if (!v.is_string()) return 0;
+  std::string_view text = util::trim(v.get_ref<const std::string&>());
+  if (text.starts_with('+')) text.remove_prefix(1);
+  int n = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size() ? n : 0;
+}
+
+// Reads `imported`: per company a map of fingerprint to time. A company whose map is not an
+// object, and a fingerprint whose time is not a text, are dropped.
+void read_imported(Reader& r, InsertionOrderedMap<Fingerprints>& companies) {
+  companies.clear();
+  if (!r.next_is('{')) return r.skip_value();
+  std::string when;
+  r.members([&](const std::string& company) {
+    if (!r.next_is('{')) return r.skip_value();
+    Fingerprints& fingerprints = companies[company];
+    fingerprints.clear();
+    r.members([&](const std::string& fingerprint) {
+      if (!r.next_is('"')) return r.skip_value();
+      r.string(when);
+      fingerprints[fingerprint] = when;
+    });
+  });
+}
+
+// Reads `vouchers` or `pending`: per company a list of records. A company whose list is not
+// an array, and an element that is not an object, are dropped; a record is kept whole even
+// when a field has an unexpected type, and its readers take such a field as absent.
+template <class List>
+void read_record_map(Reader& r, InsertionOrderedMap<List>& companies) {
+  companies.clear();
+  if (!r.next_is('{')) return r.skip_value();
+  r.members([&](const std::string& company) {
+    if (!r.next_is('[')) return r.skip_value();
+    List& records = companies[company];
+    records.clear();
+    r.elements([&] {
+      if (!r.next_is('{')) return r.skip_value();
+      Json record;
+      r.value(record, 2);
+      records.push_back(std::move(record));
+    });
+  });
+}
+
+std::string text_or_empty(Json&& v) { return v.is_string() ? std::move(v.get_ref<std::string&>()) : std::string(); }
+Json object_or_null(Json&& v) { return v.is_object() ? std::move(v) : Json(); }
+
+void read_member(Reader& r, const std::string& key, State& s, ReadOutcome& outcome) {
+  Member m = member_of(key);
+  // The large members fill in place, so they count as present from their first entry on.
+  switch (m) {
+    case Member::imported: s.mark(m); return read_imported(r, s.imported);
+    case Member::vouchers: s.mark(m); return read_record_map(r, s.vouchers);
+    case Member::pending: s.mark(m); return read_record_map(r, s.pending);
+    default: break;
+  }
+  Json v;
+  r.value(v, 1);
+  switch (m) {
+    case Member::token: outcome.stored_token = text_or_empty(std::move(v)); break;
+    case Member::user: s.user = object_or_null(std::move(v)); break;
+    case Member::config: s.config = object_or_null(std::move(v)); break;
+    case Member::company: s.company = text_or_empty(std::move(v)); break;
+    case Member::tally_port: s.tally_port = whole_number(v); break;
+    case Member::tally_exe: s.tally_exe = text_or_empty(std::move(v)); break;
+    default: s.other(key) = std::move(v); return;
+  }
+  s.mark(m);
+}
+
+}  // namespace
+
+ReadOutcome read_state(std::string_view text, State& state) {
+  ReadOutcome outcome;
+  Reader r(text);
+  try {
+    r.ws();
+    if (!r.next_is('{')) return outcome;
+    outcome.object = true;
+    r.members([&](const std::string& key) { read_member(r, key, state, outcome); });
+  } catch (const Damage&) {
+  }
+  return outcome;
+}
+
+}  // namespace ov::app

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ov::platform {
+
+// Replaces `target` by a file holding `bytes` so that a power loss leaves either the old or
+// the new file, never a torn one: the bytes go to `temp` (same folder, replaced when present),
+// which is flushed to stable storage, renamed over `target` in one atomic step, and then the
+// folder is flushed. Returns the system's description of the first failure, nothing on
+// success; after a failure `temp` no longer exists (unless it could not be removed).
+std::optional<std::string> replace_file_durably(const std::filesystem::path& target,
+                                                const std::filesystem::path& temp,
+                                                std::string_view bytes);
+
+}  // namespace ov::platform

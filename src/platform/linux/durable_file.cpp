@@ -1,0 +1,64 @@
+#include "platform/durable_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+namespace ov::platform {
+namespace {
+
+std::string system_text(int err) { return std::generic_category().message(err); }
+
+// Writes all of `bytes`, resuming after interrupted or partial writes.
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+std::optional<std::string> write_and_flush(const std::filesystem::path& temp, std::string_view bytes) {
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return system_text(errno);
+  if (!write_all(fd, bytes) || ::fsync(fd) != 0) {
+    int err = errno;
+    ::close(fd);
+    return system_text(err);
+  }
+  if (::close(fd) != 0) return system_text(errno);
+  return std::nullopt;
+}
+
+// Makes the rename itself durable. Some file systems refuse to flush a folder; the file is
+// already flushed and in place by then, so such a refusal does not fail the save.
+void flush_folder(const std::filesystem::path& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::optional<std::string> replace_file_durably(const std::filesystem::path& target,
+                                                const std::filesystem::path& temp,
+                                                std::string_view bytes) {
+  auto failure = write_and_flush(temp, bytes);
+  if (!failure && ::rename(temp.c_str(), target.c_str()) != 0) failure = system_text(errno);
+  if (failure) {
+    ::unlink(temp.c_str());
+    return failure;
+  }
+  flush_folder(target.parent_path());
+  return std::nullopt;
+}
+
+}  // namespace ov::platform
