@@ -1,0 +1,68 @@
+#include "pipeline/dedupe_context.h"
+
+#include <algorithm>
+
+namespace ov::pipeline {
+namespace {
+
+constexpr std::string_view kEnDash = "\u2013";
+
+std::string period_hides_note(const DateRange& shown, const DateRange& statement) {
+  std::string note = "TallyPrime is currently showing only ";
+  note += _fmt_display_date(shown.from);
+  note += kEnDash;
+  note += _fmt_display_date(shown.to);
+  note += ", but this statement covers ";
+  note += _fmt_display_date(statement.from);
+  note += kEnDash;
+  note += _fmt_display_date(statement.to);
+  note +=
+      ". Tally answers queries for its current period only, so it can't confirm what already exists in those "
+      "months. This connector still blocks anything it has sent before, so re-importing the same statement is "
+      "safe \u2014 but vouchers you entered manually in Tally can't be detected. For a full check: in TallyPrime "
+      "press Alt+F2, set the period to cover the statement dates, then click Re-check.";
+  return note;
+}
+
+// The span of the dated vouchers TallyPrime returned, or none when none carries a date.
+std::optional<DateRange> daybook_span(const std::vector<tally::DaybookEntry>& vouchers) {
+  std::optional<DateRange> span;
+  for (const tally::DaybookEntry& v : vouchers) {
+    if (v.date.empty()) continue;
+    if (!span) {
+      span = DateRange{v.date, v.date};
+    } else {
+      span->from = std::min(span->from, v.date);
+      span->to = std::max(span->to, v.date);
+    }
+  }
+  return span;
+}
+
+}  // namespace
+
+app::ImportedKeys _local_imported(const app::Store& store, const std::string& company) {
+  return store.imported_keys(company);
+}
+
+DedupeCoverage _dedupe_context(tally::TallyClient& client, const std::optional<DateRange>& range) {
+  DedupeCoverage coverage;
+  if (!range) return coverage;
+  std::vector<tally::DaybookEntry> vouchers;
+  try {
+    vouchers = client.daybook(range->from, range->to);
+  } catch (const tally::TallyError&) {
+    coverage.covered = false;
+    coverage.note = NOTE_DAYBOOK_UNREADABLE;
+    return coverage;
+  }
+  coverage.keys = daybook_keys(vouchers);
+  std::optional<DateRange> shown = daybook_span(vouchers);
+  if (shown && (range->to < shown->from || range->from > shown->to)) {
+    coverage.covered = false;
+    coverage.note = period_hides_note(*shown, *range);
+  }
+  return coverage;
+}
+
+}  // namespace ov::pipeline

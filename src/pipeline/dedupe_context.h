@@ -1,0 +1,72 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/store.h"
+#include "pipeline/dedupe.h"
+#include "tally/tally_client.h"
+#include "voucher/transaction.h"
+
+namespace ov::pipeline {
+
+// The notes that tell the user why TallyPrime's vouchers were not compared with a statement.
+inline constexpr std::string_view NOTE_TALLY_NOT_CONNECTED = "Tally is not connected, so duplicates were not checked.";
+inline constexpr std::string_view NOTE_DAYBOOK_UNREADABLE =
+    "Tally's vouchers could not be read, so duplicates were not checked.";
+
+// A period of Tally dates, YYYYMMDD.
+struct DateRange {
+  std::string from;
+  std::string to;
+};
+
+// Whether the Day Book check could cover a statement: TallyPrime's keys for the period, and
+// when it could not, a note for the user.
+struct DedupeCoverage {
+  KeySet keys;
+  bool covered = true;
+  std::string note;  // "" when covered
+};
+
+// Where a row of the review grid was found already: "tally", "local", "batch", or "" when new.
+struct DuplicateMark {
+  std::string source;
+  std::string when;  // for "local", the time the row was recorded as sent
+};
+
+// The earliest and the latest `date` among the rows that have one (as text, which for
+// YYYYMMDD is date order); none when no row has a date.
+std::optional<DateRange> _date_range(const std::vector<voucher::Transaction>& rows);
+
+// DD-MM-YYYY for an eight-digit YYYYMMDD text, any other text unchanged, "" for none.
+std::string _fmt_display_date(std::optional<std::string_view> text);
+
+// The stored form of a key: its three parts joined with "|".
+std::string _fingerprint(const DuplicateKey& key);
+
+// The company's local import record: fingerprint -> the time it was recorded as sent.
+app::ImportedKeys _local_imported(const app::Store& store, const std::string& company);
+
+// Reads TallyPrime's Day Book for `range` and tells whether it covers the statement. No range:
+// nothing to compare, covered. A gateway failure: no keys, not covered. A Day Book whose dated
+// vouchers all lie after the range ends or before it begins (TallyPrime answers only for its
+// current period): its keys, not covered, with a note naming both periods.
+DedupeCoverage _dedupe_context(tally::TallyClient& client, const std::optional<DateRange>& range);
+
+// For the review grid, one mark per row in order: a valid row is a duplicate from "tally" when
+// its key is among `daybook`, else from "local" when its fingerprint is in `local`, else from
+// "batch" when its key equals that of an earlier valid row that is not a duplicate itself.
+// Invalid rows get an empty mark.
+std::vector<DuplicateMark> duplicate_marks(const std::vector<voucher::Transaction>& rows, const KeySet& daybook,
+                                           const app::ImportedKeys& local);
+
+// The keys an import leaves out: with `skip_duplicates`, the Day Book's plus those of `rows`
+// whose fingerprint is in the local import record; without, none (identical rows within the
+// statement are still collapsed by split_new_and_duplicate).
+KeySet import_known_keys(const std::vector<voucher::Transaction>& rows, const KeySet& daybook,
+                         const app::ImportedKeys& local, bool skip_duplicates);
+
+}  // namespace ov::pipeline

@@ -1,0 +1,136 @@
+#include "pipeline/mapping.h"
+
+#include <cmath>
+
+#include "pipeline/pattern_set.h"
+#include "pipeline/text_fold.h"
+#include "util/text.h"
+#include "voucher/field_parsing.h"
+
+namespace ov::pipeline {
+namespace {
+
+// Every keyword of RULES in one search; a keyword's id leads to the first rule holding it.
+struct RuleKeywords {
+  PatternSet keywords;
+  std::vector<int> rule_of;
+
+  RuleKeywords() {
+    for (size_t rule = 0; rule < RULES.size(); ++rule)
+      for (std::string_view keyword : RULES[rule].keywords)
+        if (static_cast<size_t>(keywords.add(keyword)) == rule_of.size()) rule_of.push_back(static_cast<int>(rule));
+    keywords.build();
+  }
+};
+
+// Index in RULES of the first rule with a keyword in `normalized`, or -1.
+int first_matching_rule(std::string_view normalized) {
+  static const RuleKeywords table;
+  int first = -1;
+  table.keywords.search(normalized, [&](int id, size_t) {
+    int rule = table.rule_of[static_cast<size_t>(id)];
+    if (first < 0 || rule < first) first = rule;
+    return first != 0;
+  });
+  return first;
+}
+
+std::string_view by_direction(bool is_debit) { return is_debit ? "Payment" : "Receipt"; }
+
+void apply_row_edits(const RowEdit& edit, voucher::Transaction& row) {
+  if (edit.narration) row.narration = *edit.narration;
+  if (!edit.date.empty())
+    if (std::optional<std::string> date = voucher::parse_date(edit.date)) row.date = std::move(*date);
+  if (edit.amount && std::isfinite(*edit.amount) && *edit.amount > 0) row.amount = *edit.amount;
+}
+
+std::string chosen_ledger(const RowEdit* edit, const Suggestion& suggestion, std::string_view default_ledger) {
+  std::string_view ledger = (edit && !edit->ledger.empty()) ? std::string_view(edit->ledger)
+                            : !suggestion.ledger.empty()    ? std::string_view(suggestion.ledger)
+                                                            : default_ledger;
+  ledger = util::trim(ledger);
+  return std::string(ledger.empty() ? default_ledger : ledger);
+}
+
+std::string chosen_voucher_type(const RowEdit* edit, const Suggestion& suggestion) {
+  std::string_view type = util::trim((edit && !edit->voucher_type.empty()) ? edit->voucher_type : suggestion.voucherType);
+  return type.empty() ? suggestion.voucherType : std::string(type);
+}
+
+std::string_view base_type(const std::string& voucher_type, const VoucherTypeParents& parents) {
+  auto it = parents.find(voucher_type);
+  return (it == parents.end() || it->second.empty()) ? std::string_view(voucher_type) : std::string_view(it->second);
+}
+
+}  // namespace
+
+std::string _norm(std::string_view narration) {
+  std::string lower = fold_lower(narration);
+  std::string out;
+  out.reserve(lower.size());
+  bool in_space = false;
+  for (size_t i = 0; i < lower.size();) {
+    char32_t c;
+    size_t n = decode_char(lower, i, &c);
+    if (is_space_char(c)) {
+      if (!in_space) out.push_back(' ');
+      in_space = true;
+    } else {
+      out.append(lower, i, n);
+      in_space = false;
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::optional<std::string> _best_ledger_match(std::string_view proposed, std::string_view normalized_narration,
+                                              const KnownLedgers& known_ledgers) {
+  if (const std::string* same = known_ledgers.find_by_name(proposed)) return *same;
+  if (const std::string* found = known_ledgers.find_in(normalized_narration)) return *found;
+  return std::nullopt;
+}
+
+Suggestion suggest(std::string_view narration, bool is_debit, const KnownLedgers& known_ledgers) {
+  const std::string normalized = _norm(narration);
+  Suggestion suggestion;
+  int rule = first_matching_rule(normalized);
+  if (rule >= 0) {
+    const MappingRule& r = RULES[static_cast<size_t>(rule)];
+    suggestion.category = is_debit ? r.money_out : r.money_in;
+    suggestion.voucherType = r.voucher_type.empty() ? by_direction(is_debit) : r.voucher_type;
+    suggestion.ledger = suggestion.category;
+  } else {
+    suggestion.voucherType = by_direction(is_debit);
+    suggestion.ledger = DEFAULT_LEDGER;
+  }
+  if (!known_ledgers.empty())
+    if (std::optional<std::string> known = _best_ledger_match(suggestion.ledger, normalized, known_ledgers))
+      suggestion.ledger = std::move(*known);
+  return suggestion;
+}
+
+std::vector<voucher::Transaction> apply_mapping(const std::vector<voucher::Transaction>& transactions,
+                                                const MappingEdits& mapping, const KnownLedgers& known_ledgers,
+                                                std::string_view default_ledger,
+                                                const VoucherTypeParents& voucher_type_parents) {
+  std::vector<voucher::Transaction> rows;
+  rows.reserve(transactions.size());
+  for (const voucher::Transaction& source : transactions) {
+    auto found = mapping.find(source.index);
+    const RowEdit* edit = found == mapping.end() ? nullptr : &found->second;
+    if (edit && !edit->include) continue;
+    voucher::Transaction row = source;
+    if (edit) apply_row_edits(*edit, row);
+    Suggestion suggestion = suggest(row.narration, row.is_debit.value_or(false), known_ledgers);
+    row.ledger = chosen_ledger(edit, suggestion, default_ledger);
+    row.voucher_type = chosen_voucher_type(edit, suggestion);
+    std::string_view base = base_type(row.voucher_type, voucher_type_parents);
+    if (base == "Payment") row.is_debit = true;
+    if (base == "Receipt") row.is_debit = false;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+}  // namespace ov::pipeline

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "pipeline/known_ledgers.h"
+#include "pipeline/mapping_edits.h"
+#include "pipeline/mapping_rules.h"
+#include "util/json.h"
+#include "voucher/transaction.h"
+
+namespace ov::pipeline {
+
+// The proposal for one row of the review grid.
+struct Suggestion {
+  std::string ledger;
+  std::string voucherType;
+  std::string category;  // the rule's category, "" when no rule matched
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Suggestion, ledger, voucherType, category)
+
+// Voucher type name -> the name of its parent type, as the company lists them ("Bank
+// Payment" -> "Payment"). An empty parent counts as none.
+using VoucherTypeParents = std::unordered_map<std::string, std::string>;
+
+// The narration's normal form: lower case, each run of white space replaced by one space, not
+// trimmed.
+std::string _norm(std::string_view narration);
+
+// The known ledger to use instead of `proposed`: the one named `proposed` regardless of case
+// when there is one, else the best distinctive name found in `normalized_narration` (see
+// KnownLedgers::find_in), else none. Always in the company's own spelling.
+std::optional<std::string> _best_ledger_match(std::string_view proposed, std::string_view normalized_narration,
+                                              const KnownLedgers& known_ledgers);
+
+// Proposes a voucher type and a ledger for a narration: the first rule of RULES with a
+// keyword in the normalized narration gives the category and the type (the rule's own type,
+// else "Payment" for money out and "Receipt" for money in); the ledger is the category, or
+// DEFAULT_LEDGER when no rule matched, unless a known ledger fits better.
+Suggestion suggest(std::string_view narration, bool is_debit, const KnownLedgers& known_ledgers = {});
+
+// The rows to import: copies of `transactions`, in order, without those the user excluded,
+// each carrying the user's edits of narration, date and amount, a `ledger` (edited, else
+// suggested, else `default_ledger`) and a `voucher_type` (edited, else suggested). A voucher
+// type whose base type (its parent in `voucher_type_parents`, else itself) is "Payment" makes
+// the row money out and one based on "Receipt" money in; other types keep the statement's
+// direction. Rows without a direction are taken as money in for the suggestion.
+std::vector<voucher::Transaction> apply_mapping(const std::vector<voucher::Transaction>& transactions,
+                                                const MappingEdits& mapping,
+                                                const KnownLedgers& known_ledgers = {},
+                                                std::string_view default_ledger = DEFAULT_LEDGER,
+                                                const VoucherTypeParents& voucher_type_parents = {});
+
+}  // namespace ov::pipeline

@@ -1,0 +1,141 @@
+#include "pipeline/text_fold.h"
+
+#include <cstdint>
+
+#include "util/text.h"
+
+namespace ov::pipeline {
+namespace {
+
+constexpr char32_t kInvalidBase = 0xDC00;
+
+// Simple (one-to-one) lower-case mapping of the scripts a ledger name plausibly uses.
+char32_t lower_char(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;  // Latin-1 capitals
+  if (c >= 0x100 && c <= 0x17F) {                            // Latin Extended-A
+    if (c == 0x130) return 'i';
+    if (c == 0x178) return 0xFF;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2 == 1) ? c + 1 : c;
+    if (c == 0x138 || c == 0x149 || c == 0x17F) return c;
+    return (c % 2 == 0) ? c + 1 : c;
+  }
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;  // Greek capitals
+  if (c == 0x386) return 0x3AC;
+  if (c >= 0x388 && c <= 0x38A) return c + 37;
+  if (c == 0x38C) return 0x3CC;
+  if (c == 0x38E || c == 0x38F) return c + 63;
+  if (c >= 0x410 && c <= 0x42F) return c + 32;  // Cyrillic
+  if (c >= 0x400 && c <= 0x40F) return c + 80;
+  if (c >= 0x460 && c <= 0x4FF && !(c >= 0x482 && c <= 0x489)) {
+    if (c == 0x4C0) return 0x4CF;
+    if (c >= 0x4C1 && c <= 0x4CE) return (c % 2 == 1) ? c + 1 : c;
+    return (c % 2 == 0) ? c + 1 : c;
+  }
+  if (c >= 0x1E00 && c <= 0x1EFF && !(c >= 0x1E96 && c <= 0x1E9F))  // Latin Extended Additional
+    return (c % 2 == 0) ? c + 1 : c;
+  if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;  // full-width A to Z
+  if (c == 0x212A) return 'k';                    // Kelvin sign
+  if (c == 0x212B) return 0xE5;                   // Angstrom sign
+  return c;
+}
+
+}  // namespace
+
+size_t decode_char(std::string_view s, size_t i, char32_t* c) {
+  auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+  uint8_t first = b(i);
+  if (first < 0x80) {
+    *c = first;
+    return 1;
+  }
+  size_t n = 0;
+  char32_t value = 0;
+  uint8_t lo = 0x80, hi = 0xBF;
+  if (first >= 0xC2 && first <= 0xDF) {
+    n = 2, value = first & 0x1F;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    n = 3, value = first & 0x0F;
+    if (first == 0xE0) lo = 0xA0;
+    if (first == 0xED) hi = 0x9F;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    n = 4, value = first & 0x07;
+    if (first == 0xF0) lo = 0x90;
+    if (first == 0xF4) hi = 0x8F;
+  }
+  bool ok = n != 0 && i + n <= s.size() && b(i + 1) >= lo && b(i + 1) <= hi;
+  for (size_t k = 1; ok && k < n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) ok = false;
+    value = (value << 6) | (b(i + k) & 0x3F);
+  }
+  if (!ok) {
+    *c = kInvalidBase + first;
+    return 1;
+  }
+  *c = value;
+  return n;
+}
+
+bool is_space_char(char32_t c) {
+  switch (c) {
+    case ' ': case '\t': case '\n': case '\r': case '\f': case '\v':
+    case 0x1C: case 0x1D: case 0x1E: case 0x1F: case 0x85: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+std::string fold_lower(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    unsigned char byte = static_cast<unsigned char>(s[i]);
+    if (byte < 0x80) {  // the common case, kept cheap
+      out.push_back((byte >= 'A' && byte <= 'Z') ? char(byte + 32) : char(byte));
+      ++i;
+      continue;
+    }
+    char32_t c;
+    size_t n = decode_char(s, i, &c);
+    char32_t lower = lower_char(c);
+    if (lower == c)
+      out.append(s.substr(i, n));
+    else
+      util::append_utf8(out, lower);
+    i += n;
+  }
+  return out;
+}
+
+std::string_view trim_spaces(std::string_view s) {
+  size_t begin = 0;
+  while (begin < s.size()) {
+    char32_t c;
+    size_t n = decode_char(s, begin, &c);
+    if (!is_space_char(c)) break;
+    begin += n;
+  }
+  size_t end = s.size();
+  while (end > begin) {
+    size_t start = end - 1;  // step back to the first byte of the last character
+    while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    char32_t c;
+    size_t n = decode_char(s, start, &c);
+    if (start + n != end || !is_space_char(c)) break;
+    end = start;
+  }
+  return s.substr(begin, end - begin);
+}
+
+size_t char_count(std::string_view s) {
+  size_t count = 0;
+  for (size_t i = 0; i < s.size(); ++count) {
+    char32_t c;
+    i += decode_char(s, i, &c);
+  }
+  return count;
+}
+
+}  // namespace ov::pipeline
