@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -45,6 +46,58 @@ TransportFailure classify(CURLcode code, CURL* curl) {
     default:
       return TransportFailure::other;
   }
+}
+
+// True once the connection (and, for https, the TLS handshake) stands; `since_start` is then
+// how long that took.
+bool connection_stands(CURL* c, bool tls, std::chrono::microseconds& since_start) {
+  curl_off_t tcp_us = 0, tls_us = 0;
+  curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &tcp_us);
+  if (tls) curl_easy_getinfo(c, CURLINFO_APPCONNECT_TIME_T, &tls_us);
+  const curl_off_t us = tls ? tls_us : tcp_us;
+  if (us <= 0) return false;
+  since_start = std::chrono::microseconds(us);
+  return true;
+}
+
+// Runs the transfer with the reply time-out counted from the moment the connection stands,
+// which curl's own limits cannot express (they count from the start). Sets `reply_timed_out`
+// when that limit ended the exchange.
+CURLcode perform_with_reply_deadline(CURL* c, const HttpRequest& request, bool& reply_timed_out) {
+  using Clock = std::chrono::steady_clock;
+  std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), curl_multi_cleanup);
+  if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) return CURLE_FAILED_INIT;
+  const bool tls = util::starts_with_ascii_ci(request.url, "https://");
+  const auto start = Clock::now();
+  bool connected = false;
+  Clock::time_point deadline{};
+  CURLcode result = CURLE_OK;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left))
+        if (msg->msg == CURLMSG_DONE) result = msg->data.result;
+      break;
+    }
+    std::chrono::microseconds connect_took{};
+    if (!connected && connection_stands(c, tls, connect_took)) {
+      connected = true;
+      deadline = start + connect_took + request.reply_timeout;
+    }
+    if (connected && Clock::now() >= deadline) {
+      reply_timed_out = true;
+      result = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
+    curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
+  }
+  curl_multi_remove_handle(multi.get(), c);
+  return result;
 }
 
 }  // namespace
@@ -93,7 +146,12 @@ HttpResponse perform(const HttpRequest& request) {
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &response.headers);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
 
-  CURLcode code = curl_easy_perform(c);
+  bool reply_timed_out = false;
+  CURLcode code = perform_with_reply_deadline(c, request, reply_timed_out);
+  if (reply_timed_out) {
+    throw TransportError(TransportFailure::timeout,
+                         "no reply within " + std::to_string(request.reply_timeout.count()) + " ms");
+  }
   if (code != CURLE_OK) {
     std::string what = error_text[0] ? error_text : curl_easy_strerror(code);
     throw TransportError(classify(code, c), what);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace ov::tally {
+
+// A decimal number as TallyPrime writes it: commas removed, surrounding white space allowed,
+// optional sign, digits with an optional fraction and exponent. nullopt when it is not one
+// (empty text included; infinities and NaN are not amounts).
+std::optional<double> parse_decimal(std::string_view text);
+
+// An amount to the nearest hundredth, sign kept: empty text is 0.0, and so is text that is
+// not a number. Rounds the binary value exactly (half to even), as decimal formatting does.
+double _amount(std::string_view text);
+
+}  // namespace ov::tally

@@ -1,0 +1,121 @@
+#include "tally/export_readers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "tally/amount.h"
+#include "tally/reply_decoding.h"
+#include "tally/xml_reading.h"
+#include "util/text.h"
+
+namespace ov::tally {
+
+std::vector<CompanyEntry> read_companies(std::string_view reply) {
+  std::vector<CompanyEntry> companies;
+  const auto parsed = _parse(reply);
+  if (!parsed) return companies;
+  std::unordered_set<std::string> taken;
+  for_each_element(parsed->root(), "COMPANY", [&](pugi::xml_node company) {
+    std::string name = object_name(company);
+    if (name.empty() || !taken.insert(name).second) return;
+    companies.push_back({std::move(name), child_text(company, "STARTINGFROM")});
+  });
+  return companies;
+}
+
+CompanyInfo read_company_info(std::string_view reply, std::string_view wanted) {
+  CompanyInfo info;
+  const auto parsed = _parse(reply);
+  if (!parsed) return info;
+  const std::string wanted_lower = util::to_lower_ascii(util::trim(wanted));
+  bool found = false;
+  for_each_element(parsed->root(), "COMPANY", [&](pugi::xml_node company) {
+    if (found) return;
+    std::string name = object_name(company);
+    if (!wanted_lower.empty() && util::to_lower_ascii(name) != wanted_lower) return;
+    info = {std::move(name), child_text(company, "BOOKSFROM"), child_text(company, "STARTINGFROM")};
+    found = true;
+  });
+  return info;
+}
+
+std::vector<LedgerEntry> read_ledgers(std::string_view reply) {
+  std::vector<LedgerEntry> ledgers;
+  const auto parsed = _parse(reply);
+  if (!parsed) return ledgers;
+  std::unordered_set<std::string> taken;  // lower-cased names
+  for_each_element(parsed->root(), "LEDGER", [&](pugi::xml_node ledger) {
+    std::string name = object_name(ledger);
+    if (name.empty() || !taken.insert(util::to_lower_ascii(name)).second) return;
+    ledgers.push_back({std::move(name), child_text(ledger, "PARENT")});
+  });
+  return ledgers;
+}
+
+std::vector<std::string> read_groups(std::string_view reply) {
+  std::vector<std::string> groups;
+  const auto parsed = _parse(reply);
+  if (!parsed) return groups;
+  std::unordered_set<std::string> taken;
+  for_each_element(parsed->root(), "GROUP", [&](pugi::xml_node group) {
+    std::string name = object_name(group);
+    if (!name.empty() && taken.insert(name).second) groups.push_back(std::move(name));
+  });
+  return groups;
+}
+
+GroupParents read_group_parents(std::string_view reply) {
+  GroupParents parents;
+  const auto parsed = _parse(reply);
+  if (!parsed) return parents;
+  for_each_element(parsed->root(), "GROUP", [&](pugi::xml_node group) {
+    std::string name = object_name(group);
+    if (!name.empty()) parents[std::move(name)] = child_text(group, "PARENT");
+  });
+  return parents;
+}
+
+std::vector<VoucherTypeEntry> read_voucher_types(std::string_view reply) {
+  std::vector<VoucherTypeEntry> types;
+  const auto parsed = _parse(reply);
+  if (!parsed) return types;
+  std::unordered_set<std::string> taken;
+  for_each_element(parsed->root(), "VOUCHERTYPE", [&](pugi::xml_node type) {
+    std::string name = object_name(type);
+    if (name.empty() || !taken.insert(name).second) return;
+    types.push_back({std::move(name), child_text(type, "PARENT")});
+  });
+  return types;
+}
+
+std::vector<DaybookEntry> read_daybook(std::string_view reply) {
+  std::vector<DaybookEntry> entries;
+  const auto parsed = _parse(reply);
+  if (!parsed) return entries;
+  for_each_element(parsed->root(), "VOUCHER", [&](pugi::xml_node voucher) {
+    DaybookEntry entry{child_text(voucher, "DATE"), child_text(voucher, "NARRATION"), 0.0};
+    if (entry.date.empty()) return;
+    // The largest line amount is the voucher's: its lines carry the same sum with both signs.
+    for_each_element(voucher, "AMOUNT", [&](pugi::xml_node amount) {
+      const std::string text = own_text(amount);
+      const auto value = parse_decimal(util::trim(text).empty() ? std::string_view("0") : std::string_view(text));
+      if (value) entry.amount = std::max(entry.amount, std::fabs(*value));
+    });
+    entries.push_back(std::move(entry));
+  });
+  return entries;
+}
+
+RemoteIdCounts read_remote_id_counts(std::string_view reply) {
+  RemoteIdCounts counts;
+  const auto parsed = _parse(reply);
+  if (!parsed) return counts;
+  for_each_element(parsed->root(), "VOUCHER", [&](pugi::xml_node voucher) {
+    const std::string_view id = util::trim(voucher.attribute("REMOTEID").value());
+    if (!id.empty()) ++counts[std::string(id)];
+  });
+  return counts;
+}
+
+}  // namespace ov::tally

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+#include "tally/records.h"
+
+namespace ov::tally {
+
+// TallyPrime's answer to an import, read from the decoded and sanitized reply text without an
+// XML parser: the counts, the line errors (trimmed, character references resolved as HTML5
+// does) and the first 4000 characters as `raw`. Any text gives a record; never throws.
+ImportResult read_import_reply(std::string_view reply);
+
+// The same for a master write: counts and line errors, the latter trimmed only.
+MasterResult read_master_reply(std::string_view reply);
+
+}  // namespace ov::tally

@@ -1,0 +1,119 @@
+#include "tally/tally_client.h"
+
+#include <chrono>
+#include <thread>
+
+#include "net/http_client.h"
+#include "tally/gateway_errors.h"
+#include "tally/reply_decoding.h"
+#include "tally/reply_text.h"
+#include "tally/requests.h"
+#include "tally/xml_escape.h"
+#include "tally/xml_reading.h"
+#include "util/text.h"
+
+namespace ov::tally {
+
+std::recursive_mutex _TALLY_LOCK;
+
+namespace {
+
+constexpr std::chrono::milliseconds kConnectTimeout{5000};
+constexpr std::chrono::milliseconds kPauseBetweenAttempts{400};
+constexpr double kPingTimeout = 5.0;
+constexpr double kQuickCompanyTimeout = 6.0;
+constexpr double kCompanyTimeout = 15.0;
+
+std::chrono::milliseconds to_millis(double seconds) {
+  return std::chrono::milliseconds(static_cast<long long>(seconds > 0 ? seconds * 1000.0 : 0.0));
+}
+
+// The trimmed content of the first RESULT element of the raw reply with its references
+// resolved (the reply is XML, so "Tea &amp; Co" is the company Tea & Co); nullopt when blank.
+std::optional<std::string> raw_result(const std::string& reply) {
+  const auto content = first_result_content(reply);
+  if (!content) return std::nullopt;
+  std::string name(util::trim(resolve_xml_references(util::trim(*content))));
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
+std::optional<std::string> non_blank(std::string text) {
+  std::string trimmed(util::trim(text));
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
+}
+
+}  // namespace
+
+TallyClient::TallyClient(std::string host, int port, double timeout, std::string company)
+    : host_(std::move(host)),
+      port_(port),
+      base_url_("http://" + host_ + ":" + std::to_string(port_)),
+      timeout_(timeout),
+      company_(util::trim(company)) {}
+
+std::string TallyClient::_target(const std::string& xml) const {
+  if (company_.empty()) return xml;
+  const std::string element = "<SVCURRENTCOMPANY>" + escape_xml(company_) + "</SVCURRENTCOMPANY>";
+  static const std::string kStatics = "<STATICVARIABLES>", kReportEnd = "</REPORTNAME>";
+  std::string out = xml;
+  if (size_t at = out.find(kStatics); at != std::string::npos) {
+    out.insert(at + kStatics.size(), element);
+  } else if (size_t end = out.find(kReportEnd); end != std::string::npos) {
+    out.insert(end + kReportEnd.size(), "<STATICVARIABLES>" + element + "</STATICVARIABLES>");
+  }
+  return out;
+}
+
+std::string TallyClient::_post(const std::string& xml, std::optional<double> timeout, int retries) {
+  return exchange(_target(xml), timeout.value_or(timeout_), retries);
+}
+
+std::string TallyClient::exchange(const std::string& body, double reply_timeout, int retries) {
+  net::HttpRequest request;
+  request.method = "POST";
+  request.url = base_url_;
+  request.headers = {{"Content-Type", "text/xml; charset=utf-8"}};
+  request.body = body;
+  request.connect_timeout = kConnectTimeout;
+  request.reply_timeout = to_millis(reply_timeout);
+
+  std::lock_guard<std::recursive_mutex> hold(_TALLY_LOCK);
+  const int attempts = 1 + (retries > 0 ? retries : 0);
+  for (int attempt = 1;; ++attempt) {
+    try {
+      const net::HttpResponse response = net::perform(request);
+      return _sanitize(_decode(response.body));
+    } catch (const net::TransportError& failure) {
+      if (attempt >= attempts) throw TallyError(_friendly_error(base_url_, failure), _kind_of(failure));
+    }
+    std::this_thread::sleep_for(kPauseBetweenAttempts);
+  }
+}
+
+bool TallyClient::ping() {
+  try {
+    _post(_CURRENT_COMPANY_REQ, kPingTimeout, 0);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::optional<std::string> TallyClient::current_company_quick() {
+  return raw_result(_post(_CURRENT_COMPANY_REQ, kQuickCompanyTimeout, 0));
+}
+
+std::optional<std::string> TallyClient::current_company() {
+  const std::string reply = _post(_CURRENT_COMPANY_REQ, kCompanyTimeout, 1);
+  if (const auto parsed = _parse(reply)) {
+    for (const char* tag : {"RESULT", "SVCURRENTCOMPANY"}) {
+      if (pugi::xml_node element = first_descendant(parsed->root(), tag))
+        if (auto name = non_blank(own_text(element))) return name;
+    }
+  }
+  return raw_result(reply);
+}
+
+}  // namespace ov::tally
