@@ -1,0 +1,169 @@
+#include "diagnosis/tally_health.h"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+#include "platform/processes.h"
+#include "platform/system.h"
+#include "platform/tcp_connect.h"
+#include "platform/ui_automation.h"
+#include "util/text.h"
+
+namespace ov::diagnosis {
+namespace {
+
+double unix_now() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+template <class T>
+Json optional_json(const std::optional<T>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
+
+// Length in bytes of the first `limit` code points of valid UTF-8 `s`.
+size_t prefix_bytes(std::string_view s, size_t limit) {
+  size_t chars = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+    if (chars++ == limit) return i;
+  }
+  return s.size();
+}
+
+}  // namespace
+
+Json ProbeSnapshot::to_json() const {
+  Json dialog_list = Json::array();
+  for (const auto& d : dialogs) dialog_list.push_back({{"title", d.title}, {"text", d.text}});
+  return Json{
+      {"platformKnown", platform_known},
+      {"running", optional_json(running)},
+      {"pids", pids},
+      {"ageSeconds", optional_json(age_seconds)},
+      {"hung", optional_json(hung)},
+      {"mainTitle", main_title},
+      {"dialogs", std::move(dialog_list)},
+      {"listeningPorts", listening_ports},
+      {"portOpen", port_open},
+      {"expectedPort", expected_port},
+  };
+}
+
+std::vector<std::uint32_t> _tally_pids() {
+  std::vector<std::uint32_t> pids;
+  for (const auto& p : platform::list_processes())
+    if (util::to_lower_ascii(p.image_name) == TALLY_EXE) pids.push_back(p.pid);
+  return pids;
+}
+
+std::optional<double> _process_age_seconds(std::uint32_t pid) {
+  auto started = platform::process_start_unix_seconds(pid);
+  if (!started) return std::nullopt;
+  return std::max(0.0, unix_now() - *started);
+}
+
+std::vector<WindowRecord> _windows_of(const std::vector<std::uint32_t>& pids) {
+  return platform::visible_windows_of(pids);
+}
+
+std::vector<Listener> listeners() { return platform::tcp_listeners(); }
+
+std::string process_name(std::uint32_t pid) { return platform::process_image_name(pid); }
+
+std::vector<int> _listening_ports(const std::vector<std::uint32_t>& pids) {
+  if (pids.empty()) return {};
+  std::set<int> ports;
+  for (const auto& l : listeners())
+    if (std::find(pids.begin(), pids.end(), l.pid) != pids.end()) ports.insert(l.port);
+  return {ports.begin(), ports.end()};
+}
+
+bool _port_accepts(const std::string& host, int port, double timeout) {
+  return platform::tcp_connect_succeeds(host, port, timeout);
+}
+
+std::string read_dialog_text(const std::string& title, double timeout) {
+  if (!platform::is_windows() || title.empty()) return {};
+  auto output = platform::run_dialog_text_script(title, timeout);
+  return output ? filter_dialog_text(*output) : std::string();
+}
+
+std::string filter_dialog_text(std::string_view output) {
+  std::string text = util::sanitize_utf8(output);
+  std::string_view rest = text;
+  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
+  std::vector<std::string_view> kept;
+  while (!rest.empty()) {
+    size_t end = rest.find_first_of("\r\n");
+    std::string_view line = util::trim(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (!line.empty() && std::find(kept.begin(), kept.end(), line) == kept.end()) kept.push_back(line);
+  }
+  std::string joined;
+  for (auto line : kept) {
+    if (!joined.empty()) joined += ' ';
+    joined += line;
+  }
+  joined.resize(prefix_bytes(joined, DIALOG_TEXT_LIMIT));
+  return joined;
+}
+
+std::optional<size_t> choose_main_window(const std::vector<WindowRecord>& windows) {
+  std::optional<size_t> first_unowned;
+  for (size_t i = 0; i < windows.size(); ++i) {
+    if (windows[i].owned) continue;
+    if (util::starts_with_ascii_ci(windows[i].title, "tallyprime")) return i;
+    if (!first_unowned) first_unowned = i;
+  }
+  return first_unowned;
+}
+
+void fill_process_state(ProbeSnapshot& snap, const ProcessReadings& r, bool read_dialogs) {
+  try {
+    snap.pids = r.tally_pids();
+    snap.running = !snap.pids.empty();
+    if (snap.pids.empty()) return;
+
+    for (auto pid : snap.pids)
+      if (auto age = r.process_age(pid); age && (!snap.age_seconds || *age < *snap.age_seconds))
+        snap.age_seconds = age;
+
+    auto windows = r.windows_of(snap.pids);
+    auto main = choose_main_window(windows);
+    snap.main_title = main ? windows[*main].title : std::string();
+    snap.hung = std::any_of(windows.begin(), windows.end(), [](const WindowRecord& w) { return w.hung; });
+    for (size_t i = 0; i < windows.size(); ++i) {
+      if (i == main || windows[i].title.empty()) continue;
+      snap.dialogs.push_back({windows[i].title, read_dialogs ? r.dialog_text(windows[i].title) : std::string()});
+    }
+
+    snap.listening_ports = r.listening_ports(snap.pids);
+  } catch (...) {
+    // The probe never fails; what was read so far is the answer.
+  }
+}
+
+ProcessReadings system_readings() {
+  return {
+      _tally_pids,
+      _process_age_seconds,
+      _windows_of,
+      _listening_ports,
+      [](const std::string& title) { return read_dialog_text(title); },
+  };
+}
+
+ProbeSnapshot probe(std::string_view host, int port, bool read_dialogs) {
+  ProbeSnapshot snap;
+  snap.platform_known = platform::is_windows();
+  snap.expected_port = port;
+  snap.port_open = _port_accepts(std::string(host), port);
+  if (!snap.platform_known) return snap;
+  fill_process_state(snap, system_readings(), read_dialogs);
+  return snap;
+}
+
+}  // namespace ov::diagnosis
