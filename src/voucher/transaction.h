@@ -22,6 +22,9 @@ struct Transaction {
   std::string ledger;
   std::string voucher_type;
   std::string remote_id;
+
+  // Only for altering a voucher the connector sent earlier: the bank ledger it was booked to.
+  std::string bank_ledger;
 };
 
 }  // namespace ov::voucher

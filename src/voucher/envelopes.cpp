@@ -1,0 +1,94 @@
+#include "voucher/envelopes.h"
+
+#include <stdexcept>
+
+#include "tally/xml_escape.h"
+#include "voucher/spaces.h"
+#include "voucher/voucher_generator.h"
+#include "voucher/voucher_template.h"
+
+namespace ov::voucher {
+namespace {
+
+constexpr std::string_view kImportHead =
+    "<ENVELOPE><HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER><BODY><IMPORTDATA><REQUESTDESC>"
+    "<REPORTNAME>All Masters</REPORTNAME><STATICVARIABLES></STATICVARIABLES></REQUESTDESC><REQUESTDATA>";
+constexpr std::string_view kAlterHead =
+    "<ENVELOPE><HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER><BODY><IMPORTDATA><REQUESTDESC>"
+    "<REPORTNAME>Vouchers</REPORTNAME><STATICVARIABLES><SVCURRENTCOMPANY>";
+constexpr std::string_view kAlterHeadEnd = "</SVCURRENTCOMPANY></STATICVARIABLES></REQUESTDESC><REQUESTDATA>";
+constexpr std::string_view kTail = "</REQUESTDATA></IMPORTDATA></BODY></ENVELOPE>";
+
+// Room for the fixed voucher text plus typical values, so that the envelope grows rarely.
+std::size_t estimated_size(std::size_t vouchers) { return vouchers * (voucher_template_fixed_length() + 512) + 512; }
+
+void require_complete(const Transaction& row, bool altering) {
+  if (!row.date || !row.is_debit)
+    throw std::invalid_argument("voucher row " + std::to_string(row.index) + " has no date or direction");
+  if (altering && row.remote_id.empty())
+    throw std::invalid_argument("voucher row " + std::to_string(row.index) + " has no remote id to alter");
+}
+
+}  // namespace
+
+std::string _minimal_ledger_master(std::string_view name, std::string_view parent) {
+  const std::string name_text = tally::escape_xml(name);
+  std::string out;
+  out.reserve(260 + 2 * name_text.size() + parent.size());
+  out += "<TALLYMESSAGE xmlns:UDF=\"TallyUDF\"><LEDGER NAME=\"";
+  out += tally::escape_xml_attribute(name);
+  out += "\" ACTION=\"Create\"><NAME.LIST><NAME>";
+  out += name_text;
+  out += "</NAME></NAME.LIST><PARENT>";
+  out += tally::escape_xml(parent);
+  out += "</PARENT><ISBILLWISEON>No</ISBILLWISEON><ISCOSTCENTRESON>No</ISCOSTCENTRESON>"
+         "<OPENINGBALANCE>0.00</OPENINGBALANCE></LEDGER></TALLYMESSAGE>";
+  return out;
+}
+
+std::string build_import_envelope(const std::vector<Transaction>& transactions, std::string_view bank_ledger,
+                                  std::string_view contra_ledger, std::string_view account_holder,
+                                  const std::vector<LedgerToCreate>& ledgers_to_create) {
+  for (const Transaction& row : transactions) require_complete(row, false);
+  std::string out;
+  out.reserve(estimated_size(transactions.size()) + 300 * ledgers_to_create.size());
+  out += kImportHead;
+  bool first = true;
+  auto separate = [&] {
+    if (!first) out += '\n';
+    first = false;
+  };
+  for (const auto& [name, parent] : ledgers_to_create) {
+    separate();
+    out += _minimal_ledger_master(name, parent);
+  }
+  for (const Transaction& row : transactions) {
+    const std::string_view ledger = trim_spaces(row.ledger);
+    const TallyXMLGenerator generator(std::string(bank_ledger), std::string(ledger.empty() ? contra_ledger : ledger),
+                                      std::string(account_holder));
+    separate();
+    generator.append_voucher(out, VoucherAction::Create, *row.date, row.narration, row.amount, *row.is_debit,
+                             row.voucher_type, row.remote_id);
+  }
+  out += kTail;
+  return out;
+}
+
+std::string build_alter_envelope(const std::vector<Transaction>& rows, std::string_view company,
+                                 std::string_view account_holder) {
+  for (const Transaction& row : rows) require_complete(row, true);
+  std::string out;
+  out.reserve(estimated_size(rows.size()));
+  out += kAlterHead;
+  out += tally::escape_xml(company);
+  out += kAlterHeadEnd;
+  for (const Transaction& row : rows) {
+    const TallyXMLGenerator generator(row.bank_ledger, row.ledger, std::string(account_holder));
+    generator.append_voucher(out, VoucherAction::Alter, *row.date, row.narration, row.amount, *row.is_debit,
+                             row.voucher_type, row.remote_id);
+  }
+  out += kTail;
+  return out;
+}
+
+}  // namespace ov::voucher

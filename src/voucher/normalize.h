@@ -1,0 +1,58 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/json.h"
+#include "voucher/transaction.h"
+
+namespace ov::voucher {
+
+// The reasons a normalized row is not valid; the first is followed by the raw date and "'".
+inline constexpr std::string_view REASON_UNPARSEABLE_DATE = "unparseable date '";
+inline constexpr std::string_view REASON_BALANCE_UNCHANGED = "no amount and balance did not change";
+inline constexpr std::string_view REASON_NO_AMOUNT = "no debit or credit amount";
+
+// Turns Smart Data ({"headers": [...], "rows": [[...], ...]}) into exactly one Transaction per
+// row, in row order: valid with a Tally date, an absolute amount and a direction, or invalid
+// with one of the reasons above. Never fails: any JSON value, any cell type, is accepted.
+std::vector<Transaction> normalize_transactions(const ov::Json& smart_data);
+
+// Where each field of a statement row is read; -1 when the field has no column.
+struct StatementColumns {
+  int date = 0;
+  int narration = 1;
+  int debit = 2;
+  int credit = 3;
+  int balance = 4;
+};
+
+// Resolves the five columns from lower-cased headers. Each field takes the best-scoring
+// header not already found by an earlier field; a field that no header names falls back to
+// its default column (0 to 4), unless another field found that column by its header.
+StatementColumns resolve_columns(const std::vector<std::string>& lower_headers);
+
+// The column whose header best names a field, skipping `taken` columns: keywords of three
+// characters or fewer must be whole words of the header, longer ones may occur anywhere. The
+// first matching keyword scores its length, plus 10 when the trimmed header is exactly that
+// keyword; the leftmost of equal scores wins. None when no header matches.
+std::optional<int> _match_index(const std::vector<std::string>& lower_headers,
+                                std::span<const std::string_view> keywords, const std::vector<bool>& taken);
+
+// _match_index, or `default_column` when no header matches.
+int _find_index(const std::vector<std::string>& lower_headers, std::span<const std::string_view> keywords,
+                int default_column, const std::vector<bool>& taken);
+
+// True when a statement runs newest-first. `top_dates` are the recognised Tally dates of the
+// first rows that have one, top down; only the first 12 are looked at. Newest-first when more
+// neighbouring pairs go down than up; fewer than two dates count as oldest-first.
+bool _is_descending(std::span<const std::string> top_dates);
+
+// A cell as text: strings unchanged, numbers in their shortest decimal form (1234.5, 1234.0,
+// 1e+16), true/false as "True"/"False", null as "", lists and objects as compact JSON.
+std::string cell_text(const ov::Json& cell);
+
+}  // namespace ov::voucher
