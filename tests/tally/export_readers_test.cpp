@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "tally/export_readers.h"
+
+namespace ov::tally {
+namespace {
+
+TEST(ReadCompanies, NamesFromAttributeOrChildEachOnce) {
+  const char* reply =
+      "<ENVELOPE>"
+      "<COMPANY NAME=\"Acme\"><STARTINGFROM> 20240401 </STARTINGFROM></COMPANY>"
+      "<COMPANY NAME=\"\"><NAME>From Child</NAME></COMPANY>"
+      "<COMPANY NAME=\"Acme\"><STARTINGFROM>20230401</STARTINGFROM></COMPANY>"
+      "<COMPANY NAME=\"ACME\"/>"
+      "<COMPANY><NAME>  </NAME></COMPANY>"
+      "</ENVELOPE>";
+  auto got = read_companies(reply);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].name, "Acme");
+  EXPECT_EQ(got[0].from, "20240401");
+  EXPECT_EQ(got[1].name, "From Child");
+  EXPECT_EQ(got[1].from, "");
+  EXPECT_EQ(got[2].name, "ACME");  // differs in case: a company of its own
+}
+
+TEST(ReadCompanyInfo, MatchesIgnoringCaseOrTakesTheFirst) {
+  const char* reply =
+      "<ENVELOPE>"
+      "<COMPANY NAME=\"First Co\"><BOOKSFROM>20200401</BOOKSFROM><STARTINGFROM>20200401</STARTINGFROM></COMPANY>"
+      "<COMPANY NAME=\"Acme Traders\"><BOOKSFROM> 20210401 </BOOKSFROM></COMPANY>"
+      "</ENVELOPE>";
+  auto acme = read_company_info(reply, "  acme TRADERS ");
+  EXPECT_EQ(acme.name, "Acme Traders");
+  EXPECT_EQ(acme.booksFrom, "20210401");
+  EXPECT_EQ(acme.startingFrom, "");
+  EXPECT_EQ(read_company_info(reply, "").name, "First Co");
+  auto missing = read_company_info(reply, "Nobody");
+  EXPECT_EQ(missing.name + missing.booksFrom + missing.startingFrom, "");
+}
+
+TEST(ReadLedgers, FirstOfNamesEqualIgnoringCase) {
+  const char* reply =
+      "<ENVELOPE>"
+      "<LEDGER NAME=\" Cash \"><PARENT> Cash-in-Hand </PARENT></LEDGER>"
+      "<LEDGER NAME=\"CASH\"><PARENT>Other</PARENT></LEDGER>"
+      "<LEDGER><NAME>HDFC Bank</NAME><PARENT/></LEDGER>"
+      "<LEDGER NAME=\"\"/>"
+      "</ENVELOPE>";
+  auto got = read_ledgers(reply);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].name, "Cash");
+  EXPECT_EQ(got[0].parent, "Cash-in-Hand");
+  EXPECT_EQ(got[1].name, "HDFC Bank");
+  EXPECT_EQ(got[1].parent, "");
+}
+
+TEST(ReadGroups, ExactDuplicatesOnceAndTreeKeepsLastParent) {
+  const char* reply =
+      "<ENVELOPE>"
+      "<GROUP NAME=\"Bank Accounts\"><PARENT>Current Assets</PARENT></GROUP>"
+      "<GROUP NAME=\"Bank Accounts\"><PARENT>Assets</PARENT></GROUP>"
+      "<GROUP NAME=\"bank accounts\"/>"
+      "<GROUP><NAME> Sundry Debtors </NAME></GROUP>"
+      "</ENVELOPE>";
+  EXPECT_EQ(read_groups(reply), (std::vector<std::string>{"Bank Accounts", "bank accounts", "Sundry Debtors"}));
+  auto tree = read_group_parents(reply);
+  EXPECT_EQ(tree.size(), 3u);
+  EXPECT_EQ(tree["Bank Accounts"], "Assets");
+  EXPECT_EQ(tree["bank accounts"], "");
+}
+
+TEST(ReadVoucherTypes, AttributeThenChildEachOnce) {
+  const char* reply =
+      "<ENVELOPE>"
+      "<VOUCHERTYPE NAME=\"Payment\"><PARENT>Payment</PARENT></VOUCHERTYPE>"
+      "<VOUCHERTYPE NAME=\" \"><NAME>Bank Receipt</NAME><PARENT> Receipt </PARENT></VOUCHERTYPE>"
+      "<VOUCHERTYPE NAME=\"Payment\"><PARENT>Other</PARENT></VOUCHERTYPE>"
+      "</ENVELOPE>";
+  auto got = read_voucher_types(reply);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].name, "Payment");
+  EXPECT_EQ(got[0].parent, "Payment");
+  EXPECT_EQ(got[1].name, "Bank Receipt");
+  EXPECT_EQ(got[1].parent, "Receipt");
+}
+
+TEST(ReadDaybook, LargestAbsoluteAmountOfDatedVouchers) {
+  const char* reply =
+      "<ENVELOPE>"
+      "<VOUCHER><DATE>20240405</DATE><NARRATION> Rent </NARRATION>"
+      "<ALLLEDGERENTRIES.LIST><AMOUNT>-1,500.00</AMOUNT></ALLLEDGERENTRIES.LIST>"
+      "<ALLLEDGERENTRIES.LIST><AMOUNT>1,500.00</AMOUNT></ALLLEDGERENTRIES.LIST></VOUCHER>"
+      "<VOUCHER><DATE>20240406</DATE></VOUCHER>"
+      "<VOUCHER><NARRATION>no date</NARRATION><AMOUNT>5</AMOUNT></VOUCHER>"
+      "<VOUCHER><DATE>20240407</DATE><AMOUNT>n/a</AMOUNT><AMOUNT/><AMOUNT> 12.345 </AMOUNT></VOUCHER>"
+      "</ENVELOPE>";
+  auto got = read_daybook(reply);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].date, "20240405");
+  EXPECT_EQ(got[0].narration, "Rent");
+  EXPECT_DOUBLE_EQ(got[0].amount, 1500.0);
+  EXPECT_DOUBLE_EQ(got[1].amount, 0.0);
+  EXPECT_EQ(got[1].narration, "");
+  EXPECT_DOUBLE_EQ(got[2].amount, 12.345);  // not rounded here
+}
+
+TEST(ReadRemoteIdCounts, CountsTrimmedIds) {
+  const char* reply =
+      "<ENVELOPE><VOUCHER REMOTEID=\"OVC-1\"/><VOUCHER REMOTEID=\" OVC-1 \"/>"
+      "<VOUCHER REMOTEID=\"OVC-2\"/><VOUCHER/><VOUCHER REMOTEID=\"  \"/></ENVELOPE>";
+  auto got = read_remote_id_counts(reply);
+  EXPECT_EQ(got.size(), 2u);
+  EXPECT_EQ(got["OVC-1"], 2);
+  EXPECT_EQ(got["OVC-2"], 1);
+}
+
+TEST(ExportReaders, ReplyThatIsNotXmlGivesEmptyResults) {
+  for (const char* reply : {"<A><B></A>", "Internal Server Error", "", "<<COMPANY NAME='x'>"}) {
+    EXPECT_TRUE(read_companies(reply).empty()) << reply;
+    EXPECT_EQ(read_company_info(reply, "").name, "") << reply;
+    EXPECT_TRUE(read_ledgers(reply).empty()) << reply;
+    EXPECT_TRUE(read_groups(reply).empty()) << reply;
+    EXPECT_TRUE(read_group_parents(reply).empty()) << reply;
+    EXPECT_TRUE(read_voucher_types(reply).empty()) << reply;
+    EXPECT_TRUE(read_daybook(reply).empty()) << reply;
+    EXPECT_TRUE(read_remote_id_counts(reply).empty()) << reply;
+  }
+}
+
+TEST(ExportReaders, RunOfTopLevelElementsIsRead) {
+  auto got = read_ledgers("<LEDGER NAME=\"A\"/><LEDGER NAME=\"B\"/>");
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].name, "B");
+}
+
+}  // namespace
+}  // namespace ov::tally

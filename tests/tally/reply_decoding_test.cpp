@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "tally/reply_decoding.h"
+
+namespace ov::tally {
+namespace {
+
+TEST(Decode, KeepsUtf8AndFallsBackToLatin1) {
+  struct Case {
+    std::string bytes, text;
+  } cases[] = {
+      {"caf\xE9", "caf\xC3\xA9"},                       // not UTF-8: four characters, the last U+00E9
+      {"caf\xC3\xA9", "caf\xC3\xA9"},                   // UTF-8 as it is
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},     // an encoded surrogate is not UTF-8
+      {"", ""},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_decode(c.bytes), c.text);
+}
+
+TEST(Sanitize, RemovesControlsAndReferencesToInvalidCharacters) {
+  struct Case {
+    const char* label;
+    std::string in, out;
+  } cases[] = {
+      {"references of the edge-case list", "a&#1;b&#x9;c&#xD800;d&#65534;e&#x1F600;f", "ab&#x9;cde&#x1F600;f"},
+      {"raw U+0001 removed, tab LF CR kept", "x\x01y\tz\n\r", "xy\tz\n\r"},
+      {"twenty decimal digits", "<A>&#12345678901234567890;</A>", "<A></A>"},
+      {"long hex run", "&#x000000000000000041;&#x1000000000000000000041;", "&#x000000000000000041;"},
+      {"valid references kept letter for letter", "&#x00041;&#0065;&#xa9;&#XA0;", "&#x00041;&#0065;&#xa9;&#XA0;"},
+      {"upper-case X is no reference", "&#X1;", "&#X1;"},
+      {"named entities and U+FFFE stay", "&amp;&nbsp;\xEF\xBF\xBE", "&amp;&nbsp;\xEF\xBF\xBE"},
+      {"reference formed once a control is gone", "&\x02#1;", ""},
+      {"unterminated and empty references stay", "&#1&#;&#x;&#", "&#1&#;&#x;&#"},
+      {"ampersand run", "&&#0;&", "&&"},
+      {"after a removed reference the rest is plain", "&#&#1;38;", "&#38;"},
+      {"boundary code points", "&#xD7FF;&#xE000;&#xFFFD;&#xFFFF;&#x10FFFF;&#x110000;&#31;&#32;",
+       "&#xD7FF;&#xE000;&#xFFFD;&#x10FFFF;&#32;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_sanitize(c.in), c.out) << c.label;
+  EXPECT_EQ(_strip_invalid_refs("a\x01&#1;b"), "a\x01" "b");  // controls are _sanitize's other step
+}
+
+TEST(ValidXmlCodepoint, Ranges) {
+  for (char32_t ok : {9u, 10u, 13u, 0x20u, 0xD7FFu, 0xE000u, 0xFFFDu, 0x10000u, 0x10FFFFu})
+    EXPECT_TRUE(_valid_xml_codepoint(ok)) << uint32_t(ok);
+  for (char32_t bad : {0u, 8u, 11u, 12u, 0x1Fu, 0xD800u, 0xDFFFu, 0xFFFEu, 0xFFFFu, 0x110000u})
+    EXPECT_FALSE(_valid_xml_codepoint(bad)) << uint32_t(bad);
+}
+
+TEST(Parse, WrapsRunsOfElementsAndGivesUpOnNonXml) {
+  struct Case {
+    std::string text;
+    const char* root;  // nullptr: no tree
+  } cases[] = {
+      {"<ENVELOPE><A/></ENVELOPE>", "ENVELOPE"},
+      {"<?xml version=\"1.0\"?>\n<ENVELOPE/>\n", "ENVELOPE"},
+      {"<A>1</A><B>2</B>", "ROOT"},
+      {"<A>1</A>trailing words", "ROOT"},
+      {"Internal error", "ROOT"},
+      {"", "ROOT"},
+      {"<A><B></A>", nullptr},
+      {"<<<>>>", nullptr},
+      {"<A attr=\"unclosed></A>", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto parsed = _parse(c.text);
+    if (!c.root) {
+      EXPECT_EQ(parsed, nullptr) << c.text;
+    } else {
+      ASSERT_NE(parsed, nullptr) << c.text;
+      EXPECT_STREQ(parsed->root().name(), c.root) << c.text;
+    }
+  }
+  auto two = _parse("<A>1</A><B>2</B>");
+  EXPECT_STREQ(two->root().child("B").child_value(), "2");
+}
+
+}  // namespace
+}  // namespace ov::tally
