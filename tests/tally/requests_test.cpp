@@ -111,7 +111,8 @@ TEST(Target, PlacesTheCompanyFirstInStaticVariablesOrAfterReportName) {
   EXPECT_NE(aimed._target(_LEDGERS_REQ).find("<SVCURRENTCOMPANY>Tea &amp; Co</SVCURRENTCOMPANY>"), std::string::npos);
 
   const std::string master = aimed._target(master_envelope(ledger_creation("Cash", "Cash-in-Hand")));
-  auto desc = parse_ok(master).child("ENVELOPE").child("BODY").child("IMPORTDATA").child("REQUESTDESC");
+  auto master_doc = parse_ok(master);
+  auto desc = master_doc.child("ENVELOPE").child("BODY").child("IMPORTDATA").child("REQUESTDESC");
   EXPECT_EQ(child_names(desc), (std::vector<std::string>{"REPORTNAME", "STATICVARIABLES"}));
   EXPECT_STREQ(desc.child("STATICVARIABLES").child_value("SVCURRENTCOMPANY"), "Tea & Co");
 
@@ -157,7 +158,8 @@ TEST(Envelopes, MasterElementsInOrderWithQuotedNames) {
   EXPECT_EQ(ledger.child("NAME.LIST").child_value("NAME"), name);
   EXPECT_STREQ(ledger.child_value("OPENINGBALANCE"), "0.00");
 
-  auto vt = parse_ok(voucher_type_creation("Bank \"R\"", "Receipt")).child("VOUCHERTYPE");
+  auto vt_doc = parse_ok(voucher_type_creation("Bank \"R\"", "Receipt"));
+  auto vt = vt_doc.child("VOUCHERTYPE");
   EXPECT_STREQ(vt.attribute("NAME").value(), "Bank \"R\"");
   EXPECT_EQ(child_names(vt), (std::vector<std::string>{"NAME.LIST", "PARENT", "NUMBERINGMETHOD", "AFFECTSSTOCK",
                                                        "ISDEEMEDPOSITIVE"}));
@@ -171,7 +173,8 @@ TEST(Envelopes, LedgerAlterationKeepsOrRenames) {
     const char* sent;
   } cases[] = {{"", "Old"}, {"   ", "Old"}, {"  New Name ", "New Name"}};
   for (const auto& c : cases) {
-    auto ledger = parse_ok(ledger_alteration("Old", "Bank Accounts", c.new_name)).child("LEDGER");
+    auto doc = parse_ok(ledger_alteration("Old", "Bank Accounts", c.new_name));
+    auto ledger = doc.child("LEDGER");
     EXPECT_STREQ(ledger.attribute("NAME").value(), "Old");
     EXPECT_STREQ(ledger.attribute("ACTION").value(), "Alter");
     EXPECT_EQ(child_names(ledger), (std::vector<std::string>{"NAME.LIST", "PARENT"}));
