@@ -64,6 +64,10 @@ std::string_view base_type(const std::string& voucher_type, const VoucherTypePar
 
 }  // namespace
 
+void to_json(Json& j, const Suggestion& suggestion) {
+  j = Json{{"ledger", suggestion.ledger}, {"voucherType", suggestion.voucherType}, {"category", suggestion.category}};
+}
+
 std::string _norm(std::string_view narration) {
   std::string lower = fold_lower(narration);
   std::string out;

@@ -20,7 +20,9 @@ struct Suggestion {
   std::string voucherType;
   std::string category;  // the rule's category, "" when no rule matched
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Suggestion, ledger, voucherType, category)
+
+// {"ledger", "voucherType", "category"}, as the review grid shows it.
+void to_json(Json& j, const Suggestion& suggestion);
 
 // Voucher type name -> the name of its parent type, as the company lists them ("Bank
 // Payment" -> "Payment"). An empty parent counts as none.

@@ -1,0 +1,97 @@
+// The indexed search must give exactly the answer of looking every ledger up in turn.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pipeline/known_ledgers.h"
+#include "pipeline/mapping.h"
+#include "pipeline/text_fold.h"
+
+namespace ov::pipeline {
+namespace {
+
+bool is_lower_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// The search written the slow way: every known name, every occurrence, in the company's order.
+std::optional<std::string> one_by_one(std::string_view proposed, std::string_view text,
+                                      const std::vector<std::string>& known) {
+  for (const std::string& name : known)
+    if (fold_lower(name) == fold_lower(proposed)) return name;
+  const std::string* best = nullptr;
+  size_t best_chars = 0;
+  for (const std::string& name : known) {
+    std::string lower = fold_lower(name);
+    std::string_view key = trim_spaces(lower);
+    size_t chars = char_count(key);
+    if (chars < 5 || !_is_distinctive(name)) continue;
+    bool found = false;
+    for (size_t at = text.find(key); at != std::string_view::npos && !found; at = text.find(key, at + 1)) {
+      size_t end = at + key.size();
+      found = (at == 0 || !is_lower_alnum(text[at - 1])) && (end == text.size() || !is_lower_alnum(text[end]));
+    }
+    if (found && chars > best_chars) best = &name, best_chars = chars;
+  }
+  if (best) return *best;
+  return std::nullopt;
+}
+
+// Few pieces, so that names overlap, nest, repeat and touch each other in the narrations.
+const char* const kPieces[] = {"acme", "acm", "me", "traders", "trade", "rs", "co", "pvt", "a1", "x_y",
+                               "bank", "cash", "test", "caf\xc3\xa9", "CAF\xc3\x89", "ACME", "Traders", "9"};
+const char* const kGlue[] = {" ", "", "-", "/", " ", "  ", "_", "\t", "."};
+
+std::string random_text(std::mt19937& rng, int max_pieces) {
+  std::uniform_int_distribution<int> count(1, max_pieces);
+  std::uniform_int_distribution<size_t> piece(0, std::size(kPieces) - 1), glue(0, std::size(kGlue) - 1);
+  std::string out;
+  for (int i = count(rng); i > 0; --i) {
+    out += kPieces[piece(rng)];
+    if (i > 1) out += kGlue[glue(rng)];
+  }
+  return out;
+}
+
+// Random pieces and known names, so that several names, often of equal length, occur at once.
+std::string narration_naming(std::mt19937& rng, const std::vector<std::string>& known) {
+  std::uniform_int_distribution<int> parts(1, 6);
+  std::uniform_int_distribution<size_t> glue(0, std::size(kGlue) - 1);
+  std::bernoulli_distribution use_name(0.5);
+  std::string out;
+  for (int i = parts(rng); i > 0; --i) {
+    if (!known.empty() && use_name(rng))
+      out += known[std::uniform_int_distribution<size_t>(0, known.size() - 1)(rng)];
+    else
+      out += random_text(rng, 2);
+    out += kGlue[glue(rng)];
+  }
+  return out;
+}
+
+TEST(KnownLedgersProperty, IndexedSearchEqualsOneByOne) {
+  std::mt19937 rng(20240115);
+  std::uniform_int_distribution<int> ledger_count(0, 12);
+  std::uniform_int_distribution<int> pad(0, 3);
+  const char* const proposals[] = {"Suspense", "Bank Transfer", "acme", "ACME TRADERS"};
+  int found_in_narration = 0;  // so that the comparison is known to cover real matches
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::string> known;
+    for (int i = ledger_count(rng); i > 0; --i)
+      known.push_back(std::string(static_cast<size_t>(pad(rng)), ' ') + random_text(rng, 3));
+    KnownLedgers index(known);
+    for (int n = 0; n < 5; ++n) {
+      std::string narration = _norm(narration_naming(rng, known));
+      const char* proposed = proposals[static_cast<size_t>(n) % std::size(proposals)];
+      std::optional<std::string> expected = one_by_one(proposed, narration, known);
+      ASSERT_EQ(_best_ledger_match(proposed, narration, index), expected)
+          << "narration [" << narration << "] proposed " << proposed << " round " << round;
+      if (expected && !index.find_by_name(proposed)) ++found_in_narration;
+    }
+  }
+  EXPECT_GT(found_in_narration, 1000);
+}
+
+}  // namespace
+}  // namespace ov::pipeline

@@ -1,0 +1,144 @@
+#include "pipeline/mapping.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ov::pipeline {
+namespace {
+
+TEST(Norm, LowerCasesAndCollapsesWhiteSpaceWithoutTrimming) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"NEFT  ACME\tTRADERS\r\n", "neft acme traders "},
+      {" A", " a"},
+      {"BANK\nCHARGE", "bank charge"},
+      {"A\xc2\xa0\xc2\xa0" "B", "a b"},           // no-break spaces
+      {"CAF\xc3\x89 \xc3\x89T\xc3\x89", "caf\xc3\xa9 \xc3\xa9t\xc3\xa9"},  // CAFÉ ÉTÉ
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_norm(c.in), c.out) << c.in;
+}
+
+TEST(Suggest, FirstRuleInTableOrderDecides) {
+  struct Case {
+    const char* narration;
+    bool is_debit;
+    const char* ledger;
+    const char* type;
+    const char* category;
+  };
+  const Case cases[] = {
+      {"SMS CHG FOR QTR", true, "Bank Charges", "Payment", "Bank Charges"},
+      {"NEFT INTEREST CREDIT", false, "Interest Received", "Receipt", "Interest Received"},  // rule 2 before 13
+      {"ATM WDL 12345", true, "Cash", "Contra", "Cash"},
+      {"ATM WDL 12345", false, "Cash", "Contra", "Cash"},
+      {"REVERSAL OF CHARGES", true, "Bank Charges", "Payment", "Bank Charges"},  // rule 1 before 12
+      {"CASHBACK CREDIT", true, "Refunds", "Receipt", "Refunds"},               // fixed type
+      {"CASHBACK CREDIT", false, "Refunds Received", "Receipt", "Refunds Received"},
+      {"NEFT SALARY MAR", false, "Salary Received", "Receipt", "Salary Received"},
+      {"INT.PD 31-03", true, "Interest Paid", "Payment", "Interest Paid"},
+      {"CGST ON CHARGES", false, "Bank Charges Reversed", "Receipt", "Bank Charges Reversed"},
+      {"IGST 18%", false, "Duties & Taxes", "Receipt", "Duties & Taxes"},
+      {"FNLDIV 2024", false, "Dividend Received", "Receipt", "Dividend Received"},
+      {"BESCOM BILL", true, "Utilities", "Payment", "Utilities"},
+      {"POS/4411 STORE", true, "Card Payments", "Payment", "Card Payments"},
+      {"CHQ DEP 00123", false, "Cheque Clearing", "Receipt", "Cheque Clearing"},
+      {"UPI-ACME-991", true, "Bank Transfer", "Payment", "Bank Transfer"},
+      {"FT/88 SELF", false, "Bank Transfer Received", "Receipt", "Bank Transfer Received"},
+      // Keywords are substrings, not words.
+      {"TRF TO CURRENT A/C", true, "Rent", "Payment", "Rent"},
+      {"FOREIGN REMITTANCE", false, "Loan Received", "Receipt", "Loan Received"},
+      {"CAMCORDER PURCHASE", true, "Bank Charges", "Payment", "Bank Charges"},
+      {"BANK\nCHARGE", true, "Bank Charges", "Payment", "Bank Charges"},  // after the normal form
+      // Near misses fall through to no rule.
+      {"UPI 4411 ACME", true, "Suspense", "Payment", ""},
+      {"POS 4411", false, "Suspense", "Receipt", ""},
+      {"", true, "Suspense", "Payment", ""},
+  };
+  for (const auto& c : cases) {
+    Suggestion s = suggest(c.narration, c.is_debit);
+    EXPECT_EQ(s.ledger, c.ledger) << c.narration;
+    EXPECT_EQ(s.voucherType, c.type) << c.narration;
+    EXPECT_EQ(s.category, c.category) << c.narration;
+  }
+}
+
+TEST(Suggest, PrefersTheCompanysLedgers) {
+  struct Case {
+    std::vector<std::string> known;
+    const char* narration;
+    bool is_debit;
+    const char* ledger;
+  };
+  const Case cases[] = {
+      // A distinctive name found in the narration replaces the category.
+      {{"Acme Traders", "Bank Charges"}, "NEFT/ACME TRADERS/REF 991", true, "Acme Traders"},
+      // The company's own spelling of the proposed ledger, and the narration is then not searched.
+      {{"BANK CHARGES"}, "SMS CHG", true, "BANK CHARGES"},
+      {{"Acme Traders", "bank transfer"}, "NEFT ACME TRADERS", true, "bank transfer"},
+      {{"suspense"}, "HELLO", false, "suspense"},
+      {{"ACME traders"}, "neft acme traders", true, "ACME traders"},
+      // Too short, or made of generic or short words: never looked for.
+      {{"Acme"}, "NEFT ACME", true, "Bank Transfer"},
+      {{"Test Bank", "Savings Account", "ABC Bank", "Cash Sales"}, "TEST BANK SAVINGS ACCOUNT ABC BANK CASH SALES",
+       true, "Suspense"},
+      // Word boundaries: letters and digits next to the name hide it, punctuation does not.
+      {{"Acme Traders"}, "ACMETRADERS", true, "Suspense"},
+      {{"Acme Traders"}, "NEFT-ACME TRADERS-99", true, "Acme Traders"},
+      {{"Acme Traders"}, "XACME TRADERS", true, "Suspense"},
+      {{"Acme Traders"}, "ACME TRADERS2", true, "Suspense"},
+      {{"Acme Traders"}, "ACME TRADERS_2", true, "Acme Traders"},
+      {{"Acme Traders"}, "XACME TRADERS / ACME TRADERS", true, "Acme Traders"},  // a later occurrence counts
+      // The longest name wins, then the one listed first.
+      {{"Acme Traders", "Acme Traders Pvt"}, "ACME TRADERS PVT LTD", true, "Acme Traders Pvt"},
+      {{"Acme Traders Pvt", "Acme Traders"}, "ACME TRADERS PVT LTD", true, "Acme Traders Pvt"},
+      {{"Zeta Metals", "Acme Metals"}, "ACME METALS ZETA METALS", true, "Zeta Metals"},
+      // Names are matched literally, trimmed, and in any script.
+      {{"A+B (India) Ltd."}, "PAID A+B (INDIA) LTD. 44", true, "A+B (India) Ltd."},
+      {{" Acme Traders "}, "ACME TRADERS", true, " Acme Traders "},
+      {{"Caf\xc3\xa9 Royale"}, "POS/CAF\xc3\x89 ROYALE", true, "Caf\xc3\xa9 Royale"},
+  };
+  for (const auto& c : cases) {
+    KnownLedgers known(c.known);
+    EXPECT_EQ(suggest(c.narration, c.is_debit, known).ledger, c.ledger) << c.narration;
+  }
+}
+
+TEST(Suggest, KeepsTheRulesCategoryWhenAKnownLedgerIsUsed) {
+  KnownLedgers known({"Acme Traders", "Bank Charges"});
+  Suggestion s = suggest("NEFT/ACME TRADERS/REF 991", true, known);
+  EXPECT_EQ(s.ledger, "Acme Traders");
+  EXPECT_EQ(s.category, "Bank Transfer");
+  EXPECT_EQ(s.voucherType, "Payment");
+  EXPECT_EQ(Json(s).dump(), R"({"ledger":"Acme Traders","voucherType":"Payment","category":"Bank Transfer"})");
+}
+
+TEST(IsDistinctive, NeedsOneLongWordThatIsNotGeneric) {
+  struct Case {
+    const char* name;
+    bool distinctive;
+  };
+  const Case cases[] = {
+      {"Acme Traders", true},     {"Test Bank", false},      {"Savings Account", false},
+      {"ABC Bank", false},        {"HDFC Bank", true},       {"Misc. Sales", false},
+      {"Other-Expenses", true},   {"Bank_Charges", true},    {"SUSPENSE", false},
+      {"", false},                {"Caf\xc3\xa9", true},     {"Caf", false},
+      {"\xd0\x81\xd0\xbb\xd0\xba\xd0\xb0", true},  // a four-letter Cyrillic word
+  };
+  for (const auto& c : cases) EXPECT_EQ(_is_distinctive(c.name), c.distinctive) << c.name;
+}
+
+TEST(BestLedgerMatch, ExactNameFirstThenNarration) {
+  KnownLedgers known({"Rent", "Acme Traders"});
+  EXPECT_EQ(_best_ledger_match("RENT", "acme traders rent", known), "Rent");
+  EXPECT_EQ(_best_ledger_match("Suspense", "acme traders rent", known), "Acme Traders");
+  EXPECT_EQ(_best_ledger_match("Suspense", "nothing here", known), std::nullopt);
+  EXPECT_EQ(_best_ledger_match("Suspense", "acme traders", KnownLedgers()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ov::pipeline
