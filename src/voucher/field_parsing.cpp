@@ -142,9 +142,11 @@ std::string tally_date(const DateFields& d) {
   return out;
 }
 
-size_t digit_run(std::string_view s, size_t pos) {
+// Number of digits from `pos`, counting no further than `limit` so that a scan over a long
+// run of digits stays linear.
+size_t digit_run(std::string_view s, size_t pos, size_t limit = std::string_view::npos) {
   size_t end = pos;
-  while (end < s.size() && is_digit(s[end])) ++end;
+  while (end < s.size() && is_digit(s[end]) && end - pos < limit) ++end;
   return end - pos;
 }
 
@@ -153,13 +155,13 @@ bool is_date_separator(char c) { return c == '-' || c == '/' || c == '.'; }
 // A real year-first date (such as 2024-01-15 in "2024-01-15 10:30") starting at `start`, with
 // no digit touching it on either side.
 std::optional<std::string> year_first_date_at(std::string_view text, size_t start) {
-  if ((start > 0 && is_digit(text[start - 1])) || digit_run(text, start) != 4) return std::nullopt;
+  if ((start > 0 && is_digit(text[start - 1])) || digit_run(text, start, 5) != 4) return std::nullopt;
   const size_t sep1 = start + 4;
   if (sep1 >= text.size() || !is_date_separator(text[sep1])) return std::nullopt;
-  const size_t len2 = digit_run(text, sep1 + 1);
+  const size_t len2 = digit_run(text, sep1 + 1, 3);
   const size_t sep2 = sep1 + 1 + len2;
   if (len2 < 1 || len2 > 2 || sep2 >= text.size() || text[sep2] != text[sep1]) return std::nullopt;
-  const size_t len3 = digit_run(text, sep2 + 1);
+  const size_t len3 = digit_run(text, sep2 + 1, 3);
   if (len3 < 1 || len3 > 2) return std::nullopt;
   auto number = [&](size_t from, size_t len) {
     int value = 0;
@@ -174,15 +176,15 @@ std::optional<std::string> year_first_date_at(std::string_view text, size_t star
 // A day-first group d{1,2} sep d{1,2} sep d{2,4} starting at `start`, each group as long as
 // the match allows, written as year, month and day without any calendar check.
 std::optional<std::string> day_first_date_at(std::string_view text, size_t start) {
-  const size_t run1 = digit_run(text, start);
+  const size_t run1 = digit_run(text, start, 2);
   for (size_t len1 = std::min<size_t>(run1, 2); len1 >= 1; --len1) {
     const size_t sep1 = start + len1;
     if (sep1 >= text.size() || !is_date_separator(text[sep1])) continue;
-    const size_t run2 = digit_run(text, sep1 + 1);
+    const size_t run2 = digit_run(text, sep1 + 1, 2);
     for (size_t len2 = std::min<size_t>(run2, 2); len2 >= 1; --len2) {
       const size_t sep2 = sep1 + 1 + len2;
       if (sep2 >= text.size() || !is_date_separator(text[sep2])) continue;
-      const size_t len3 = std::min<size_t>(digit_run(text, sep2 + 1), 4);
+      const size_t len3 = digit_run(text, sep2 + 1, 4);
       if (len3 < 2) continue;
       const std::string_view day = text.substr(start, len1);
       const std::string_view month = text.substr(sep1 + 1, len2);
