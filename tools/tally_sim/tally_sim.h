@@ -58,16 +58,36 @@ struct Fault {
   int status = 500;       // http_500, scripted_reply
   std::string body;       // http_500, scripted_reply
 
-  static Fault port_closed() { return {FaultKind::port_closed}; }
-  static Fault no_answer() { return {FaultKind::no_answer}; }
-  static Fault delay(int ms) { return {FaultKind::delay, ms}; }
-  static Fault crash_mid_batch(int keep) { return {FaultKind::crash_mid_batch, 0, keep}; }
-  static Fault drop_bankers_date() { return {FaultKind::drop_bankers_date}; }
-  static Fault latin1_reply() { return {FaultKind::latin1_reply}; }
-  static Fault bad_char_refs() { return {FaultKind::bad_char_refs}; }
-  static Fault http_500(std::string body = "") { return {FaultKind::http_500, 0, 0, 500, std::move(body)}; }
+  static Fault port_closed() { return of(FaultKind::port_closed); }
+  static Fault no_answer() { return of(FaultKind::no_answer); }
+  static Fault delay(int ms) {
+    Fault f = of(FaultKind::delay);
+    f.delay_ms = ms;
+    return f;
+  }
+  static Fault crash_mid_batch(int keep) {
+    Fault f = of(FaultKind::crash_mid_batch);
+    f.keep_vouchers = keep;
+    return f;
+  }
+  static Fault drop_bankers_date() { return of(FaultKind::drop_bankers_date); }
+  static Fault latin1_reply() { return of(FaultKind::latin1_reply); }
+  static Fault bad_char_refs() { return of(FaultKind::bad_char_refs); }
+  static Fault http_500(std::string body = "") {
+    Fault f = of(FaultKind::http_500);
+    f.body = std::move(body);
+    return f;
+  }
   static Fault scripted_reply(std::string body, int status = 200) {
-    return {FaultKind::scripted_reply, 0, 0, status, std::move(body)};
+    Fault f = of(FaultKind::scripted_reply);
+    f.status = status;
+    f.body = std::move(body);
+    return f;
+  }
+  static Fault of(FaultKind kind) {
+    Fault f;
+    f.kind = kind;
+    return f;
   }
 
   // JSON form used by the control API: {"kind": "delay", "delayMs": 100, ...}.
@@ -103,11 +123,13 @@ class TallySimulator {
   // tools/tally_sim/fixtures/<name>.json in the source tree ("trading", "empty").
   static std::string fixture_path(const std::string& name);
 
-  // The company in front of TallyPrime; "" leaves no company loaded in front. The name must be
-  // a loaded company's (exact), else std::invalid_argument.
+  // The company in front of TallyPrime; "" leaves no company in front. The name (any case) must
+  // be a loaded company's, else std::out_of_range. Every method naming a company throws
+  // std::out_of_range when there is no such company, and std::invalid_argument on a bad date.
   void set_current_company(const std::string& name);
   std::string current_company() const;
-  // Loads or unloads a company; an unloaded company is invisible to the gateway.
+  // Loads or unloads a company; an unloaded company is invisible to the gateway. Unloading the
+  // company in front brings the first other loaded company to the front (or none).
   void set_company_loaded(const std::string& name, bool loaded);
   // The company's current period (what the Day Book shows), dates YYYYMMDD.
   void set_period(const std::string& company, const std::string& from_yyyymmdd, const std::string& to_yyyymmdd);
@@ -120,9 +142,13 @@ class TallySimulator {
   void clear_faults();
   std::vector<Fault> faults() const;
 
+  // A summary: {"gatewayPort", "controlPort", "current", "educational", "companies": [{"name",
+  // "loaded", "booksFrom", "period": {"from", "to"}, "vouchers"}], "faults": [...], "requests"}.
+  Json status() const;
+
   // Every field of the named company: {"name", "booksFrom", "startingFrom", "period",
   // "groups", "ledgers", "voucherTypes", "vouchers"}; each voucher with its fields and its
-  // stored "xml". Throws std::invalid_argument for an unknown company.
+  // stored "xml".
   Json books(const std::string& company) const;
   // Shortcut: the vouchers of books(company) whose remote id is remote_id (usually 0 or 1).
   Json vouchers_with_remote_id(const std::string& company, const std::string& remote_id) const;

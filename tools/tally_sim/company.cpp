@@ -1,0 +1,216 @@
+#include "company.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <set>
+
+#include "predefined.h"
+#include "tally_text.h"
+
+namespace ov::sim {
+
+namespace {
+
+Master* find_in(std::vector<Master>& list, const std::string& name) {
+  std::string wanted = lower(trim(name));
+  for (Master& m : list) {
+    if (lower(m.name) == wanted) return &m;
+  }
+  return nullptr;
+}
+
+std::string hex8(unsigned long long value) {
+  char buf[20];
+  std::snprintf(buf, sizeof buf, "%08llx", value & 0xffffffffULL);
+  return buf;
+}
+
+// A stable company GUID in TallyPrime's shape, derived from the name so fixtures reproduce.
+std::string company_guid(const std::string& name) {
+  unsigned long long h = std::hash<std::string>{}(name);
+  unsigned long long g = std::hash<std::string>{}(name + "#");
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%08llx-%04llx-%04llx-%04llx-%012llx", h >> 32, (h >> 16) & 0xffff, h & 0xffff,
+                g >> 48, g & 0xffffffffffffULL);
+  return buf;
+}
+
+std::string text_of(pugi::xml_node parent, const char* tag) { return trim(parent.child(tag).text().get()); }
+
+void remove_children(pugi::xml_node element, const char* tag) {
+  while (pugi::xml_node c = element.child(tag)) element.remove_child(c);
+}
+
+bool is_ledger_line(pugi::xml_node node) {
+  std::string_view name = node.name();
+  return name == "ALLLEDGERENTRIES.LIST" || name == "LEDGERENTRIES.LIST";
+}
+
+// Re-writes the VOUCHER attributes in the order TallyPrime exports them, keeping any others.
+void set_voucher_attributes(pugi::xml_node v, const Voucher& voucher, const std::string& vchkey) {
+  std::string objview = v.attribute("OBJVIEW").value();
+  if (objview.empty()) objview = "Accounting Voucher View";
+  std::vector<std::pair<std::string, std::string>> others;
+  for (pugi::xml_attribute a : v.attributes()) {
+    std::string_view n = a.name();
+    if (n != "REMOTEID" && n != "VCHKEY" && n != "VCHTYPE" && n != "ACTION" && n != "OBJVIEW") {
+      others.emplace_back(a.name(), a.value());
+    }
+  }
+  while (pugi::xml_attribute a = v.first_attribute()) v.remove_attribute(a);
+  v.append_attribute("REMOTEID") = voucher.remote_id.c_str();
+  v.append_attribute("VCHKEY") = vchkey.c_str();
+  v.append_attribute("VCHTYPE") = voucher.voucher_type.c_str();
+  v.append_attribute("ACTION") = "Create";
+  v.append_attribute("OBJVIEW") = objview.c_str();
+  for (auto& [n, value] : others) v.append_attribute(n.c_str()) = value.c_str();
+}
+
+}  // namespace
+
+std::unique_ptr<Company> Company::create(const std::string& name) {
+  auto company = std::make_unique<Company>();
+  company->name = name;
+  company->guid = company_guid(name);
+  for (const PredefinedMaster& g : predefined_groups()) company->add_master(company->groups, g.name, g.parent, true);
+  for (const PredefinedMaster& t : predefined_voucher_types())
+    company->add_master(company->voucher_types, t.name, t.parent, true);
+  for (const PredefinedMaster& l : predefined_ledgers()) company->add_master(company->ledgers, l.name, l.parent, true);
+  return company;
+}
+
+Master* Company::find_group(const std::string& name) { return find_in(groups, name); }
+Master* Company::find_ledger(const std::string& name) { return find_in(ledgers, name); }
+Master* Company::find_voucher_type(const std::string& name) { return find_in(voucher_types, name); }
+
+bool Company::is_bank_ledger(const Master& ledger) const {
+  std::set<std::string> seen;
+  std::string group = lower(ledger.parent);
+  while (!group.empty() && seen.insert(group).second) {
+    for (const char* bank : bank_groups()) {
+      if (group == lower(bank)) return true;
+    }
+    auto it = std::find_if(groups.begin(), groups.end(), [&](const Master& g) { return lower(g.name) == group; });
+    if (it == groups.end()) return false;
+    group = lower(it->parent);
+  }
+  return false;
+}
+
+std::string Company::object_guid(long long master_id) const { return guid + "-" + hex8(master_id); }
+
+Master& Company::add_master(std::vector<Master>& list, std::string master_name, std::string parent, bool predefined) {
+  Master m;
+  m.name = std::move(master_name);
+  m.parent = std::move(parent);
+  m.predefined = predefined;
+  m.master_id = next_master_id_++;
+  m.alter_id = next_alter_id_++;
+  m.guid = object_guid(m.master_id);
+  list.push_back(std::move(m));
+  return list.back();
+}
+
+void Company::touch(Master& master) { master.alter_id = next_alter_id_++; }
+
+void Company::stamp(Voucher& voucher) {
+  pugi::xml_node v = voucher.element();
+  voucher.voucher_type = text_of(v, "VOUCHERTYPENAME");
+  if (voucher.voucher_type.empty()) voucher.voucher_type = trim(v.attribute("VCHTYPE").value());
+  voucher.date = text_of(v, "DATE");
+
+  for (const char* tag : {"GUID", "MASTERID", "ALTERID", "VOUCHERKEY"}) remove_children(v, tag);
+  pugi::xml_node date = v.child("DATE");
+  pugi::xml_node guid_node = date ? v.insert_child_after("GUID", date) : v.prepend_child("GUID");
+  guid_node.text() = voucher.guid.c_str();
+
+  pugi::xml_node number = v.child("VOUCHERNUMBER");
+  if (!number || trim(number.text().get()).empty()) {
+    long long& last = voucher_numbers_[lower(voucher.voucher_type)];
+    if (!number) {
+      pugi::xml_node type = v.child("VOUCHERTYPENAME");
+      number = type ? v.insert_child_after("VOUCHERNUMBER", type) : v.insert_child_after("VOUCHERNUMBER", guid_node);
+    }
+    number.text() = std::to_string(++last).c_str();
+  }
+
+  // TallyPrime writes these ids with a leading blank.
+  pugi::xml_node first_line;
+  for (pugi::xml_node c : v.children()) {
+    if (is_ledger_line(c)) {
+      first_line = c;
+      break;
+    }
+  }
+  auto place = [&](const char* tag) {
+    return first_line ? v.insert_child_before(tag, first_line) : v.append_child(tag);
+  };
+  place("ALTERID").text() = (" " + std::to_string(voucher.alter_id)).c_str();
+  place("MASTERID").text() = (" " + std::to_string(voucher.master_id)).c_str();
+  place("VOUCHERKEY").text() = std::to_string(190000000000LL + voucher.master_id).c_str();
+
+  set_voucher_attributes(v, voucher, guid + "-" + hex8(static_cast<unsigned long long>(std::atoll(voucher.date.c_str()))) +
+                                         ":" + hex8(voucher.master_id));
+  voucher.register_text.clear();
+}
+
+Voucher& Company::add_voucher(std::unique_ptr<pugi::xml_document> doc, const std::string& remote_id, bool native) {
+  auto voucher = std::make_unique<Voucher>();
+  voucher->doc = std::move(doc);
+  voucher->master_id = next_master_id_++;
+  voucher->alter_id = next_alter_id_++;
+  voucher->guid = object_guid(voucher->master_id);
+  voucher->native = native || remote_id.empty();
+  voucher->remote_id = voucher->native ? voucher->guid : remote_id;
+  stamp(*voucher);
+  Voucher& stored = *voucher;
+  vouchers.push_back(std::move(voucher));
+  if (!stored.native) remote_index_[stored.remote_id] = &stored;
+  return stored;
+}
+
+void Company::replace_voucher(Voucher& voucher, std::unique_ptr<pugi::xml_document> doc) {
+  std::string old_number = text_of(voucher.element(), "VOUCHERNUMBER");
+  voucher.doc = std::move(doc);
+  pugi::xml_node v = voucher.element();
+  if (text_of(v, "VOUCHERNUMBER").empty() && !old_number.empty()) {
+    remove_children(v, "VOUCHERNUMBER");
+    pugi::xml_node type = v.child("VOUCHERTYPENAME");
+    pugi::xml_node number = type ? v.insert_child_after("VOUCHERNUMBER", type) : v.prepend_child("VOUCHERNUMBER");
+    number.text() = old_number.c_str();
+  }
+  voucher.alter_id = next_alter_id_++;
+  stamp(voucher);
+}
+
+void Company::delete_voucher(Voucher& voucher) {
+  auto it = remote_index_.find(voucher.remote_id);
+  if (it != remote_index_.end() && it->second == &voucher) remote_index_.erase(it);
+  auto pos = std::find_if(vouchers.begin(), vouchers.end(), [&](const auto& p) { return p.get() == &voucher; });
+  if (pos != vouchers.end()) vouchers.erase(pos);
+}
+
+Voucher* Company::indexed(const std::string& remote_id) {
+  auto it = remote_index_.find(remote_id);
+  return it == remote_index_.end() ? nullptr : it->second;
+}
+
+void Company::rename_ledger_in_vouchers(const std::string& old_name, const std::string& new_name) {
+  std::string old_lower = lower(old_name);
+  auto rename = [&](pugi::xml_node node) {
+    if (lower(trim(node.text().get())) != old_lower) return false;
+    node.text() = new_name.c_str();
+    return true;
+  };
+  for (auto& voucher : vouchers) {
+    pugi::xml_node v = voucher->element();
+    bool changed = rename(v.child("PARTYLEDGERNAME"));
+    for (pugi::xml_node line : v.children()) {
+      if (is_ledger_line(line)) changed = rename(line.child("LEDGERNAME")) || changed;
+    }
+    if (changed) voucher->register_text.clear();
+  }
+}
+
+}  // namespace ov::sim

@@ -1,0 +1,164 @@
+#include "fault_board.h"
+
+#include <stdexcept>
+
+namespace ov::sim {
+
+namespace {
+
+constexpr std::pair<FaultKind, const char*> kFaultNames[] = {
+    {FaultKind::port_closed, "port_closed"},
+    {FaultKind::no_answer, "no_answer"},
+    {FaultKind::delay, "delay"},
+    {FaultKind::crash_mid_batch, "crash_mid_batch"},
+    {FaultKind::drop_bankers_date, "drop_bankers_date"},
+    {FaultKind::latin1_reply, "latin1_reply"},
+    {FaultKind::bad_char_refs, "bad_char_refs"},
+    {FaultKind::http_500, "http_500"},
+    {FaultKind::scripted_reply, "scripted_reply"},
+};
+
+constexpr std::pair<RequestKind, const char*> kKindNames[] = {
+    {RequestKind::function, "function"},
+    {RequestKind::collection, "collection"},
+    {RequestKind::report, "report"},
+    {RequestKind::import, "import"},
+    {RequestKind::other, "other"},
+};
+
+}  // namespace
+
+const char* fault_name(FaultKind kind) {
+  for (const auto& [k, name] : kFaultNames) {
+    if (k == kind) return name;
+  }
+  return "";
+}
+
+FaultKind fault_from_name(const std::string& name) {
+  for (const auto& [k, n] : kFaultNames) {
+    if (name == n) return k;
+  }
+  throw std::invalid_argument("unknown fault: " + name);
+}
+
+const char* kind_name(RequestKind kind) {
+  for (const auto& [k, name] : kKindNames) {
+    if (k == kind) return name;
+  }
+  return "other";
+}
+
+RequestKind kind_from_name(const std::string& name) {
+  for (const auto& [k, n] : kKindNames) {
+    if (name == n) return k;
+  }
+  return RequestKind::other;
+}
+
+Json Fault::to_json() const {
+  Json j{{"kind", fault_name(kind)}};
+  if (kind == FaultKind::delay) j["delayMs"] = delay_ms;
+  if (kind == FaultKind::crash_mid_batch) j["keepVouchers"] = keep_vouchers;
+  if (kind == FaultKind::http_500 || kind == FaultKind::scripted_reply) {
+    j["status"] = status;
+    j["body"] = body;
+  }
+  return j;
+}
+
+Fault Fault::from_json(const Json& j) {
+  if (!j.is_object() || !j.contains("kind") || !j["kind"].is_string())
+    throw std::invalid_argument("a fault needs a \"kind\"");
+  Fault f;
+  f.kind = fault_from_name(j["kind"].get<std::string>());
+  f.delay_ms = j.value("delayMs", 0);
+  f.keep_vouchers = j.value("keepVouchers", 0);
+  f.status = j.value("status", f.kind == FaultKind::scripted_reply ? 200 : 500);
+  f.body = j.value("body", std::string());
+  return f;
+}
+
+void FaultBoard::set(const Fault& fault) {
+  {
+    std::lock_guard lock(mu_);
+    faults_[fault.kind] = fault;
+    ++version_;
+  }
+  cv_.notify_all();
+}
+
+void FaultBoard::clear(FaultKind kind) {
+  {
+    std::lock_guard lock(mu_);
+    faults_.erase(kind);
+    ++version_;
+  }
+  cv_.notify_all();
+}
+
+void FaultBoard::clear_all() {
+  {
+    std::lock_guard lock(mu_);
+    faults_.clear();
+    ++version_;
+  }
+  cv_.notify_all();
+}
+
+std::vector<Fault> FaultBoard::list() const {
+  std::lock_guard lock(mu_);
+  std::vector<Fault> out;
+  for (const auto& [kind, fault] : faults_) out.push_back(fault);
+  return out;
+}
+
+std::optional<Fault> FaultBoard::get(FaultKind kind) const {
+  std::lock_guard lock(mu_);
+  auto it = faults_.find(kind);
+  if (it == faults_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<Fault> FaultBoard::take(FaultKind kind) {
+  std::optional<Fault> taken;
+  {
+    std::lock_guard lock(mu_);
+    auto it = faults_.find(kind);
+    if (it == faults_.end()) return std::nullopt;
+    taken = it->second;
+    faults_.erase(it);
+    ++version_;
+  }
+  cv_.notify_all();
+  return taken;
+}
+
+void FaultBoard::wait(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+                      const std::function<void()>& tick) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    if (tick) tick();
+    unsigned long long seen;
+    {
+      std::lock_guard lock(mu_);
+      seen = version_;
+    }
+    if (done()) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return;
+    std::unique_lock lock(mu_);
+    auto slice = std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(100), deadline - now);
+    cv_.wait_for(lock, slice, [&] { return version_ != seen; });
+  }
+}
+
+void FaultBoard::poke() {
+  {
+    std::lock_guard lock(mu_);
+    ++version_;
+  }
+  cv_.notify_all();
+}
+
+}  // namespace ov::sim
