@@ -1,0 +1,137 @@
+#include "bridge/bridge_state.h"
+
+#include "app/config.h"
+#include "app/store.h"
+#include "bridge/remote_config.h"
+#include "bridge/static_files.h"
+#include "tally/tally_client.h"
+
+namespace ov::bridge {
+namespace {
+
+bool is_empty_config(const Json& config) { return !config.is_object() || config.empty(); }
+
+Json stored_config(app::Store& store) {
+  std::optional<Json> config = store.config();
+  return config && config->is_object() ? *config : Json();
+}
+
+}  // namespace
+
+BridgeState::BridgeState(app::Store& store, BridgeOptions options)
+    : store_(store),
+      clock_(options.clock ? options.clock : system_clock()),
+      api_base_(options.api_base.empty() ? app::DEFAULT_API_BASE() : options.api_base),
+      config_timeout_(options.config_timeout),
+      tally_host_(options.tally_host),
+      webui_(options.webui.empty() ? bridge::webui_dir() : options.webui),
+      asset_stamp_(std::to_string(clock_->unix_seconds())),
+      config_(stored_config(store)),
+      lists_(clock_) {}
+
+bool BridgeState::config_stale() const {
+  std::lock_guard<std::mutex> lock(config_mutex_);
+  return is_empty_config(config_) || config_stamp_ == 0 || clock_->now() - config_stamp_ >= CONFIG_MAX_AGE;
+}
+
+Json BridgeState::get_config() {
+  if (config_stale()) {
+    std::lock_guard<std::mutex> one_fetch(fetch_mutex_);
+    if (config_stale()) return refresh_config();
+  }
+  return config_snapshot();
+}
+
+Json BridgeState::refresh_config() {
+  Json config = fetch_config(api_base_, config_timeout_);
+  {
+    std::lock_guard<std::mutex> lock(config_mutex_);
+    config_ = config;
+    config_stamp_ = clock_->now();
+  }
+  store_.set_config(config);
+  return config;
+}
+
+Json BridgeState::config_snapshot() const {
+  std::lock_guard<std::mutex> lock(config_mutex_);
+  return config_;
+}
+
+std::string BridgeState::selected_company() const {
+  std::lock_guard<std::mutex> lock(company_mutex_);
+  return selected_company_;
+}
+
+void BridgeState::set_selected_company(const std::string& name) {
+  std::lock_guard<std::mutex> lock(company_mutex_);
+  selected_company_ = name;
+}
+
+int BridgeState::_tally_port() const {
+  int port = store_.tally_port();
+  return port == 0 ? app::TALLY_PORT : port;
+}
+
+tally::TallyClient BridgeState::_client() const {
+  return tally::TallyClient(tally_host_, _tally_port(), 60.0, selected_company());
+}
+
+TallyStatus BridgeState::tally_status() const {
+  std::lock_guard<std::mutex> lock(status_mutex_);
+  return status_;
+}
+
+bool BridgeState::tally_probed() const {
+  std::lock_guard<std::mutex> lock(status_mutex_);
+  return status_stamp_ != 0;
+}
+
+void BridgeState::set_tally_status(const TallyStatus& status) {
+  std::lock_guard<std::mutex> lock(status_mutex_);
+  status_ = status;
+  status_stamp_ = clock_->now();
+}
+
+TallyStatus BridgeState::_tally_state(bool force) {
+  if (!force) {
+    std::lock_guard<std::mutex> lock(status_mutex_);
+    if (status_stamp_ != 0 && clock_->now() - status_stamp_ < TALLY_STATUS_MAX_AGE) return status_;
+  }
+  tally::TallyClient client = _client();
+  TallyStatus fresh;
+  fresh.port = client.base_url();
+  fresh.reachable = client.ping();
+  if (fresh.reachable) {
+    try {
+      fresh.company = client.current_company();
+    } catch (const tally::TallyError&) {
+      fresh.company.reset();
+    }
+  }
+  set_tally_status(fresh);
+  return fresh;
+}
+
+void BridgeState::set_show_callback(std::function<void()> callback) {
+  std::lock_guard<std::mutex> lock(show_mutex_);
+  show_callback_ = std::move(callback);
+}
+
+void BridgeState::show() {
+  std::function<void()> callback;
+  {
+    std::lock_guard<std::mutex> lock(show_mutex_);
+    callback = show_callback_;
+  }
+  if (!callback) return;
+  try {
+    callback();
+  } catch (...) {
+    // The window may be gone or busy; /show answers all the same.
+  }
+}
+
+void BridgeState::on_server_start() { set_selected_company(store_.company()); }
+
+}  // namespace ov::bridge

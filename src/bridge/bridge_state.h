@@ -1,0 +1,146 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "bridge/busy_lock.h"
+#include "bridge/clock.h"
+#include "bridge/tally_lists.h"
+#include "bridge/tally_status.h"
+#include "util/json.h"
+
+namespace ov::app {
+class Store;
+}
+namespace ov::tally {
+class TallyClient;
+}
+
+namespace ov::bridge {
+
+// Age after which get_config fetches the remote configuration again, in seconds.
+inline constexpr double CONFIG_MAX_AGE = 120.0;
+// Age under which an unforced status read returns the last probe, in seconds.
+inline constexpr double TALLY_STATUS_MAX_AGE = 20.0;
+
+struct BridgeOptions {
+  // Where the remote configuration is fetched; empty means app::DEFAULT_API_BASE().
+  std::string api_base;
+  // Limit of one configuration fetch, connection included.
+  std::chrono::milliseconds config_timeout{10000};
+  // The gateway host every client is aimed at.
+  std::string tally_host = "127.0.0.1";
+  // Null means the system clock.
+  std::shared_ptr<Clock> clock;
+  // The UI folder the bridge serves; empty means webui_dir().
+  std::filesystem::path webui;
+};
+
+// The bridge's process-wide state, shared by every request thread, the refresher and the
+// jobs. Knows nothing of HTTP. Each shared record (configuration, status, selected company)
+// is copied or replaced whole under a short lock of its own, never held across a request to
+// TallyPrime or the service; the busy lock orders whole jobs. Thread-safe.
+class BridgeState {
+ public:
+  // Takes the configuration the store last kept (to be refreshed at the first get_config)
+  // and the asset stamp. `store` must outlive this object.
+  BridgeState(app::Store& store, BridgeOptions options = {});
+  BridgeState(const BridgeState&) = delete;
+  BridgeState& operator=(const BridgeState&) = delete;
+
+  app::Store& store() { return store_; }
+  const Clock& clock() const { return *clock_; }
+  // The base the configuration is fetched from.
+  const std::string& api_base() const { return api_base_; }
+  // The UI folder.
+  const std::filesystem::path& webui_dir() const { return webui_; }
+
+  // --- Remote configuration ---
+
+  // The remote configuration, fetched first when none is held or it is older than
+  // CONFIG_MAX_AGE. Concurrent callers that find it stale share one fetch.
+  Json get_config();
+  // Fetches the configuration now, keeps it (and saves it in the store) and returns it.
+  Json refresh_config();
+  // The configuration as last obtained, without fetching: null when there is none.
+  Json config_snapshot() const;
+
+  // --- Window assets ---
+
+  // Whole seconds since 1970 at set-up, in decimal: part of the index page's asset version.
+  const std::string& asset_stamp() const { return asset_stamp_; }
+
+  // --- TallyPrime ---
+
+  // The busy lock (not re-entrant). Take it before the gateway lock.
+  BusyLock& busy() { return busy_; }
+
+  // The company every TallyPrime request is aimed at; "" means TallyPrime's active company.
+  std::string selected_company() const;
+  void set_selected_company(const std::string& name);
+
+  // The store's TallyPrime port, or TALLY_PORT when it keeps none.
+  int _tally_port() const;
+  // A new client for that port and the selected company, with the client's other defaults.
+  tally::TallyClient _client() const;
+
+  // The last probe, and whether any probe has finished since set-up. Never waits.
+  TallyStatus tally_status() const;
+  bool tally_probed() const;
+  // Replaces the status record (an endpoint that has just checked the connection itself).
+  void set_tally_status(const TallyStatus& status);
+  // The status: the last probe when it is younger than TALLY_STATUS_MAX_AGE and `force` is
+  // false; else a new probe (health check, then the company in front). Never throws.
+  TallyStatus _tally_state(bool force);
+
+  // The cached ledger and voucher-type lists.
+  TallyLists& lists() { return lists_; }
+
+  // --- The window ---
+
+  // The operation that shows and restores the desktop window (none: nothing to show).
+  void set_show_callback(std::function<void()> callback);
+  // Runs the show callback if one is registered; a failure in it is ignored.
+  void show();
+
+  // --- Lifecycle ---
+
+  // What the server does before it accepts connections: aim at the store's company.
+  void on_server_start();
+
+ private:
+  bool config_stale() const;
+
+  app::Store& store_;
+  std::shared_ptr<Clock> clock_;
+  std::string api_base_;
+  std::chrono::milliseconds config_timeout_;
+  std::string tally_host_;
+  std::filesystem::path webui_;
+  const std::string asset_stamp_;
+
+  mutable std::mutex config_mutex_;  // guards config_ and config_stamp_
+  Json config_;                      // null until one is obtained
+  double config_stamp_ = 0;          // 0: refresh at the first get_config
+  std::mutex fetch_mutex_;           // one stale-config fetch at a time
+
+  BusyLock busy_;
+
+  mutable std::mutex company_mutex_;
+  std::string selected_company_;
+
+  mutable std::mutex status_mutex_;  // guards status_ and status_stamp_
+  TallyStatus status_;
+  double status_stamp_ = 0;  // 0: no probe has finished
+
+  std::mutex show_mutex_;
+  std::function<void()> show_callback_;
+
+  TallyLists lists_;
+};
+
+}  // namespace ov::bridge

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace ov::bridge {
+
+// The program's command line until the desktop shell takes over its default:
+//   --serve    the bridge alone in the foreground on BRIDGE_HOST:BRIDGE_PORT, logging each
+//              request; prints the window's address with the per-run key once on standard
+//              output so a developer can open the UI in a browser (the key is never logged)
+//   --version  the name and version
+//   --help     this list
+// Returns the process's exit code.
+int launch(int argc, char** argv);
+
+}  // namespace ov::bridge

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace ov::bridge {
+
+// The stages every request passes before its route, in order: the preflight answer, the
+// local-key gate, then (on the way out) the security headers and the cross-origin headers.
+// The local key is app::LOCAL_KEY(); the admitted web origins are app::ALLOWED_ORIGINS().
+
+// True for a CORS preflight: OPTIONS with Access-Control-Request-Method, on any path.
+bool is_preflight(const httplib::Request& req);
+// Answers a preflight: 204, no body, the allowed methods and headers, and the origin (with
+// Private Network Access) only when the origin is admitted.
+void answer_preflight(const httplib::Request& req, httplib::Response& res);
+
+// True for paths behind the local-key gate: those under "/api/".
+bool is_gated(std::string_view path);
+// True when the request carries exactly one X-OV-Local-Key header, non-empty and equal to the
+// local key (compared in constant time).
+bool has_local_key(const httplib::Request& req);
+// The request's Origin when it carries exactly one and that one is admitted.
+std::optional<std::string> admitted_origin(const httplib::Request& req);
+// The gate's verdict: the local key, or an admitted origin.
+bool admitted(const httplib::Request& req);
+// The gate's refusal: 403 with the JSON refusal (no other headers are added later).
+void refuse_unadmitted(httplib::Response& res);
+
+// Adds the security headers that the response does not carry already.
+void add_security_headers(httplib::Response& res);
+// For an admitted origin: Access-Control-Allow-Origin with that origin and Vary: Origin.
+void add_cross_origin_headers(const httplib::Request& req, httplib::Response& res);
+
+// True when the two texts are equal; takes the same time for every `given` of a length.
+bool constant_time_equal(std::string_view given, std::string_view expected);
+
+}  // namespace ov::bridge

@@ -1,0 +1,70 @@
+#include "bridge/refresher.h"
+
+#include "app/store.h"
+#include "bridge/bridge_state.h"
+#include "bridge/log.h"
+
+namespace ov::bridge {
+
+Refresher::Refresher(BridgeState& state, std::chrono::milliseconds interval) : state_(state), interval_(interval) {}
+
+Refresher::~Refresher() { stop(); }
+
+void Refresher::set_content_step(Step step) { content_step_ = std::move(step); }
+void Refresher::set_session_step(Step step) { session_step_ = std::move(step); }
+
+std::vector<Refresher::NamedStep> Refresher::steps() const {
+  return {
+      {"remote configuration", [this] { state_.get_config(); }},
+      {"UI content",
+       [this] {
+         if (content_step_) content_step_();
+       }},
+      {"TallyPrime status",
+       [this] {
+         if (!state_.busy().held()) state_._tally_state(true);
+       }},
+      {"session",
+       [this] {
+         if (session_step_ && !state_.store().token().empty()) session_step_();
+       }},
+  };
+}
+
+void Refresher::run_pass() {
+  for (const NamedStep& step : steps()) {
+    try {
+      step.run();
+    } catch (const std::exception& e) {
+      log_warning(std::string("background refresh of the ") + step.name + " failed: " + e.what());
+    } catch (...) {
+      log_warning(std::string("background refresh of the ") + step.name + " failed");
+    }
+  }
+}
+
+void Refresher::start() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (thread_.joinable()) return;
+  stopping_ = false;
+  thread_ = std::thread([this] { loop(); });
+}
+
+void Refresher::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void Refresher::loop() {
+  for (;;) {
+    run_pass();
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (wake_.wait_for(lock, interval_, [this] { return stopping_; })) return;
+  }
+}
+
+}  // namespace ov::bridge

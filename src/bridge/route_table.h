@@ -1,0 +1,17 @@
+#pragma once
+
+namespace ov::bridge {
+
+class Routes;
+
+// Each group of routes lives in a file of its own and registers itself here.
+
+// GET /api/state, GET /show, GET / (state_routes.cpp).
+void add_state_routes(Routes& routes);
+// POST /api/recheck (recheck_routes.cpp).
+void add_recheck_routes(Routes& routes);
+
+// Registers every group, in the order of the bridge's route table.
+void add_all_routes(Routes& routes);
+
+}  // namespace ov::bridge

@@ -1,0 +1,171 @@
+#include "bridge/routes.h"
+
+#include <httplib.h>
+
+#include <mutex>
+#include <stdexcept>
+
+#include "bridge/bridge_state.h"
+#include "bridge/guards.h"
+#include "bridge/json_text.h"
+#include "bridge/log.h"
+#include "bridge/pipeline.h"
+#include "tally/tally_error.h"
+
+namespace ov::bridge {
+namespace {
+
+// Largest JSON body a route reads; larger bodies are refused before parsing. Statements of
+// thousands of rows stay far below it.
+constexpr size_t MAX_JSON_BODY = 16u << 20;
+
+std::vector<std::string> split_path(std::string_view path) {
+  std::vector<std::string> parts;
+  size_t start = 1;  // paths begin with "/"
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string_view::npos) slash = path.size();
+    parts.emplace_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return parts;
+}
+
+Reply unexpected_failure(const httplib::Request& req, const char* what) {
+  log_warning(req.method + " " + req.path + " failed: " + what);
+  return Reply::failure(500, "Something went wrong inside the connector. Please try again.");
+}
+
+}  // namespace
+
+std::string Call::query(const std::string& name, const std::string& fallback) const {
+  return http_.has_param(name.c_str()) ? http_.get_param_value(name.c_str()) : fallback;
+}
+
+std::string Call::header(const std::string& name) const { return http_.get_header_value(name.c_str()); }
+
+bool Call::has_local_key() const { return bridge::has_local_key(http_); }
+
+void Routes::get(const std::string& path, RouteSpec spec, Handler handler) {
+  add("GET", path, std::move(spec), std::move(handler));
+}
+
+void Routes::post(const std::string& path, RouteSpec spec, Handler handler) {
+  add("POST", path, std::move(spec), std::move(handler));
+}
+
+void Routes::add(std::string method, const std::string& path, RouteSpec spec, Handler handler) {
+  if (path.empty() || path[0] != '/') throw std::invalid_argument("route path must begin with /: " + path);
+  Route route{std::move(method), path, {}, std::move(spec), std::move(handler)};
+  bool literal = true;
+  for (const std::string& part : split_path(path)) {
+    Segment segment;
+    if (part.size() > 2 && part.front() == '{' && part.back() == '}') {
+      std::string inner = part.substr(1, part.size() - 2);
+      size_t colon = inner.find(':');
+      segment.param = inner.substr(0, colon);
+      if (colon != std::string::npos) {
+        std::string type = inner.substr(colon + 1);
+        if (type != "int") throw std::invalid_argument("unknown path parameter type in " + path);
+        segment.type = Type::integer();
+      }
+      literal = false;
+    } else {
+      segment.literal = part;
+    }
+    route.segments.push_back(std::move(segment));
+  }
+  std::string key = route.method + " " + path;
+  for (const Route& existing : routes_)
+    if (existing.method + " " + existing.path == key) throw std::invalid_argument("route registered twice: " + key);
+  routes_.push_back(std::move(route));
+  if (literal) literal_[key] = routes_.size() - 1;
+}
+
+std::vector<std::string> Routes::table() const {
+  std::vector<std::string> out;
+  for (const Route& r : routes_) out.push_back(r.method + " " + r.path);
+  return out;
+}
+
+const Routes::Route* Routes::find(const std::string& method, const std::string& path, bool any_method,
+                                  Json& params, std::vector<Problem>& problems) const {
+  if (!any_method) {
+    auto it = literal_.find(method + " " + path);
+    if (it != literal_.end()) return &routes_[it->second];
+  }
+  std::vector<std::string> parts = split_path(path);
+  for (const Route& route : routes_) {
+    if ((!any_method && route.method != method) || route.segments.size() != parts.size()) continue;
+    bool matches = true;
+    for (size_t i = 0; i < parts.size() && matches; ++i)
+      matches = !route.segments[i].param.empty() ? !parts[i].empty() : route.segments[i].literal == parts[i];
+    if (!matches) continue;
+    params = Json::object();
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const Segment& s = route.segments[i];
+      if (s.param.empty()) continue;
+      if (auto value = check_path_param(s.param, parts[i], s.type, problems)) params[s.param] = *value;
+    }
+    return &route;
+  }
+  return nullptr;
+}
+
+Reply Routes::run(const Route& route, const httplib::Request& req, BridgeState& state, Json params,
+                  std::vector<Problem> problems) const {
+  Json body = Json::object();
+  if (route.spec.body) {
+    if (req.body.size() > MAX_JSON_BODY) {
+      problems.push_back({Json::array({"body"}), "The body is too large.", "too_large"});
+    } else if (auto checked = check_body(req.body, *route.spec.body, problems)) {
+      body = std::move(*checked);
+    }
+  }
+  if (!problems.empty()) return malformed_request(problems);
+  if (route.spec.window_only)
+    if (auto refusal = _window_only(req)) return *refusal;
+  if (route.spec.sign_in)
+    if (auto refusal = _access_error(state)) return *refusal;
+
+  Call call(req, state, std::move(body), std::move(params));
+  std::unique_lock<BusyLock> busy(state.busy(), std::defer_lock);
+  if (route.spec.busy == Busy::waits) busy.lock();
+  return route.handler(call);
+}
+
+bool Routes::dispatch(const httplib::Request& req, httplib::Response& res, BridgeState& state) const {
+  const std::string method = req.method == "HEAD" ? "GET" : req.method;
+  Json params;
+  std::vector<Problem> problems;
+  const Route* route = find(method, req.path, false, params, problems);
+  if (!route) {
+    std::vector<Problem> ignored;
+    if (!find(method, req.path, true, params, ignored)) return false;
+    write_reply(Reply::failure(405, "This address does not take a " + method + " request."), res);
+    return true;
+  }
+  Reply reply;
+  try {
+    reply = run(*route, req, state, std::move(params), std::move(problems));
+  } catch (const tally::TallyError& e) {
+    reply = Reply::failure(502, e.what());
+  } catch (const std::exception& e) {
+    reply = unexpected_failure(req, e.what());
+  } catch (...) {
+    reply = unexpected_failure(req, "unknown failure");
+  }
+  write_reply(reply, res);
+  return true;
+}
+
+void write_reply(const Reply& reply, httplib::Response& res) {
+  res.status = reply.status;
+  for (const auto& [name, value] : reply.headers) res.set_header(name.c_str(), value);
+  if (reply.text)
+    res.set_content(*reply.text, reply.content_type.c_str());
+  else
+    res.set_content(dump_json(reply.json), "application/json");
+}
+
+}  // namespace ov::bridge

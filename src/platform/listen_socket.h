@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+namespace ov::platform {
+
+// Options for a listening TCP socket (`socket` is the system's socket handle): one listener per
+// address and port, so a second copy of the program cannot bind the port the first one holds.
+// On Windows that is exclusive address use; elsewhere plain address reuse, which still refuses
+// a second listener but lets a restart bind at once after the first copy ended.
+void set_listen_socket_options(std::intptr_t socket);
+
+}  // namespace ov::platform

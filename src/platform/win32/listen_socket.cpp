@@ -1,0 +1,13 @@
+#include "platform/listen_socket.h"
+
+#include <winsock2.h>
+
+namespace ov::platform {
+
+void set_listen_socket_options(std::intptr_t socket) {
+  BOOL yes = TRUE;
+  setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes),
+             sizeof(yes));
+}
+
+}  // namespace ov::platform
