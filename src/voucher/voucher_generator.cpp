@@ -55,6 +55,9 @@ void TallyXMLGenerator::append_voucher(std::string& out, VoucherAction action, s
   // The remote id is written as an attribute, so its quotes are escaped like the type's.
   const std::string remote_attribute =
       remote_id.empty() ? std::string() : " REMOTEID=\"" + tally::escape_xml_attribute(remote_id) + "\"";
+  // A date is eight digits for TallyPrime, but alterations may pass on what a user typed, so
+  // it is escaped like every other text; escaping leaves a real date unchanged.
+  const std::string date_text = tally::escape_xml(date);
   const std::string narration_text = tally::escape_xml(narration);
   const std::string transaction_type = safe_transaction_type(detect_transaction_type(narration));
 
@@ -71,7 +74,7 @@ void TallyXMLGenerator::append_voucher(std::string& out, VoucherAction action, s
       case VoucherSlot::RemoteAttribute: return remote_attribute;
       case VoucherSlot::TypeAttribute: return type_attribute;
       case VoucherSlot::Action: return action == VoucherAction::Alter ? "Alter" : "Create";
-      case VoucherSlot::Date: return date;
+      case VoucherSlot::Date: return date_text;
       case VoucherSlot::TypeText: return type_text;
       case VoucherSlot::Narration: return narration_text;
       case VoucherSlot::BankLedger: return bank_ledger_xml_;
@@ -86,7 +89,7 @@ void TallyXMLGenerator::append_voucher(std::string& out, VoucherAction action, s
     return {};
   };
 
-  out.reserve(out.size() + voucher_template_fixed_length() + 4 * date.size() + narration_text.size() +
+  out.reserve(out.size() + voucher_template_fixed_length() + 4 * date_text.size() + narration_text.size() +
               3 * suspense_ledger_xml_.size() + 2 * bank_ledger_xml_.size() + 2 * type_text.size() +
               remote_attribute.size() + 4 * signed_amount.size() + 32);
   for (const VoucherSegment& segment : voucher_template()) {

@@ -21,8 +21,8 @@ class TallyXMLGenerator {
   const std::string& suspense_ledger_name() const { return suspense_ledger_name_; }
   const std::string& account_holder_name() const { return account_holder_name_; }
 
-  // One TALLYMESSAGE holding a voucher with ACTION "Create". `date` is YYYYMMDD and written as
-  // given; `amount` is the statement line's absolute amount (its sign is ignored: the
+  // One TALLYMESSAGE holding a voucher with ACTION "Create". `date` is YYYYMMDD, written as
+  // given (only escaped); `amount` is the statement line's absolute amount (its sign is ignored: the
   // direction comes from `is_debit` alone, true when money left the bank) and is written with
   // two decimals, correctly rounded from the binary value, ties to even. An empty
   // `voucher_type_override` means "Payment" for a debit, "Receipt" for a credit; an empty

@@ -121,6 +121,16 @@ TEST(VoucherGenerator, VoucherStartTagAndAttributeEscaping) {
   EXPECT_STREQ(voucher.attribute("REMOTEID").value(), "id\"1&");
 }
 
+TEST(VoucherGenerator, AMalformedDateCannotAddElements) {
+  const std::string xml =
+      TallyXMLGenerator().generate_voucher("2024</DATE><ISDELETED>Yes</ISDELETED><DATE>", "x", 1, true);
+  pugi::xml_document doc;
+  ASSERT_TRUE(parse(doc, xml));
+  EXPECT_EQ(doc.select_nodes("//VOUCHER/DATE").size(), 1u);
+  EXPECT_EQ(text_at(doc, "//VOUCHER/DATE"), "2024</DATE><ISDELETED>Yes</ISDELETED><DATE>");
+  EXPECT_EQ(text_at(doc, "//VOUCHER/ISDELETED"), "No");
+}
+
 TEST(VoucherGenerator, NarrationIsCleanedAndChoosesTheTransactionType) {
   const TallyXMLGenerator gen("Main Bank", "Acme & Sons");
   const std::string xml = gen.generate_voucher("20240115", "NEFT/ACME & SONS\r\n", 10, false);
