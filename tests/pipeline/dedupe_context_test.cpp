@@ -1,0 +1,146 @@
+#include "pipeline/dedupe_context.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/temp_folder.h"
+#include "tools/tally_sim/tally_sim.h"
+
+namespace ov::pipeline {
+namespace {
+
+constexpr const char* kCompany = "Shah Traders";
+
+Json voucher(const char* date, const char* narration, double amount) {
+  return {{"date", date},
+          {"voucherType", "Payment"},
+          {"narration", narration},
+          {"ledgerEntries",
+           {{{"ledger", "Acme Traders"}, {"amount", -amount}}, {{"ledger", "HDFC Bank"}, {"amount", amount}}}}};
+}
+
+// One company whose current period is April 2024 to March 2025, with a voucher dated on each
+// end of it and one from the year before, which the Day Book does not show.
+Json books() {
+  return {{"current", kCompany},
+          {"companies",
+           {{{"name", kCompany},
+             {"booksFrom", "20230401"},
+             {"startingFrom", "20230401"},
+             {"period", {{"from", "20240401"}, {"to", "20250331"}}},
+             {"ledgers",
+              {{{"name", "HDFC Bank"}, {"parent", "Bank Accounts"}},
+               {{"name", "Acme Traders"}, {"parent", "Sundry Creditors"}}}},
+             {"vouchers",
+              {voucher("20240401", "NEFT/ACME TRADERS 991", 1234.5), voucher("20240615", "RENT JUNE", 25000),
+               voucher("20250331", "SMS CHG", 17.7), voucher("20230410", "LAST YEAR", 10)}}}}}};
+}
+
+class DedupeContextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim_.load_fixture(books());
+    sim_.start();
+  }
+  tally::TallyClient client() { return tally::TallyClient("127.0.0.1", sim_.port(), 30.0, kCompany); }
+
+  sim::TallySimulator sim_;
+};
+
+std::string hidden_note(const char* statement_from, const char* statement_to) {
+  return std::string("TallyPrime is currently showing only 01-04-2024\u201331-03-2025, but this statement covers ") +
+         statement_from + "\u2013" + statement_to +
+         ". Tally answers queries for its current period only, so it can't confirm what already exists in those "
+         "months. This connector still blocks anything it has sent before, so re-importing the same statement is "
+         "safe \u2014 but vouchers you entered manually in Tally can't be detected. For a full check: in "
+         "TallyPrime press Alt+F2, set the period to cover the statement dates, then click Re-check.";
+}
+
+TEST_F(DedupeContextTest, CoverageOfTheStatementsPeriod) {
+  struct Case {
+    const char* from;
+    const char* to;
+    bool covered;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"20240501", "20240531", true, ""},  // inside the period
+      {"20250301", "20250430", true, ""},  // overlapping it in part
+      {"20240401", "20240401", true, ""},  // touching its first voucher
+      {"20230401", "20230430", false, hidden_note("01-04-2023", "30-04-2023")},
+      {"20250401", "20250430", false, hidden_note("01-04-2025", "30-04-2025")},
+  };
+  for (const auto& c : cases) {
+    auto tally = client();
+    DedupeCoverage coverage = _dedupe_context(tally, DateRange{c.from, c.to});
+    EXPECT_EQ(coverage.covered, c.covered) << c.from;
+    EXPECT_EQ(coverage.note, c.note) << c.from;
+    // The keys are those of what TallyPrime showed, whatever the coverage.
+    EXPECT_EQ(coverage.keys.size(), 3u) << c.from;
+    EXPECT_TRUE(coverage.keys.contains(make_key("20240401", 1234.5, "neft acme traders 991"))) << c.from;
+    EXPECT_TRUE(coverage.keys.contains(make_key("20250331", 17.70, "SMS CHG"))) << c.from;
+  }
+}
+
+TEST_F(DedupeContextTest, NoRangeAsksNothing) {
+  auto tally = client();
+  DedupeCoverage coverage = _dedupe_context(tally, std::nullopt);
+  EXPECT_TRUE(coverage.covered);
+  EXPECT_EQ(coverage.note, "");
+  EXPECT_TRUE(coverage.keys.empty());
+  EXPECT_TRUE(sim_.requests().empty());
+}
+
+TEST_F(DedupeContextTest, EmptyDaybookCountsAsCovered) {
+  sim_.load_fixture_file(sim::TallySimulator::fixture_path("empty"));
+  auto tally = tally::TallyClient("127.0.0.1", sim_.port(), 30.0, sim_.current_company());
+  DedupeCoverage coverage = _dedupe_context(tally, DateRange{"20230401", "20230430"});
+  EXPECT_TRUE(coverage.covered);
+  EXPECT_EQ(coverage.note, "");
+  EXPECT_TRUE(coverage.keys.empty());
+}
+
+TEST_F(DedupeContextTest, GatewayFailureIsNotCovered) {
+  sim_.set_fault(sim::Fault::port_closed());
+  auto tally = client();
+  DedupeCoverage coverage = _dedupe_context(tally, DateRange{"20240501", "20240531"});
+  EXPECT_FALSE(coverage.covered);
+  EXPECT_EQ(coverage.note, "Tally's vouchers could not be read, so duplicates were not checked.");
+  EXPECT_TRUE(coverage.keys.empty());
+}
+
+TEST_F(DedupeContextTest, StatementRowsMeetTheirVouchersInTally) {
+  voucher::Transaction sent;
+  sent.index = 0;
+  sent.date = "20240401";
+  sent.narration = "NEFT-ACME-TRADERS-991\n";
+  sent.amount = 1234.50;
+  sent.is_debit = true;
+  sent.valid = true;
+  voucher::Transaction fresh = sent;
+  fresh.index = 1;
+  fresh.date = "20240402";
+
+  auto tally = client();
+  DedupeCoverage coverage = _dedupe_context(tally, _date_range({sent, fresh}));
+  auto marks = duplicate_marks({sent, fresh}, coverage.keys, {});
+  EXPECT_EQ(marks[0].source, "tally");
+  EXPECT_EQ(marks[1].source, "");
+}
+
+TEST(LocalImported, ReadsTheCompanysRecordFromTheStore) {
+  app::testing::TempFolder folder;
+  app::Store store(folder / "state.json");
+  store.record_imports(kCompany, {"20240115|1234.50|neft acme", "20240116|5.00|sms chg"}, "16-01-2024 09:05");
+  store.record_imports("", {"20240117|1.00|x"}, "17-01-2024 10:00");
+
+  app::ImportedKeys mine = _local_imported(store, kCompany);
+  EXPECT_EQ(mine, (app::ImportedKeys{{"20240115|1234.50|neft acme", "16-01-2024 09:05"},
+                                     {"20240116|5.00|sms chg", "16-01-2024 09:05"}}));
+  EXPECT_EQ(_local_imported(store, "").size(), 1u);
+  EXPECT_TRUE(_local_imported(store, "shah traders").empty());  // company names are exact keys
+}
+
+}  // namespace
+}  // namespace ov::pipeline
