@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
-#include "util/text.h"
 
 namespace ov::tally {
 namespace {
@@ -19,18 +19,68 @@ int hex_value(char c) {
   return -1;
 }
 
-// Recognises numeric character references in the text being written out, character by
+// Length of the well-formed multi-byte UTF-8 sequence at p[i], or 0 (no overlongs, no
+// surrogates, nothing past U+10FFFF).
+size_t multibyte_length(const unsigned char* p, size_t i, size_t n) {
+  const unsigned char c = p[i];
+  size_t len;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + len > n || p[i + 1] < lo || p[i + 1] > hi) return 0;
+  for (size_t k = 2; k < len; ++k)
+    if ((p[i + k] & 0xC0) != 0x80) return 0;
+  return len;
+}
+
+// UTF-8 validation that skips ASCII eight bytes at a time: replies are mostly ASCII markup.
+bool is_utf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n) {
+    if (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t len = multibyte_length(p, i, n);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+// Recognises numeric character references in the text as it is written out, character by
 // character, and takes back the ones whose value XML forbids. Fed with the output rather than
 // the input, so that a reference which only forms once control characters are gone is seen
 // too (the two sanitizing steps apply in order).
 class RefStripper {
  public:
-  explicit RefStripper(std::string& out) : out_(out) {}
+  RefStripper(char* buffer, size_t& written) : buf_(buffer), w_(written) {}
 
   bool idle() const { return state_ == State::none; }
 
   void feed(char c) {
-    out_ += c;
+    buf_[w_++] = c;
     switch (state_) {
       case State::none:
         break;
@@ -71,41 +121,53 @@ class RefStripper {
 
   void start() {
     state_ = State::amp;
-    start_ = out_.size() - 1;
+    start_ = w_ - 1;
     value_ = 0;
   }
   void add_digit(int d, int base) { value_ = std::min<uint64_t>(value_ * uint64_t(base) + uint64_t(d), kPastUnicode); }
   void finish(char c) {
-    if (c == ';' && state_ != State::hex_start && !_valid_xml_codepoint(char32_t(value_))) out_.resize(start_);
+    if (c == ';' && state_ != State::hex_start && !_valid_xml_codepoint(char32_t(value_))) w_ = start_;
     state_ = State::none;
   }
 
-  std::string& out_;
+  char* buf_;
+  size_t& w_;  // bytes of buf_ written so far
   State state_ = State::none;
-  size_t start_ = 0;  // where the '&' of the reference being read sits in out_
+  size_t start_ = 0;  // where the '&' of the reference being read sits
   uint64_t value_ = 0;
 };
 
-std::string clean(std::string_view text, bool drop_controls) {
-  std::string out;
-  out.reserve(text.size());
-  RefStripper refs(out);
-  size_t i = 0;
-  const size_t n = text.size();
-  while (i < n) {
+// Bytes that end a run which can be copied unseen: '&' and, when dropping them, controls.
+struct RunEnds {
+  bool table[256] = {};
+  explicit RunEnds(bool controls) {
+    table[static_cast<unsigned char>('&')] = true;
+    for (int c = 0; c < 0x20 && controls; ++c) table[c] = is_dropped_control(static_cast<unsigned char>(c));
+  }
+};
+
+// Cleans `s` in place: the output is never longer than what has been read.
+void clean(std::string& s, bool drop_controls) {
+  static const RunEnds with_controls(true), refs_only(false);
+  const bool* ends = drop_controls ? with_controls.table : refs_only.table;
+  char* d = s.data();
+  const size_t n = s.size();
+  size_t r = 0, w = 0;
+  RefStripper refs(d, w);
+  while (r < n) {
     if (refs.idle()) {
-      // Copy the run up to the next byte that needs a look.
-      size_t j = i;
-      while (j < n && text[j] != '&' && !(drop_controls && is_dropped_control(static_cast<unsigned char>(text[j])))) ++j;
-      out.append(text.data() + i, j - i);
-      i = j;
-      if (i == n) break;
+      size_t j = r;
+      while (j < n && !ends[static_cast<unsigned char>(d[j])]) ++j;
+      if (w != r) std::memmove(d + w, d + r, j - r);
+      w += j - r;
+      r = j;
+      if (r == n) break;
     }
-    const char c = text[i++];
+    const char c = d[r++];
     if (drop_controls && is_dropped_control(static_cast<unsigned char>(c))) continue;
     refs.feed(c);
   }
-  return out;
+  s.resize(w);
 }
 
 bool has_single_root(const pugi::xml_document& doc) {
@@ -126,24 +188,44 @@ bool _valid_xml_codepoint(char32_t cp) {
          (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
-std::string _decode(std::string_view bytes) {
-  if (util::is_valid_utf8(bytes)) return std::string(bytes);
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 4);
-  for (unsigned char b : bytes) {
+std::string _decode(std::string bytes) {
+  if (is_utf8(bytes)) return bytes;
+  size_t high = 0;
+  for (unsigned char b : bytes) high += b >> 7;
+  std::string out(bytes.size() + high, '\0');
+  char* w = out.data();
+  const char* r = bytes.data();
+  const char* const end = r + bytes.size();
+  while (r < end) {
+    if (end - r >= 8) {
+      uint64_t word;
+      std::memcpy(&word, r, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        std::memcpy(w, r, 8);
+        w += 8, r += 8;
+        continue;
+      }
+    }
+    const auto b = static_cast<unsigned char>(*r++);
     if (b < 0x80) {
-      out += char(b);
+      *w++ = char(b);
     } else {
-      out += char(0xC0 | (b >> 6));
-      out += char(0x80 | (b & 0x3F));
+      *w++ = char(0xC0 | (b >> 6));
+      *w++ = char(0x80 | (b & 0x3F));
     }
   }
   return out;
 }
 
-std::string _sanitize(std::string_view text) { return clean(text, true); }
+std::string _sanitize(std::string text) {
+  clean(text, true);
+  return text;
+}
 
-std::string _strip_invalid_refs(std::string_view text) { return clean(text, false); }
+std::string _strip_invalid_refs(std::string text) {
+  clean(text, false);
+  return text;
+}
 
 std::unique_ptr<ParsedReply> _parse(std::string_view text) {
   auto parsed = std::make_unique<ParsedReply>();

@@ -10,16 +10,16 @@ namespace ov::tally {
 
 // Reply bytes as UTF-8 text: the bytes themselves when they are valid UTF-8, else read as
 // ISO-8859-1 (each byte the code point of its value). Cannot fail; TallyPrime sends either.
-std::string _decode(std::string_view bytes);
+std::string _decode(std::string bytes);
 
 // Removes the C0 control characters other than tab, LF and CR, then every numeric character
 // reference whose value is not a valid XML character (as _strip_invalid_refs). Nothing else
-// changes. One pass over `text`.
-std::string _sanitize(std::string_view text);
+// changes. One pass over `text`, in place.
+std::string _sanitize(std::string text);
 
 // Removes every "&#x<hex>;" and "&#<decimal>;" reference to a code point that XML forbids;
 // references to valid characters stay exactly as written. Long digit runs cannot overflow.
-std::string _strip_invalid_refs(std::string_view text);
+std::string _strip_invalid_refs(std::string text);
 
 // True for 9, 10, 13 and the ranges U+0020-U+D7FF, U+E000-U+FFFD and U+10000-U+10FFFF.
 bool _valid_xml_codepoint(char32_t cp);

@@ -83,8 +83,8 @@ std::string TallyClient::exchange(const std::string& body, double reply_timeout,
   const int attempts = 1 + (retries > 0 ? retries : 0);
   for (int attempt = 1;; ++attempt) {
     try {
-      const net::HttpResponse response = net::perform(request);
-      return _sanitize(_decode(response.body));
+      net::HttpResponse response = net::perform(request);
+      return _sanitize(_decode(std::move(response.body)));
     } catch (const net::TransportError& failure) {
       if (attempt >= attempts) throw TallyError(_friendly_error(base_url_, failure), _kind_of(failure));
     }
