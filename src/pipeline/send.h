@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/store.h"
+#include "diagnosis/diagnose.h"
+#include "tally/tally_client.h"
+#include "tally/tally_error.h"
+#include "util/json.h"
+#include "voucher/transaction.h"
+
+namespace ov::pipeline {
+
+// Vouchers per import request: bounds the work one failure can leave unknown.
+inline constexpr int BATCH_SIZE = 25;
+
+// What a send did.
+struct SendResult {
+  int created = 0;         // vouchers confirmed to be in TallyPrime
+  int sent = 0;            // vouchers in batches that TallyPrime answered
+  int ledgersCreated = 0;  // created count of the masters request (0 when there was none)
+  std::vector<diagnosis::Issue> issues;
+  bool stopped = false;    // the send stopped at a failure
+  int batches = 0;         // number of the last batch TallyPrime answered
+  int batchesTotal = 0;    // rows / batch size, rounded up
+
+  // The members above, in order; issues in the window's form.
+  Json to_json() const;
+};
+
+// The caller's parts of a send.
+using BuildBatch = std::function<std::string(const std::vector<voucher::Transaction>& rows)>;  // import envelope
+using BookRow = std::function<Json(const voucher::Transaction& row)>;                         // parked record
+using RecordSent = std::function<void(const std::vector<Json>& records)>;  // books confirmed vouchers
+
+// Points inside the sending of one batch where a test can step in (e.g. to end the process);
+// each gets the batch's number. Unset hooks cost nothing.
+struct SendHooks {
+  std::function<void(int batch)> after_park;    // parked and saved, not yet posted
+  std::function<void(int batch)> after_post;    // TallyPrime answered, nothing recorded yet
+  std::function<void(int batch)> after_record;  // recorded, still parked
+  std::function<void(int batch)> after_clear;   // cleared from the parked list
+};
+
+// The one issue for a failed gateway request: the probe of TallyPrime's process for `port`
+// (9000 when none) classified as unreachable; an issue without detail gets the error's message.
+// `pids_before` are the process ids of TallyPrime before the send, to tell a crash from a hang.
+diagnosis::Issue explain_failure(const tally::TallyError& error, bool during_import = false,
+                                 const std::optional<std::vector<std::uint32_t>>& pids_before = std::nullopt,
+                                 std::optional<int> port = std::nullopt);
+
+// Whether TallyPrime answers the quick company question.
+struct ConnectionCheck {
+  bool ok = false;
+  std::vector<diagnosis::Issue> issues;   // the explain_failure issue when not ok
+  std::optional<std::string> company;     // the company in front, none when none is open
+};
+ConnectionCheck connection_check(tally::TallyClient& client);
+
+// "NO_COMPANY" when TallyPrime lists no company and none is current; "COMPANY_NOT_OPEN" when
+// `selected` (non-empty) is not among the loaded companies (trimmed, any letter case); else
+// nothing. A failure to list counts as an empty list.
+std::vector<diagnosis::Issue> company_checks(tally::TallyClient& client, const std::string& selected,
+                                             const std::optional<std::string>& current);
+
+// Settles the company's parked records from an interrupted send: asks TallyPrime which of their
+// remote ids it holds, hands those records to `record`, then clears every parked record.
+// Returns no issue when nothing was parked, else "PARTIAL_IMPORT" or "NOTHING_LANDED"; when
+// TallyPrime cannot be asked, "IMPORT_UNVERIFIED" and the records stay parked. Must run before
+// anything new is sent to the company.
+std::vector<diagnosis::Issue> settle_pending(tally::TallyClient& client, app::Store& store,
+                                             const std::string& company, const RecordSent& record);
+
+// Posts `masters_xml` first when given (never parked), then `to_import` in order in batches of
+// `batch_size`: each batch is parked (saved), posted, recorded with `record` when confirmed, and
+// cleared; recording always comes before clearing. A batch TallyPrime does not confirm in full
+// is read back by remote id, its landed records recorded, and the send stops there; a batch
+// whose request fails is settled at once when TallyPrime answers again, else left parked.
+// Failures become issues in the result; it throws only what the callbacks throw.
+SendResult send_in_batches(tally::TallyClient& client, app::Store& store, const std::string& company,
+                           const std::vector<voucher::Transaction>& to_import,
+                           const std::optional<std::string>& masters_xml, const BuildBatch& build_batch,
+                           const BookRow& book_row, const RecordSent& record,
+                           const std::optional<std::vector<std::uint32_t>>& pids_before = std::nullopt,
+                           int batch_size = BATCH_SIZE, const SendHooks* hooks = nullptr);
+
+}  // namespace ov::pipeline
