@@ -22,9 +22,9 @@ const char* const kNarrations[] = {
 // An oldest-first statement in the usual Indian layout: dates written "15 Jan 2024", amounts
 // with thousands separators, one row in eight carrying only its balance.
 ov::Json statement(int rows) {
-  ov::Json out = {{"headers", {"Txn Date", "Value Date", "Description", "Ref No./Cheque No.", "Debit", "Credit",
-                               "Balance"}},
-                  {"rows", ov::Json::array()}};
+  ov::Json out = {
+      {"headers", {"Txn Date", "Value Date", "Description", "Ref No./Cheque No.", "Debit", "Credit", "Balance"}},
+      {"rows", ov::Json::array()}};
   static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   double balance = 1'000'000.0;

@@ -2,11 +2,10 @@
 // from the bytes (lines are rows, tabs or "|" separate cells, the first line is the headers).
 // Checks that normalization keeps one row per statement row with consistent fields, that
 // the field readers stay in their ranges, and that the valid rows always make well-formed XML.
-#include <pugixml.hpp>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 

@@ -41,8 +41,9 @@ std::string _minimal_ledger_master(std::string_view name, std::string_view paren
   out += name_text;
   out += "</NAME></NAME.LIST><PARENT>";
   out += tally::escape_xml(parent);
-  out += "</PARENT><ISBILLWISEON>No</ISBILLWISEON><ISCOSTCENTRESON>No</ISCOSTCENTRESON>"
-         "<OPENINGBALANCE>0.00</OPENINGBALANCE></LEDGER></TALLYMESSAGE>";
+  out +=
+      "</PARENT><ISBILLWISEON>No</ISBILLWISEON><ISCOSTCENTRESON>No</ISCOSTCENTRESON>"
+      "<OPENINGBALANCE>0.00</OPENINGBALANCE></LEDGER></TALLYMESSAGE>";
   return out;
 }
 

@@ -16,15 +16,15 @@ namespace {
 // year, b month abbreviation, B full month name), a blank for one or more white-space
 // characters, anything else for itself.
 constexpr std::array<std::string_view, 18> kDateLayouts = {
-    "d-m-Y", "d/m/Y", "d.m.Y", "d-m-y", "d/m/y", "d.m.y", "Y-m-d", "Y/m/d", "d b Y",
+    "d-m-Y", "d/m/Y", "d.m.Y", "d-m-y", "d/m/y", "d.m.y", "Y-m-d", "Y/m/d",  "d b Y",
     "d B Y", "d-b-Y", "d-B-Y", "d b y", "d B y", "m/d/Y", "m-d-Y", "b d, Y", "B d, Y",
 };
 
 constexpr std::array<std::string_view, 12> kMonthAbbrs = {"jan", "feb", "mar", "apr", "may", "jun",
                                                           "jul", "aug", "sep", "oct", "nov", "dec"};
-constexpr std::array<std::string_view, 12> kMonthNames = {"january", "february", "march",     "april",
-                                                          "may",     "june",     "july",      "august",
-                                                          "september", "october", "november", "december"};
+constexpr std::array<std::string_view, 12> kMonthNames = {"january",   "february", "march",    "april",
+                                                          "may",       "june",     "july",     "august",
+                                                          "september", "october",  "november", "december"};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

@@ -53,7 +53,8 @@ bool has_word(std::string_view header, std::string_view word) {
 // Score of `header` for a field: the first of its keywords that matches decides; 0 for none.
 int header_score(std::string_view header, std::span<const std::string_view> keywords) {
   for (std::string_view keyword : keywords) {
-    const bool matches = keyword.size() <= 3 ? has_word(header, keyword) : header.find(keyword) != std::string_view::npos;
+    const bool matches =
+        keyword.size() <= 3 ? has_word(header, keyword) : header.find(keyword) != std::string_view::npos;
     if (matches) return int(keyword.size()) + (trim_spaces(header) == keyword ? 10 : 0);
   }
   return 0;

@@ -8,11 +8,11 @@ namespace ov::voucher {
 
 // The variable parts of a voucher's XML, filled per voucher by the generator.
 enum class VoucherSlot {
-  RemoteAttribute,    // ` REMOTEID="..."`, or nothing
-  TypeAttribute,      // voucher type, escaped for a double-quoted attribute
-  Action,             // "Create" or "Alter"
-  Date,               // YYYYMMDD, as given
-  TypeText,           // voucher type, escaped as text
+  RemoteAttribute,  // ` REMOTEID="..."`, or nothing
+  TypeAttribute,    // voucher type, escaped for a double-quoted attribute
+  Action,           // "Create" or "Alter"
+  Date,             // YYYYMMDD, as given
+  TypeText,         // voucher type, escaped as text
   Narration,
   BankLedger,
   ParticularsLedger,

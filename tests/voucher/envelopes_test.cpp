@@ -29,9 +29,9 @@ Transaction row(int index, const char* date, const char* narration, double amoun
 }
 
 // Names that must survive as written: markup characters, quotes, apostrophes, Devanagari, ₹.
-const char* const kAwkwardNames[] = {
-    "Shop \"A\"", "Tom & Jerry's <Cafe>", "\xE0\xA4\xB6\xE0\xA5\x8D\xE0\xA4\xB0\xE0\xA5\x80 Traders \xE2\x82\xB9",
-    "O'Brien > Co", "a\"b'c&d<e>f"};
+const char* const kAwkwardNames[] = {"Shop \"A\"", "Tom & Jerry's <Cafe>",
+                                     "\xE0\xA4\xB6\xE0\xA5\x8D\xE0\xA4\xB0\xE0\xA5\x80 Traders \xE2\x82\xB9",
+                                     "O'Brien > Co", "a\"b'c&d<e>f"};
 
 TEST(LedgerMaster, EscapesTheNameAttributeAndKeepsTheElementText) {
   const std::string xml = _minimal_ledger_master("Shop \"A\"", "Sundry Creditors");
@@ -119,11 +119,17 @@ TEST(ImportEnvelope, AwkwardNamesSurviveEverywhere) {
 }
 
 TEST(ImportEnvelope, CleansTextTallyPrimeWouldRefuse) {
-  const std::string dirty = "A\x01" "B\xed\xa0\x80" "C\xff" "D\r\nE";
+  const std::string dirty =
+      "A\x01"
+      "B\xed\xa0\x80"
+      "C\xff"
+      "D\r\nE";
   const std::string xml = build_import_envelope({row(0, "20240401", dirty.c_str(), 1, true, dirty.c_str())}, dirty);
   pugi::xml_document doc;
   ASSERT_TRUE(parse(doc, xml));
-  EXPECT_EQ(text_at(doc, "//NARRATION"), "ABC\xEF\xBF\xBD" "D E");
+  EXPECT_EQ(text_at(doc, "//NARRATION"),
+            "ABC\xEF\xBF\xBD"
+            "D E");
 }
 
 TEST(ImportEnvelope, RefusesRowsWithoutDateOrDirection) {

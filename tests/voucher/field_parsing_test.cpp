@@ -37,7 +37,7 @@ TEST(ParseDate, ReadsEveryLayoutInOrder) {
       {"05/06/2024", "20240605"},
       {"  15 Jan 2024\t", "20240115"},
       {"15   Sep \t 2023", "20230915"},
-      {"15\xC2\xA0Jan\xC2\xA0" "2024", "20240115"},  // no-break spaces, as PDFs write them
+      {"15\u00A0Jan\u00A02024", "20240115"},  // no-break spaces, as PDFs write them
       {"29/02/2024", "20240229"},
       {"1 May 2024", "20240501"},
       {"May 1, 2024", "20240501"},
@@ -47,7 +47,7 @@ TEST(ParseDate, ReadsEveryLayoutInOrder) {
 
 TEST(ParseDate, TwoDigitYearsPivotDifferentlyInLayoutsAndFallback) {
   const DateCase cases[] = {
-      {"01-01-55", "20550101"},             // layout: 00-68 are 2000-2068
+      {"01-01-55", "20550101"},  // layout: 00-68 are 2000-2068
       {"01-01-68", "20680101"},
       {"01-01-69", "19690101"},
       {"on 01-01-55 at noon", "19550101"},  // fallback: below 50 is 20xx, else 19xx
@@ -62,20 +62,20 @@ TEST(ParseDate, FallbackTakesTheLeftmostGroupWithoutCalendarCheck) {
       {"31/02/2024 10:15", "20240231"},
       {"31-13-2024", "20241331"},
       {"Txn 5/6/2024 ref 7/8/2023", "20240605"},
-      {"123/04/2024", "20240423"},           // the group starts where it can
-      {"1/2/123", "1230201"},                // three-digit year used unchanged
-      {"15.01.20245", "20240115"},           // the year takes four digits at most
-      {"2024-01-15 10:30", "20240115"},      // a year-first date with a time
+      {"123/04/2024", "20240423"},       // the group starts where it can
+      {"1/2/123", "1230201"},            // three-digit year used unchanged
+      {"15.01.20245", "20240115"},       // the year takes four digits at most
+      {"2024-01-15 10:30", "20240115"},  // a year-first date with a time
       {"2024/1/5T10:30:00", "20240105"},
-      {"2024-02-30 10:30", "20300224"},      // not a real year-first date: read day-first
-      {"12024-01-15 x", "20150124"},         // five digits are no year
+      {"2024-02-30 10:30", "20300224"},  // not a real year-first date: read day-first
+      {"12024-01-15 x", "20150124"},     // five digits are no year
   };
   for (const auto& c : cases) EXPECT_EQ(parse_date(c.text), c.expected) << c.text;
 }
 
 TEST(ParseDate, GivesNoneWithoutADate) {
-  const char* cases[] = {"", "   ", "yesterday", "Opening Balance", "15 Janu 2024", "32 Jan 2024x",
-                         "2024", "15-01", "00/00/", "\xff\xfe"};
+  const char* cases[] = {"",     "   ",   "yesterday", "Opening Balance", "15 Janu 2024", "32 Jan 2024x",
+                         "2024", "15-01", "00/00/",    "\xff\xfe"};
   for (const char* c : cases) EXPECT_EQ(parse_date(c), std::nullopt) << c;
 }
 
@@ -95,7 +95,7 @@ struct AmountCase {
 
 TEST(ParseAmount, ReadsStatementTexts) {
   const AmountCase cases[] = {
-      {"\u20B9" "1,234.50 Cr", 1234.5},
+      {"\u20B91,234.50 Cr", 1234.5},
       {"Rs. 99", 99},
       {"Rs 99", 99},
       {"$5", 5},

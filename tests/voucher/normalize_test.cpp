@@ -46,8 +46,8 @@ TEST(ResolveColumns, ScoresKeywordsAndPrefersTheLeftmostOfEqualScores) {
       {{"Date", "Narration", "Chq./Ref.No.", "Value Dt", "Withdrawal Amt.", "Deposit Amt.", "Closing Balance"},
        {0, 1, 4, 5, 6}},
       // ICICI-like: the first date header wins the tie.
-      {{"S No.", "Value Date", "Transaction Date", "Cheque Number", "Transaction Remarks",
-        "Withdrawal Amount (INR )", "Deposit Amount (INR )", "Balance (INR )"},
+      {{"S No.", "Value Date", "Transaction Date", "Cheque Number", "Transaction Remarks", "Withdrawal Amount (INR )",
+        "Deposit Amount (INR )", "Balance (INR )"},
        {1, 4, 5, 6, 7}},
       // Axis-like short headers; the date keyword is found inside "Tran Date".
       {{"Tran Date", "CHQNO", "PARTICULARS", "DR", "CR", "BAL", "SOL"}, {0, 2, 3, 4, 5}},
@@ -63,9 +63,9 @@ TEST(ResolveColumns, ShortKeywordsMatchOnlyWholeWords) {
   EXPECT_EQ(_match_index(lower({"Amount (Dr)"}), std::vector<std::string_view>{"dr"}, {}), 0);
   EXPECT_EQ(_find_index(lower({"x", "y"}), std::vector<std::string_view>{"date"}, 7, {}), 7);
   // Only the first matching keyword scores: "withdrawal" (10) is never tried after "debit".
-  EXPECT_EQ(_match_index(lower({"Debit Withdrawal", "Withdrawal"}),
-                         std::vector<std::string_view>{"debit", "withdrawal"}, {}),
-            1);
+  EXPECT_EQ(
+      _match_index(lower({"Debit Withdrawal", "Withdrawal"}), std::vector<std::string_view>{"debit", "withdrawal"}, {}),
+      1);
 }
 
 TEST(ResolveColumns, DefaultsNeverReadAnotherFieldsColumn) {
@@ -330,9 +330,8 @@ TEST(Normalize, NeverFailsOnOddInput) {
   for (const ov::Json& smart : shapes) {
     std::vector<Transaction> out;
     ASSERT_NO_THROW(out = normalize_transactions(smart));
-    const std::size_t expected = smart.is_object() && smart.contains("rows") && smart["rows"].is_array()
-                                     ? smart["rows"].size()
-                                     : 0;
+    const std::size_t expected =
+        smart.is_object() && smart.contains("rows") && smart["rows"].is_array() ? smart["rows"].size() : 0;
     ASSERT_EQ(out.size(), expected);
     for (const Transaction& t : out) {
       EXPECT_EQ(t.valid, t.reason.empty());

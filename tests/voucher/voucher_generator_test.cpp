@@ -59,7 +59,7 @@ TEST(VoucherGenerator, SignsFollowTheDirectionAloneWhateverTheType) {
     const char* override_type;
     const char* expected_type;
   } cases[] = {
-      {true, "", "Payment"},  {false, "", "Receipt"},         {true, "Contra", "Contra"},
+      {true, "", "Payment"},         {false, "", "Receipt"},        {true, "Contra", "Contra"},
       {false, "Journal", "Journal"}, {false, "Payment", "Payment"},
   };
   for (const auto& c : cases) {
@@ -86,11 +86,15 @@ TEST(VoucherGenerator, SignsFollowTheDirectionAloneWhateverTheType) {
 
 TEST(VoucherGenerator, AmountsRoundTheBinaryValueWithTiesToEven) {
   const std::pair<double, const char*> cases[] = {
-      {1234.5, "1234.50"}, {0.125, "0.12"},  {0.375, "0.38"}, {2.5, "2.50"},
-      {1.005, "1.00"},     // stored as 1.00499999999999989...
-      {2.675, "2.67"},     // stored as 2.67499999999999982...
-      {0.005, "0.01"},     // stored as 0.00500000000000000010...
-      {1e15 + 0.25, "1000000000000000.25"}, {99999999.995, "100000000.00"},  // stored just above
+      {1234.5, "1234.50"},
+      {0.125, "0.12"},
+      {0.375, "0.38"},
+      {2.5, "2.50"},
+      {1.005, "1.00"},  // stored as 1.00499999999999989...
+      {2.675, "2.67"},  // stored as 2.67499999999999982...
+      {0.005, "0.01"},  // stored as 0.00500000000000000010...
+      {1e15 + 0.25, "1000000000000000.25"},
+      {99999999.995, "100000000.00"},  // stored just above
       {1.0 / 3, "0.33"},
   };
   for (const auto& [amount, expected] : cases) EXPECT_EQ(format_amount(amount), expected) << amount;
