@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
+#include <vector>
 
 namespace ov::app {
 
@@ -23,38 +23,49 @@ class InsertionOrderedMap {
   InsertionOrderedMap() = default;
   InsertionOrderedMap(InsertionOrderedMap&&) = default;
   InsertionOrderedMap& operator=(InsertionOrderedMap&&) = default;
-  // The index points into the entries, so a copy would point into its source.
   InsertionOrderedMap(const InsertionOrderedMap&) = delete;
   InsertionOrderedMap& operator=(const InsertionOrderedMap&) = delete;
 
   V* find(std::string_view key) {
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : &entries_[it->second - dropped_].value;
+    if (slots_.empty()) return nullptr;
+    size_t h = hash(key);
+    for (size_t i = h & mask(); slots_[i].seq != kEmpty; i = (i + 1) & mask()) {
+      const Slot& s = slots_[i];
+      if (s.seq != kGone && s.hash == h && entry(s.seq).key == key) return &entry(s.seq).value;
+    }
+    return nullptr;
   }
   const V* find(std::string_view key) const { return const_cast<InsertionOrderedMap*>(this)->find(key); }
-  bool contains(std::string_view key) const { return index_.count(key) != 0; }
+  bool contains(std::string_view key) const { return find(key) != nullptr; }
 
   // The value under `key`; a new key is appended at the end with a default value.
   V& operator[](std::string_view key) {
     if (V* v = find(key)) return *v;
+    if ((live_ + gone_ + 1) * 10 > slots_.size() * 7) rehash(live_ + 1);
     entries_.push_back(Entry{std::string(key), V{}});
-    index_.emplace(entries_.back().key, dropped_ + entries_.size() - 1);
+    place(hash(key), dropped_ + entries_.size() - 1);
+    ++live_;
     return entries_.back().value;
   }
 
   // Removes the oldest entry; the map must not be empty.
   void pop_front() {
-    index_.erase(entries_.front().key);
+    size_t h = hash(entries_.front().key);
+    for (size_t i = h & mask();; i = (i + 1) & mask()) {
+      if (slots_[i].seq == dropped_) {
+        slots_[i].seq = kGone;
+        break;
+      }
+    }
     entries_.pop_front();
-    ++dropped_;
+    ++dropped_, --live_, ++gone_;
   }
 
   void clear() {
-    index_.clear();
     entries_.clear();
-    dropped_ = 0;
+    slots_.clear();
+    dropped_ = live_ = gone_ = 0;
   }
-  void reserve(size_t n) { index_.reserve(n); }
 
   size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
@@ -64,11 +75,38 @@ class InsertionOrderedMap {
   auto end() { return entries_.end(); }
 
  private:
-  // Deque elements never move while others are added or dropped at the ends, so the index
-  // can hold views of the keys stored in them.
+  // An open-addressing index of entry positions: no allocation per key, and a removed
+  // entry leaves a marker until the next rehash.
+  struct Slot {
+    uint64_t seq;  // position of the entry counted from the first entry ever, or a marker
+    size_t hash;
+  };
+  static constexpr uint64_t kEmpty = UINT64_MAX, kGone = UINT64_MAX - 1;
+
+  static size_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  size_t mask() const { return slots_.size() - 1; }
+  Entry& entry(uint64_t seq) { return entries_[size_t(seq - dropped_)]; }
+
+  void place(size_t h, uint64_t seq) {
+    size_t i = h & mask();
+    while (slots_[i].seq != kEmpty && slots_[i].seq != kGone) i = (i + 1) & mask();
+    if (slots_[i].seq == kGone) --gone_;
+    slots_[i] = Slot{seq, h};
+  }
+
+  void rehash(size_t wanted) {
+    size_t capacity = 16;
+    while (capacity * 7 < wanted * 20) capacity *= 2;  // at most 35% full afterwards
+    slots_.assign(capacity, Slot{kEmpty, 0});
+    gone_ = 0;
+    uint64_t seq = dropped_;
+    for (const Entry& e : entries_) place(hash(e.key), seq++);
+  }
+
   std::deque<Entry> entries_;
-  std::unordered_map<std::string_view, uint64_t> index_;  // key -> position counted from the first entry ever
-  uint64_t dropped_ = 0;                                  // entries removed from the front so far
+  std::vector<Slot> slots_;  // size a power of two, or empty
+  uint64_t dropped_ = 0;     // entries removed from the front so far
+  size_t live_ = 0, gone_ = 0;
 };
 
 }  // namespace ov::app

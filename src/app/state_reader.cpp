@@ -1,12 +1,11 @@
 #include "app/state_reader.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
 
-#include "app/utf8_scan.h"
+#include "app/text_scan.h"
 #include "util/text.h"
 
 namespace ov::app {
@@ -17,13 +16,6 @@ struct Damage {};
 
 // Deeper nesting than any state file has; the limit keeps hostile input off the stack.
 constexpr int kMaxDepth = 200;
-
-constexpr std::array<bool, 256> make_plain_table() {
-  std::array<bool, 256> t{};
-  for (int c = 0x20; c < 0x80; ++c) t[c] = c != '"' && c != '\\';
-  return t;
-}
-constexpr auto kPlain = make_plain_table();
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -94,9 +86,9 @@ class Reader {
     expect('"');
     out.clear();
     while (true) {
-      size_t start = i_;
-      while (i_ < s_.size() && kPlain[static_cast<unsigned char>(s_[i_])]) ++i_;
-      out.append(s_.data() + start, i_ - start);
+      size_t run = plain_run(s_.substr(i_), true);
+      out.append(s_.data() + i_, run);
+      i_ += run;
       if (i_ >= s_.size()) throw Damage{};
       unsigned char c = static_cast<unsigned char>(s_[i_]);
       if (c == '"') {
@@ -238,6 +230,7 @@ class Reader {
   void object(Json& out, int depth) {
     out = Json::object();
     auto& obj = out.get_ref<Json::object_t&>();
+    obj.reserve(10);  // a voucher record's fields, in one allocation
     // Past a few members a duplicate key is found by hash, so a large object loads in linear time.
     std::unordered_map<std::string, size_t> index;
     members([&](const std::string& key) {

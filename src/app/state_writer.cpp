@@ -1,207 +1,243 @@
 #include "app/state_writer.h"
 
-#include <array>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
-#include "app/utf8_scan.h"
+#include "app/text_scan.h"
 
 namespace ov::app {
 namespace {
 
-// Printable ASCII other than the quote and the backslash goes out as it is.
-constexpr std::array<bool, 256> make_plain_table() {
-  std::array<bool, 256> t{};
-  for (int c = 0x20; c < 0x7F; ++c) t[c] = c != '"' && c != '\\';
-  return t;
-}
-constexpr auto kPlain = make_plain_table();
+// Appends to a buffer it grows ahead of need, so the hot path is a bounds check and a copy.
+class Out {
+ public:
+  explicit Out(size_t size_hint) { buf_.resize(size_hint + 4096); }
 
-void append_u_escape(std::string& out, uint32_t unit) {
-  static constexpr char hex[] = "0123456789abcdef";
-  char buf[6] = {'\\', 'u', hex[(unit >> 12) & 15], hex[(unit >> 8) & 15], hex[(unit >> 4) & 15], hex[unit & 15]};
-  out.append(buf, 6);
-}
+  void put(char c) {
+    reserve(1);
+    buf_[pos_++] = c;
+  }
+  void put(std::string_view s) {
+    reserve(s.size());
+    std::memcpy(buf_.data() + pos_, s.data(), s.size());
+    pos_ += s.size();
+  }
+  void separator(bool& first) {
+    if (!first) put(", ");
+    first = false;
+  }
+  void string(std::string_view s);
+  void key(std::string_view k) {
+    string(k);
+    put(": ");
+  }
+  std::string take() {
+    buf_.resize(pos_);
+    return std::move(buf_);
+  }
 
-void append_escaped_ascii(std::string& out, unsigned char c) {
+ private:
+  void reserve(size_t n) {
+    if (pos_ + n > buf_.size()) buf_.resize(std::max(buf_.size() * 2, pos_ + n));
+  }
+  void u_escape(uint32_t unit) {
+    static constexpr char hex[] = "0123456789abcdef";
+    const char e[6] = {'\\', 'u', hex[(unit >> 12) & 15], hex[(unit >> 8) & 15], hex[(unit >> 4) & 15], hex[unit & 15]};
+    put(std::string_view(e, 6));
+  }
+  void escaped_ascii(unsigned char c);
+  void code_point(uint32_t cp);
+
+  std::string buf_;
+  size_t pos_ = 0;
+};
+
+void Out::escaped_ascii(unsigned char c) {
   switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    case '\b': out += "\\b"; break;
-    case '\f': out += "\\f"; break;
-    default: append_u_escape(out, c);
+    case '"': return put("\\\"");
+    case '\\': return put("\\\\");
+    case '\n': return put("\\n");
+    case '\r': return put("\\r");
+    case '\t': return put("\\t");
+    case '\b': return put("\\b");
+    case '\f': return put("\\f");
+    default: return u_escape(c);
   }
 }
 
-void append_code_point(std::string& out, uint32_t cp) {
-  if (cp < 0x10000) return append_u_escape(out, cp);
+void Out::code_point(uint32_t cp) {
+  if (cp < 0x10000) return u_escape(cp);
   cp -= 0x10000;
-  append_u_escape(out, 0xD800 + (cp >> 10));
-  append_u_escape(out, 0xDC00 + (cp & 0x3FF));
+  u_escape(0xD800 + (cp >> 10));
+  u_escape(0xDC00 + (cp & 0x3FF));
 }
 
-void write_string(std::string& out, std::string_view s) {
-  out += '"';
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t start = i;
-    while (i < s.size() && kPlain[p[i]]) ++i;
-    out.append(s.data() + start, i - start);
-    if (i == s.size()) break;
-    if (p[i] < 0x80) {
-      append_escaped_ascii(out, p[i++]);
-      continue;
-    }
-    int32_t cp = next_code_point(s, i);
-    if (cp < 0) throw UnwritableValue("a text that is not valid UTF-8 cannot be written as JSON");
-    append_code_point(out, static_cast<uint32_t>(cp));
+void Out::string(std::string_view s) {
+  size_t i = plain_run(s, false);
+  if (i == s.size()) {  // nothing to escape, the usual case
+    reserve(s.size() + 2);
+    buf_[pos_++] = '"';
+    std::memcpy(buf_.data() + pos_, s.data(), s.size());
+    pos_ += s.size();
+    buf_[pos_++] = '"';
+    return;
   }
-  out += '"';
+  put('"');
+  put(s.substr(0, i));
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      escaped_ascii(c);
+      ++i;
+    } else {
+      int32_t cp = next_code_point(s, i);
+      if (cp < 0) throw UnwritableValue("a text that is not valid UTF-8 cannot be written as JSON");
+      code_point(static_cast<uint32_t>(cp));
+    }
+    size_t run = plain_run(s.substr(i), false);
+    put(s.substr(i, run));
+    i += run;
+  }
+  put('"');
 }
 
 template <class Int>
-void write_integer(std::string& out, Int v) {
+void write_integer(Out& out, Int v) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+  out.put(std::string_view(buf, size_t(r.ptr - buf)));
 }
 
 // The shortest text that reads back as the same double, in fixed notation from 1e-4 up to
 // 1e16 (always with a fraction, "100.0") and in exponent notation outside that range.
-void write_double(std::string& out, double v) {
+void write_double(Out& out, double v) {
   if (!std::isfinite(v)) throw UnwritableValue("NaN or an infinity cannot be written as JSON");
   char buf[400];
   double a = std::fabs(v);
   bool fixed = a == 0 || (a >= 1e-4 && a < 1e16);
   auto r = std::to_chars(buf, buf + sizeof buf, v, fixed ? std::chars_format::fixed : std::chars_format::scientific);
-  std::string_view text(buf, static_cast<size_t>(r.ptr - buf));
-  out += text;
-  if (fixed && text.find('.') == std::string_view::npos) out += ".0";
+  std::string_view text(buf, size_t(r.ptr - buf));
+  out.put(text);
+  if (fixed && text.find('.') == std::string_view::npos) out.put(".0");
 }
 
-void write_object(std::string& out, const Json& value) {
-  out += '{';
+void write_value(Out& out, const Json& value);
+
+void write_object(Out& out, const Json& value) {
+  out.put('{');
   bool first = true;
   for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
-    if (!first) out += ", ";
-    first = false;
-    write_string(out, key);
-    out += ": ";
-    write_json(out, member);
+    out.separator(first);
+    out.key(key);
+    write_value(out, member);
   }
-  out += '}';
+  out.put('}');
 }
 
-void write_array(std::string& out, const Json& value) {
-  out += '[';
+void write_array(Out& out, const Json& value) {
+  out.put('[');
   bool first = true;
   for (const auto& element : value.get_ref<const Json::array_t&>()) {
-    if (!first) out += ", ";
-    first = false;
-    write_json(out, element);
+    out.separator(first);
+    write_value(out, element);
   }
-  out += ']';
+  out.put(']');
+}
+
+void write_value(Out& out, const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::object: return write_object(out, value);
+    case Json::value_t::array: return write_array(out, value);
+    case Json::value_t::string: return out.string(value.get_ref<const std::string&>());
+    case Json::value_t::boolean: return out.put(value.get<bool>() ? "true" : "false");
+    case Json::value_t::number_integer: return write_integer(out, value.get<int64_t>());
+    case Json::value_t::number_unsigned: return write_integer(out, value.get<uint64_t>());
+    case Json::value_t::number_float: return write_double(out, value.get<double>());
+    case Json::value_t::null: return out.put("null");
+    case Json::value_t::binary:
+    case Json::value_t::discarded: throw UnwritableValue("a binary or discarded value cannot be written as JSON");
+  }
 }
 
 template <class List>
-void write_record_map(std::string& out, const InsertionOrderedMap<List>& companies) {
-  out += '{';
+void write_record_map(Out& out, const InsertionOrderedMap<List>& companies) {
+  out.put('{');
   bool first_company = true;
   for (const auto& [company, records] : companies) {
-    if (!first_company) out += ", ";
-    first_company = false;
-    write_string(out, company);
-    out += ": [";
+    out.separator(first_company);
+    out.key(company);
+    out.put('[');
     bool first = true;
     for (const auto& record : records) {
-      if (!first) out += ", ";
-      first = false;
-      write_json(out, record);
+      out.separator(first);
+      write_value(out, record);
     }
-    out += ']';
+    out.put(']');
   }
-  out += '}';
+  out.put('}');
 }
 
-void write_imported(std::string& out, const InsertionOrderedMap<Fingerprints>& companies) {
-  out += '{';
+void write_imported(Out& out, const InsertionOrderedMap<Fingerprints>& companies) {
+  out.put('{');
   bool first_company = true;
   for (const auto& [company, fingerprints] : companies) {
-    if (!first_company) out += ", ";
-    first_company = false;
-    write_string(out, company);
-    out += ": {";
+    out.separator(first_company);
+    out.key(company);
+    out.put('{');
     bool first = true;
     for (const auto& [fingerprint, when] : fingerprints) {
-      if (!first) out += ", ";
-      first = false;
-      write_string(out, fingerprint);
-      out += ": ";
-      write_string(out, when);
+      out.separator(first);
+      out.key(fingerprint);
+      out.string(when);
     }
-    out += '}';
+    out.put('}');
   }
-  out += '}';
+  out.put('}');
 }
 
-void write_known(std::string& out, const State& s, Member m, std::string_view stored_token) {
+void write_member(Out& out, const State& s, Member m, std::string_view stored_token) {
   switch (m) {
-    case Member::token: return write_string(out, stored_token);
-    case Member::user: return write_json(out, s.user);
-    case Member::config: return write_json(out, s.config);
-    case Member::company: return write_string(out, s.company);
+    case Member::token: return out.string(stored_token);
+    case Member::user: return write_value(out, s.user);
+    case Member::config: return write_value(out, s.config);
+    case Member::company: return out.string(s.company);
     case Member::tally_port: return write_integer(out, s.tally_port);
-    case Member::tally_exe: return write_string(out, s.tally_exe);
+    case Member::tally_exe: return out.string(s.tally_exe);
     case Member::imported: return write_imported(out, s.imported);
     case Member::vouchers: return write_record_map(out, s.vouchers);
     case Member::pending: return write_record_map(out, s.pending);
-    case Member::other: break;
+    case Member::other: return;
   }
 }
 
 }  // namespace
 
 void write_json(std::string& out, const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::object: return write_object(out, value);
-    case Json::value_t::array: return write_array(out, value);
-    case Json::value_t::string: return write_string(out, value.get_ref<const std::string&>());
-    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
-    case Json::value_t::number_integer: return write_integer(out, value.get<int64_t>());
-    case Json::value_t::number_unsigned: return write_integer(out, value.get<uint64_t>());
-    case Json::value_t::number_float: return write_double(out, value.get<double>());
-    case Json::value_t::null: out += "null"; return;
-    case Json::value_t::binary:
-    case Json::value_t::discarded: throw UnwritableValue("a binary or discarded value cannot be written as JSON");
-  }
+  Out o(0);
+  write_value(o, value);
+  out += o.take();
 }
 
 std::string write_state(const State& state, std::string_view stored_token, size_t size_hint) {
-  std::string out;
-  out.reserve(size_hint + 4096);
-  out += '{';
+  Out out(size_hint);
+  out.put('{');
   size_t next_other = 0;
   bool first = true;
   for (Member m : state.order) {
-    if (!first) out += ", ";
-    first = false;
+    out.separator(first);
     if (m == Member::other) {
       const auto& [key, value] = state.others[next_other++];
-      write_string(out, key);
-      out += ": ";
-      write_json(out, value);
+      out.key(key);
+      write_value(out, value);
     } else {
-      write_string(out, MEMBER_KEYS[static_cast<size_t>(m)]);
-      out += ": ";
-      write_known(out, state, m, stored_token);
+      out.key(MEMBER_KEYS[static_cast<size_t>(m)]);
+      write_member(out, state, m, stored_token);
     }
   }
-  out += '}';
-  return out;
+  out.put('}');
+  return out.take();
 }
 
 }  // namespace ov::app

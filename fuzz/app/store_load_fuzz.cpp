@@ -1,0 +1,65 @@
+// Any bytes as state.json: loading never fails, the next save writes a valid one-line ASCII
+// JSON object, and saving what that file loads writes the same text again.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/store.h"
+
+namespace {
+
+// Memory-backed when the system has it, so the flushes of each save cost nothing.
+std::filesystem::path folder() {
+  static const std::filesystem::path dir = [] {
+    std::filesystem::path base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                                      : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "ov-store-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    std::atexit([] { std::filesystem::remove_all(folder()); });
+    return std::filesystem::path(pattern);
+  }();
+  return dir;
+}
+
+std::string read_all(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "store_load_fuzz: %s\n", what);
+    std::abort();
+  }
+}
+
+std::string save_what_loads(const std::filesystem::path& file) {
+  ov::app::Store store(file);
+  store.save();
+  check(store.save_error().empty(), "a loaded state failed to save");
+  return read_all(file);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const auto file = folder() / "state.json";
+  std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+
+  const std::string first = save_what_loads(file);
+  for (unsigned char c : first) check(c >= 0x20 && c < 0x7F, "the saved file is not one line of printable ASCII");
+  check(nlohmann::json::accept(first), "the saved file is not JSON");
+  check(nlohmann::json::parse(first).is_object(), "the saved file is not an object");
+  check(!std::filesystem::exists(folder() / "state.json.tmp"), "a temporary file was left behind");
+
+  check(save_what_loads(file) == first, "saving what the saved file loads changed it");
+  return 0;
+}

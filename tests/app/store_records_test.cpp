@@ -1,0 +1,182 @@
+// Fingerprints, voucher records and parked records: caps, order, company keys, patches.
+#include <gtest/gtest.h>
+
+#include "store_fixture.h"
+
+namespace ov::app {
+namespace {
+
+using testing::parked;
+using testing::voucher;
+
+class StoreRecords : public testing::StoreTest {};
+
+std::vector<std::string> remote_ids(const std::vector<Json>& records) {
+  std::vector<std::string> ids;
+  for (const auto& r : records) ids.push_back(record_text(r, "remoteId"));
+  return ids;
+}
+
+std::vector<std::string> fingerprints(size_t from, size_t to) {
+  std::vector<std::string> out;
+  for (size_t i = from; i < to; ++i) out.push_back("20240101|" + std::to_string(i) + ".00|ROW");
+  return out;
+}
+
+TEST_F(StoreRecords, FingerprintsKeepTheirFirstPlaceAndTheLast50000Stay) {
+  Store& s = store();
+  s.record_imports("Acme", fingerprints(0, MAX_IMPORTED + 1), "01-01-2024 10:00");
+  auto keys = s.imported_keys("Acme");
+  EXPECT_EQ(keys.size(), MAX_IMPORTED);
+  EXPECT_FALSE(keys.count(fingerprints(0, 1)[0]));
+  EXPECT_TRUE(keys.count(fingerprints(1, 2)[0]));
+  EXPECT_TRUE(keys.count(fingerprints(MAX_IMPORTED, MAX_IMPORTED + 1)[0]));
+  EXPECT_EQ(reopen().imported_keys("Acme"), keys);
+}
+
+TEST_F(StoreRecords, ReRecordingTheEarliestFingerprintChangesItsTimeButNotItsPlace) {
+  Store& s = store();
+  auto all = fingerprints(0, MAX_IMPORTED + 1);
+  s.record_imports("Acme", std::vector<std::string>(all.begin(), all.end() - 1), "01-01-2024 10:00");
+  s.record_imports("Acme", {all[0]}, "02-01-2024 11:00");
+  EXPECT_EQ(s.imported_keys("Acme").at(all[0]), "02-01-2024 11:00");
+  EXPECT_EQ(s.imported_keys("Acme").size(), MAX_IMPORTED);
+
+  s.record_imports("Acme", {all.back()}, "03-01-2024 12:00");
+  auto keys = reopen().imported_keys("Acme");
+  EXPECT_EQ(keys.size(), MAX_IMPORTED);
+  EXPECT_FALSE(keys.count(all[0]));
+  EXPECT_TRUE(keys.count(all[1]));
+  EXPECT_EQ(keys.at(all.back()), "03-01-2024 12:00");
+}
+
+TEST_F(StoreRecords, RecordsOrderIsKeptInTheFile) {
+  Store& s = store();
+  s.record_imports("Acme", {"c", "a", "b"}, "t1");
+  s.record_imports("Acme", {"d", "a"}, "t2");
+  EXPECT_NE(file_text().find(R"("imported": {"Acme": {"c": "t1", "a": "t2", "b": "t1", "d": "t2"}})"),
+            std::string::npos)
+      << file_text();
+}
+
+TEST_F(StoreRecords, TheLast20000VoucherRecordsStay) {
+  Store& s = store();
+  std::vector<Json> rows;
+  for (size_t i = 0; i < MAX_VOUCHERS; ++i) rows.push_back(voucher("r" + std::to_string(i)));
+  s.record_vouchers("Acme", rows);
+  s.record_vouchers("Acme", {voucher("r-last"), Json("not a record")});
+  auto ids = remote_ids(reopen().vouchers("Acme"));
+  ASSERT_EQ(ids.size(), MAX_VOUCHERS);
+  EXPECT_EQ(ids.front(), "r1");
+  EXPECT_EQ(ids.back(), "r-last");
+}
+
+TEST_F(StoreRecords, ParkingSkipsWhatIsParkedAndClearingKeepsTheRestInOrder) {
+  Store& s = store();
+  s.park_pending("Acme", {parked("a"), parked("b")});
+  s.park_pending("Acme", {parked("b"), parked("c")});
+  EXPECT_EQ(remote_ids(s.pending_imports("Acme")), (std::vector<std::string>{"a", "b", "c"}));
+
+  s.clear_pending("Acme", {"x"});
+  EXPECT_EQ(remote_ids(s.pending_imports("Acme")), (std::vector<std::string>{"a", "b", "c"}));
+  s.clear_pending("Acme", {"b"});
+  EXPECT_EQ(remote_ids(reopen().pending_imports("Acme")), (std::vector<std::string>{"a", "c"}));
+
+  reopen().clear_pending("Other", {"a"});
+  EXPECT_NE(file_text().find(R"("Other": [])"), std::string::npos) << file_text();
+  EXPECT_EQ(remote_ids(store().pending_imports("Acme")), (std::vector<std::string>{"a", "c"}));
+}
+
+TEST_F(StoreRecords, NoCompanyIsUnderscoreAndCaseMakesTwoCompanies) {
+  Store& s = store();
+  s.record_imports("", {"f-none"}, "t");
+  s.record_vouchers("", {voucher("r-none")});
+  s.park_pending("", {parked("p-none")});
+  s.record_imports("Acme", {"f-lower"}, "t");
+  s.record_imports("ACME", {"f-upper"}, "t");
+  s.record_imports(" Acme", {"f-space"}, "t");
+
+  Store& again = reopen();
+  for (const char* none : {"", "_"}) {
+    EXPECT_EQ(again.imported_keys(none).count("f-none"), 1u);
+    EXPECT_EQ(remote_ids(again.vouchers(none)), std::vector<std::string>{"r-none"});
+    EXPECT_EQ(remote_ids(again.pending_imports(none)), std::vector<std::string>{"p-none"});
+  }
+  EXPECT_EQ(again.imported_keys("Acme"), (ImportedKeys{{"f-lower", "t"}}));
+  EXPECT_EQ(again.imported_keys("ACME"), (ImportedKeys{{"f-upper", "t"}}));
+  EXPECT_EQ(again.imported_keys(" Acme"), (ImportedKeys{{"f-space", "t"}}));
+  EXPECT_NE(file_text().find(R"("imported": {"_": {"f-none": "t"}, "Acme")"), std::string::npos);
+}
+
+TEST_F(StoreRecords, UpdateVouchersPatchesAndCountsEveryMatchingRecord) {
+  Store& s = store();
+  s.record_vouchers("Acme", {voucher("r1"), voucher("r2"), voucher("r1"), voucher("r3")});
+  struct Case {
+    const char* name;
+    std::map<std::string, Json> updates;
+    int count;
+  } cases[] = {
+      {"no match", {{"nope", Json{{"narration", "X"}}}}, 0},
+      {"empty patch", {{"r2", Json::object()}}, 0},
+      {"a patch that is not an object", {{"r2", Json("X")}}, 0},
+      {"shared remote id", {{"r1", Json{{"narration", "Shared"}}}}, 2},
+      {"two ids, new field",
+       {{"r2", Json{{"ledger", "Office"}, {"voucherType", "Contra"}}}, {"r3", Json{{"costCentre", "HQ"}}}},
+       2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(s.update_vouchers("Acme", c.updates), c.count) << c.name;
+
+  auto list = reopen().vouchers("Acme");
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0]["narration"], "Shared");
+  EXPECT_EQ(list[2]["narration"], "Shared");
+  EXPECT_EQ(list[1]["narration"], "Rent");
+  EXPECT_EQ(list[1]["ledger"], "Office");
+  EXPECT_EQ(list[1]["voucherType"], "Contra");
+  EXPECT_EQ(list[3].back(), "HQ") << "a new field goes after the others";
+  EXPECT_EQ(list[3]["importedAt"], "05-01-2024 10:30");
+}
+
+TEST_F(StoreRecords, UpdateVouchersSavesEvenWhenNothingMatches) {
+  Store& s = store();
+  EXPECT_EQ(s.update_vouchers("Nobody", {{"r1", Json{{"narration", "X"}}}}), 0);
+  EXPECT_TRUE(std::filesystem::exists(file()));
+  EXPECT_EQ(s.save_error(), "");
+}
+
+TEST_F(StoreRecords, ReadersGetCopies) {
+  Store& s = store();
+  s.record_vouchers("Acme", {voucher("r1")});
+  s.park_pending("Acme", {parked("p1")});
+  s.set_config(Json{{"apiBase", "https://a.example.org"}});
+  auto list = s.vouchers("Acme");
+  list[0]["narration"] = "changed outside";
+  auto pend = s.pending_imports("Acme");
+  pend.clear();
+  auto config = s.config();
+  (*config)["apiBase"] = "changed";
+  EXPECT_EQ(s.vouchers("Acme")[0]["narration"], "Rent");
+  EXPECT_EQ(s.pending_imports("Acme").size(), 1u);
+  EXPECT_EQ((*s.config())["apiBase"], "https://a.example.org");
+}
+
+TEST_F(StoreRecords, SessionAndSettingsRoundTrip) {
+  Store& s = store();
+  s.set_session("tok", Json{{"email", "ana@example.org"}});
+  s.set_config(Json{{"enabled", true}, {"effectiveApiBase", "https://a.example.org"}});
+  s.set_tally_port(9001);
+  s.set_tally_exe("C:\\Tally\\tally.exe");
+  Store& again = reopen();
+  EXPECT_EQ(again.user(), (Json{{"email", "ana@example.org"}}));
+  EXPECT_EQ(again.config(), (Json{{"enabled", true}, {"effectiveApiBase", "https://a.example.org"}}));
+  EXPECT_EQ(again.tally_port(), 9001);
+  EXPECT_EQ(again.tally_exe(), "C:\\Tally\\tally.exe");
+
+  again.clear_session();
+  EXPECT_EQ(again.token(), "");
+  EXPECT_FALSE(again.user());
+  EXPECT_NE(file_text().find(R"({"token": "", "user": null, "config": {"enabled": true)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ov::app
