@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "gateway_fixture.h"
+#include "tally/requests.h"
+#include "test_peer.h"
+
+namespace ov::tally::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Step = TestPeer::Step;
+
+const char* kConnectMessage =
+    "Tally isn't accepting connections. Open TallyPrime, load your company, and turn the gateway on "
+    "(F1 \u2192 Settings \u2192 Connectivity \u2192 TallyPrime acts as Both, Port 9000).";
+const char* kTimeoutMessage =
+    "Tally stopped responding \u2014 it is almost always showing a dialog box that blocks the gateway. Switch to "
+    "TallyPrime, dismiss any prompt so you are back at the Gateway screen, then try again. Important: check your "
+    "Day Book first \u2014 if this was an import, some vouchers may already have been created, and re-sending "
+    "without checking could duplicate them.";
+
+const std::string kCompanyReply = "<ENVELOPE><BODY><DATA><RESULT TYPE=\"String\">Acme</RESULT></DATA></BODY></ENVELOPE>";
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// The error a call raises; fails the test when it raises none.
+template <typename Fn>
+TallyError error_of(Fn&& fn) {
+  try {
+    fn();
+  } catch (const TallyError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no TallyError";
+  return TallyError("none");
+}
+
+bool lock_is_free() {
+  bool free = false;
+  std::thread([&] {
+    free = _TALLY_LOCK.try_lock();
+    if (free) _TALLY_LOCK.unlock();
+  }).join();
+  return free;
+}
+
+TEST(Transport, RefusedConnectionIsAConnectFailure) {
+  TallyClient client("127.0.0.1", closed_port());
+  const auto start = Clock::now();
+  TallyError e = error_of([&] { client._post(_CURRENT_COMPANY_REQ, 5.0, 0); });
+  EXPECT_EQ(e.kind(), "connect");
+  EXPECT_EQ(std::string(e.what()), kConnectMessage);
+  EXPECT_FALSE(client.ping());
+  EXPECT_LT(seconds_since(start), 1.0);
+}
+
+TEST(Transport, SilentGatewayIsATimeoutCountedFromTheConnection) {
+  TestPeer peer{Step::silence()};
+  TallyClient client("127.0.0.1", peer.port());
+  const auto start = Clock::now();
+  TallyError e = error_of([&] { client._post(_CURRENT_COMPANY_REQ, 0.5, 0); });
+  const double took = seconds_since(start);
+  EXPECT_EQ(e.kind(), "timeout");
+  EXPECT_EQ(std::string(e.what()), kTimeoutMessage);
+  EXPECT_GE(took, 0.45);
+  EXPECT_LT(took, 1.5);
+}
+
+TEST(Transport, BrokenExchangeIsOtherWithTheClientsOwnDescription) {
+  TestPeer peer{Step::dropped()};
+  TallyClient client("127.0.0.1", peer.port());
+  TallyError e = error_of([&] { client._post(_CURRENT_COMPANY_REQ, 5.0, 0); });
+  EXPECT_EQ(e.kind(), "other");
+  const std::string prefix = "Could not talk to Tally at http://127.0.0.1:" + std::to_string(peer.port()) + ": ";
+  EXPECT_EQ(std::string(e.what()).substr(0, prefix.size()), prefix);
+  EXPECT_GT(std::string(e.what()).size(), prefix.size());
+}
+
+TEST(Transport, WithoutRetriesOneAttemptAndNoPause) {
+  TestPeer peer{Step::dropped()};
+  TallyClient client("127.0.0.1", peer.port());
+  const auto start = Clock::now();
+  error_of([&] { client._post(_CURRENT_COMPANY_REQ, 5.0, 0); });
+  EXPECT_LT(seconds_since(start), 0.35);
+  EXPECT_EQ(peer.connections().size(), 1u);
+}
+
+TEST(Transport, ReadIsRetriedOnceAfterAPauseWithTheLockHeld) {
+  TestPeer peer{Step::dropped(), Step::answer(kCompanyReply)};
+  TallyClient client("127.0.0.1", peer.port());
+  auto answer = std::async(std::launch::async, [&] { return client.current_company(); });
+  while (peer.connections().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // inside the pause
+  EXPECT_FALSE(lock_is_free());
+  EXPECT_EQ(answer.get(), "Acme");
+  auto attempts = peer.connections();
+  ASSERT_EQ(attempts.size(), 2u);
+  EXPECT_GE(std::chrono::duration<double>(attempts[1] - attempts[0]).count(), 0.39);
+  EXPECT_TRUE(lock_is_free());
+}
+
+TEST(Transport, TheLastFailureDecidesTheError) {
+  TestPeer peer{Step::dropped(), Step::silence()};
+  TallyClient client("127.0.0.1", peer.port());
+  TallyError e = error_of([&] { client._post(_CURRENT_COMPANY_REQ, 0.3, 1); });
+  EXPECT_EQ(e.kind(), "timeout");
+  EXPECT_EQ(peer.connections().size(), 2u);
+}
+
+TEST(Transport, WritesAreNeverRetried) {
+  TestPeer peer{Step::dropped()};
+  TallyClient client("127.0.0.1", peer.port(), 60.0, "Acme");
+  EXPECT_EQ(error_of([&] { client.import_data("<ENVELOPE/>"); }).kind(), "other");
+  EXPECT_EQ(error_of([&] { client.create_ledger("Rent", "Indirect Expenses"); }).kind(), "other");
+  EXPECT_EQ(error_of([&] { client.save_ledger("Rent", "Indirect Expenses", "Rent A/c"); }).kind(), "other");
+  EXPECT_EQ(error_of([&] { client.create_voucher_type("Bank Payment", "Payment"); }).kind(), "other");
+  EXPECT_EQ(error_of([&] { client.delete_by_remote_id("OVC-1", "20240405", "Payment"); }).kind(), "other");
+  EXPECT_EQ(peer.connections().size(), 5u);
+}
+
+TEST_F(GatewayTest, PingFailsFastOnAClosedPort) {
+  sim.set_fault(sim::Fault::port_closed());
+  const auto start = Clock::now();
+  EXPECT_FALSE(client().ping());
+  EXPECT_LT(seconds_since(start), 1.0);
+  sim.clear_faults();
+  EXPECT_TRUE(client().ping());
+}
+
+TEST_F(GatewayTest, PingGivesUpAfterAboutFiveSecondsWhenNothingAnswers) {
+  sim.set_fault(sim::Fault::no_answer());
+  const auto start = Clock::now();
+  EXPECT_FALSE(client().ping());
+  const double took = seconds_since(start);
+  EXPECT_GE(took, 4.9);
+  EXPECT_LT(took, 6.5);
+  sim.clear_faults();
+}
+
+TEST_F(GatewayTest, EveryExchangeWaitsForTheGatewayLock) {
+  std::unique_lock<std::recursive_mutex> held(_TALLY_LOCK);
+  auto ping = std::async(std::launch::async, [&] { return client().ping(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(sim.requests().size(), 0u);
+  // Re-entrant: the holder itself may still talk to the gateway.
+  EXPECT_TRUE(client().ping());
+  held.unlock();
+  EXPECT_TRUE(ping.get());
+  EXPECT_EQ(sim.requests().size(), 2u);
+}
+
+TEST_F(GatewayTest, PostsTheTargetedRequestAsXml) {
+  TallyClient aimed = client(kCompany);
+  aimed._post(_LEDGERS_REQ);
+  sim::LoggedRequest r = last_request();
+  EXPECT_EQ(r.method, "POST");
+  EXPECT_EQ(r.body, aimed._target(_LEDGERS_REQ));
+  EXPECT_EQ(r.company, kCompany);
+}
+
+TEST_F(GatewayTest, Http500IsAReplyLikeAnyOther) {
+  sim.set_fault(sim::Fault::http_500("Internal Server Error: <b>oops"));
+  EXPECT_EQ(client()._post(_CURRENT_COMPANY_REQ), "Internal Server Error: <b>oops");
+  EXPECT_TRUE(client().list_ledgers().empty());
+  sim.set_fault(sim::Fault::http_500("<ENVELOPE><LEDGER NAME=\"Cash\"/></ENVELOPE>"));
+  EXPECT_EQ(client().list_ledgers().size(), 1u);
+}
+
+}  // namespace
+}  // namespace ov::tally::testing
