@@ -1,0 +1,189 @@
+// Every fault the simulator offers does what its name says, and can be switched at any moment.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "sim_client.h"
+
+namespace ov::sim {
+namespace {
+
+using testing::first_text;
+using testing::import_request;
+using testing::post;
+using testing::voucher_xml;
+using testing::VoucherSpec;
+
+const std::string kCompany = "Verma General Stores";
+
+std::string ledger(const std::string& name, const std::string& parent) {
+  return "<LEDGER NAME=\"" + name + "\" ACTION=\"Create\"><NAME.LIST><NAME>" + name + "</NAME></NAME.LIST><PARENT>" +
+         parent + "</PARENT></LEDGER>";
+}
+
+std::string ledgers_request() {
+  return testing::export_request("Collection", "OV_Ledgers", "", "Ledger",
+                                 {"<NATIVEMETHOD>Name</NATIVEMETHOD>", "<NATIVEMETHOD>Parent</NATIVEMETHOD>"});
+}
+
+std::string batch(int n) {
+  std::string body;
+  for (int i = 1; i <= n; ++i) body += voucher_xml(VoucherSpec{.remote_id = "OVC-" + std::to_string(i)});
+  return import_request("Vouchers", "", body);
+}
+
+net::TransportFailure failure_of(const std::function<void()>& exchange) {
+  try {
+    exchange();
+  } catch (const net::TransportError& e) {
+    return e.kind();
+  }
+  ADD_FAILURE() << "the exchange succeeded";
+  return net::TransportFailure::other;
+}
+
+// Polls the books for a bounded time; requests held by a fault are served on the gateway's thread.
+bool eventually(const std::function<bool()>& condition) {
+  for (int i = 0; i < 100; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+class FaultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim.load_fixture_file(TallySimulator::fixture_path("empty"));
+    sim.start();
+    post(sim, import_request("All Masters", "",
+                             ledger("HDFC Bank", "Bank Accounts") + ledger("Bank Charges", "Indirect Expenses") +
+                                 ledger("Café Supplies", "Sundry Creditors")));
+    sim.clear_requests();
+  }
+
+  size_t voucher_count() { return sim.books(kCompany)["vouchers"].size(); }
+
+  TallySimulator sim;
+};
+
+TEST_F(FaultsTest, ClosedPortRefusesConnectionsUntilCleared) {
+  int port = sim.port();
+  sim.set_fault(Fault::port_closed());
+  EXPECT_EQ(failure_of([&] { post(sim, testing::current_company_request()); }), net::TransportFailure::connect);
+  sim.clear_fault(FaultKind::port_closed);
+  EXPECT_EQ(sim.port(), port);
+  EXPECT_EQ(first_text(post(sim, testing::current_company_request()).body, "RESULT"), kCompany);
+}
+
+TEST_F(FaultsTest, NoAnswerHoldsTheRequestAndServesItWhenCleared) {
+  sim.set_fault(Fault::no_answer());
+  EXPECT_EQ(failure_of([&] { post(sim, batch(1), 300); }), net::TransportFailure::timeout);
+  EXPECT_EQ(voucher_count(), 0u);
+  // Like a dismissed dialog: the import that timed out on the client still lands.
+  sim.clear_fault(FaultKind::no_answer);
+  EXPECT_TRUE(eventually([&] { return voucher_count() == 1; }));
+}
+
+TEST_F(FaultsTest, ASecondRequestWaitsWhileOneIsBeingServed) {
+  sim.set_fault(Fault::no_answer());
+  auto first = std::async(std::launch::async, [&] { return post(sim, testing::current_company_request()); });
+  ASSERT_TRUE(eventually([&] { return sim.requests().size() == 1; }));
+  auto second = std::async(std::launch::async, [&] { return post(sim, ledgers_request()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(sim.requests().size(), 1u);  // the second is not even read yet
+  sim.clear_faults();
+  EXPECT_EQ(first_text(first.get().body, "RESULT"), kCompany);
+  EXPECT_NE(second.get().body.find("HDFC Bank"), std::string::npos);
+  EXPECT_EQ(sim.requests().size(), 2u);
+}
+
+TEST_F(FaultsTest, DelayAnswersLate) {
+  sim.set_fault(Fault::delay(300));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(first_text(post(sim, testing::current_company_request()).body, "RESULT"), kCompany);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
+TEST_F(FaultsTest, CrashMidBatchStoresTheFirstVouchersAndGivesNoReply) {
+  sim.set_fault(Fault::crash_mid_batch(2));
+  // A masters-only import does not trip it: the fault waits for vouchers.
+  EXPECT_NE(post(sim, import_request("All Masters", "", ledger("Rent", "Indirect Expenses"))).body.find("<CREATED>1"),
+            std::string::npos);
+  EXPECT_EQ(failure_of([&] { post(sim, batch(5)); }), net::TransportFailure::other);
+  Json vouchers = sim.books(kCompany)["vouchers"];
+  ASSERT_EQ(vouchers.size(), 2u);
+  EXPECT_EQ(vouchers[0]["remoteId"], "OVC-1");
+  EXPECT_EQ(vouchers[1]["remoteId"], "OVC-2");
+  std::string reg = post(sim, testing::register_request("20240510", "20240510")).body;
+  EXPECT_EQ(testing::count_of(reg, "TALLYMESSAGE/VOUCHER"), 2);
+  // One shot: the next import is answered.
+  std::string next = voucher_xml(VoucherSpec{.remote_id = "OVC-9"});
+  EXPECT_EQ(first_text(post(sim, import_request("Vouchers", "", next)).body, "CREATED"), "1");
+}
+
+TEST_F(FaultsTest, DropBankersDateAnswersAlteredButStoresNone) {
+  post(sim, batch(1));
+  sim.set_fault(Fault::drop_bankers_date());
+  std::string alter = voucher_xml(VoucherSpec{.remote_id = "OVC-1", .action = "Alter", .bankers_date = "20240512"});
+  std::string reply = post(sim, import_request("Vouchers", "", alter)).body;
+  EXPECT_EQ(first_text(reply, "ALTERED"), "1");
+  auto bankers_date = [&] {
+    return sim.books(kCompany)["vouchers"][0]["ledgerEntries"][1]["bankAllocations"][0]["bankersDate"];
+  };
+  EXPECT_EQ(bankers_date(), "");
+  sim.clear_fault(FaultKind::drop_bankers_date);
+  post(sim, import_request("Vouchers", "", alter));
+  EXPECT_EQ(bankers_date(), "20240512");
+}
+
+TEST_F(FaultsTest, Latin1RepliesCarryOneBytePerCharacter) {
+  sim.set_fault(Fault::latin1_reply());
+  net::HttpResponse reply = post(sim, ledgers_request());
+  EXPECT_NE(reply.body.find("Caf\xE9 Supplies"), std::string::npos);
+  EXPECT_EQ(reply.body.find("Caf\xC3\xA9"), std::string::npos);
+  EXPECT_NE(reply.header("Content-Type").find("ISO-8859-1"), std::string::npos);
+}
+
+TEST_F(FaultsTest, BadCharacterReferencesSpoilOnlyTheTexts) {
+  auto clean = [](std::string text) {
+    for (const std::string junk : {"&#4;", "&#xD800;", "\x01", "\x1F"}) {
+      for (size_t at; (at = text.find(junk)) != std::string::npos;) text.erase(at, junk.size());
+    }
+    return text;
+  };
+  std::string normal = post(sim, ledgers_request()).body;
+  sim.set_fault(Fault::bad_char_refs());
+  std::string spoiled = post(sim, ledgers_request()).body;
+  EXPECT_NE(spoiled.find("<NAME>&#4;&#xD800;\x01\x1F" "HDFC Bank</NAME>"), std::string::npos);
+  EXPECT_NE(spoiled, normal);
+  EXPECT_EQ(clean(spoiled), clean(normal));
+}
+
+TEST_F(FaultsTest, Http500CarriesItsBodyOrTheNormalReply) {
+  sim.set_fault(Fault::http_500("<RESPONSE>Internal error</RESPONSE>"));
+  net::HttpResponse reply = post(sim, testing::current_company_request());
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(reply.body, "<RESPONSE>Internal error</RESPONSE>");
+  sim.set_fault(Fault::http_500());
+  reply = post(sim, testing::current_company_request());
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(first_text(reply.body, "RESULT"), kCompany);
+  sim.clear_faults();
+  EXPECT_EQ(post(sim, testing::current_company_request()).status, 200);
+}
+
+TEST_F(FaultsTest, ScriptedReplyAnswersTheNextRequestOnly) {
+  sim.set_fault(Fault::scripted_reply("<ENVELOPE><CREATED>0</CREATED><EXCEPTIONS>1</EXCEPTIONS></ENVELOPE>", 200));
+  ASSERT_EQ(sim.faults().size(), 1u);
+  net::HttpResponse reply = post(sim, batch(3));
+  EXPECT_EQ(reply.body, "<ENVELOPE><CREATED>0</CREATED><EXCEPTIONS>1</EXCEPTIONS></ENVELOPE>");
+  EXPECT_EQ(voucher_count(), 0u);  // the request was answered, not carried out
+  EXPECT_TRUE(sim.faults().empty());
+  EXPECT_EQ(first_text(post(sim, batch(3)).body, "CREATED"), "3");
+  EXPECT_EQ(sim.count_requests(RequestKind::import, "Vouchers"), 2);
+}
+
+}  // namespace
+}  // namespace ov::sim
