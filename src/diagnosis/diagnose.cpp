@@ -74,7 +74,7 @@ std::string host_of(std::string_view url) {
   if (size_t scheme = url.find("://"); scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
   url = url.substr(0, url.find_first_of("/?#"));
   if (size_t at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);
-  if (!url.starts_with('[')) url = url.substr(0, url.find(':'));
+  url = url.starts_with('[') ? url.substr(0, url.find(']') + 1) : url.substr(0, url.find(':'));
   return std::string(url);
 }
 

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <set>
 
-#include "platform/processes.h"
 #include "platform/system.h"
 #include "platform/tcp_connect.h"
 #include "platform/ui_automation.h"
@@ -52,12 +51,14 @@ Json ProbeSnapshot::to_json() const {
   };
 }
 
-std::vector<std::uint32_t> _tally_pids() {
+std::vector<std::uint32_t> tally_pids_among(const std::vector<platform::ProcessEntry>& processes) {
   std::vector<std::uint32_t> pids;
-  for (const auto& p : platform::list_processes())
+  for (const auto& p : processes)
     if (util::to_lower_ascii(p.image_name) == TALLY_EXE) pids.push_back(p.pid);
   return pids;
 }
+
+std::vector<std::uint32_t> _tally_pids() { return tally_pids_among(platform::list_processes()); }
 
 std::optional<double> _process_age_seconds(std::uint32_t pid) {
   auto started = platform::process_start_unix_seconds(pid);

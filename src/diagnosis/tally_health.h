@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gui_windows.h"
+#include "platform/processes.h"
 #include "platform/tcp_listeners.h"
 #include "util/json.h"
 
@@ -100,6 +101,10 @@ ProcessReadings system_readings();
 // Fills the process part of `snapshot` (running, pids, age, windows, hung, dialogs, ports)
 // from `readings`, stopping with what it has when a reading throws.
 void fill_process_state(ProbeSnapshot& snapshot, const ProcessReadings& readings, bool read_dialogs);
+
+// The ids of the entries of `processes` whose image name is tally.exe in any letter case, in
+// list order.
+std::vector<std::uint32_t> tally_pids_among(const std::vector<platform::ProcessEntry>& processes);
 
 // Index of TallyPrime's main window in `windows`: the first unowned one whose title begins
 // with "TallyPrime" in any letter case, else the first unowned one; nothing when all are owned.

@@ -16,6 +16,7 @@ using win32::UniqueHandle;
 
 constexpr size_t MAX_OUTPUT_BYTES = 1 << 20;  // far more than any message holds; the rest is drained
 constexpr DWORD POLL_MS = 20;
+constexpr DWORD PIPE_BYTES = 65536;
 
 // Windows PowerShell from the system folder, so a powershell.exe lying in the current or the
 // program's folder is never the one started.
@@ -52,19 +53,20 @@ std::wstring command_line(const std::wstring& program) {
   return win32::wide(line);
 }
 
-// Reads what the pipe holds now without blocking. False once the writer is gone and the pipe
-// is empty.
-bool read_available(HANDLE pipe, std::string& out) {
+enum class PipeState { read_some, empty, closed };
+
+// Reads what the pipe holds now without blocking. `closed` once the writer is gone and the
+// pipe is empty.
+PipeState read_available(HANDLE pipe, std::string& out) {
   DWORD available = 0;
-  if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return false;
-  char chunk[4096];
-  while (available > 0) {
-    DWORD got = 0;
-    if (!ReadFile(pipe, chunk, std::min<DWORD>(available, sizeof(chunk)), &got, nullptr) || got == 0) return false;
-    if (out.size() < MAX_OUTPUT_BYTES) out.append(chunk, std::min<size_t>(got, MAX_OUTPUT_BYTES - out.size()));
-    available -= std::min(available, got);
-  }
-  return true;
+  if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return PipeState::closed;
+  if (available == 0) return PipeState::empty;
+  char chunk[16384];
+  DWORD got = 0;
+  if (!ReadFile(pipe, chunk, std::min<DWORD>(available, sizeof(chunk)), &got, nullptr) || got == 0)
+    return PipeState::closed;
+  if (out.size() < MAX_OUTPUT_BYTES) out.append(chunk, std::min<size_t>(got, MAX_OUTPUT_BYTES - out.size()));
+  return PipeState::read_some;
 }
 
 // A handle list for the child: it inherits exactly `handles` and nothing else this process
@@ -103,7 +105,7 @@ std::optional<std::string> run_dialog_text_script(const std::string& title, doub
 
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   UniqueHandle read_end, write_end;
-  if (!CreatePipe(read_end.out(), write_end.out(), &inheritable, 0)) return std::nullopt;
+  if (!CreatePipe(read_end.out(), write_end.out(), &inheritable, PIPE_BYTES)) return std::nullopt;
   SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
   UniqueHandle null_device(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        &inheritable, OPEN_EXISTING, 0, nullptr));
@@ -136,12 +138,12 @@ std::optional<std::string> run_dialog_text_script(const std::string& title, doub
   ULONGLONG budget_ms = static_cast<ULONGLONG>(std::fmax(0.0, std::fmin(timeout_seconds, 3600.0)) * 1000.0);
   ULONGLONG deadline = GetTickCount64() + budget_ms;
   std::string out;
-  while (read_available(read_end.get(), out)) {
+  for (PipeState state; (state = read_available(read_end.get(), out)) != PipeState::closed;) {
     if (GetTickCount64() >= deadline) {
       TerminateProcess(process.get(), 1);
       return std::nullopt;
     }
-    Sleep(POLL_MS);
+    if (state == PipeState::empty) Sleep(POLL_MS);
   }
   ULONGLONG now = GetTickCount64();
   DWORD wait_ms = now < deadline ? static_cast<DWORD>(deadline - now) : 0;

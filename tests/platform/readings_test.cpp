@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include "platform/gui_windows.h"
+#include "platform/processes.h"
+#include "platform/system.h"
+#include "platform/tcp_listeners.h"
+#include "platform/ui_automation.h"
+
+namespace ov::platform {
+namespace {
+
+TEST(ProcessTimes, FiletimeCountsFrom1601) {
+  EXPECT_DOUBLE_EQ(filetime_to_unix_seconds(116444736000000000ull), 0.0);
+  EXPECT_DOUBLE_EQ(filetime_to_unix_seconds(116444736000000000ull + 15'000'000ull), 1.5);
+  EXPECT_DOUBLE_EQ(filetime_to_unix_seconds(0), -11644473600.0);
+  // 1 January 2024 00:00:00 UTC.
+  EXPECT_DOUBLE_EQ(filetime_to_unix_seconds(133485408000000000ull), 1704067200.0);
+}
+
+TEST(Readings, NeutralAnswersOffWindows) {
+  if (is_windows()) GTEST_SKIP() << "real readings on Windows";
+  EXPECT_TRUE(list_processes().empty());
+  EXPECT_EQ(process_image_name(1), "");
+  EXPECT_FALSE(process_start_unix_seconds(1).has_value());
+  EXPECT_TRUE(visible_windows_of({1, 2}).empty());
+  EXPECT_TRUE(tcp_listeners().empty());
+  EXPECT_FALSE(run_dialog_text_script("TallyPrime", 1.0).has_value());
+}
+
+}  // namespace
+}  // namespace ov::platform
