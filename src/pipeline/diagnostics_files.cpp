@@ -1,0 +1,98 @@
+#include "pipeline/diagnostics_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "app/config.h"
+#include "pipeline/local_time.h"
+
+namespace ov::pipeline {
+namespace {
+
+std::string path_text(const std::filesystem::path& p) {
+  auto u8 = p.u8string();
+  return std::string(u8.begin(), u8.end());
+}
+
+// YYYYMMDD-HHMMSS-mmm in local time.
+std::string copy_stamp() {
+  const LocalTime t = local_time();
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%03d", t.year, t.month, t.day, t.hour, t.minute,
+                t.second, t.millisecond);
+  return text;
+}
+
+void write_quietly(const std::filesystem::path& path, std::string_view content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+}  // namespace
+
+std::filesystem::path diagnostics_dir() {
+  std::filesystem::path dir;
+  try {
+    dir = app::app_data_dir() / "diagnostics";
+  } catch (const std::exception&) {
+    return std::filesystem::path("diagnostics");
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return dir;
+}
+
+std::string failed_reply(const tally::TallyError& error) {
+  return "FAILED: " + std::string(error.what()) + " (" + error.kind() + ")";
+}
+
+std::string batch_label(int number) {
+  char text[24];
+  std::snprintf(text, sizeof text, "batch%02d", number);
+  return text;
+}
+
+std::string keep_in(const std::filesystem::path& dir, std::string_view label, std::string_view request,
+                    std::string_view reply) {
+  std::filesystem::path prefix = dir / (copy_stamp() + "-" + std::string(label));
+  try {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    write_quietly(path_text(prefix) + ".request.xml", request);
+    write_quietly(path_text(prefix) + ".reply.txt", reply);
+    prune_folder(dir);
+  } catch (const std::exception&) {
+    // A copy that cannot be written is lost; the send goes on.
+  }
+  return path_text(prefix);
+}
+
+std::string _keep(std::string_view label, std::string_view request, std::string_view reply) {
+  return keep_in(diagnostics_dir(), label, request, reply);
+}
+
+void prune_folder(const std::filesystem::path& dir, size_t max_files) {
+  try {
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code type_ec;
+      if (it->is_regular_file(type_ec)) files.push_back(it->path());
+    }
+    if (files.size() <= max_files) return;
+    std::sort(files.begin(), files.end(),
+              [](const auto& a, const auto& b) { return a.filename().u8string() < b.filename().u8string(); });
+    size_t remaining = files.size();
+    for (const auto& file : files) {
+      if (remaining <= max_files) break;
+      std::error_code remove_ec;
+      if (std::filesystem::remove(file, remove_ec)) --remaining;
+    }
+  } catch (const std::exception&) {
+    // Pruning is housekeeping: a folder that cannot be read keeps its files.
+  }
+}
+
+}  // namespace ov::pipeline

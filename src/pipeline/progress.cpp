@@ -1,0 +1,44 @@
+#include "pipeline/progress.h"
+
+#include <mutex>
+
+#include "pipeline/local_time.h"
+
+namespace ov::pipeline {
+namespace {
+
+// Held only to copy the record in or out, never across a request to TallyPrime.
+std::mutex progress_mutex;
+Progress progress_record;
+
+}  // namespace
+
+Json Progress::to_json() const {
+  Json j = Json::object();
+  j["active"] = active;
+  j["stage"] = stage;
+  j["done"] = done;
+  j["total"] = total;
+  if (at) j["at"] = *at;
+  return j;
+}
+
+Progress PROGRESS() {
+  std::lock_guard lock(progress_mutex);
+  return progress_record;
+}
+
+void _progress(std::string_view stage, int done, int total, bool active) {
+  Progress next{active, std::string(stage), done, total, unix_seconds_now()};
+  std::lock_guard lock(progress_mutex);
+  progress_record = std::move(next);
+}
+
+void end_progress() { _progress("", 0, 0, false); }
+
+void reset_progress() {
+  std::lock_guard lock(progress_mutex);
+  progress_record = Progress{};
+}
+
+}  // namespace ov::pipeline

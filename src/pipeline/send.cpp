@@ -1,0 +1,252 @@
+#include "pipeline/send.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "diagnosis/classify.h"
+#include "diagnosis/tally_health.h"
+#include "pipeline/diagnostics_files.h"
+#include "pipeline/progress.h"
+#include "pipeline/text_fold.h"
+
+namespace ov::pipeline {
+namespace {
+
+using diagnosis::Issue;
+using diagnosis::issue;
+
+void append(std::vector<Issue>& to, std::vector<Issue> more) {
+  to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+void call(const std::function<void(int)>* hook, int batch) {
+  if (hook && *hook) (*hook)(batch);
+}
+
+Issue unverified(size_t sent) { return issue("IMPORT_UNVERIFIED", {.params = {{"sent", sent}}}); }
+
+std::vector<std::string> remote_ids_of(const std::vector<Json>& records) {
+  std::vector<std::string> ids;
+  ids.reserve(records.size());
+  for (const auto& record : records) ids.push_back(app::record_text(record, "remoteId"));
+  return ids;
+}
+
+// The records among `records` whose remote id TallyPrime holds, asked for the range of their
+// dates. Throws TallyError when TallyPrime cannot be asked.
+std::vector<Json> landed_records(tally::TallyClient& client, const std::vector<Json>& records) {
+  std::string first, last;
+  for (const auto& record : records) {
+    const std::string date = app::record_text(record, "date");
+    if (date.empty()) continue;
+    if (first.empty() || date < first) first = date;
+    if (last.empty() || date > last) last = date;
+  }
+  if (first.empty()) return {};
+  const tally::RemoteIdCounts held = client.remote_ids_between(first, last);
+  std::vector<Json> landed;
+  for (const auto& record : records) {
+    const std::string id = app::record_text(record, "remoteId");
+    auto it = held.find(id);
+    if (!id.empty() && it != held.end() && it->second > 0) landed.push_back(record);
+  }
+  return landed;
+}
+
+// Posts one request of the send and keeps its copies; the reply copy of a failed request says why.
+tally::ImportResult post_and_keep(tally::TallyClient& client, const std::string& label, const std::string& xml) {
+  try {
+    tally::ImportResult reply = client.import_data(xml);
+    _keep(label, xml, reply.raw);
+    return reply;
+  } catch (const tally::TallyError& error) {
+    _keep(label, xml, failed_reply(error));
+    throw;
+  }
+}
+
+bool is_clean(const tally::ImportResult& reply, size_t batch_size) {
+  return reply.created == static_cast<int>(batch_size) && reply.errors == 0 && reply.exceptions == 0 &&
+         reply.lineErrors.empty();
+}
+
+std::string rejected_detail(const tally::ImportResult& reply, size_t batch_size) {
+  char text[160];
+  std::snprintf(text, sizeof text, "Tally created %d of %zu and gave no reason (errors=%d, exceptions=%d).",
+                reply.created, batch_size, reply.errors, reply.exceptions);
+  return text;
+}
+
+// Posts the ledger masters; false (with the issues in `result`) when the send must stop.
+bool create_ledgers(tally::TallyClient& client, const std::string& masters_xml,
+                    const std::optional<std::vector<std::uint32_t>>& pids_before, SendResult& result) {
+  _progress(STAGE_CREATING_LEDGERS);
+  tally::ImportResult reply;
+  try {
+    reply = post_and_keep(client, "masters", masters_xml);
+  } catch (const tally::TallyError& error) {
+    result.issues.push_back(explain_failure(error, true, pids_before, client.port()));
+    return false;
+  }
+  if (reply.errors != 0 || !reply.lineErrors.empty()) {
+    const std::vector<std::string> reasons =
+        reply.lineErrors.empty() ? std::vector<std::string>{"Ledger creation failed."} : reply.lineErrors;
+    append(result.issues, diagnosis::classify_line_errors(reasons));
+    return false;
+  }
+  result.ledgersCreated = reply.created;
+  return true;
+}
+
+}  // namespace
+
+Json SendResult::to_json() const {
+  Json list = Json::array();
+  for (const auto& i : issues) list.push_back(i.to_json());
+  return Json{{"created", created}, {"sent", sent},       {"ledgersCreated", ledgersCreated}, {"issues", list},
+              {"stopped", stopped}, {"batches", batches}, {"batchesTotal", batchesTotal}};
+}
+
+Issue explain_failure(const tally::TallyError& error, bool during_import,
+                      const std::optional<std::vector<std::uint32_t>>& pids_before, std::optional<int> port) {
+  const diagnosis::ProbeSnapshot snapshot = diagnosis::probe(diagnosis::PROBE_HOST, port.value_or(diagnosis::PROBE_PORT));
+  Issue found = diagnosis::classify_unreachable(snapshot, during_import, pids_before.value_or(std::vector<std::uint32_t>{}));
+  if (found.detail.empty()) found.detail = error.what();
+  return found;
+}
+
+ConnectionCheck connection_check(tally::TallyClient& client) {
+  try {
+    return ConnectionCheck{true, {}, client.current_company_quick()};
+  } catch (const tally::TallyError& error) {
+    return ConnectionCheck{false, {explain_failure(error, false, std::nullopt, client.port())}, std::nullopt};
+  }
+}
+
+std::vector<Issue> company_checks(tally::TallyClient& client, const std::string& selected,
+                                  const std::optional<std::string>& current) {
+  std::vector<tally::CompanyEntry> loaded;
+  try {
+    loaded = client.list_companies();
+  } catch (const tally::TallyError&) {
+  }
+  if (loaded.empty() && !current) return {issue("NO_COMPANY")};
+  if (!selected.empty() && !loaded.empty()) {
+    const std::string wanted = fold_lower(trim_spaces(selected));
+    const bool open = std::any_of(loaded.begin(), loaded.end(),
+                                  [&](const auto& c) { return fold_lower(trim_spaces(c.name)) == wanted; });
+    if (!open) return {issue("COMPANY_NOT_OPEN", {.params = {{"company", selected}}})};
+  }
+  return {};
+}
+
+std::vector<Issue> settle_pending(tally::TallyClient& client, app::Store& store, const std::string& company,
+                                  const RecordSent& record) {
+  const std::vector<Json> parked = store.pending_imports(company);
+  if (parked.empty()) return {};
+  _progress(STAGE_SETTLING);
+  std::vector<Json> landed;
+  try {
+    landed = landed_records(client, parked);
+  } catch (const tally::TallyError&) {
+    return {unverified(parked.size())};
+  }
+  if (!landed.empty()) record(landed);
+  store.clear_pending(company, remote_ids_of(parked));
+  if (landed.empty()) return {issue("NOTHING_LANDED")};
+  return {issue("PARTIAL_IMPORT", {.params = {{"landed", landed.size()},
+                                              {"sent", parked.size()},
+                                              {"rest", parked.size() - landed.size()}}})};
+}
+
+SendResult send_in_batches(tally::TallyClient& client, app::Store& store, const std::string& company,
+                           const std::vector<voucher::Transaction>& to_import,
+                           const std::optional<std::string>& masters_xml, const BuildBatch& build_batch,
+                           const BookRow& book_row, const RecordSent& record,
+                           const std::optional<std::vector<std::uint32_t>>& pids_before, int batch_size,
+                           const SendHooks* hooks) {
+  const size_t size = static_cast<size_t>(batch_size > 0 ? batch_size : BATCH_SIZE);
+  const size_t total = to_import.size();
+  SendResult result;
+  result.batchesTotal = static_cast<int>((total + size - 1) / size);
+
+  if (masters_xml && !create_ledgers(client, *masters_xml, pids_before, result)) {
+    result.stopped = true;
+    return result;
+  }
+
+  for (size_t start = 0, number = 1; start < total; start += size, ++number) {
+    const int batch = static_cast<int>(number);
+    const std::vector<voucher::Transaction> rows(to_import.begin() + static_cast<std::ptrdiff_t>(start),
+                                                 to_import.begin() + static_cast<std::ptrdiff_t>(std::min(total, start + size)));
+    _progress(STAGE_SENDING, result.created, static_cast<int>(total));
+
+    std::vector<Json> records;
+    records.reserve(rows.size());
+    for (const auto& row : rows) records.push_back(book_row(row));
+    // Built before parking, so that a batch that cannot be built leaves nothing parked.
+    const std::string xml = build_batch(rows);
+    store.park_pending(company, records);
+    call(hooks ? &hooks->after_park : nullptr, batch);
+
+    tally::ImportResult reply;
+    try {
+      reply = post_and_keep(client, batch_label(batch), xml);
+    } catch (const tally::TallyError& error) {
+      result.issues.push_back(explain_failure(error, true, pids_before, client.port()));
+      bool answers = false;
+      try {
+        client.current_company_quick();
+        answers = true;
+      } catch (const tally::TallyError&) {
+      }
+      if (answers) {
+        // What the settling finds in the books is confirmed, so it counts as created.
+        const RecordSent counting = [&](const std::vector<Json>& landed) {
+          record(landed);
+          result.created += static_cast<int>(landed.size());
+        };
+        append(result.issues, settle_pending(client, store, company, counting));
+      } else {
+        result.issues.push_back(unverified(rows.size()));
+      }
+      result.stopped = true;
+      return result;
+    }
+    call(hooks ? &hooks->after_post : nullptr, batch);
+
+    result.sent += static_cast<int>(rows.size());
+    result.batches = batch;
+    if (is_clean(reply, rows.size())) {
+      record(records);
+      call(hooks ? &hooks->after_record : nullptr, batch);
+      store.clear_pending(company, remote_ids_of(records));
+      call(hooks ? &hooks->after_clear : nullptr, batch);
+      result.created += static_cast<int>(rows.size());
+      continue;
+    }
+
+    size_t landed_count = 0;
+    try {
+      const std::vector<Json> landed = landed_records(client, records);
+      if (!landed.empty()) record(landed);
+      call(hooks ? &hooks->after_record : nullptr, batch);
+      store.clear_pending(company, remote_ids_of(records));
+      call(hooks ? &hooks->after_clear : nullptr, batch);
+      landed_count = landed.size();
+    } catch (const tally::TallyError&) {
+      result.issues.push_back(unverified(rows.size()));
+    }
+    result.created += static_cast<int>(landed_count);
+    std::vector<Issue> reasons = diagnosis::classify_line_errors(reply.lineErrors);
+    if (reasons.empty())
+      reasons.push_back(issue("TALLY_REJECTED", {.params = {{"count", rows.size() - landed_count}},
+                                                 .detail = rejected_detail(reply, rows.size())}));
+    append(result.issues, std::move(reasons));
+    result.stopped = true;
+    return result;
+  }
+  return result;
+}
+
+}  // namespace ov::pipeline
