@@ -33,6 +33,8 @@ CompanyInfo read_company_info(std::string_view reply, std::string_view wanted) {
   for_each_element(parsed->root(), "COMPANY", [&](pugi::xml_node company) {
     if (found) return;
     std::string name = object_name(company);
+    // A nameless COMPANY is no company: TallyPrime's CMPINFO block counts them as <COMPANY>0</COMPANY>.
+    if (name.empty()) return;
     if (!wanted_lower.empty() && util::to_lower_ascii(name) != wanted_lower) return;
     info = {std::move(name), child_text(company, "BOOKSFROM"), child_text(company, "STARTINGFROM")};
     found = true;

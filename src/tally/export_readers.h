@@ -13,7 +13,7 @@ namespace ov::tally {
 // throw for bad input.
 
 std::vector<CompanyEntry> read_companies(std::string_view reply);
-// `wanted` is the company to describe (matched ignoring case); empty takes the first.
+// `wanted` is the company to describe (matched ignoring case); empty takes the first named one.
 CompanyInfo read_company_info(std::string_view reply, std::string_view wanted);
 std::vector<LedgerEntry> read_ledgers(std::string_view reply);
 std::vector<std::string> read_groups(std::string_view reply);

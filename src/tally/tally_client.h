@@ -48,8 +48,8 @@ class TallyClient {
 
   // The companies loaded in TallyPrime, in reply order; never aimed at a company.
   std::vector<CompanyEntry> list_companies();
-  // Name and dates of this client's company (matched ignoring case), or of the first company
-  // when the client has none; all empty when the reply lacks it.
+  // Name and dates of this client's company (matched ignoring case), or of the first named
+  // company when the client has none; all empty when the reply lacks it.
   CompanyInfo company_info();
   // Ledgers with their groups; of names equal ignoring case only the first is kept.
   std::vector<LedgerEntry> list_ledgers();

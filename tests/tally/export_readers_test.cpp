@@ -34,6 +34,10 @@ TEST(ReadCompanyInfo, MatchesIgnoringCaseOrTakesTheFirst) {
   EXPECT_EQ(acme.booksFrom, "20210401");
   EXPECT_EQ(acme.startingFrom, "");
   EXPECT_EQ(read_company_info(reply, "").name, "First Co");
+  // Collection replies open with counters that are COMPANY elements too.
+  EXPECT_EQ(read_company_info("<ENVELOPE><DESC><CMPINFO><COMPANY>0</COMPANY></CMPINFO></DESC><DATA>" +
+                                  std::string(reply) + "</DATA></ENVELOPE>", "").name,
+            "First Co");
   auto missing = read_company_info(reply, "Nobody");
   EXPECT_EQ(missing.name + missing.booksFrom + missing.startingFrom, "");
 }

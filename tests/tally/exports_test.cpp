@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "gateway_fixture.h"
+#include "tally/envelopes.h"
+#include "tally/requests.h"
+#include "test_peer.h"
+
+namespace ov::tally::testing {
+namespace {
+
+int occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+template <typename List>
+auto find_named(const List& list, const std::string& name) {
+  return std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.name == name; });
+}
+
+TEST_F(GatewayTest, CompanyInFrontWithAnAmpersandInItsName) {
+  // TallyPrime writes <RESULT TYPE="String">: the typed tag and the escaped name both count.
+  EXPECT_EQ(client().current_company_quick(), kCompany);
+  EXPECT_EQ(client().current_company(), kCompany);
+  EXPECT_EQ(last_request().body, _CURRENT_COMPANY_REQ);  // never targeted, even by an aimed client
+  client(kCompany).current_company();
+  EXPECT_EQ(last_request().body, _CURRENT_COMPANY_REQ);
+
+  sim.set_current_company("");
+  EXPECT_EQ(client().current_company_quick(), std::nullopt);
+  EXPECT_EQ(client().current_company(), std::nullopt);
+}
+
+TEST_F(GatewayTest, CompanyInFrontFromOddReplies) {
+  struct Case {
+    const char* label;
+    std::string reply;
+    std::optional<std::string> quick, full;
+  } cases[] = {
+      {"name between line breaks", "<ENVELOPE><RESULT>\n   Acme Traders  \n</RESULT></ENVELOPE>", "Acme Traders",
+       "Acme Traders"},
+      {"empty RESULT, name in SVCURRENTCOMPANY",
+       "<ENVELOPE><RESULT TYPE=\"String\"></RESULT><SVCURRENTCOMPANY>Acme</SVCURRENTCOMPANY></ENVELOPE>", std::nullopt,
+       "Acme"},
+      {"not well-formed but holding a RESULT", "<ENVELOPE><RESULT>Acme &amp; Co</RESULT><BROKEN></ENVELOPE>",
+       "Acme & Co", "Acme & Co"},
+      {"not XML at all", "TallyPrime Server is Running", std::nullopt, std::nullopt},
+      {"blank everywhere", "<ENVELOPE><RESULT> </RESULT><SVCURRENTCOMPANY/></ENVELOPE>", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    sim.set_fault(sim::Fault::scripted_reply(c.reply));
+    EXPECT_EQ(client().current_company_quick(), c.quick) << c.label;
+    sim.set_fault(sim::Fault::scripted_reply(c.reply));
+    EXPECT_EQ(client().current_company(), c.full) << c.label;
+  }
+}
+
+TEST_F(GatewayTest, ListCompaniesIsNeverAimedAndLeavesTheClientAimed) {
+  TallyClient aimed = client(kCompany);
+  auto companies = aimed.list_companies();
+  ASSERT_EQ(companies.size(), 1u);
+  EXPECT_EQ(companies[0].name, kCompany);
+  EXPECT_EQ(companies[0].from, "20230401");
+  EXPECT_EQ(occurrences(last_request().body, "SVCURRENTCOMPANY"), 0);
+  EXPECT_EQ(aimed.company(), kCompany);
+
+  sim.set_fault(sim::Fault::port_closed());
+  EXPECT_THROW(aimed.list_companies(), TallyError);
+  EXPECT_EQ(aimed.company(), kCompany);
+  sim.clear_faults();
+  aimed.list_ledgers();
+  EXPECT_EQ(last_request().company, kCompany);
+}
+
+TEST_F(GatewayTest, CompanyInfoMatchesIgnoringCase) {
+  CompanyInfo info = client("sharma & SONS traders").company_info();
+  EXPECT_EQ(info.name, kCompany);
+  EXPECT_EQ(info.booksFrom, "20240101");
+  EXPECT_EQ(info.startingFrom, "20230401");
+  EXPECT_EQ(client().company_info().name, kCompany);
+}
+
+TEST_F(GatewayTest, MasterListsOfTheCompany) {
+  TallyClient aimed = client(kCompany);
+  auto ledgers = aimed.list_ledgers();
+  auto hdfc = find_named(ledgers, "HDFC Bank");
+  ASSERT_NE(hdfc, ledgers.end());
+  EXPECT_EQ(hdfc->parent, "Bank Accounts");
+  EXPECT_NE(find_named(ledgers, "D'Souza Packaging"), ledgers.end());
+  EXPECT_EQ(ledgers.size(), sim.books(kCompany)["ledgers"].size());
+
+  auto groups = aimed.ledger_groups();
+  EXPECT_NE(std::find(groups.begin(), groups.end(), "Bank Current Accounts"), groups.end());
+  EXPECT_EQ(groups.size(), sim.books(kCompany)["groups"].size());
+
+  GroupParents tree = aimed.group_parents();
+  EXPECT_EQ(tree["Bank Current Accounts"], "Bank Accounts");
+  EXPECT_EQ(tree["Bank Accounts"], "Current Assets");
+  EXPECT_EQ(tree["Current Assets"], "Primary");  // TallyPrime's "&#4; Primary", the control reference removed
+
+  auto types = aimed.list_voucher_types();
+  auto bank_payment = find_named(types, "Bank Payment");
+  ASSERT_NE(bank_payment, types.end());
+  EXPECT_EQ(bank_payment->parent, "Payment");
+  EXPECT_NE(find_named(types, "Contra"), types.end());
+}
+
+TEST_F(GatewayTest, DaybookOfThePeriod) {
+  auto entries = client(kCompany).daybook("20240401", "20250331");
+  EXPECT_EQ(last_request().id, "OV_Vouchers");
+  ASSERT_FALSE(entries.empty());
+  for (const auto& e : entries) {
+    EXPECT_EQ(e.date.size(), 8u);
+    EXPECT_GE(e.date, "20240401");
+    EXPECT_LE(e.date, "20250331");
+    EXPECT_GT(e.amount, 0.0);
+  }
+  EXPECT_NE(last_request().body.find("<SVFROMDATE>20240401</SVFROMDATE>"), std::string::npos);
+}
+
+TEST_F(GatewayTest, RemoteIdsOfTheRegister) {
+  const std::string voucher =
+      "<VOUCHER REMOTEID=\"OVC-T-1\" VCHTYPE=\"Payment\" ACTION=\"Create\"><DATE>20240405</DATE>"
+      "<VOUCHERTYPENAME>Payment</VOUCHERTYPENAME><NARRATION>Rent</NARRATION>"
+      "<ALLLEDGERENTRIES.LIST><LEDGERNAME>Rent</LEDGERNAME><AMOUNT>-1500.00</AMOUNT></ALLLEDGERENTRIES.LIST>"
+      "<ALLLEDGERENTRIES.LIST><LEDGERNAME>HDFC Bank</LEDGERNAME><AMOUNT>1500.00</AMOUNT></ALLLEDGERENTRIES.LIST>"
+      "</VOUCHER>";
+  TallyClient aimed = client(kCompany);
+  const RemoteIdCounts before = aimed.remote_ids_between("20240401", "20250331");
+  EXPECT_EQ(last_request().id, "Voucher Register");
+  EXPECT_EQ(before.count("OVC-T-1"), 0u);
+  aimed.import_data(_import_envelope(voucher + voucher, kCompany));  // a copy landed twice
+  RemoteIdCounts after = aimed.remote_ids_between("20240401", "20250331");
+  EXPECT_EQ(after["OVC-T-1"], 2);
+  EXPECT_EQ(aimed.remote_ids_between("20240406", "20240406").count("OVC-T-1"), 0u);
+}
+
+TEST_F(GatewayTest, TargetingOneCompanyAmongTwo) {
+  Json fixture = Json::parse(R"({"current": "Alpha Co", "companies": [
+      {"name": "Alpha Co", "booksFrom": "20240401", "startingFrom": "20240401",
+       "ledgers": [{"name": "Alpha Bank", "parent": "Bank Accounts"}]},
+      {"name": "Beta & Co", "booksFrom": "20240401", "startingFrom": "20240401",
+       "ledgers": [{"name": "Beta Bank", "parent": "Bank Accounts"}]}]})");
+  sim.load_fixture(fixture);
+  auto untargeted = client().list_ledgers();
+  EXPECT_NE(find_named(untargeted, "Alpha Bank"), untargeted.end());
+  auto beta = client("Beta & Co").list_ledgers();
+  EXPECT_NE(find_named(beta, "Beta Bank"), beta.end());
+  EXPECT_EQ(find_named(beta, "Alpha Bank"), beta.end());
+  EXPECT_NE(last_request().body.find("<SVCURRENTCOMPANY>Beta &amp; Co</SVCURRENTCOMPANY>"), std::string::npos);
+  EXPECT_EQ(client("Beta & Co").company_info().name, "Beta & Co");
+  EXPECT_EQ(client().list_companies().size(), 2u);
+}
+
+TEST_F(GatewayTest, RepliesInLatin1OrWithInvalidReferencesReadTheSame) {
+  Json fixture = Json::parse(R"({"current": "Caf\u00e9 Co", "companies": [
+      {"name": "Caf\u00e9 Co", "booksFrom": "20240401", "startingFrom": "20240401",
+       "ledgers": [{"name": "Cr\u00e8me Suppliers", "parent": "Sundry Creditors"}]}]})");
+  sim.load_fixture(fixture);
+  const auto plain = client().list_ledgers();
+  for (sim::Fault fault : {sim::Fault::latin1_reply(), sim::Fault::bad_char_refs()}) {
+    sim.set_fault(fault);
+    const auto odd = client().list_ledgers();
+    ASSERT_EQ(odd.size(), plain.size()) << sim::fault_name(fault.kind);
+    for (size_t i = 0; i < odd.size(); ++i) {
+      EXPECT_EQ(odd[i].name, plain[i].name);
+      EXPECT_EQ(odd[i].parent, plain[i].parent);
+    }
+    EXPECT_EQ(client().current_company(), "Caf\xC3\xA9 Co") << sim::fault_name(fault.kind);
+    sim.clear_faults();
+  }
+  EXPECT_NE(find_named(plain, "Cr\xC3\xA8me Suppliers"), plain.end());
+}
+
+TEST_F(GatewayTest, ReplyThatIsNotXmlGivesEmptyResults) {
+  const std::string junk = "<html><body>Gateway busy<br></body>";
+  auto next_reply_is_junk = [&] { sim.set_fault(sim::Fault::scripted_reply(junk)); };
+  TallyClient c = client(kCompany);
+  next_reply_is_junk();
+  EXPECT_TRUE(c.list_companies().empty());
+  next_reply_is_junk();
+  EXPECT_EQ(c.company_info().name, "");
+  next_reply_is_junk();
+  EXPECT_TRUE(c.list_ledgers().empty());
+  next_reply_is_junk();
+  EXPECT_TRUE(c.ledger_groups().empty());
+  next_reply_is_junk();
+  EXPECT_TRUE(c.group_parents().empty());
+  next_reply_is_junk();
+  EXPECT_TRUE(c.list_voucher_types().empty());
+  next_reply_is_junk();
+  EXPECT_TRUE(c.daybook("20240401", "20250331").empty());
+  next_reply_is_junk();
+  EXPECT_TRUE(c.remote_ids_between("20240401", "20250331").empty());
+}
+
+TEST(Exports, ReadsAreRetriedOnceThenRaise) {
+  TestPeer peer{TestPeer::Step::dropped()};
+  TallyClient c("127.0.0.1", peer.port(), 60.0, "Acme");
+  EXPECT_THROW(c.list_ledgers(), TallyError);
+  EXPECT_EQ(peer.connections().size(), 2u);
+  EXPECT_THROW(c.remote_ids_between("20240401", "20240430"), TallyError);
+  EXPECT_EQ(peer.connections().size(), 4u);
+}
+
+}  // namespace
+}  // namespace ov::tally::testing
