@@ -7,6 +7,7 @@
 
 #include "predefined.h"
 #include "tally_text.h"
+#include "xml_writer.h"
 
 namespace ov::sim {
 
@@ -152,7 +153,9 @@ void Company::stamp(Voucher& voucher) {
 
   set_voucher_attributes(v, voucher, guid + "-" + hex8(static_cast<unsigned long long>(std::atoll(voucher.date.c_str()))) +
                                          ":" + hex8(voucher.master_id));
+  // Kept ready as the register writes it, so that reading the register costs only a copy.
   voucher.register_text.clear();
+  write_element(voucher.register_text, v, kRegisterDepth);
 }
 
 Voucher& Company::add_voucher(std::unique_ptr<pugi::xml_document> doc, const std::string& remote_id, bool native) {

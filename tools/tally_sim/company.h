@@ -23,6 +23,9 @@ struct Master {
   Json fields = Json::object();  // further simple elements it was given, TAG -> text
 };
 
+// Indentation of a VOUCHER inside ENVELOPE/BODY/DATA/TALLYMESSAGE in the register's reply.
+inline constexpr int kRegisterDepth = 4;
+
 // One voucher, kept as the VOUCHER element TallyPrime would export, with the values the
 // simulator looks things up by.
 struct Voucher {
@@ -34,7 +37,7 @@ struct Voucher {
   long long master_id = 0;
   long long alter_id = 0;
   bool native = false;    // entered in TallyPrime itself, so absent from the importer's index
-  std::string register_text;  // cached export of the element; empty when stale
+  std::string register_text;  // the element as the register writes it; empty when stale
 
   pugi::xml_node element() const { return doc->first_child(); }
 };

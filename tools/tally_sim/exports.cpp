@@ -218,7 +218,7 @@ std::string register_reply(const GatewayRequest& request, const ExportScope& sco
     std::vector<Voucher*> list = vouchers_between(*c, from, to);
     out.reserve(out.size() + list.size() * 4096);
     for (Voucher* v : list) {
-      if (v->register_text.empty()) write_element(v->register_text, v->element(), 4);
+      if (v->register_text.empty()) write_element(v->register_text, v->element(), kRegisterDepth);
       out += "   <TALLYMESSAGE xmlns:UDF=\"TallyUDF\">\n";
       out += v->register_text;
       out += "   </TALLYMESSAGE>\n";

@@ -89,14 +89,14 @@ std::string year_end(const std::string& from) {
       --year;
     }
     day = 31;
-    char buf[16];
+    char buf[40];
     while (true) {
       std::snprintf(buf, sizeof buf, "%04d%02d%02d", year, month, day);
       if (is_tally_date(buf)) return buf;
       --day;
     }
   }
-  char buf[16];
+  char buf[40];
   std::snprintf(buf, sizeof buf, "%04d%02d%02d", year, month, day);
   return is_tally_date(buf) ? std::string(buf) : from;
 }

@@ -51,7 +51,7 @@ class GatewayServer {
   Handler handler_;
   std::thread thread_;
   std::atomic<bool> stopping_{false};
-  int port_ = 0;
+  std::atomic<int> port_{0};
   int wake_[2] = {-1, -1};
 
   std::mutex listen_mu_;
