@@ -1,13 +1,12 @@
 #include "pipeline/pattern_set.h"
 
 #include <algorithm>
-#include <deque>
 
 namespace ov::pipeline {
 
 int PatternSet::trie_child(int node, unsigned char byte) const {
-  for (const Edge& e : trie_[static_cast<size_t>(node)])
-    if (e.byte == byte) return e.target;
+  for (int e = trie_first_[static_cast<size_t>(node)]; e >= 0; e = trie_edges_[static_cast<size_t>(e)].next)
+    if (trie_edges_[static_cast<size_t>(e)].byte == byte) return trie_edges_[static_cast<size_t>(e)].target;
   return -1;
 }
 
@@ -15,7 +14,7 @@ int PatternSet::add(std::string_view pattern) {
   if (pattern.empty()) return -1;
   if (nodes_.empty()) {
     nodes_.emplace_back();
-    trie_.emplace_back();
+    trie_first_.push_back(-1);
   }
   int node = 0;
   for (char ch : pattern) {
@@ -24,8 +23,10 @@ int PatternSet::add(std::string_view pattern) {
     if (next < 0) {
       next = static_cast<int>(nodes_.size());
       nodes_.emplace_back();
-      trie_.emplace_back();
-      trie_[static_cast<size_t>(node)].push_back({byte, next});
+      trie_first_.push_back(-1);
+      int& first = trie_first_[static_cast<size_t>(node)];
+      trie_edges_.push_back({byte, next, first});
+      first = static_cast<int>(trie_edges_.size() - 1);
     }
     node = next;
   }
@@ -53,34 +54,38 @@ int PatternSet::child(int node, unsigned char byte) const {
 void PatternSet::build() {
   if (nodes_.empty()) return;
   edges_.clear();
+  edges_.reserve(trie_edges_.size());
   for (size_t i = 0; i < nodes_.size(); ++i) {
-    auto& kids = trie_[i];
-    std::sort(kids.begin(), kids.end(), [](const Edge& a, const Edge& b) { return a.byte < b.byte; });
     nodes_[i].first_edge = static_cast<uint32_t>(edges_.size());
-    nodes_[i].edge_count = static_cast<uint32_t>(kids.size());
-    edges_.insert(edges_.end(), kids.begin(), kids.end());
+    for (int e = trie_first_[i]; e >= 0; e = trie_edges_[static_cast<size_t>(e)].next)
+      edges_.push_back({trie_edges_[static_cast<size_t>(e)].byte, trie_edges_[static_cast<size_t>(e)].target});
+    nodes_[i].edge_count = static_cast<uint32_t>(edges_.size() - nodes_[i].first_edge);
+    std::sort(edges_.begin() + nodes_[i].first_edge, edges_.end(),
+              [](const Edge& a, const Edge& b) { return a.byte < b.byte; });
   }
+  trie_edges_ = {};
+  trie_first_ = {};
+
   root_next_.fill(0);
-  std::deque<int> queue;
-  for (const Edge& e : trie_[0]) {
-    root_next_[e.byte] = e.target;
-    queue.push_back(e.target);  // the root's children fail to the root
+  std::vector<int> queue;  // breadth first, so that every failure target is complete before use
+  queue.reserve(nodes_.size());
+  for (uint32_t e = 0; e < nodes_[0].edge_count; ++e) {
+    const Edge& edge = edges_[e];
+    root_next_[edge.byte] = edge.target;
+    queue.push_back(edge.target);  // the root's children fail to the root
   }
-  // Breadth first, so that every failure target is complete before it is used.
-  while (!queue.empty()) {
-    int node = queue.front();
-    queue.pop_front();
-    for (const Edge& e : trie_[static_cast<size_t>(node)]) {
-      int fail = step(nodes_[static_cast<size_t>(node)].fail, e.byte);
-      Node& kid = nodes_[static_cast<size_t>(e.target)];
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const Node& node = nodes_[static_cast<size_t>(queue[head])];
+    for (uint32_t e = node.first_edge; e < node.first_edge + node.edge_count; ++e) {
+      const Edge edge = edges_[e];
+      int fail = step(node.fail, edge.byte);
+      Node& kid = nodes_[static_cast<size_t>(edge.target)];
       kid.fail = fail;
       const Node& f = nodes_[static_cast<size_t>(fail)];
       kid.next_output = f.pattern >= 0 ? fail : f.next_output;
-      queue.push_back(e.target);
+      queue.push_back(edge.target);
     }
   }
-  trie_.clear();
-  trie_.shrink_to_fit();
 }
 
 }  // namespace ov::pipeline

@@ -63,11 +63,19 @@ class PatternSet {
   }
   int trie_child(int node, unsigned char byte) const;
 
+  // The trie while patterns are being added: each node's children as a linked list.
+  struct TrieEdge {
+    unsigned char byte;
+    int target;
+    int next;  // the next child of the same node, -1 at the end
+  };
+
   std::vector<Node> nodes_;  // node 0 is the root
   std::vector<Edge> edges_;
   std::array<int, 256> root_next_{};     // the root's transitions, 0 where it has no child
   std::vector<uint32_t> lengths_;        // by pattern id
-  std::vector<std::vector<Edge>> trie_;  // the children while patterns are being added
+  std::vector<TrieEdge> trie_edges_;
+  std::vector<int> trie_first_;  // node -> its first edge in trie_edges_, -1 when none
 };
 
 }  // namespace ov::pipeline
