@@ -143,11 +143,31 @@ struct RowAmounts {
   std::optional<double> balance;
 };
 
+// A cell's text without copying when the cell already is text.
+class CellView {
+ public:
+  explicit CellView(const ov::Json& cell) {
+    if (cell.is_string())
+      view_ = cell.get_ref<const std::string&>();
+    else
+      storage_ = cell_text(cell), view_ = storage_;
+  }
+  CellView(const CellView&) = delete;
+  CellView& operator=(const CellView&) = delete;
+
+  std::string_view view() const { return view_; }
+
+ private:
+  std::string storage_;  // the text of a cell that is not a string
+  std::string_view view_;
+};
+
 RowAmounts read_amounts(const ov::Json& row, const StatementColumns& columns) {
   RowAmounts out;
-  const std::string debit_text = cell_text(cell_at(row, columns.debit));
-  const std::string credit_text = cell_text(cell_at(row, columns.credit));
-  out.balance = balance_of(cell_text(cell_at(row, columns.balance)));
+  const CellView debit_cell(cell_at(row, columns.debit));
+  const CellView credit_cell(cell_at(row, columns.credit));
+  const std::string_view debit_text = debit_cell.view(), credit_text = credit_cell.view();
+  out.balance = balance_of(CellView(cell_at(row, columns.balance)).view());
   // A row with both is a debit. A cell's own Dr/Cr marker beats the column it sits in, which
   // matters when one amount column carries both directions.
   if (const double debit = parse_amount(debit_text); debit > 0) {
