@@ -16,9 +16,9 @@ namespace ov::tally {
 extern std::recursive_mutex _TALLY_LOCK;
 
 // Talks to TallyPrime's XML gateway. A small value object: one is made per bridge request or
-// job, keeps no connection between requests, and may be used from one thread at a time (the
-// lock above orders the exchanges of all clients). Only transport failures raise TallyError;
-// a reply that cannot be read gives an empty result.
+// job and keeps no connection between requests. No method changes it, so any thread may use
+// it; the lock above orders the exchanges of all clients. Only transport failures raise
+// TallyError; a reply that cannot be read gives an empty result.
 class TallyClient {
  public:
   // `company` is trimmed; empty aims requests at TallyPrime's active company (untargeted).
