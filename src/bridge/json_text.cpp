@@ -147,6 +147,83 @@ void set_error(std::string* error, std::string text) {
   if (error) *error = std::move(text);
 }
 
+
+// True at the three bytes of a surrogate code point written as UTF-8 (WTF-8).
+bool surrogate_at(const std::string& s, size_t i) {
+  return i + 2 < s.size() && static_cast<unsigned char>(s[i]) == 0xED && (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0xA0 &&
+         (static_cast<unsigned char>(s[i + 2]) & 0xC0) == 0x80;
+}
+
+bool text_holds_surrogate(const std::string& s) {
+  for (size_t i = s.find('\xED'); i != std::string::npos; i = s.find('\xED', i + 1))
+    if (surrogate_at(s, i)) return true;
+  return false;
+}
+
+template <class Test>
+bool any_text(const Json& value, const Test& test) {
+  if (value.is_string()) return test(value.get_ref<const std::string&>());
+  if (value.is_array()) {
+    for (const auto& item : value)
+      if (any_text(item, test)) return true;
+  } else if (value.is_object()) {
+    for (const auto& [key, item] : value.items())
+      if (test(key) || any_text(item, test)) return true;
+  }
+  return false;
+}
+
+bool holds_surrogate(const Json& value) { return any_text(value, text_holds_surrogate); }
+
+bool holds_text(const Json& value, const std::string& needle) {
+  return any_text(value, [&](const std::string& s) { return s.find(needle) != std::string::npos; });
+}
+
+// The reverse of unmark: each surrogate's bytes become the marker and four hex digits.
+std::string mark(const std::string& s, const std::string& marker) {
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    if (!surrogate_at(s, i)) {
+      out += s[i++];
+      continue;
+    }
+    int unit = 0xD000 | ((static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) | (static_cast<unsigned char>(s[i + 2]) & 0x3F);
+    out += marker;
+    for (int shift = 12; shift >= 0; shift -= 4) out += hex[(unit >> shift) & 0xF];
+    i += 3;
+  }
+  return out;
+}
+
+Json mark_all(const Json& value, const std::string& marker) {
+  if (value.is_string()) return mark(value.get_ref<const std::string&>(), marker);
+  if (value.is_array()) {
+    Json out = Json::array();
+    for (const auto& item : value) out.push_back(mark_all(item, marker));
+    return out;
+  }
+  if (value.is_object()) {
+    Json out = Json::object();
+    for (const auto& [key, item] : value.items()) out[mark(key, marker)] = mark_all(item, marker);
+    return out;
+  }
+  return value;
+}
+
+// In serialised JSON, each marker and its four hex digits become the \u escape they stand for.
+std::string escape_marks(const std::string& text, const std::string& marker) {
+  std::string out;
+  size_t from = 0;
+  for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, from)) {
+    out.append(text, from, at - from);
+    out += "\\u";
+    out.append(text, at + marker.size(), 4);
+    from = at + marker.size() + 4;
+  }
+  out.append(text, from);
+  return out;
+}
 }  // namespace
 
 std::optional<Json> parse_json_text(std::string_view text, std::string* error, size_t max_depth) {
@@ -176,7 +253,14 @@ std::optional<Json> parse_json_text(std::string_view text, std::string* error, s
 }
 
 std::string dump_json(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (!holds_surrogate(value)) return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::optional<char32_t> marker;
+  for (char32_t cp = 0xFDD0; cp <= 0xFDEF && !marker; ++cp)
+    if (!holds_text(value, marker_utf8(cp))) marker = cp;
+  if (!marker) return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  const std::string marker_text = marker_utf8(*marker);
+  std::string text = mark_all(value, marker_text).dump(-1, ' ', false, Json::error_handler_t::replace);
+  return escape_marks(text, marker_text);
 }
 
 }  // namespace ov::bridge

@@ -17,13 +17,14 @@ inline constexpr size_t MAX_JSON_DEPTH = 64;
 //  - accepts \u escapes of lone surrogates (U+D800..U+DFFF without their partner), which a
 //    browser's JSON.stringify sends for a broken character in a pasted text. Each becomes the
 //    three bytes ED A0..BF 80..BF of that code point (the WTF-8 form) inside the string, which
-//    escape_xml drops before anything reaches TallyPrime and dump_json replaces by U+FFFD.
+//    escape_xml drops before anything reaches TallyPrime and dump_json writes back as the
+//    same \u escape.
 // On failure returns nothing and, when `error` is given, sets it to a short description.
 std::optional<Json> parse_json_text(std::string_view text, std::string* error = nullptr,
                                     size_t max_depth = MAX_JSON_DEPTH);
 
-// Serialises `value` on one line. Text that is not valid UTF-8 (such as the bytes of a lone
-// surrogate above) is written with U+FFFD in its place instead of failing.
+// Serialises `value` on one line without failing: the WTF-8 bytes of a lone surrogate are
+// written as its \u escape (as the caller sent it), any other invalid UTF-8 as U+FFFD.
 std::string dump_json(const Json& value);
 
 }  // namespace ov::bridge

@@ -1,0 +1,74 @@
+#include "bridge_fixture.h"
+
+#include <cstdlib>
+
+#include "app/config.h"
+
+namespace ov::bridge::testing {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "ov-bridge-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void BridgeTest::SetUp() {
+  service_.start(0);
+  tally_.load_fixture_file(sim::TallySimulator::fixture_path("trading"));
+  tally_.start(0);
+  store_ = std::make_unique<app::Store>(dir_.path() / "state.json");
+  store_->set_tally_port(tally_.port());
+
+  BridgeOptions options;
+  options.api_base = service_.base_url();
+  options.config_timeout = std::chrono::milliseconds(1500);
+  options.clock = clock_;
+  state_ = std::make_unique<BridgeState>(*store_, options);
+
+  ServerOptions server_options;
+  server_options.refresher = false;
+  server_ = std::make_unique<BridgeServer>(*state_, server_options);
+  add_routes(server_->routes());
+  port_ = server_->bind("127.0.0.1", 0);
+  server_->start();
+}
+
+void BridgeTest::TearDown() {
+  tally_.clear_faults();
+  service_.clear_faults();
+  server_->stop();
+  tally_.stop();
+  service_.stop();
+}
+
+httplib::Client BridgeTest::client() const {
+  httplib::Client c("127.0.0.1", port_);
+  c.set_connection_timeout(std::chrono::seconds(5));
+  c.set_read_timeout(std::chrono::seconds(30));
+  return c;
+}
+
+httplib::Headers BridgeTest::key() { return {{"X-OV-Local-Key", app::LOCAL_KEY()}}; }
+
+httplib::Result BridgeTest::get(const std::string& path, const httplib::Headers& headers) const {
+  return client().Get(path, headers);
+}
+
+httplib::Result BridgeTest::post(const std::string& path, const std::string& body, const httplib::Headers& headers) const {
+  return client().Post(path, headers, body, "application/json");
+}
+
+Json BridgeTest::json_of(const httplib::Result& r) {
+  EXPECT_TRUE(r) << "no answer";
+  if (!r) return Json();
+  Json j = Json::parse(r->body, nullptr, false);
+  EXPECT_FALSE(j.is_discarded()) << "not JSON: " << r->body;
+  return j;
+}
+
+}  // namespace ov::bridge::testing
