@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,6 +92,37 @@ TEST(KnownLedgersProperty, IndexedSearchEqualsOneByOne) {
     }
   }
   EXPECT_GT(found_in_narration, 1000);
+}
+
+// The rule table read the slow way: each rule in order, each keyword looked for in turn.
+std::string category_one_by_one(std::string_view narration, bool is_debit) {
+  std::string normalized = _norm(narration);
+  for (const MappingRule& rule : RULES)
+    for (std::string_view keyword : rule.keywords)
+      if (normalized.find(keyword) != std::string::npos) return std::string(is_debit ? rule.money_out : rule.money_in);
+  return "";
+}
+
+TEST(RuleTableProperty, OnePassEqualsRuleByRule) {
+  std::vector<std::string> fragments;
+  for (const MappingRule& rule : RULES)
+    for (std::string_view keyword : rule.keywords) {
+      fragments.emplace_back(keyword);
+      fragments.emplace_back(keyword.substr(0, keyword.size() / 2 + 1));  // near misses
+    }
+  for (const char* noise : {" ", "/", "X", "ACME", "12", "-", "\n"}) fragments.emplace_back(noise);
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> parts(1, 6);
+  std::uniform_int_distribution<size_t> pick(0, fragments.size() - 1);
+  std::bernoulli_distribution upper(0.5);
+  for (int round = 0; round < 20000; ++round) {
+    std::string narration;
+    for (int i = parts(rng); i > 0; --i) narration += fragments[pick(rng)];
+    if (upper(rng))
+      for (char& c : narration) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    bool is_debit = round % 2 == 0;
+    ASSERT_EQ(suggest(narration, is_debit).category, category_one_by_one(narration, is_debit)) << narration;
+  }
 }
 
 }  // namespace
