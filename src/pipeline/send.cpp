@@ -193,6 +193,7 @@ SendResult send_in_batches(tally::TallyClient& client, app::Store& store, const 
     try {
       reply = post_and_keep(client, batch_label(batch), xml);
     } catch (const tally::TallyError& error) {
+      call(hooks ? &hooks->after_failed_post : nullptr, batch);
       result.issues.push_back(explain_failure(error, true, pids_before, client.port()));
       bool answers = false;
       try {

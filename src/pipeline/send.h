@@ -44,6 +44,7 @@ struct SendHooks {
   std::function<void(int batch)> after_post;    // TallyPrime answered, nothing recorded yet
   std::function<void(int batch)> after_record;  // recorded, still parked
   std::function<void(int batch)> after_clear;   // cleared from the parked list
+  std::function<void(int batch)> after_failed_post;  // the post failed; nothing explained or settled yet
 };
 
 // The one issue for a failed gateway request: the probe of TallyPrime's process for `port`

@@ -1,0 +1,346 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <stdexcept>
+
+#include "diagnosis/classify.h"
+#include "pipeline/diagnostics_files.h"
+#include "pipeline/progress.h"
+#include "pipeline/send_fixture.h"
+
+namespace ov::pipeline::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+// An import reply of TallyPrime's form with the given counts and no line errors.
+std::string import_reply(int created, int errors, int exceptions) {
+  return "<ENVELOPE><HEADER><VERSION>1</VERSION><STATUS>1</STATUS></HEADER><BODY><DATA><IMPORTRESULT><CREATED>" +
+         std::to_string(created) + "</CREATED><ALTERED>0</ALTERED><ERRORS>" + std::to_string(errors) +
+         "</ERRORS><EXCEPTIONS>" + std::to_string(exceptions) + "</EXCEPTIONS></IMPORTRESULT></DATA></BODY></ENVELOPE>";
+}
+
+class SendBatchesTest : public SendFixture {
+ protected:
+  // The diagnosis a failed request gets while the gateway's port is closed.
+  diagnosis::Issue diagnosis_when_closed() {
+    return explain_failure(tally::TallyError("refused", "connect"), true, std::nullopt, sim_.port());
+  }
+};
+
+TEST_F(SendBatchesTest, RowsAreCutIntoBatchesOfTwentyFive) {
+  struct Case {
+    int rows;
+    int batches_total;
+    std::vector<size_t> parked_per_batch;
+  };
+  const Case cases[] = {{0, 0, {}}, {1, 1, {1}}, {25, 1, {25}}, {26, 2, {25, 1}}, {60, 3, {25, 25, 10}}};
+  for (const auto& c : cases) {
+    std::vector<size_t> parked;
+    SendHooks hooks;
+    hooks.after_park = [&](int) { parked.push_back(store().pending_imports(kCompany).size()); };
+    SendResult result = send(statement_rows(c.rows), &hooks);
+    EXPECT_EQ(result.batchesTotal, c.batches_total) << c.rows;
+    EXPECT_EQ(result.batches, c.batches_total) << c.rows;
+    EXPECT_EQ(parked, c.parked_per_batch) << c.rows;
+    EXPECT_EQ(imports_posted(), c.batches_total) << c.rows;
+    sim_.reset();
+  }
+}
+
+TEST_F(SendBatchesTest, CleanRunRecordsEveryVoucherAndLeavesNothingParked) {
+  const auto rows = statement_rows(60);
+  SendResult result = send(rows);
+  EXPECT_EQ(result.created, 60);
+  EXPECT_EQ(result.sent, 60);
+  EXPECT_EQ(result.batches, 3);
+  EXPECT_EQ(result.batchesTotal, 3);
+  EXPECT_EQ(result.ledgersCreated, 0);
+  EXPECT_FALSE(result.stopped);
+  EXPECT_TRUE(result.issues.empty());
+  EXPECT_TRUE(store().pending_imports(kCompany).empty());
+  EXPECT_EQ(vouchers_in_books(), 60);
+
+  const auto records = store().vouchers(kCompany);
+  ASSERT_EQ(records.size(), 60u);
+  EXPECT_EQ(records[0]["remoteId"], rows[0].remote_id);
+  EXPECT_FALSE(records[0].contains("fingerprint"));
+  EXPECT_EQ(store().imported_keys(kCompany).size(), 60u);
+  // The books hold each voucher under the id the connector recorded.
+  EXPECT_EQ(sim_.vouchers_with_remote_id(kCompany, rows[59].remote_id).size(), 1u);
+}
+
+TEST_F(SendBatchesTest, EachBatchIsParkedBeforePostingAndRecordedBeforeClearing) {
+  const auto rows = statement_rows(30);
+  std::vector<std::string> seen;
+  auto state = [&](const char* point, int batch) {
+    seen.push_back(std::string(point) + std::to_string(batch) + " parked=" +
+                   std::to_string(store().pending_imports(kCompany).size()) +
+                   " books=" + std::to_string(vouchers_in_books()) +
+                   " recorded=" + std::to_string(store().vouchers(kCompany).size()));
+  };
+  SendHooks hooks;
+  hooks.after_park = [&](int b) { state("park", b); };
+  hooks.after_post = [&](int b) { state("post", b); };
+  hooks.after_record = [&](int b) { state("record", b); };
+  hooks.after_clear = [&](int b) { state("clear", b); };
+  send(rows, &hooks);
+  EXPECT_THAT(seen, ElementsAre("park1 parked=25 books=0 recorded=0", "post1 parked=25 books=25 recorded=0",
+                                "record1 parked=25 books=25 recorded=25", "clear1 parked=0 books=25 recorded=25",
+                                "park2 parked=5 books=25 recorded=25", "post2 parked=5 books=30 recorded=25",
+                                "record2 parked=5 books=30 recorded=30", "clear2 parked=0 books=30 recorded=30"));
+}
+
+TEST_F(SendBatchesTest, ProgressCountsConfirmedVouchersWhileSending) {
+  reset_progress();
+  std::vector<std::string> seen;
+  SendHooks hooks;
+  hooks.after_park = [&](int) {
+    Progress p = PROGRESS();
+    seen.push_back(std::string(p.active ? "active " : "idle ") + p.stage + " " + std::to_string(p.done) + "/" +
+                   std::to_string(p.total));
+    EXPECT_TRUE(p.at.has_value());
+  };
+  send(statement_rows(60), &hooks);
+  EXPECT_THAT(seen, ElementsAre("active Sending vouchers to Tally 0/60", "active Sending vouchers to Tally 25/60",
+                                "active Sending vouchers to Tally 50/60"));
+}
+
+TEST_F(SendBatchesTest, PartlyRejectedBatchIsReadBackAndTheSendStops) {
+  auto rows = statement_rows(60);
+  for (int i = 30; i < 35; ++i) rows[i].ledger = "X";  // five rows of batch 2
+  SendResult result = send(rows);
+
+  EXPECT_EQ(result.created, 45);
+  EXPECT_EQ(result.sent, 50);
+  EXPECT_EQ(result.batches, 2);
+  EXPECT_TRUE(result.stopped);
+  const std::vector<std::string> lines(5, "Ledger 'X' does not exist!");
+  EXPECT_EQ(codes(result.issues), codes(diagnosis::classify_line_errors(lines)));
+  ASSERT_FALSE(result.issues.empty());
+  EXPECT_EQ(result.issues[0].code, "LEDGER_MISSING");
+
+  EXPECT_EQ(imports_posted(), 2) << "batch 3 must not be posted";
+  EXPECT_TRUE(store().pending_imports(kCompany).empty());
+  const auto records = store().vouchers(kCompany);
+  EXPECT_EQ(records.size(), 45u);
+  for (const auto& r : records) EXPECT_NE(r["ledger"], "X");
+  EXPECT_EQ(store().imported_keys(kCompany).size(), 45u);
+}
+
+TEST_F(SendBatchesTest, BatchWithAnExceptionAndNoReasonIsRejected) {
+  SendHooks hooks;
+  hooks.after_clear = [&](int batch) {
+    if (batch == 1) sim_.set_fault(sim::Fault::scripted_reply(import_reply(0, 0, 1)));
+  };
+  SendResult result = send(statement_rows(60), &hooks);
+  ASSERT_EQ(codes(result.issues), std::vector<std::string>{"TALLY_REJECTED"});
+  EXPECT_EQ(result.issues[0].title, "Tally rejected 25 voucher(s)");
+  EXPECT_EQ(result.issues[0].detail, "Tally created 0 of 25 and gave no reason (errors=0, exceptions=1).");
+  EXPECT_EQ(result.created, 25);
+  EXPECT_EQ(result.sent, 50);
+  EXPECT_EQ(result.batches, 2);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_TRUE(store().pending_imports(kCompany).empty());
+}
+
+TEST_F(SendBatchesTest, FailedReadBackLeavesTheBatchParked) {
+  SendHooks hooks;
+  hooks.after_clear = [&](int batch) {
+    if (batch == 1) sim_.set_fault(sim::Fault::scripted_reply(import_reply(3, 0, 0)));
+  };
+  hooks.after_post = [&](int batch) {
+    if (batch == 2) sim_.set_fault(sim::Fault::port_closed());
+  };
+  SendResult result = send(statement_rows(60), &hooks);
+  ASSERT_EQ(codes(result.issues), (std::vector<std::string>{"IMPORT_UNVERIFIED", "TALLY_REJECTED"}));
+  EXPECT_EQ(result.issues[1].detail, "Tally created 3 of 25 and gave no reason (errors=0, exceptions=0).");
+  EXPECT_EQ(result.issues[1].title, "Tally rejected 25 voucher(s)");
+  EXPECT_EQ(result.created, 25);
+  EXPECT_EQ(store().pending_imports(kCompany).size(), 25u);
+}
+
+TEST_F(SendBatchesTest, ConnectionLostWhileTallyStaysAwayThenSettledLater) {
+  const auto rows = statement_rows(60);
+  SendHooks hooks;
+  hooks.after_clear = [&](int batch) {
+    if (batch == 1) sim_.set_fault(sim::Fault::crash_mid_batch(10));
+  };
+  hooks.after_failed_post = [&](int) { sim_.set_fault(sim::Fault::port_closed()); };
+  SendResult result = send(rows, &hooks);
+
+  ASSERT_EQ(result.issues.size(), 2u);
+  EXPECT_EQ(result.issues[0].code, diagnosis_when_closed().code);
+  EXPECT_EQ(result.issues[1].code, "IMPORT_UNVERIFIED");
+  EXPECT_THAT(result.issues[1].why, ::testing::HasSubstr("these 25 vouchers"));
+  EXPECT_EQ(result.created, 25);
+  EXPECT_EQ(result.sent, 25);
+  EXPECT_EQ(result.batches, 1);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(store().pending_imports(kCompany).size(), 25u);
+  EXPECT_EQ(imports_posted(), 2);
+
+  // TallyPrime is back: ten of the 25 got in before the connection dropped.
+  sim_.clear_faults();
+  auto tally = client();
+  auto issues = settle_pending(tally, store(), kCompany, recorder());
+  ASSERT_EQ(codes(issues), std::vector<std::string>{"PARTIAL_IMPORT"});
+  EXPECT_EQ(issues[0].title, "10 of 25 vouchers got into Tally before it stopped");
+  EXPECT_THAT(issues[0].why, ::testing::HasSubstr("The other 15 did not get in."));
+  EXPECT_TRUE(store().pending_imports(kCompany).empty());
+  EXPECT_EQ(store().vouchers(kCompany).size(), 35u);
+  EXPECT_EQ(store().imported_keys(kCompany).size(), 35u);
+  EXPECT_TRUE(settle_pending(tally, store(), kCompany, recorder()).empty());
+}
+
+TEST_F(SendBatchesTest, ConnectionLostAndTallyBackAtOnceIsSettledInTheSameSend) {
+  SendHooks hooks;
+  hooks.after_clear = [&](int batch) {
+    if (batch == 1) sim_.set_fault(sim::Fault::crash_mid_batch(10));
+  };
+  SendResult result = send(statement_rows(60), &hooks);
+  ASSERT_EQ(result.issues.size(), 2u);
+  EXPECT_EQ(result.issues[1].code, "PARTIAL_IMPORT");
+  // The ten found in the books are confirmed vouchers, as much as those of batch 1.
+  EXPECT_EQ(result.created, 35);
+  EXPECT_EQ(result.sent, 25);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_TRUE(store().pending_imports(kCompany).empty());
+  EXPECT_EQ(store().vouchers(kCompany).size(), 35u);
+  EXPECT_EQ(vouchers_in_books(), 35);
+}
+
+TEST_F(SendBatchesTest, SettlingAfterACrashBetweenRecordingAndClearingRecordsNothingTwice) {
+  const auto rows = statement_rows(25);
+  SendHooks hooks;
+  hooks.after_record = [](int) { throw std::runtime_error("the process ends here"); };
+  EXPECT_THROW(send(rows, &hooks), std::runtime_error);
+  ASSERT_EQ(store().pending_imports(kCompany).size(), 25u);
+  ASSERT_EQ(store().vouchers(kCompany).size(), 25u);
+
+  auto tally = client();
+  auto issues = settle_pending(tally, store(), kCompany, recorder());
+  EXPECT_EQ(codes(issues), std::vector<std::string>{"PARTIAL_IMPORT"});
+  EXPECT_TRUE(store().pending_imports(kCompany).empty());
+  EXPECT_EQ(store().vouchers(kCompany).size(), 25u);
+  EXPECT_EQ(store().imported_keys(kCompany).size(), 25u);
+}
+
+TEST_F(SendBatchesTest, SettlingParkedRecords) {
+  struct Case {
+    const char* name;
+    int landed;        // of 25 parked, how many are in the books
+    bool tally_closed;
+    std::vector<std::string> codes;
+    size_t still_parked;
+  };
+  const Case cases[] = {
+      {"nothing landed", 0, false, {"NOTHING_LANDED"}, 0},
+      {"some landed", 7, false, {"PARTIAL_IMPORT"}, 0},
+      {"cannot ask", 0, true, {"IMPORT_UNVERIFIED"}, 25},
+  };
+  for (const auto& c : cases) {
+    sim_.reset();
+    const auto rows = statement_rows(25);
+    std::vector<Json> parked;
+    for (const auto& r : rows) parked.push_back(park(r));
+    store().park_pending(kCompany, parked);
+    if (c.landed > 0) {
+      auto tally = client();
+      tally.import_data(build(std::vector<voucher::Transaction>(rows.begin(), rows.begin() + c.landed)));
+    }
+    if (c.tally_closed) sim_.set_fault(sim::Fault::port_closed());
+    std::vector<Json> recorded;
+    auto tally = client();
+    auto issues = settle_pending(tally, store(), kCompany,
+                                 [&](const std::vector<Json>& r) { recorded.insert(recorded.end(), r.begin(), r.end()); });
+    EXPECT_EQ(codes(issues), c.codes) << c.name;
+    EXPECT_EQ(recorded.size(), static_cast<size_t>(c.landed)) << c.name;
+    EXPECT_EQ(store().pending_imports(kCompany).size(), c.still_parked) << c.name;
+    if (c.tally_closed) {
+      EXPECT_THAT(issues[0].why, ::testing::HasSubstr("these 25 vouchers")) << c.name;
+    }
+    store().clear_pending(kCompany, [&] {
+      std::vector<std::string> ids;
+      for (const auto& r : rows) ids.push_back(r.remote_id);
+      return ids;
+    }());
+  }
+  auto tally = client();
+  EXPECT_TRUE(settle_pending(tally, store(), kCompany, recorder()).empty()) << "nothing parked";
+}
+
+TEST_F(SendBatchesTest, LedgerMasters) {
+  const std::vector<voucher::Transaction> none;
+  const std::string good = voucher::build_import_envelope(none, kBank, "Suspense", "Account Holder",
+                                                          {{"New Party", "Suspense A/c"}, {"Other Party", "Suspense A/c"}});
+  const std::string bad_group =
+      voucher::build_import_envelope(none, kBank, "Suspense", "Account Holder", {{"New Party", "No Such Group"}});
+  const std::vector<std::string> no_reason = {"Ledger creation failed."};
+
+  struct Case {
+    const char* name;
+    const std::string* masters;
+    std::optional<sim::Fault> fault;
+    int ledgers_created;
+    bool stopped;
+    std::vector<std::string> codes;
+    int imports;  // requests posted, masters included
+  };
+  const std::vector<std::string> rejected_codes = codes(diagnosis::classify_line_errors({"Group 'No Such Group' does not exist!"}));
+  const Case cases[] = {
+      {"created", &good, std::nullopt, 2, false, {}, 2},
+      {"rejected", &bad_group, std::nullopt, 0, true, rejected_codes, 1},
+      {"errors without a reason", &good, sim::Fault::scripted_reply(import_reply(0, 1, 0)), 0, true,
+       codes(diagnosis::classify_line_errors(no_reason)), 1},
+      {"request failed", &good, sim::Fault::port_closed(), 0, true, {diagnosis_when_closed().code}, 0},
+  };
+  for (const auto& c : cases) {
+    sim_.reset();
+    if (c.fault) sim_.set_fault(*c.fault);
+    auto rows = statement_rows(10);
+    for (auto& r : rows) r.ledger = "New Party";
+    SendResult result = send(rows, nullptr, *c.masters);
+    EXPECT_EQ(result.ledgersCreated, c.ledgers_created) << c.name;
+    EXPECT_EQ(result.stopped, c.stopped) << c.name;
+    EXPECT_EQ(codes(result.issues), c.codes) << c.name;
+    EXPECT_EQ(result.created, c.stopped ? 0 : 10) << c.name;
+    EXPECT_TRUE(store().pending_imports(kCompany).empty()) << c.name << ": masters are never parked";
+    sim_.clear_faults();
+    EXPECT_EQ(imports_posted(), c.imports) << c.name;
+  }
+}
+
+TEST_F(SendBatchesTest, CopiesOfRequestsAndRepliesAreKept) {
+  const auto rows = statement_rows(30);
+  SendHooks hooks;
+  hooks.after_clear = [&](int batch) {
+    if (batch == 1) sim_.set_fault(sim::Fault::port_closed());
+  };
+  send(rows, &hooks);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(diagnostics_dir()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 4u);
+  const std::regex name(R"(\d{8}-\d{6}-\d{3}-batch0[12]\.(request\.xml|reply\.txt))");
+  for (const auto& n : names) EXPECT_TRUE(std::regex_match(n, name)) << n;
+  EXPECT_TRUE(names[0].ends_with("-batch01.reply.txt")) << names[0];
+  EXPECT_TRUE(names[1].ends_with("-batch01.request.xml")) << names[1];
+  EXPECT_TRUE(names[2].ends_with("-batch02.reply.txt")) << names[2];
+  EXPECT_TRUE(names[3].ends_with("-batch02.request.xml")) << names[3];
+
+  using app::testing::read_text;
+  EXPECT_THAT(read_text(diagnostics_dir() / names[0]), ::testing::HasSubstr("<CREATED>25</CREATED>"));
+  const std::string first_request = read_text(diagnostics_dir() / names[1]);
+  EXPECT_THAT(first_request, ::testing::HasSubstr(rows[0].remote_id));
+  EXPECT_THAT(first_request, ::testing::Not(::testing::HasSubstr(rows[25].remote_id)));
+  EXPECT_THAT(read_text(diagnostics_dir() / names[3]), ::testing::HasSubstr(rows[25].remote_id));
+  const std::string failed = read_text(diagnostics_dir() / names[2]);
+  EXPECT_TRUE(failed.starts_with("FAILED: ")) << failed;
+  EXPECT_TRUE(failed.ends_with(" (connect)")) << failed;
+}
+
+}  // namespace
+}  // namespace ov::pipeline::testing

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/store.h"
+#include "app/temp_folder.h"
+#include "pipeline/send.h"
+#include "pipeline/send_records.h"
+#include "tally/tally_client.h"
+#include "tools/tally_sim/tally_sim.h"
+#include "voucher/envelopes.h"
+#include "voucher/transaction.h"
+
+namespace ov::pipeline::testing {
+
+inline constexpr const char* kCompany = "Shah Traders";
+inline constexpr const char* kBank = "HDFC Bank";
+
+// One company whose period covers the statements below, with a bank ledger and two parties.
+inline Json send_books() {
+  return {{"current", kCompany},
+          {"companies",
+           {{{"name", kCompany},
+             {"booksFrom", "20230401"},
+             {"startingFrom", "20230401"},
+             {"period", {{"from", "20240401"}, {"to", "20250331"}}},
+             {"ledgers",
+              {{{"name", kBank}, {"parent", "Bank Accounts"}},
+               {{"name", "Acme Traders"}, {"parent", "Sundry Creditors"}},
+               {{"name", "Bank Charges"}, {"parent", "Indirect Expenses"}}}},
+             {"vouchers", Json::array()}}}}};
+}
+
+// `count` valid statement rows of distinct keys, dated through May 2024, stamped with remote
+// ids and mapped to existing ledgers.
+inline std::vector<voucher::Transaction> statement_rows(int count) {
+  std::vector<voucher::Transaction> rows;
+  for (int i = 0; i < count; ++i) {
+    voucher::Transaction t;
+    t.index = i;
+    char date[16];
+    std::snprintf(date, sizeof date, "202405%02d", 1 + i % 28);
+    t.raw_date = date;
+    t.date = date;
+    t.narration = "NEFT/ROW " + std::to_string(i + 1);
+    t.amount = 100.0 + i;
+    t.is_debit = i % 2 == 0;
+    t.valid = true;
+    t.ledger = i % 2 == 0 ? "Acme Traders" : "Bank Charges";
+    rows.push_back(t);
+  }
+  stamp_remote_ids(rows);
+  return rows;
+}
+
+// A simulator, a store in a fresh folder (also the application-data folder, so diagnostics
+// copies stay inside it), and the callbacks an import gives the pipeline.
+class SendFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim_.load_fixture(send_books());
+    sim_.start();
+    store_.emplace(folder_ / "state.json");
+  }
+
+  tally::TallyClient client() { return tally::TallyClient("127.0.0.1", sim_.port(), 30.0, kCompany); }
+  app::Store& store() { return *store_; }
+
+  static std::string build(const std::vector<voucher::Transaction>& rows) {
+    return voucher::build_import_envelope(rows, kBank);
+  }
+  static Json park(const voucher::Transaction& row) { return book_row(row, kBank, "Account Holder"); }
+  RecordSent recorder() {
+    return [this](const std::vector<Json>& records) { _book_record(store(), kCompany, records); };
+  }
+
+  SendResult send(const std::vector<voucher::Transaction>& rows, const SendHooks* hooks = nullptr,
+                  const std::optional<std::string>& masters = std::nullopt) {
+    auto tally = client();
+    return send_in_batches(tally, store(), kCompany, rows, masters, build, park, recorder(), std::nullopt,
+                           BATCH_SIZE, hooks);
+  }
+
+  int vouchers_in_books() { return static_cast<int>(sim_.books(kCompany)["vouchers"].size()); }
+  int imports_posted() { return sim_.count_requests(sim::RequestKind::import); }
+
+  app::testing::TempFolder folder_;
+  app::testing::ScopedEnv app_data_{"LOCALAPPDATA", folder_.path().string()};
+  sim::TallySimulator sim_;
+  std::optional<app::Store> store_;
+};
+
+inline std::vector<std::string> codes(const std::vector<diagnosis::Issue>& issues) {
+  std::vector<std::string> out;
+  for (const auto& i : issues) out.push_back(i.code);
+  return out;
+}
+
+}  // namespace ov::pipeline::testing
