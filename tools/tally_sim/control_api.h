@@ -11,7 +11,7 @@ namespace ov::sim {
 
 class TallySimulator;
 
-// The JSON control API of a simulator on 127.0.0.1 (routes in fixtures/README.md). It calls
+// The JSON control API of a simulator on 127.0.0.1 (routes in tools/tally_sim/README.md). It calls
 // only the simulator's public interface.
 class ControlServer {
  public:

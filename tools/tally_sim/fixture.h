@@ -16,7 +16,7 @@ struct Books {
   bool educational = false;
 };
 
-// Builds the books of a fixture (shape in fixtures/README.md). Throws std::runtime_error on a
+// Builds the books of a fixture (shape in tools/tally_sim/README.md). Throws std::runtime_error on a
 // malformed fixture: a company without a name, a current company that is not listed, a voucher
 // whose XML does not parse.
 Books books_from_fixture(const Json& fixture);

@@ -116,7 +116,7 @@ class TallySimulator {
   std::string base_url() const;          // "http://127.0.0.1:<port>"
   std::string control_base_url() const;  // "http://127.0.0.1:<control port>"
 
-  // Replaces every company by those of a fixture (see fixtures/README.md for the shape).
+  // Replaces every company by those of a fixture (see tools/tally_sim/README.md for the shape).
   // Throws std::runtime_error on a file that cannot be read or a malformed fixture.
   void load_fixture_file(const std::string& path);
   void load_fixture(const Json& fixture);
