@@ -17,16 +17,24 @@
 namespace {
 
 // Memory-backed when the system has it, so the flushes of each save cost nothing.
-std::filesystem::path folder() {
-  static const std::filesystem::path dir = [] {
+struct Folder {
+  std::filesystem::path path;
+  Folder() {
     std::filesystem::path base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
                                                                       : std::filesystem::temp_directory_path();
     std::string pattern = (base / "ov-store-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
-    std::atexit([] { std::filesystem::remove_all(folder()); });
-    return std::filesystem::path(pattern);
-  }();
-  return dir;
+    path = pattern;
+  }
+  ~Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+const std::filesystem::path& folder() {
+  static const Folder f;
+  return f.path;
 }
 
 std::string read_all(const std::filesystem::path& p) {

@@ -1,7 +1,5 @@
 #include "app/state.h"
 
-#include <algorithm>
-
 namespace ov::app {
 
 Member member_of(std::string_view key) {
@@ -10,15 +8,17 @@ Member member_of(std::string_view key) {
   return Member::other;
 }
 
-bool State::has(Member m) const { return std::find(order.begin(), order.end(), m) != order.end(); }
+bool State::has(Member m) const { return m != Member::other && present[size_t(m)]; }
 
 void State::mark(Member m) {
-  if (!has(m)) order.push_back(m);
+  if (m == Member::other || has(m)) return;
+  present[size_t(m)] = true;
+  order.push_back(m);
 }
 
 Json& State::other(const std::string& key) {
-  for (auto& [k, v] : others)
-    if (k == key) return v;
+  auto [it, added] = other_index.emplace(key, others.size());
+  if (!added) return others[it->second].second;
   order.push_back(Member::other);
   return others.emplace_back(key, Json()).second;
 }

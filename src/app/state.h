@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,11 +40,13 @@ struct State {
   InsertionOrderedMap<Fingerprints> imported;
   InsertionOrderedMap<VoucherList> vouchers;
   InsertionOrderedMap<PendingList> pending;
-  // Unknown members, in the order they first appeared.
+  // Unknown members, in the order they first appeared, and where each key stands in them.
   std::vector<std::pair<std::string, Json>> others;
+  std::unordered_map<std::string, size_t> other_index;
   // The members present, in the order they are written. Each `other` stands for the next
   // entry of `others`.
   std::vector<Member> order = {Member::token, Member::user, Member::config};
+  std::array<bool, MEMBER_KEYS.size()> present = {true, true, true};  // by known member
 
   State() = default;
   State(State&&) = default;

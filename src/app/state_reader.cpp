@@ -362,7 +362,6 @@ ReadOutcome read_state(std::string_view text, State& state) {
   try {
     r.ws();
     if (!r.next_is('{')) return outcome;
-    outcome.object = true;
     r.members([&](const std::string& key) { read_member(r, key, state, outcome); });
   } catch (const Damage&) {
   }

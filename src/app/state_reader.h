@@ -9,8 +9,7 @@
 namespace ov::app {
 
 struct ReadOutcome {
-  bool object = false;                      // the text is (or begins as) a JSON object
-  std::optional<std::string> stored_token;  // the `token` member as stored; "" when not a string
+  std::optional<std::string> stored_token;  // the `token` member as stored; "" when not a text
 };
 
 // Lays the members of the state-file text over `state`, file members winning. Text that is

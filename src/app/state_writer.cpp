@@ -214,12 +214,6 @@ void write_member(Out& out, const State& s, Member m, std::string_view stored_to
 
 }  // namespace
 
-void write_json(std::string& out, const Json& value) {
-  Out o(0);
-  write_value(o, value);
-  out += o.take();
-}
-
 std::string write_state(const State& state, std::string_view stored_token, size_t size_hint) {
   Out out(size_hint);
   out.put('{');

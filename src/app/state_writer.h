@@ -18,9 +18,7 @@ class UnwritableValue : public std::runtime_error {
 // The text of state.json for `state`, with `stored_token` as its `token`: one line, ", "
 // between members and ": " after keys, members in their order, every character outside
 // printable ASCII as a \u escape. Throws UnwritableValue.
+// `size_hint` (the length of the last text written) lets the buffer be sized once.
 std::string write_state(const State& state, std::string_view stored_token, size_t size_hint = 0);
-
-// Appends `value` in the same form.
-void write_json(std::string& out, const Json& value);
 
 }  // namespace ov::app
