@@ -146,9 +146,14 @@ class TallySimulator {
   // "loaded", "booksFrom", "period": {"from", "to"}, "vouchers"}], "faults": [...], "requests"}.
   Json status() const;
 
-  // Every field of the named company: {"name", "booksFrom", "startingFrom", "period",
-  // "groups", "ledgers", "voucherTypes", "vouchers"}; each voucher with its fields and its
-  // stored "xml".
+  // Every field of the named company: {"name", "guid", "loaded", "booksFrom", "startingFrom",
+  // "period", "groups", "ledgers", "voucherTypes" (each {"name", "parent", "predefined", "guid",
+  // "masterId", "alterId", "fields"}), "vouchers"}, vouchers in order of entry, each {"guid",
+  // "masterId", "alterId", "remoteId" (as exported: a native voucher's is its GUID), "native",
+  // "date", "voucherType", "voucherNumber", "narration", "partyLedger", "ledgerEntries": [{"ledger",
+  // "isDeemedPositive", "amount" (signed number), "bankAllocations": [{"date", "instrumentDate",
+  // "name", "transactionType", "paymentFavouring", "instrumentNumber", "status", "paymentMode",
+  // "bankersDate", "bankPartyName", "amount"}]}], "fields" (every simple child), "xml"}.
   Json books(const std::string& company) const;
   // Shortcut: the vouchers of books(company) whose remote id is remote_id (usually 0 or 1).
   Json vouchers_with_remote_id(const std::string& company, const std::string& remote_id) const;
