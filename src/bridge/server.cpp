@@ -18,6 +18,12 @@ namespace {
 
 using httplib::Server;
 
+// httplib's server with its listening socket in reach, to widen the socket's queue.
+class ListeningServer final : public Server {
+ public:
+  socket_t listening_socket() const { return svr_sock_; }
+};
+
 // The message of an answer the HTTP layer made itself (malformed request, body too large).
 const char* transport_message(int status) {
   switch (status) {
@@ -39,7 +45,7 @@ bool has_unread_body(const httplib::Request& req) {
 }  // namespace
 
 BridgeServer::BridgeServer(BridgeState& state, ServerOptions options)
-    : state_(state), options_(options), refresher_(state, options.refresh_interval), http_(std::make_unique<Server>()) {
+    : state_(state), options_(options), refresher_(state, options.refresh_interval), http_(std::make_unique<ListeningServer>()) {
   install_pipeline();
   add_all_routes(routes_);
 }
@@ -115,6 +121,7 @@ int BridgeServer::bind(const std::string& host, int port) {
   install_fallbacks();
   int bound = port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
   if (bound <= 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
+  platform::widen_listen_backlog(static_cast<std::intptr_t>(static_cast<ListeningServer&>(*http_).listening_socket()));
   port_ = bound;
   bound_ = true;
   return bound;

@@ -10,4 +10,9 @@ namespace ov::platform {
 // a second listener but lets a restart bind at once after the first copy ended.
 void set_listen_socket_options(std::intptr_t socket);
 
+// Lets the listening `socket` queue as many connections as the system allows, so a burst of
+// new connections is not turned away while the workers are busy (a refused SYN costs the
+// client a second). Where the system cannot change a listening socket's queue, does nothing.
+void widen_listen_backlog(std::intptr_t socket);
+
 }  // namespace ov::platform

@@ -10,4 +10,8 @@ void set_listen_socket_options(std::intptr_t socket) {
              sizeof(yes));
 }
 
+void widen_listen_backlog(std::intptr_t) {
+  // Winsock keeps the first queue length of a listening socket; nothing to do.
+}
+
 }  // namespace ov::platform

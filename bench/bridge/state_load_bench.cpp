@@ -1,0 +1,159 @@
+// /api/state under load while the bridge is at its worst: a job holds the busy lock waiting
+// on a gateway that accepts and never answers, and the service hangs every configuration and
+// content fetch of the refresher. 64 kept-alive connections on loopback, a bounded number of
+// requests each. Target: p99 under 5 ms, no failed request.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/config.h"
+#include "app/store.h"
+#include "bridge/bridge_state.h"
+#include "bridge/server.h"
+#include "tally/tally_client.h"
+#include "tools/service_sim/service_sim.h"
+#include "tools/tally_sim/tally_sim.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The bridge and its hung peers, for one benchmark run.
+class HungBridge {
+ public:
+  HungBridge() {
+    std::string dir = (std::filesystem::temp_directory_path() / "ov-bridge-bench-XXXXXX").string();
+    if (!mkdtemp(dir.data())) std::abort();
+    dir_ = dir;
+    tally_.load_fixture_file(ov::sim::TallySimulator::fixture_path("trading"));
+    tally_.start(0);
+    service_.start(0);
+    store_ = std::make_unique<ov::app::Store>(dir_ / "state.json");
+    store_->set_tally_port(tally_.port());
+    ov::bridge::BridgeOptions options;
+    options.api_base = service_.base_url();
+    state_ = std::make_unique<ov::bridge::BridgeState>(*store_, options);
+    state_->_tally_state(true);  // a status from before the job
+
+    tally_.set_fault(ov::sim::Fault::no_answer());
+    service_.set_fault("/api/tally-connector/config", ov::sim::ServiceFault::hang());
+    service_.set_fault("/api/tally-connector/content", ov::sim::ServiceFault::hang());
+    start_job();
+
+    ov::bridge::ServerOptions server_options;
+    server_options.refresh_interval = std::chrono::milliseconds(100);
+    server_ = std::make_unique<ov::bridge::BridgeServer>(*state_, server_options);
+    port_ = server_->bind("127.0.0.1", 0);
+    server_->start();
+  }
+
+  ~HungBridge() {
+    job_running_ = false;
+    tally_.clear_faults();
+    service_.clear_faults();
+    job_.join();
+    server_->stop();
+    tally_.stop();
+    service_.stop();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  int port() const { return port_; }
+  bool job_holds_lock() const { return state_->busy().held(); }
+
+ private:
+  // An import stuck behind a dialog: the busy lock held across requests that get no answer.
+  void start_job() {
+    job_ = std::thread([this] {
+      std::lock_guard<ov::bridge::BusyLock> busy(state_->busy());
+      locked_ = true;
+      while (job_running_) state_->_client().ping();
+    });
+    while (!locked_) std::this_thread::yield();
+  }
+
+  std::filesystem::path dir_;
+  ov::sim::TallySimulator tally_;
+  ov::sim::ServiceSimulator service_;
+  std::unique_ptr<ov::app::Store> store_;
+  std::unique_ptr<ov::bridge::BridgeState> state_;
+  std::unique_ptr<ov::bridge::BridgeServer> server_;
+  std::thread job_;
+  std::atomic<bool> job_running_{true};
+  std::atomic<bool> locked_{false};
+  int port_ = 0;
+};
+
+double percentile(std::vector<double>& sorted, double p) {
+  if (sorted.empty()) return 0;
+  size_t index = std::min(sorted.size() - 1, static_cast<size_t>(p * static_cast<double>(sorted.size())));
+  return sorted[index];
+}
+
+void BM_StateWhileJobAndPeersHang(benchmark::State& state) {
+  const int connections = static_cast<int>(state.range(0));
+  const int requests_each = static_cast<int>(state.range(1));
+  HungBridge bridge;
+  const httplib::Headers key = {{"X-OV-Local-Key", ov::app::LOCAL_KEY()}};
+
+  std::vector<double> latencies_us;
+  std::atomic<int> failures{0};
+  std::atomic<int> not_working{0};
+  for (auto _ : state) {
+    latencies_us.clear();
+    std::mutex merge;
+    std::vector<std::thread> clients;
+    auto started = Clock::now();
+    for (int c = 0; c < connections; ++c) {
+      clients.emplace_back([&] {
+        httplib::Client client("127.0.0.1", bridge.port());
+        client.set_keep_alive(true);
+        client.set_read_timeout(std::chrono::seconds(5));
+        std::vector<double> mine;
+        mine.reserve(requests_each);
+        for (int i = 0; i < requests_each; ++i) {
+          auto t0 = Clock::now();
+          auto r = client.Get("/api/state", key);
+          mine.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+          if (!r || r->status != 200) {
+            ++failures;
+          } else if (r->body.find("\"working\":true") == std::string::npos) {
+            ++not_working;
+          }
+        }
+        std::lock_guard<std::mutex> lock(merge);
+        latencies_us.insert(latencies_us.end(), mine.begin(), mine.end());
+      });
+    }
+    for (auto& t : clients) t.join();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
+  }
+  std::sort(latencies_us.begin(), latencies_us.end());
+  state.counters["requests"] = static_cast<double>(latencies_us.size());
+  state.counters["failed"] = failures.load();
+  state.counters["not_working"] = not_working.load();
+  state.counters["p50_us"] = percentile(latencies_us, 0.50);
+  state.counters["p99_us"] = percentile(latencies_us, 0.99);
+  state.counters["max_us"] = latencies_us.empty() ? 0 : latencies_us.back();
+  state.counters["req_per_s"] = benchmark::Counter(static_cast<double>(latencies_us.size()), benchmark::Counter::kIsRate);
+  if (!bridge.job_holds_lock()) state.SkipWithError("the job lost the busy lock during the run");
+}
+
+BENCHMARK(BM_StateWhileJobAndPeersHang)
+    ->Args({64, 300})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
