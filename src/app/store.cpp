@@ -97,21 +97,23 @@ std::string Store::Impl::stored_token() {
 }
 
 void Store::Impl::save() {
-  std::string text;
+  std::optional<std::string> failure;
+  size_t written = 0;
   try {
-    text = write_state(state, stored_token(), last_size);
+    std::string text = write_state(state, stored_token(), last_size);
+    auto temp = path;
+    temp += ".tmp";
+    failure = platform::replace_file_durably(path, temp, text);
+    written = text.size();
   } catch (const std::exception& e) {
-    save_error = path_text(path) + " — " + e.what();
-    return;
+    failure = e.what();
   }
-  auto temp = path;
-  temp += ".tmp";
-  if (auto failure = platform::replace_file_durably(path, temp, text)) {
+  if (failure) {
     save_error = path_text(path) + " — " + *failure;
     return;
   }
   save_error.clear();
-  last_size = text.size();
+  last_size = written;
 }
 
 Store::Store(std::filesystem::path state_file) : impl_(std::make_unique<Impl>()) {
