@@ -67,13 +67,13 @@ struct MasterResult {
 };
 
 // JSON forms with the members in the order above (ordered_json keeps it).
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(CompanyEntry, name, from)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(CompanyInfo, name, booksFrom, startingFrom)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(LedgerEntry, name, parent)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(VoucherTypeEntry, name, parent)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(DaybookEntry, date, narration, amount)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ImportResult, created, altered, deleted, combined, ignored, errors, exceptions,
-                                   lastVoucherId, lineErrors, raw)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(MasterResult, created, altered, errors, lineErrors)
+OV_DEFINE_JSON(CompanyEntry, name, from)
+OV_DEFINE_JSON(CompanyInfo, name, booksFrom, startingFrom)
+OV_DEFINE_JSON(LedgerEntry, name, parent)
+OV_DEFINE_JSON(VoucherTypeEntry, name, parent)
+OV_DEFINE_JSON(DaybookEntry, date, narration, amount)
+OV_DEFINE_JSON(ImportResult, created, altered, deleted, combined, ignored, errors, exceptions,
+               lastVoucherId, lineErrors, raw)
+OV_DEFINE_JSON(MasterResult, created, altered, errors, lineErrors)
 
 }  // namespace ov::tally
