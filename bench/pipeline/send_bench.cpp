@@ -1,0 +1,212 @@
+// The connector's own time per batch of 25 with a state at the caps (50,000 fingerprints and
+// 20,000 voucher records for the company, about 10 MB): building the envelope, parking,
+// recording and clearing. The whole batch is also measured against the gateway simulator
+// answering at once, whose own time is then included. The state lives in the system's
+// temporary folder (TMPDIR), so every save includes a real flush where that folder is on disk.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/store.h"
+#include "pipeline/diagnostics_files.h"
+#include "pipeline/send.h"
+#include "pipeline/send_records.h"
+#include "tools/tally_sim/tally_sim.h"
+#include "voucher/envelopes.h"
+
+namespace {
+
+using ov::Json;
+namespace pipeline = ov::pipeline;
+
+constexpr const char* kCompany = "Ana Rao Traders";
+constexpr const char* kBank = "HDFC Bank";
+
+std::filesystem::path make_folder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "ov-send-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  return pattern;
+}
+
+std::string fingerprint(int i) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "2024%02d%02d|%d.%02d|neft cr supplier payment ref %08d", 1 + i % 12, 1 + i % 28,
+                100 + i * 7 % 900000, i % 100, i);
+  return buf;
+}
+
+Json voucher_record(int i) {
+  char id[64];
+  std::snprintf(id, sizeof id, "OVC-20240105103000-%08x-%d", i * 2654435761u, i);
+  return Json{{"remoteId", id},
+              {"date", "20240105"},
+              {"narration", "NEFT CR SUPPLIER PAYMENT REF " + std::to_string(10000000 + i) + " MUMBAI BRANCH"},
+              {"amount", 100 + (i * 7 % 900000) + (i % 100) / 100.0},
+              {"isDebit", i % 3 == 0},
+              {"ledger", "Acme Traders"},
+              {"voucherType", i % 3 == 0 ? "Payment" : "Receipt"},
+              {"bankLedger", kBank},
+              {"accountHolder", "Ana Rao Traders Private Limited"},
+              {"importedAt", "05-01-2024 10:30"}};
+}
+
+// A state file at the caps, made once per run.
+struct CappedState {
+  std::filesystem::path folder = make_folder();
+  std::filesystem::path file = folder / "state.json";
+  CappedState() {
+    // The diagnostics copies go to the application-data folder: keep them out of the real one.
+    setenv("LOCALAPPDATA", folder.c_str(), 1);
+    ov::app::Store s(file);
+    std::vector<std::string> fps;
+    for (int i = 0; i < static_cast<int>(ov::app::MAX_IMPORTED); ++i) fps.push_back(fingerprint(i));
+    s.record_imports(kCompany, fps, "05-01-2024 10:30");
+    std::vector<Json> rows;
+    for (int i = 0; i < static_cast<int>(ov::app::MAX_VOUCHERS); ++i) rows.push_back(voucher_record(i));
+    s.record_vouchers(kCompany, rows);
+  }
+  ~CappedState() { std::filesystem::remove_all(folder); }
+};
+
+CappedState& capped() {
+  static CappedState state;
+  return state;
+}
+
+// 25 new statement rows; `round` keeps their keys apart from earlier batches.
+std::vector<ov::voucher::Transaction> batch_rows(int round) {
+  std::vector<ov::voucher::Transaction> rows;
+  for (int i = 0; i < pipeline::BATCH_SIZE; ++i) {
+    ov::voucher::Transaction t;
+    t.index = i;
+    t.date = "202405" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(1 + i % 28);
+    t.narration = "UPI/" + std::to_string(round) + "/PAYMENT TO MERCHANT " + std::to_string(i);
+    t.amount = 100.0 + i;
+    t.is_debit = i % 2 == 0;
+    t.valid = true;
+    t.ledger = "Acme Traders";
+    rows.push_back(t);
+  }
+  return rows;
+}
+
+std::string build(const std::vector<ov::voucher::Transaction>& rows) {
+  return ov::voucher::build_import_envelope(rows, kBank);
+}
+Json park(const ov::voucher::Transaction& row) { return pipeline::book_row(row, kBank, "Account Holder"); }
+
+// Everything the connector does for one batch except the exchange with TallyPrime: the
+// envelope, parking, the diagnostics copies, recording and clearing.
+void BM_ConnectorShareOfABatch(benchmark::State& state) {
+  ov::app::Store store(capped().file);
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto rows = batch_rows(++round);
+    state.ResumeTiming();
+    pipeline::stamp_remote_ids(rows);
+    std::vector<Json> records;
+    for (const auto& row : rows) records.push_back(park(row));
+    std::string xml = build(rows);
+    benchmark::DoNotOptimize(xml);
+    store.park_pending(kCompany, records);
+    pipeline::_keep(pipeline::batch_label(1), xml, "<RESPONSE>reply</RESPONSE>");
+    pipeline::_book_record(store, kCompany, records);
+    std::vector<std::string> ids;
+    for (const auto& r : records) ids.push_back(ov::app::record_text(r, "remoteId"));
+    store.clear_pending(kCompany, ids);
+  }
+  if (!store.save_error().empty()) state.SkipWithError(store.save_error().c_str());
+  state.counters["MB"] = double(std::filesystem::file_size(capped().file)) / 1e6;
+}
+BENCHMARK(BM_ConnectorShareOfABatch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The parts one by one, to show where the time goes.
+void BM_BuildEnvelope(benchmark::State& state) {
+  auto rows = batch_rows(1);
+  pipeline::stamp_remote_ids(rows);
+  for (auto _ : state) benchmark::DoNotOptimize(build(rows));
+}
+BENCHMARK(BM_BuildEnvelope)->Unit(benchmark::kMicrosecond);
+
+void BM_RecordSentAtTheCaps(benchmark::State& state) {
+  ov::app::Store store(capped().file);
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto rows = batch_rows(++round);
+    pipeline::stamp_remote_ids(rows);
+    std::vector<Json> records;
+    for (const auto& row : rows) records.push_back(park(row));
+    state.ResumeTiming();
+    pipeline::_book_record(store, kCompany, records);
+  }
+}
+BENCHMARK(BM_RecordSentAtTheCaps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ParkAtTheCaps(benchmark::State& state) {
+  ov::app::Store store(capped().file);
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto rows = batch_rows(++round);
+    pipeline::stamp_remote_ids(rows);
+    std::vector<Json> records;
+    std::vector<std::string> ids;
+    for (const auto& row : rows) {
+      records.push_back(park(row));
+      ids.push_back(row.remote_id);
+    }
+    state.ResumeTiming();
+    store.park_pending(kCompany, records);
+    state.PauseTiming();
+    store.clear_pending(kCompany, ids);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ParkAtTheCaps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_CopyOfVoucherRecordsAtTheCaps(benchmark::State& state) {
+  ov::app::Store store(capped().file);
+  for (auto _ : state) benchmark::DoNotOptimize(store.vouchers(kCompany));
+}
+BENCHMARK(BM_CopyOfVoucherRecordsAtTheCaps)->Unit(benchmark::kMillisecond);
+
+// One whole batch through send_in_batches against the simulator answering at once.
+void BM_SendOneBatchToTheSimulator(benchmark::State& state) {
+  ov::sim::TallySimulator sim;
+  sim.load_fixture(Json{{"current", kCompany},
+                        {"companies",
+                         {{{"name", kCompany},
+                           {"booksFrom", "20230401"},
+                           {"startingFrom", "20230401"},
+                           {"period", {{"from", "20240401"}, {"to", "20250331"}}},
+                           {"ledgers",
+                            {{{"name", kBank}, {"parent", "Bank Accounts"}},
+                             {{"name", "Acme Traders"}, {"parent", "Sundry Creditors"}}}},
+                           {"vouchers", Json::array()}}}}});
+  sim.start();
+  ov::app::Store store(capped().file);
+  ov::tally::TallyClient client("127.0.0.1", sim.port(), 30.0, kCompany);
+  const pipeline::RecordSent record = [&](const std::vector<Json>& r) { pipeline::_book_record(store, kCompany, r); };
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (round % 200 == 0) sim.reset();  // keeps the simulator's books small
+    auto rows = batch_rows(++round);
+    state.ResumeTiming();
+    pipeline::stamp_remote_ids(rows);
+    auto result = pipeline::send_in_batches(client, store, kCompany, rows, std::nullopt, build, park, record);
+    if (result.created != pipeline::BATCH_SIZE) state.SkipWithError("the batch was not confirmed");
+  }
+}
+BENCHMARK(BM_SendOneBatchToTheSimulator)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
