@@ -50,12 +50,16 @@ void Refresher::start() {
   thread_ = std::thread([this] { loop(); });
 }
 
-void Refresher::stop() {
+void Refresher::request_stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
+}
+
+void Refresher::stop() {
+  request_stop();
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 

@@ -40,6 +40,8 @@ class Refresher {
   void start();
   // Ends the loop: the thread finishes the step under way and returns. Safe to call twice.
   void stop();
+  // Asks the loop to end after the step under way, without waiting for it.
+  void request_stop();
 
  private:
   struct NamedStep {

@@ -1,10 +1,11 @@
 #include "bridge/route_table.h"
 
+#include "bridge/refresher.h"
 #include "bridge/routes.h"
 
 namespace ov::bridge {
 
-void add_all_routes(Routes& routes) {
+void add_all_routes(Routes& routes, Refresher& /*refresher*/) {
   add_state_routes(routes);
   add_recheck_routes(routes);
 }

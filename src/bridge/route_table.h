@@ -2,9 +2,12 @@
 
 namespace ov::bridge {
 
+class Refresher;
 class Routes;
 
-// Each group of routes lives in a file of its own and registers itself here.
+// Each group of routes lives in a file of its own and registers itself here. A group that
+// keeps state warm in the background (the UI content, the session) also takes the refresher
+// and sets its hook there.
 
 // GET /api/state, GET /show, GET / (state_routes.cpp).
 void add_state_routes(Routes& routes);
@@ -12,6 +15,6 @@ void add_state_routes(Routes& routes);
 void add_recheck_routes(Routes& routes);
 
 // Registers every group, in the order of the bridge's route table.
-void add_all_routes(Routes& routes);
+void add_all_routes(Routes& routes, Refresher& refresher);
 
 }  // namespace ov::bridge

@@ -47,7 +47,7 @@ bool has_unread_body(const httplib::Request& req) {
 BridgeServer::BridgeServer(BridgeState& state, ServerOptions options)
     : state_(state), options_(options), refresher_(state, options.refresh_interval), http_(std::make_unique<ListeningServer>()) {
   install_pipeline();
-  add_all_routes(routes_);
+  add_all_routes(routes_, refresher_);
 }
 
 BridgeServer::~BridgeServer() { stop(); }
@@ -145,9 +145,14 @@ void BridgeServer::run() {
   http_->listen_after_bind();
 }
 
+void BridgeServer::request_stop() {
+  refresher_.request_stop();
+  if (bound_ && !stop_requested_.exchange(true)) http_->stop();
+}
+
 void BridgeServer::stop() {
+  request_stop();
   refresher_.stop();
-  if (bound_) http_->stop();
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 

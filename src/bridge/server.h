@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -56,6 +57,10 @@ class BridgeServer {
   // Asks the server to finish and waits for the requests under way and the refresher's
   // current step. Safe to call twice and from any thread but a request's own.
   void stop();
+  // Asks the server and the refresher to finish and returns at once: no new connection is
+  // accepted, work under way runs to its end on its own threads. For a program about to end;
+  // destroying the server afterwards still waits as stop() does.
+  void request_stop();
 
   int port() const { return port_; }
 
@@ -72,6 +77,7 @@ class BridgeServer {
   std::thread thread_;
   int port_ = 0;
   bool bound_ = false;
+  std::atomic<bool> stop_requested_{false};  // the HTTP server is told once
 };
 
 }  // namespace ov::bridge

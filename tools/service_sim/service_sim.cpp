@@ -13,7 +13,6 @@
 namespace ov::sim {
 namespace {
 
-constexpr const char* CONTROL_PREFIX = "/_sim/";
 // A hang never outlasts this, so a forgotten fault cannot keep a worker for ever.
 constexpr std::chrono::minutes LONGEST_HANG{10};
 
