@@ -252,6 +252,28 @@ void Store::record_vouchers(const std::string& company, const std::vector<Json>&
   impl_->save();
 }
 
+void Store::record_sent(const std::string& company, const std::vector<std::string>& fingerprints,
+                        const std::string& when, const std::vector<Json>& rows) {
+  std::lock_guard lock(impl_->mu);
+  State& s = impl_->state;
+  s.mark(Member::imported);
+  s.mark(Member::vouchers);
+  Fingerprints& known = s.imported[company_key(company)];
+  for (const auto& fingerprint : fingerprints) known[fingerprint] = when;
+  while (known.size() > MAX_IMPORTED) known.pop_front();
+  VoucherList& list = s.vouchers[company_key(company)];
+  std::unordered_set<std::string> recorded;
+  for (const auto& record : list) recorded.insert(record_text(record, "remoteId"));
+  for (const auto& row : rows) {
+    if (!row.is_object()) continue;
+    const std::string remote_id = record_text(row, "remoteId");
+    if (!remote_id.empty() && !recorded.insert(remote_id).second) continue;
+    list.push_back(row);
+  }
+  while (list.size() > MAX_VOUCHERS) list.pop_front();
+  impl_->save();
+}
+
 int Store::update_vouchers(const std::string& company, const std::map<std::string, Json>& updates) {
   std::lock_guard lock(impl_->mu);
   int changed = 0;

@@ -71,6 +71,11 @@ class Store {
   std::vector<Json> vouchers(const std::string& company) const;
   // Rows that are not JSON objects are not records and are left out.
   void record_vouchers(const std::string& company, const std::vector<Json>& rows);
+  // record_imports and record_vouchers in one save, for vouchers TallyPrime confirmed. A row
+  // whose remoteId is already among the company's voucher records (or earlier in `rows`) is
+  // not appended again, so recording the same vouchers twice keeps one record each.
+  void record_sent(const std::string& company, const std::vector<std::string>& fingerprints,
+                   const std::string& when, const std::vector<Json>& rows);
   // `updates` maps a remote id to a patch object; returns the number of records changed.
   int update_vouchers(const std::string& company, const std::map<std::string, Json>& updates);
 

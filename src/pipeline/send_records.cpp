@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <unordered_set>
 
 #include "pipeline/dedupe.h"
 #include "pipeline/dedupe_context.h"
@@ -89,19 +88,13 @@ void _book_record(app::Store& store, const std::string& company, const std::vect
     if (auto fingerprint = app::record_text(record, "fingerprint"); !fingerprint.empty())
       fingerprints.push_back(std::move(fingerprint));
 
-  // A voucher already recorded under its remote id is one voucher in TallyPrime, not two.
-  std::unordered_set<std::string> known;
-  for (const auto& voucher : store.vouchers(company)) known.insert(app::record_text(voucher, "remoteId"));
-  std::vector<Json> new_records;
-  for (const auto& record : records) {
-    if (!record.is_object()) continue;
-    const std::string remote_id = app::record_text(record, "remoteId");
-    if (!remote_id.empty() && !known.insert(remote_id).second) continue;
-    new_records.push_back(voucher_record_of(record, when));
-  }
-
-  store.record_imports(company, fingerprints, when);
-  if (!new_records.empty()) store.record_vouchers(company, new_records);
+  std::vector<Json> voucher_records;
+  voucher_records.reserve(records.size());
+  for (const auto& record : records)
+    if (record.is_object()) voucher_records.push_back(voucher_record_of(record, when));
+  // One save for both, and a voucher already recorded under its remote id is one voucher in
+  // TallyPrime, not two.
+  store.record_sent(company, fingerprints, when, voucher_records);
 }
 
 }  // namespace ov::pipeline

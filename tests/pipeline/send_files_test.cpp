@@ -176,6 +176,7 @@ TEST(SendRecordsTest, BookRecordRecordsFingerprintsAndVoucherRecordsOnce) {
   const std::vector<Json> records = {book_row(first, "HDFC Bank", "A"), book_row(second, "HDFC Bank", "A")};
   _book_record(store, "Co", records);
   _book_record(store, "Co", records);  // again, as a settle after a crash would
+  _book_record(store, "Co", {records[1], records[1]});
 
   const auto vouchers = store.vouchers("Co");
   ASSERT_EQ(vouchers.size(), 2u);
