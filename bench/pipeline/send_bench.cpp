@@ -171,12 +171,6 @@ void BM_ParkAtTheCaps(benchmark::State& state) {
 }
 BENCHMARK(BM_ParkAtTheCaps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_CopyOfVoucherRecordsAtTheCaps(benchmark::State& state) {
-  ov::app::Store store(capped().file);
-  for (auto _ : state) benchmark::DoNotOptimize(store.vouchers(kCompany));
-}
-BENCHMARK(BM_CopyOfVoucherRecordsAtTheCaps)->Unit(benchmark::kMillisecond);
-
 // One whole batch through send_in_batches against the simulator answering at once.
 void BM_SendOneBatchToTheSimulator(benchmark::State& state) {
   ov::sim::TallySimulator sim;

@@ -33,7 +33,7 @@ std::string recorded_time_text();
 // its voucher records, both with the same local time. A record whose remoteId is already among
 // the company's voucher records is not appended again, so recording the same landed vouchers a
 // second time (after a crash between recording and clearing) changes nothing but the time of
-// their fingerprints. Does nothing for no records.
+// their fingerprints. One save of the state file. Does nothing for no records.
 void _book_record(app::Store& store, const std::string& company, const std::vector<Json>& records);
 
 }  // namespace ov::pipeline
