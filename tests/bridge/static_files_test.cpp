@@ -32,7 +32,7 @@ class StaticFilesTest : public BridgeTest {
 
   // The state with the test's UI folder (the fixture's state uses the project's).
   void use_test_folder() {
-    server_->stop();
+    server_.reset();
     BridgeOptions options;
     options.api_base = service_.base_url();
     options.clock = clock_;
