@@ -25,6 +25,11 @@ std::string copy_stamp() {
   return text;
 }
 
+std::filesystem::path with_suffix(std::filesystem::path prefix, const char* suffix) {
+  prefix += suffix;
+  return prefix;
+}
+
 void write_quietly(const std::filesystem::path& path, std::string_view content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
@@ -60,8 +65,8 @@ std::string keep_in(const std::filesystem::path& dir, std::string_view label, st
   try {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    write_quietly(path_text(prefix) + ".request.xml", request);
-    write_quietly(path_text(prefix) + ".reply.txt", reply);
+    write_quietly(with_suffix(prefix, ".request.xml"), request);
+    write_quietly(with_suffix(prefix, ".reply.txt"), reply);
     prune_folder(dir);
   } catch (const std::exception&) {
     // A copy that cannot be written is lost; the send goes on.

@@ -59,6 +59,8 @@ TEST_F(SendBatchesTest, CleanRunRecordsEveryVoucherAndLeavesNothingParked) {
   EXPECT_EQ(result.ledgersCreated, 0);
   EXPECT_FALSE(result.stopped);
   EXPECT_TRUE(result.issues.empty());
+  EXPECT_EQ(result.to_json(), Json({{"created", 60}, {"sent", 60}, {"ledgersCreated", 0}, {"issues", Json::array()},
+                                    {"stopped", false}, {"batches", 3}, {"batchesTotal", 3}}));
   EXPECT_TRUE(store().pending_imports(kCompany).empty());
   EXPECT_EQ(vouchers_in_books(), 60);
 
