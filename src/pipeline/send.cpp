@@ -19,10 +19,6 @@ void append(std::vector<Issue>& to, std::vector<Issue> more) {
   to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
-void call(const std::function<void(int)>* hook, int batch) {
-  if (hook && *hook) (*hook)(batch);
-}
-
 Issue unverified(size_t sent) { return issue("IMPORT_UNVERIFIED", {.params = {{"sent", sent}}}); }
 
 std::vector<std::string> remote_ids_of(const std::vector<Json>& records) {
@@ -159,6 +155,99 @@ std::vector<Issue> settle_pending(tally::TallyClient& client, app::Store& store,
                                               {"rest", parked.size() - landed.size()}}})};
 }
 
+namespace {
+
+// One send in progress: what every step of a batch needs, and the result so far.
+struct Sender {
+  tally::TallyClient& client;
+  app::Store& store;
+  const std::string& company;
+  const RecordSent& record;
+  const std::optional<std::vector<std::uint32_t>>& pids_before;
+  const SendHooks* hooks;
+  SendResult result;
+
+  void at(std::function<void(int)> SendHooks::*point, int batch) const {
+    if (hooks && hooks->*point) (hooks->*point)(batch);
+  }
+
+  void record_and_clear(const std::vector<Json>& batch_records, const std::vector<Json>& landed, int batch) {
+    if (!landed.empty()) record(landed);
+    at(&SendHooks::after_record, batch);
+    store.clear_pending(company, remote_ids_of(batch_records));
+    at(&SendHooks::after_clear, batch);
+  }
+
+  // The post of a batch failed: settle it now if TallyPrime answers again, else leave it parked.
+  void settle_after_failure(const tally::TallyError& error, size_t batch_size) {
+    result.issues.push_back(explain_failure(error, true, pids_before, client.port()));
+    try {
+      client.current_company_quick();
+    } catch (const tally::TallyError&) {
+      result.issues.push_back(unverified(batch_size));
+      return;
+    }
+    // What the settling finds in the books is confirmed, so it counts as created.
+    const RecordSent counting = [&](const std::vector<Json>& landed) {
+      record(landed);
+      result.created += static_cast<int>(landed.size());
+    };
+    append(result.issues, settle_pending(client, store, company, counting));
+  }
+
+  // TallyPrime did not confirm the whole batch: record what the register holds, then explain.
+  void read_back(const std::vector<Json>& records, const tally::ImportResult& reply, int batch) {
+    size_t landed_count = 0;
+    try {
+      const std::vector<Json> landed = landed_records(client, records);
+      record_and_clear(records, landed, batch);
+      landed_count = landed.size();
+    } catch (const tally::TallyError&) {
+      result.issues.push_back(unverified(records.size()));
+    }
+    result.created += static_cast<int>(landed_count);
+    std::vector<Issue> reasons = diagnosis::classify_line_errors(reply.lineErrors);
+    if (reasons.empty())
+      reasons.push_back(issue("TALLY_REJECTED", {.params = {{"count", records.size() - landed_count}},
+                                                 .detail = rejected_detail(reply, records.size())}));
+    append(result.issues, std::move(reasons));
+  }
+
+  // Parks, posts, records and clears one batch; false when the send stops here.
+  bool send_batch(const std::vector<voucher::Transaction>& rows, int batch, const BuildBatch& build_batch,
+                  const BookRow& book_row) {
+    std::vector<Json> records;
+    records.reserve(rows.size());
+    for (const auto& row : rows) records.push_back(book_row(row));
+    // Built before parking, so that a batch that cannot be built leaves nothing parked.
+    const std::string xml = build_batch(rows);
+    store.park_pending(company, records);
+    at(&SendHooks::after_park, batch);
+
+    tally::ImportResult reply;
+    try {
+      reply = post_and_keep(client, batch_label(batch), xml);
+    } catch (const tally::TallyError& error) {
+      at(&SendHooks::after_failed_post, batch);
+      settle_after_failure(error, rows.size());
+      return false;
+    }
+    at(&SendHooks::after_post, batch);
+
+    result.sent += static_cast<int>(rows.size());
+    result.batches = batch;
+    if (!is_clean(reply, rows.size())) {
+      read_back(records, reply, batch);
+      return false;
+    }
+    record_and_clear(records, records, batch);
+    result.created += static_cast<int>(rows.size());
+    return true;
+  }
+};
+
+}  // namespace
+
 SendResult send_in_batches(tally::TallyClient& client, app::Store& store, const std::string& company,
                            const std::vector<voucher::Transaction>& to_import,
                            const std::optional<std::string>& masters_xml, const BuildBatch& build_batch,
@@ -167,85 +256,23 @@ SendResult send_in_batches(tally::TallyClient& client, app::Store& store, const 
                            const SendHooks* hooks) {
   const size_t size = static_cast<size_t>(batch_size > 0 ? batch_size : BATCH_SIZE);
   const size_t total = to_import.size();
-  SendResult result;
+  Sender sender{client, store, company, record, pids_before, hooks, {}};
+  SendResult& result = sender.result;
   result.batchesTotal = static_cast<int>((total + size - 1) / size);
 
   if (masters_xml && !create_ledgers(client, *masters_xml, pids_before, result)) {
     result.stopped = true;
     return result;
   }
-
-  for (size_t start = 0, number = 1; start < total; start += size, ++number) {
-    const int batch = static_cast<int>(number);
-    const std::vector<voucher::Transaction> rows(to_import.begin() + static_cast<std::ptrdiff_t>(start),
-                                                 to_import.begin() + static_cast<std::ptrdiff_t>(std::min(total, start + size)));
+  int batch = 0;
+  for (size_t start = 0; start < total; start += size) {
+    const auto first = to_import.begin() + static_cast<std::ptrdiff_t>(start);
+    const std::vector<voucher::Transaction> rows(first, first + static_cast<std::ptrdiff_t>(std::min(size, total - start)));
     _progress(STAGE_SENDING, result.created, static_cast<int>(total));
-
-    std::vector<Json> records;
-    records.reserve(rows.size());
-    for (const auto& row : rows) records.push_back(book_row(row));
-    // Built before parking, so that a batch that cannot be built leaves nothing parked.
-    const std::string xml = build_batch(rows);
-    store.park_pending(company, records);
-    call(hooks ? &hooks->after_park : nullptr, batch);
-
-    tally::ImportResult reply;
-    try {
-      reply = post_and_keep(client, batch_label(batch), xml);
-    } catch (const tally::TallyError& error) {
-      call(hooks ? &hooks->after_failed_post : nullptr, batch);
-      result.issues.push_back(explain_failure(error, true, pids_before, client.port()));
-      bool answers = false;
-      try {
-        client.current_company_quick();
-        answers = true;
-      } catch (const tally::TallyError&) {
-      }
-      if (answers) {
-        // What the settling finds in the books is confirmed, so it counts as created.
-        const RecordSent counting = [&](const std::vector<Json>& landed) {
-          record(landed);
-          result.created += static_cast<int>(landed.size());
-        };
-        append(result.issues, settle_pending(client, store, company, counting));
-      } else {
-        result.issues.push_back(unverified(rows.size()));
-      }
+    if (!sender.send_batch(rows, ++batch, build_batch, book_row)) {
       result.stopped = true;
-      return result;
+      break;
     }
-    call(hooks ? &hooks->after_post : nullptr, batch);
-
-    result.sent += static_cast<int>(rows.size());
-    result.batches = batch;
-    if (is_clean(reply, rows.size())) {
-      record(records);
-      call(hooks ? &hooks->after_record : nullptr, batch);
-      store.clear_pending(company, remote_ids_of(records));
-      call(hooks ? &hooks->after_clear : nullptr, batch);
-      result.created += static_cast<int>(rows.size());
-      continue;
-    }
-
-    size_t landed_count = 0;
-    try {
-      const std::vector<Json> landed = landed_records(client, records);
-      if (!landed.empty()) record(landed);
-      call(hooks ? &hooks->after_record : nullptr, batch);
-      store.clear_pending(company, remote_ids_of(records));
-      call(hooks ? &hooks->after_clear : nullptr, batch);
-      landed_count = landed.size();
-    } catch (const tally::TallyError&) {
-      result.issues.push_back(unverified(rows.size()));
-    }
-    result.created += static_cast<int>(landed_count);
-    std::vector<Issue> reasons = diagnosis::classify_line_errors(reply.lineErrors);
-    if (reasons.empty())
-      reasons.push_back(issue("TALLY_REJECTED", {.params = {{"count", rows.size() - landed_count}},
-                                                 .detail = rejected_detail(reply, rows.size())}));
-    append(result.issues, std::move(reasons));
-    result.stopped = true;
-    return result;
   }
   return result;
 }
