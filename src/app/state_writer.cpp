@@ -54,6 +54,12 @@ class Out {
   size_t pos_ = 0;
 };
 
+// The three bytes ED A0..BF xx: a UTF-16 surrogate written as if it were a character.
+bool is_encoded_surrogate(std::string_view s, size_t i) {
+  return i + 2 < s.size() && static_cast<uint8_t>(s[i]) == 0xED && (static_cast<uint8_t>(s[i + 1]) & 0xE0) == 0xA0 &&
+         (static_cast<uint8_t>(s[i + 2]) & 0xC0) == 0x80;
+}
+
 void Out::escaped_ascii(unsigned char c) {
   switch (c) {
     case '"': return put("\\\"");
@@ -92,9 +98,16 @@ void Out::string(std::string_view s) {
       escaped_ascii(c);
       ++i;
     } else {
+      size_t start = i;
       int32_t cp = next_code_point(s, i);
-      if (cp < 0) throw UnwritableValue("a text that is not valid UTF-8 cannot be written as JSON");
-      code_point(static_cast<uint32_t>(cp));
+      if (cp < 0) {
+        // A lone surrogate (request bodies may carry them) or a malformed byte must not stop the
+        // record of what was sent from reaching the disk: it is written as U+FFFD instead.
+        if (is_encoded_surrogate(s, start)) i = start + 3;
+        u_escape(0xFFFD);
+      } else {
+        code_point(static_cast<uint32_t>(cp));
+      }
     }
     size_t run = plain_run(s.substr(i), false);
     put(s.substr(i, run));

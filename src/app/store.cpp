@@ -72,11 +72,20 @@ struct Store::Impl {
   std::string protected_for;
   std::string protected_token;
   size_t last_size = 0;  // length of the last text written, to size the next one
+  mutable std::mutex view_mu;  // guards `view` only; never held across file work
+  std::shared_ptr<const SessionView> view = std::make_shared<SessionView>();
 
   void load();
   void save();
   std::string stored_token();
+  void publish_view();
 };
+
+void Store::Impl::publish_view() {
+  auto next = std::make_shared<SessionView>(SessionView{!state.token.empty(), optional_of(state.user), save_error});
+  std::lock_guard lock(view_mu);
+  view = std::move(next);
+}
 
 void Store::Impl::load() {
   auto text = read_file(path);
@@ -84,6 +93,7 @@ void Store::Impl::load() {
   ReadOutcome outcome = read_state(*text, state);
   if (outcome.stored_token) state.token = dpapi::unprotect(*outcome.stored_token).value_or("");
   last_size = text->size();
+  publish_view();
 }
 
 std::string Store::Impl::stored_token() {
@@ -110,10 +120,11 @@ void Store::Impl::save() {
   }
   if (failure) {
     save_error = path_text(path) + " — " + *failure;
-    return;
+  } else {
+    save_error.clear();
+    last_size = written;
   }
-  save_error.clear();
-  last_size = written;
+  publish_view();
 }
 
 Store::Store(std::filesystem::path state_file) : impl_(std::make_unique<Impl>()) {
@@ -140,6 +151,15 @@ void Store::save() {
 std::string Store::save_error() const {
   std::lock_guard lock(impl_->mu);
   return impl_->save_error;
+}
+
+SessionView Store::session_view() const {
+  std::shared_ptr<const SessionView> view;
+  {
+    std::lock_guard lock(impl_->view_mu);
+    view = impl_->view;
+  }
+  return *view;
 }
 
 std::string Store::token() const {

@@ -30,6 +30,14 @@ bool record_flag(const Json& record, std::string_view field);          // false 
 // under one internal lock and every change saves the whole file before it returns; readers
 // return copies. Thread-safe. Company names are keys as given; "" means the key "_".
 // Voucher and parked records are JSON objects with the fields in their documented order.
+// What the window's status poll shows of the store, published after every load and save so
+// that reading it never waits for a save in progress.
+struct SessionView {
+  bool has_token = false;
+  std::optional<Json> user;
+  std::string save_error;
+};
+
 class Store {
  public:
   // Loads `state_file` (created on the first change).
@@ -48,6 +56,9 @@ class Store {
 
   std::string token() const;
   std::optional<Json> user() const;
+  // The session and the last save's outcome as of the last load or save; never waits on the
+  // store's lock, so a save in progress cannot hold it up.
+  SessionView session_view() const;
   void set_session(const std::string& token, const std::optional<Json>& user);
   void clear_session();
 

@@ -38,10 +38,10 @@ Reply state_reply(BridgeState& state) {
   Json config = state.config_snapshot();
   if (!config.is_object() || config.empty()) config = DEFAULT_STATE_CONFIG();
 
-  app::Store& store = state.store();
-  std::optional<Json> user = store.user();
+  app::SessionView session = state.store().session_view();
+  const std::optional<Json>& user = session.user;
   bool has_user = user && !user->is_null() && !(user->is_object() && user->empty());
-  bool logged_in = !store.token().empty() && has_user;
+  bool logged_in = session.has_token && has_user;
 
   Json tally = state.tally_status().to_json();
   tally["checking"] = !state.tally_probed();
@@ -55,7 +55,7 @@ Reply state_reply(BridgeState& state) {
                                {"loggedIn", logged_in},
                                {"user", user ? *user : Json()},
                                {"tally", tally},
-                               {"storeError", store.save_error()}});
+                               {"storeError", session.save_error}});
 }
 
 }  // namespace

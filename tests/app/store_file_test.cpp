@@ -178,6 +178,17 @@ TEST_F(StoreFile, AFailedSaveNamesThePathAndTheSystemsReasonAndKeepsMemory) {
   }
 }
 
+TEST_F(StoreFile, TextThatIsNotUtf8IsSavedWithReplacementCharacters) {
+  Store& s = store();
+  s.set_tally_exe("C:\\bad\xff.exe");
+  s.set_company("lone \xed\xa0\x80 surrogate");
+  EXPECT_EQ(s.save_error(), "");
+  EXPECT_NE(file_text().find("\"C:\\\\bad\\ufffd.exe\""), std::string::npos) << file_text();
+  EXPECT_NE(file_text().find("\"lone \\ufffd surrogate\""), std::string::npos) << file_text();
+  Store again(file());
+  EXPECT_EQ(again.tally_exe(), "C:\\bad\xef\xbf\xbd.exe");
+}
+
 TEST_F(StoreFile, AValueJsonCannotCarryFailsTheSaveWithItsOwnMessage) {
   Store& s = store();
   s.set_company("Acme");
@@ -185,7 +196,6 @@ TEST_F(StoreFile, AValueJsonCannotCarryFailsTheSaveWithItsOwnMessage) {
     std::function<void()> change;
     std::string message;
   } cases[] = {
-      {[&] { s.set_tally_exe("C:\\bad\xff.exe"); }, "a text that is not valid UTF-8 cannot be written as JSON"},
       {[&] { s.set_config(Json{{"n", std::nan("")}}); }, "NaN or an infinity cannot be written as JSON"},
   };
   for (const auto& c : cases) {
