@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "util/text.h"
+#include "util/utf8.h"
 
 namespace ov::pipeline {
 namespace {
@@ -43,37 +44,9 @@ char32_t lower_char(char32_t c) {
 }  // namespace
 
 size_t decode_char(std::string_view s, size_t i, char32_t* c) {
-  auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
-  uint8_t first = b(i);
-  if (first < 0x80) {
-    *c = first;
-    return 1;
-  }
-  size_t n = 0;
-  char32_t value = 0;
-  uint8_t lo = 0x80, hi = 0xBF;
-  if (first >= 0xC2 && first <= 0xDF) {
-    n = 2, value = first & 0x1F;
-  } else if (first >= 0xE0 && first <= 0xEF) {
-    n = 3, value = first & 0x0F;
-    if (first == 0xE0) lo = 0xA0;
-    if (first == 0xED) hi = 0x9F;
-  } else if (first >= 0xF0 && first <= 0xF4) {
-    n = 4, value = first & 0x07;
-    if (first == 0xF0) lo = 0x90;
-    if (first == 0xF4) hi = 0x8F;
-  }
-  bool ok = n != 0 && i + n <= s.size() && b(i + 1) >= lo && b(i + 1) <= hi;
-  for (size_t k = 1; ok && k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) ok = false;
-    value = (value << 6) | (b(i + k) & 0x3F);
-  }
-  if (!ok) {
-    *c = kInvalidBase + first;
-    return 1;
-  }
-  *c = value;
-  return n;
+  util::Utf8Char ch = util::decode_utf8(s, i);
+  *c = ch.valid ? ch.cp : kInvalidBase + static_cast<uint8_t>(s[i]);
+  return ch.length;
 }
 
 bool is_space_char(char32_t c) {

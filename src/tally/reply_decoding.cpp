@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "util/utf8.h"
 
 namespace ov::tally {
 namespace {
@@ -22,26 +23,8 @@ int hex_value(char c) {
 // Length of the well-formed multi-byte UTF-8 sequence at p[i], or 0 (no overlongs, no
 // surrogates, nothing past U+10FFFF).
 size_t multibyte_length(const unsigned char* p, size_t i, size_t n) {
-  const unsigned char c = p[i];
-  size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + len > n || p[i + 1] < lo || p[i + 1] > hi) return 0;
-  for (size_t k = 2; k < len; ++k)
-    if ((p[i + k] & 0xC0) != 0x80) return 0;
-  return len;
+  util::Utf8Char ch = util::decode_utf8(std::string_view(reinterpret_cast<const char*>(p), n), i);
+  return ch.valid ? ch.length : 0;
 }
 
 // UTF-8 validation that skips ASCII eight bytes at a time: replies are mostly ASCII markup.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "util/utf8.h"
+
 namespace ov::tally {
 namespace {
 
@@ -15,30 +17,8 @@ struct Scanned {
 };
 
 Scanned scan_char(std::string_view s, size_t i) {
-  auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
-  const uint8_t c = b(i);
-  if (c < 0x80) return {c, 1, false};
-  size_t n;
-  uint8_t lo = 0x80, hi = 0xBF;
-  char32_t cp;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2, cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3, cp = c & 0x0F;
-    if (c == 0xE0) lo = 0xA0;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4, cp = c & 0x07;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return {0, 1, true};
-  }
-  if (i + n > s.size() || b(i + 1) < lo || b(i + 1) > hi) return {0, 1, true};
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return {0, 1, true};
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  return {cp, n, false};
+  util::Utf8Char ch = util::decode_utf8(s, i, /*allow_surrogates=*/true);
+  return {ch.cp, ch.length, !ch.valid};
 }
 
 bool is_outgoing_control(char32_t cp) {
