@@ -46,17 +46,17 @@ std::string Call::header(const std::string& name) const { return http_.get_heade
 
 bool Call::has_local_key() const { return bridge::has_local_key(http_); }
 
-void Routes::get(const std::string& path, RouteSpec spec, Handler handler) {
-  add("GET", path, std::move(spec), std::move(handler));
+void Routes::get(const std::string& path, RouteOptions options, Handler handler) {
+  add("GET", path, std::move(options), std::move(handler));
 }
 
-void Routes::post(const std::string& path, RouteSpec spec, Handler handler) {
-  add("POST", path, std::move(spec), std::move(handler));
+void Routes::post(const std::string& path, RouteOptions options, Handler handler) {
+  add("POST", path, std::move(options), std::move(handler));
 }
 
-void Routes::add(std::string method, const std::string& path, RouteSpec spec, Handler handler) {
+void Routes::add(std::string method, const std::string& path, RouteOptions options, Handler handler) {
   if (path.empty() || path[0] != '/') throw std::invalid_argument("route path must begin with /: " + path);
-  Route route{std::move(method), path, {}, std::move(spec), std::move(handler)};
+  Route route{std::move(method), path, {}, std::move(options), std::move(handler)};
   bool literal = true;
   for (const std::string& part : split_path(path)) {
     Segment segment;
@@ -115,22 +115,22 @@ const Routes::Route* Routes::find(const std::string& method, const std::string& 
 Reply Routes::run(const Route& route, const httplib::Request& req, BridgeState& state, Json params,
                   std::vector<Problem> problems) const {
   Json body = Json::object();
-  if (route.spec.body) {
+  if (route.options.body) {
     if (req.body.size() > MAX_JSON_BODY) {
       problems.push_back({Json::array({"body"}), "The body is too large.", "too_large"});
-    } else if (auto checked = check_body(req.body, *route.spec.body, problems)) {
+    } else if (auto checked = check_body(req.body, *route.options.body, problems)) {
       body = std::move(*checked);
     }
   }
   if (!problems.empty()) return malformed_request(problems);
-  if (route.spec.window_only)
+  if (route.options.window_only)
     if (auto refusal = _window_only(req)) return *refusal;
-  if (route.spec.sign_in)
+  if (route.options.sign_in)
     if (auto refusal = _access_error(state)) return *refusal;
 
   Call call(req, state, std::move(body), std::move(params));
   std::unique_lock<BusyLock> busy(state.busy(), std::defer_lock);
-  if (route.spec.busy == Busy::waits) busy.lock();
+  if (route.options.busy == Busy::waits) busy.lock();
   return route.handler(call);
 }
 

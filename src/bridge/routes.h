@@ -28,7 +28,7 @@ enum class Busy { none, waits };
 // What the frame does before a route runs, in this order: read and check the JSON body
 // (422 with `detail`), the window-only guard (403), the sign-in guard (401), the busy lock.
 // The local-key gate has already run for every path under "/api/".
-struct RouteSpec {
+struct RouteOptions {
   std::optional<Body> body = std::nullopt;  // the fields of a JSON body; nothing: not read
   bool window_only = false;
   bool sign_in = false;
@@ -69,8 +69,8 @@ using Handler = std::function<Reply(Call&)>;
 // binds and are read-only afterwards, so dispatching needs no lock.
 class Routes {
  public:
-  void get(const std::string& path, RouteSpec spec, Handler handler);
-  void post(const std::string& path, RouteSpec spec, Handler handler);
+  void get(const std::string& path, RouteOptions options, Handler handler);
+  void post(const std::string& path, RouteOptions options, Handler handler);
 
   // Runs the route of `req` (HEAD counts as GET) and writes its reply. Returns false when no
   // route has that path, leaving `res` untouched.
@@ -89,11 +89,11 @@ class Routes {
     std::string method;
     std::string path;
     std::vector<Segment> segments;
-    RouteSpec spec;
+    RouteOptions options;
     Handler handler;
   };
 
-  void add(std::string method, const std::string& path, RouteSpec spec, Handler handler);
+  void add(std::string method, const std::string& path, RouteOptions options, Handler handler);
   // The route for `path` and method (or with another method when `any_method`).
   const Route* find(const std::string& method, const std::string& path, bool any_method, Json& params,
                     std::vector<Problem>& problems) const;

@@ -12,7 +12,7 @@ using Elements = std::vector<std::pair<std::string, std::string>>;  // tag, cont
 
 // One export as data: the header's TYPE and ID, the static variables after SVEXPORTFORMAT,
 // and for a collection the object type and the field elements it fetches.
-struct ExportSpec {
+struct ExportShape {
   std::string type;  // "Collection", "Data" or "Function"
   std::string id;
   Elements variables;
@@ -26,28 +26,28 @@ std::string elements_text(const Elements& elements, const std::string& indent) {
   return out;
 }
 
-std::string export_request(const ExportSpec& spec) {
+std::string export_request(const ExportShape& shape) {
   std::string out =
       "<ENVELOPE>\n"
       "  <HEADER>\n"
       "    <VERSION>1</VERSION>\n"
       "    <TALLYREQUEST>Export</TALLYREQUEST>\n"
-      "    <TYPE>" + spec.type + "</TYPE>\n"
-      "    <ID>" + spec.id + "</ID>\n"
+      "    <TYPE>" + shape.type + "</TYPE>\n"
+      "    <ID>" + shape.id + "</ID>\n"
       "  </HEADER>\n"
       "  <BODY>\n"
       "    <DESC>\n"
       "      <STATICVARIABLES>\n"
       "        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n" +
-      elements_text(spec.variables, "        ") +
+      elements_text(shape.variables, "        ") +
       "      </STATICVARIABLES>\n";
-  if (!spec.collection_type.empty()) {
+  if (!shape.collection_type.empty()) {
     out +=
         "      <TDL>\n"
         "        <TDLMESSAGE>\n"
-        "          <COLLECTION NAME=\"" + spec.id + "\" ISMODIFY=\"No\">\n"
-        "            <TYPE>" + spec.collection_type + "</TYPE>\n" +
-        elements_text(spec.fields, "            ") +
+        "          <COLLECTION NAME=\"" + shape.id + "\" ISMODIFY=\"No\">\n"
+        "            <TYPE>" + shape.collection_type + "</TYPE>\n" +
+        elements_text(shape.fields, "            ") +
         "          </COLLECTION>\n"
         "        </TDLMESSAGE>\n"
         "      </TDL>\n";

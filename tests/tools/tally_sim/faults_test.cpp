@@ -13,7 +13,7 @@ using testing::first_text;
 using testing::import_request;
 using testing::post;
 using testing::voucher_xml;
-using testing::VoucherSpec;
+using testing::VoucherLines;
 
 const std::string kCompany = "Verma General Stores";
 
@@ -29,7 +29,7 @@ std::string ledgers_request() {
 
 std::string batch(int n) {
   std::string body;
-  for (int i = 1; i <= n; ++i) body += voucher_xml(VoucherSpec{.remote_id = "OVC-" + std::to_string(i)});
+  for (int i = 1; i <= n; ++i) body += voucher_xml(VoucherLines{.remote_id = "OVC-" + std::to_string(i)});
   return import_request("Vouchers", "", body);
 }
 
@@ -119,14 +119,14 @@ TEST_F(FaultsTest, CrashMidBatchStoresTheFirstVouchersAndGivesNoReply) {
   std::string reg = post(sim, testing::register_request("20240510", "20240510")).body;
   EXPECT_EQ(testing::count_of(reg, "TALLYMESSAGE/VOUCHER"), 2);
   // One shot: the next import is answered.
-  std::string next = voucher_xml(VoucherSpec{.remote_id = "OVC-9"});
+  std::string next = voucher_xml(VoucherLines{.remote_id = "OVC-9"});
   EXPECT_EQ(first_text(post(sim, import_request("Vouchers", "", next)).body, "CREATED"), "1");
 }
 
 TEST_F(FaultsTest, DropBankersDateAnswersAlteredButStoresNone) {
   post(sim, batch(1));
   sim.set_fault(Fault::drop_bankers_date());
-  std::string alter = voucher_xml(VoucherSpec{.remote_id = "OVC-1", .action = "Alter", .bankers_date = "20240512"});
+  std::string alter = voucher_xml(VoucherLines{.remote_id = "OVC-1", .action = "Alter", .bankers_date = "20240512"});
   std::string reply = post(sim, import_request("Vouchers", "", alter)).body;
   EXPECT_EQ(first_text(reply, "ALTERED"), "1");
   auto bankers_date = [&] {

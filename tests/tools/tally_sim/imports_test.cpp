@@ -11,7 +11,7 @@ using testing::first_text;
 using testing::import_request;
 using testing::post;
 using testing::voucher_xml;
-using testing::VoucherSpec;
+using testing::VoucherLines;
 
 const std::string kCompany = "Verma General Stores";
 const std::string kTarget = "<STATICVARIABLES><SVCURRENTCOMPANY>" + kCompany + "</SVCURRENTCOMPANY></STATICVARIABLES>";
@@ -76,7 +76,7 @@ TEST_F(ImportsTest, VoucherBatchStoresWhatPassesAndNamesWhatFails) {
 TEST_F(ImportsTest, RefusalsUseTallyPrimesWords) {
   sim.set_educational_mode(false);
   struct Case {
-    VoucherSpec spec;
+    VoucherLines lines;
     std::string error;  // as written in the reply
   };
   const Case cases[] = {
@@ -85,7 +85,7 @@ TEST_F(ImportsTest, RefusalsUseTallyPrimesWords) {
       {{.date = "20240315"}, "is before the books beginning date 1-Apr-2024"},
   };
   for (const Case& c : cases) {
-    std::string reply = import_vouchers(voucher_xml(c.spec));
+    std::string reply = import_vouchers(voucher_xml(c.lines));
     EXPECT_EQ(count(reply, "CREATED"), 0) << c.error;
     EXPECT_EQ(count(reply, "ERRORS"), 1) << c.error;
     EXPECT_NE(reply.find(c.error), std::string::npos) << reply;

@@ -49,7 +49,7 @@ std::string import_request(const std::string& report, const std::string& static_
          "</TALLYMESSAGE></REQUESTDATA></IMPORTDATA></BODY></ENVELOPE>";
 }
 
-std::string voucher_xml(const VoucherSpec& s) {
+std::string voucher_xml(const VoucherLines& s) {
   std::string deemed_particulars = s.is_debit ? "Yes" : "No";
   std::string deemed_bank = s.is_debit ? "No" : "Yes";
   std::string particulars_amount = (s.is_debit ? "-" : "") + s.amount;

@@ -28,7 +28,7 @@ std::string import_request(const std::string& report, const std::string& static_
 
 // A two-line bank voucher in the shape the connector sends: the particulars line first, the
 // bank line with its allocation second; `is_debit` means money left the bank.
-struct VoucherSpec {
+struct VoucherLines {
   std::string remote_id = "";
   std::string action = "Create";
   std::string date = "20240510";
@@ -40,7 +40,7 @@ struct VoucherSpec {
   bool is_debit = true;
   std::string bankers_date = "";  // written only when not empty
 };
-std::string voucher_xml(const VoucherSpec& spec);
+std::string voucher_xml(const VoucherLines& lines);
 
 // Parses a reply; fails the calling test when it does not parse.
 pugi::xml_document parse(const std::string& xml);
