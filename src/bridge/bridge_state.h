@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -100,6 +102,12 @@ class BridgeState {
   // The cached ledger and voucher-type lists.
   TallyLists& lists() { return lists_; }
 
+  // Marks the reconciliation list stale (after an import or a change of company), so that its
+  // next read fetches afresh: the list keeps the generation it was read at and compares it
+  // with recon_generation().
+  void _recon_cache_stale() { recon_generation_.fetch_add(1); }
+  std::uint64_t recon_generation() const { return recon_generation_.load(); }
+
   // --- The window ---
 
   // The operation that shows and restores the desktop window (none: nothing to show).
@@ -141,6 +149,7 @@ class BridgeState {
   std::function<void()> show_callback_;
 
   TallyLists lists_;
+  std::atomic<std::uint64_t> recon_generation_{0};  // raised by each _recon_cache_stale
 };
 
 }  // namespace ov::bridge

@@ -1,13 +1,16 @@
 #include "bridge/launch.h"
 
+#include <charconv>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/config.h"
 #include "app/store.h"
 #include "bridge/bridge_state.h"
+#include "bridge/demo.h"
 #include "bridge/log.h"
 #include "bridge/server.h"
 
@@ -15,11 +18,14 @@ namespace ov::bridge {
 namespace {
 
 void print_usage(std::ostream& out) {
-  out << "Usage: ordovan-connector [--serve | --version | --help]\n"
+  out << "Usage: ordovan-connector [--serve | --demo [--port N] | --version | --help]\n"
          "  --serve    run the bridge alone in the foreground on http://"
       << app::BRIDGE_HOST << ":" << app::BRIDGE_PORT
       << "/\n"
          "             (prints the window's address with this run's key once)\n"
+         "  --demo     the same against a simulated TallyPrime and service started in this\n"
+         "             process, keeping its own state apart from the real one; --port N\n"
+         "             serves the bridge on port N instead\n"
          "  --version  print the name and version\n"
          "  --help     print this text\n";
 }
@@ -45,10 +51,28 @@ int serve() {
   return 0;
 }
 
+// --demo [--port N]; nothing when the arguments do not fit.
+std::optional<DemoOptions> demo_options(int argc, char** argv) {
+  DemoOptions options;
+  if (argc == 2) return options;
+  if (argc != 4 || std::string_view(argv[2]) != "--port") return std::nullopt;
+  const std::string_view text(argv[3]);
+  int port = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (error != std::errc() || end != text.data() + text.size() || port < 1 || port > 65535) return std::nullopt;
+  options.port = port;
+  return options;
+}
+
 }  // namespace
 
 int launch(int argc, char** argv) {
   std::string_view command = argc > 1 ? std::string_view(argv[1]) : std::string_view("--serve");
+  if (command == "--demo") {
+    if (auto options = demo_options(argc, argv)) return run_demo(*options);
+    print_usage(std::cerr);
+    return 2;
+  }
   if (argc > 2) command = "";
   if (command == "--version") {
     std::cout << app::APP_NAME << " " << app::VERSION << "\n";

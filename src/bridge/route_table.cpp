@@ -8,6 +8,8 @@ namespace ov::bridge {
 void add_all_routes(Routes& routes, Refresher& /*refresher*/) {
   add_state_routes(routes);
   add_recheck_routes(routes);
+  add_master_routes(routes);
+  add_import_routes(routes);
 }
 
 }  // namespace ov::bridge

@@ -14,6 +14,12 @@ void add_state_routes(Routes& routes);
 // POST /api/recheck (recheck_routes.cpp).
 void add_recheck_routes(Routes& routes);
 
+// POST /api/prepare, /api/preview, /api/import and GET /api/import/progress (import_routes.cpp).
+void add_import_routes(Routes& routes);
+// The TallyPrime master endpoints: companies, company choice, ledgers, voucher types and
+// vouchers (master_routes.cpp).
+void add_master_routes(Routes& routes);
+
 // Registers every group, in the order of the bridge's route table.
 void add_all_routes(Routes& routes, Refresher& refresher);
 

@@ -1,0 +1,103 @@
+#include "bridge/demo.h"
+
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "app/config.h"
+#include "app/store.h"
+#include "bridge/bridge_state.h"
+#include "bridge/log.h"
+#include "bridge/server.h"
+#include "ov/build_config.h"
+#include "platform/environment.h"
+#include "tools/service_sim/service_sim.h"
+#include "tools/tally_sim/tally_sim.h"
+
+namespace ov::bridge {
+namespace {
+
+constexpr const char* DEMO_FOLDER = "OrdovanTallyConnector-demo";
+constexpr const char* DEMO_FIXTURE = "trading";
+
+// The simulated books start afresh at every start, so the records of what an earlier demo
+// sent (and what it left parked) must go too, or every row would show as sent already.
+void forget_earlier_demo_state(const std::filesystem::path& state_file) {
+  std::error_code ec;
+  std::filesystem::remove(state_file, ec);
+  std::filesystem::remove(std::filesystem::path(state_file).concat(".tmp"), ec);
+}
+
+Json demo_config(const std::string& service_base) {
+  Json config = sim::ServiceSimulator::default_config();
+  config["apiBase"] = service_base;
+  config["requireLogin"] = false;
+  config["message"] = "Demo: this connector is talking to a simulated TallyPrime.";
+  return config;
+}
+
+void print_banner(const sim::TallySimulator& tally, const std::filesystem::path& data_dir, const std::string& root) {
+  std::cout << "DEMO MODE: this connector talks to a simulated TallyPrime, not to a real one.\n"
+            << "  simulated TallyPrime gateway  " << tally.base_url() << "  (company \u201c"
+            << tally.current_company() << "\u201d)\n"
+            << "  gateway faults               " << tally.control_base_url() << "/faults\n"
+            << "  demo state and copies        " << data_dir.string() << "\n"
+            << "  sample statement             " << ov::build::SOURCE_DIR << "/samples/statement.json\n"
+            << "Open the connector's window in a browser:\n"
+            << root << "?k=" << app::LOCAL_KEY() << std::endl;
+}
+
+}  // namespace
+
+std::filesystem::path demo_data_root() {
+  if (auto cache = app::env("XDG_CACHE_HOME"); cache && !cache->empty()) return std::filesystem::path(*cache) / DEMO_FOLDER;
+  if (auto home = app::env("HOME"); home && !home->empty())
+    return std::filesystem::path(*home) / ".cache" / DEMO_FOLDER;
+  return std::filesystem::temp_directory_path() / DEMO_FOLDER;
+}
+
+int run_demo(const DemoOptions& options) {
+  set_log_level(LogLevel::info);
+  // Before anything reads the application-data folder: the demo never touches the real one.
+  const std::filesystem::path root = demo_data_root();
+  if (!platform::set_environment_variable("LOCALAPPDATA", root.string())) {
+    std::cerr << app::APP_NAME << ": cannot keep the demo apart from the real settings.\n";
+    return 1;
+  }
+  const std::filesystem::path state_file = app::state_file();
+  forget_earlier_demo_state(state_file);
+
+  sim::TallySimulator tally;
+  sim::ServiceSimulator service;
+  try {
+    tally.load_fixture_file(sim::TallySimulator::fixture_path(DEMO_FIXTURE));
+    tally.start(0, 0);
+    service.start(0);
+  } catch (const std::exception& e) {
+    std::cerr << app::APP_NAME << ": the simulated peers did not start: " << e.what() << "\n";
+    return 1;
+  }
+  service.set_config(demo_config(service.base_url()));
+
+  app::Store store(state_file);
+  store.set_tally_port(tally.port());
+  BridgeOptions bridge_options;
+  bridge_options.api_base = service.base_url();
+  BridgeState state(store, bridge_options);
+  BridgeServer server(state);
+  const std::string host(app::BRIDGE_HOST);
+  const int port = options.port > 0 ? options.port : app::BRIDGE_PORT;
+  try {
+    server.bind(host, port);
+  } catch (const std::exception& e) {
+    std::cerr << app::APP_NAME << ": " << e.what() << " (is another copy running? try --port N)\n";
+    return 1;
+  }
+  const std::string address = "http://" + host + ":" + std::to_string(server.port()) + "/";
+  log_info("demo bridge listening on " + address + ", UI files from " + state.webui_dir().string());
+  print_banner(tally, state_file.parent_path(), address);
+  server.run();
+  return 0;
+}
+
+}  // namespace ov::bridge

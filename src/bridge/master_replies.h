@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tally/records.h"
+#include "util/json.h"
+
+namespace ov::bridge {
+
+// How many of TallyPrime's vouchers the window's read-only list shows, newest first.
+inline constexpr size_t NEWEST_VOUCHERS = 300;
+
+// True when `selected` is not empty and is not, letter for letter, one of `companies`.
+bool selection_missing(const std::string& selected, const std::vector<tally::CompanyEntry>& companies);
+
+// The company list's warning about a selection that is no longer open; "" when not missing.
+std::string selection_warning(const std::string& selected, bool missing);
+
+// The `limit` newest of `vouchers` (by their YYYYMMDD text; those of one date keep TallyPrime's
+// order) as the window lists them: {date (DD-MM-YYYY), narration, amount (2 decimals)}.
+Json newest_vouchers(std::vector<tally::DaybookEntry> vouchers, size_t limit = NEWEST_VOUCHERS);
+
+// The answer to a ledger save: ok true with `message` ("Ledger created." or "Ledger updated.")
+// when TallyPrime took it, else ok false with `error` (the first line error, or "Tally did not
+// accept the change."); then the reply record's members.
+Json ledger_save_answer(const tally::MasterResult& result);
+
+// True when TallyPrime took a master write: something created or altered and no error.
+bool master_accepted(const tally::MasterResult& result);
+
+}  // namespace ov::bridge
