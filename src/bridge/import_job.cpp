@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <unordered_set>
 
 #include "app/store.h"
 #include "bridge/bridge_state.h"
@@ -17,6 +18,7 @@
 #include "pipeline/mapping_edits.h"
 #include "pipeline/progress.h"
 #include "pipeline/send_records.h"
+#include "pipeline/text_fold.h"
 #include "tally/tally_client.h"
 #include "voucher/envelopes.h"
 #include "voucher/normalize.h"
@@ -64,6 +66,16 @@ void merge(Json& into, const Json& members) {
   for (const auto& [key, value] : members.items()) into[key] = value;
 }
 
+// TallyPrime's ledger names ignore letter case, so "Acme" and "ACME" are one ledger: a masters
+// request naming both would have the second refused as existing and stop the whole send.
+std::vector<voucher::LedgerToCreate> once_regardless_of_case(const std::vector<voucher::LedgerToCreate>& ledgers) {
+  std::vector<voucher::LedgerToCreate> out;
+  std::unordered_set<std::string> seen;
+  for (const auto& ledger : ledgers)
+    if (seen.insert(pipeline::fold_lower(pipeline::trim_spaces(ledger.first))).second) out.push_back(ledger);
+  return out;
+}
+
 // Every path out of an import leaves the progress inactive, an unexpected failure included.
 struct ProgressEnd {
   ~ProgressEnd() { pipeline::end_progress(); }
@@ -96,7 +108,7 @@ struct Masters {
 // The rows an import will send, and what it found on the way.
 struct Plan {
   std::vector<voucher::Transaction> to_import;
-  std::vector<voucher::LedgerToCreate> ledgers_to_create;
+  std::vector<voucher::LedgerToCreate> ledgers_to_create;  // each name once, any letter case
 };
 
 class ImportJob {
@@ -182,7 +194,7 @@ class ImportJob {
                     {"ledgersToCreate", to_create},
                     {"dedupeChecked", coverage.covered},
                     {"company", company_.empty() ? Json() : Json(company_)}};
-    return Plan{std::move(split.new_rows), std::move(checks.ledgers_to_create)};
+    return Plan{std::move(split.new_rows), once_regardless_of_case(checks.ledgers_to_create)};
   }
 
   Json send(Plan plan) {

@@ -1,0 +1,378 @@
+// /api/import through a real bridge against the gateway simulator: batches, what a send leaves
+// in the books and the state, failures mid-send and the settling that follows.
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <regex>
+#include <set>
+
+#include "app/store.h"
+#include "bridge/import_job.h"
+#include "gateway_proxy.h"
+#include "import_fixture.h"
+
+namespace ov::bridge::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Not;
+
+// An import reply of TallyPrime's form with these counts and no line errors.
+std::string import_reply(int created, int errors, int exceptions) {
+  return "<ENVELOPE><HEADER><VERSION>1</VERSION><STATUS>1</STATUS></HEADER><BODY><DATA><IMPORTRESULT><CREATED>" +
+         std::to_string(created) + "</CREATED><ALTERED>0</ALTERED><ERRORS>" + std::to_string(errors) +
+         "</ERRORS><EXCEPTIONS>" + std::to_string(exceptions) + "</EXCEPTIONS></IMPORTRESULT></DATA></BODY></ENVELOPE>";
+}
+
+// Runs `at` when the send reaches `point` of batch `batch`.
+void hook_at(std::function<void(int)> pipeline::SendHooks::*point, int batch, std::function<void()> at) {
+  auto hooks = std::make_shared<pipeline::SendHooks>();
+  (*hooks).*point = [batch, at](int b) {
+    if (b == batch) at();
+  };
+  set_send_hooks(hooks);
+}
+
+class ImportSendTest : public ImportTest {};
+
+TEST_F(ImportSendTest, SixtyRowsGoInThreeBatchesAndAreRecordedOnce) {
+  const Json body = statement_body(smart_data(party_lines(60)));
+  const Json reply = import(body);
+  EXPECT_EQ(reply["ok"], true);
+  EXPECT_EQ(reply["reconciled"], true);
+  EXPECT_EQ(reply["expected"], 60);
+  EXPECT_EQ(reply["created"], 60);
+  EXPECT_EQ(reply["batches"], 3);
+  EXPECT_EQ(reply["batchesTotal"], 3);
+  EXPECT_EQ(reply["ledgersCreated"], Json::array());
+  EXPECT_EQ(reply["toImport"], 60);
+  EXPECT_EQ(reply["duplicatesSkipped"], 0);
+  EXPECT_EQ(reply["invalidSkipped"], 0);
+  EXPECT_EQ(reply["company"], kCompany);
+  EXPECT_EQ(reply["message"], "Imported 60 voucher(s) into Tally.");
+  EXPECT_TRUE(reply["issues"].empty()) << reply["issues"].dump();
+  EXPECT_EQ(imports_posted(), 3);
+
+  // One stamp for the import, a random part per voucher, positions 1 to 60.
+  const auto ids = connector_vouchers_by_id();
+  ASSERT_EQ(ids.size(), 60u);
+  const std::regex form("OVC-(\\d{14})-[0-9a-f]{8}-(\\d+)");
+  std::set<std::string> stamps, randoms;
+  std::set<int> positions;
+  for (const auto& [id, count] : ids) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(id, m, form)) << id;
+    stamps.insert(m[1]);
+    randoms.insert(id.substr(19, 8));
+    positions.insert(std::stoi(m[2]));
+    EXPECT_EQ(count, 1);
+  }
+  EXPECT_EQ(stamps.size(), 1u);
+  EXPECT_EQ(randoms.size(), 60u);
+  EXPECT_EQ(*positions.begin(), 1);
+  EXPECT_EQ(*positions.rbegin(), 60);
+
+  const auto records = store_->vouchers(kCompany);
+  ASSERT_EQ(records.size(), 60u);
+  EXPECT_EQ(records[0]["bankLedger"], kBank);
+  EXPECT_EQ(records[0]["accountHolder"], "Account Holder");
+  EXPECT_EQ(records[0]["ledger"], "Kumar Suppliers");
+  EXPECT_EQ(records[0]["voucherType"], "Payment");
+  EXPECT_TRUE(std::regex_match(records[0].value("importedAt", ""), std::regex("\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d")));
+  EXPECT_EQ(store_->imported_keys(kCompany).size(), 60u);
+  EXPECT_TRUE(store_->pending_imports(kCompany).empty());
+
+  // Three request copies and three reply copies.
+  const std::filesystem::path diagnostics = reply.value("diagnosticsDir", "");
+  EXPECT_EQ(diagnostics.parent_path().parent_path(), dir_.path());
+  size_t copies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(diagnostics)) copies += entry.is_regular_file();
+  EXPECT_EQ(copies, 6u);
+  EXPECT_EQ(get_json("/api/import/progress")["active"], false);
+}
+
+TEST_F(ImportSendTest, TheSameStatementAgainImportsNothing) {
+  const Json body = statement_body(smart_data(party_lines(30)));
+  ASSERT_EQ(import(body)["created"], 30);
+  const int posted = imports_posted();
+
+  const Json again = import(body);
+  EXPECT_EQ(again["ok"], true);
+  EXPECT_EQ(again["created"], 0);
+  EXPECT_EQ(again["expected"], 0);
+  EXPECT_EQ(again["reconciled"], true);
+  EXPECT_EQ(again["duplicatesSkipped"], 30);
+  EXPECT_EQ(again["message"], "Nothing new to import (all rows were duplicates or invalid).");
+  EXPECT_EQ(imports_posted(), posted);
+  EXPECT_EQ(connector_vouchers_by_id().size(), 30u);
+}
+
+// Rows found in neither the Day Book nor the local record because TallyPrime shows another
+// period: only the connector's own record keeps the second import from posting them again.
+TEST_F(ImportSendTest, TheLocalRecordAloneStopsASecondPostOutsideTheShownPeriod) {
+  const Json body = statement_body(smart_data(party_lines(10, [](int i) { return std::to_string(10 + i) + "/02/24"; })));
+  const Json first = import(body);
+  ASSERT_EQ(first["created"], 10);
+  EXPECT_THAT(issue_codes(first), Contains("PERIOD_HIDES_DUPLICATES"));
+  const Json again = import(body);
+  EXPECT_EQ(again["created"], 0);
+  EXPECT_EQ(again["duplicatesSkipped"], 10);
+  EXPECT_EQ(again["dedupeChecked"], false);
+  EXPECT_EQ(connector_vouchers_by_id().size(), 10u);
+}
+
+TEST_F(ImportSendTest, WithoutSkippingDuplicatesKnownRowsGoAgainButIdenticalRowsOnce) {
+  std::vector<StatementLine> lines = party_lines(5);
+  lines.push_back(lines[2]);  // the same line twice in one statement
+  const Json body = statement_body(smart_data(lines));
+  const Json first = import(body);
+  ASSERT_EQ(first["created"], 5);
+  EXPECT_EQ(first["duplicatesSkipped"], 1);
+
+  const Json again = import(statement_body(smart_data(lines), {{"skipDuplicates", false}}));
+  EXPECT_EQ(again["created"], 5);
+  EXPECT_EQ(again["duplicatesSkipped"], 1);
+  EXPECT_EQ(connector_vouchers_by_id().size(), 10u);
+}
+
+TEST_F(ImportSendTest, DryRunChecksEverythingAndWritesNothing) {
+  const Json reply = import(statement_body(smart_data(party_lines(12)), {{"dryRun", true}}));
+  EXPECT_EQ(reply["ok"], true);
+  EXPECT_EQ(reply["dryRun"], true);
+  EXPECT_EQ(reply["toImport"], 12);
+  EXPECT_EQ(reply["message"], "Ready to send 12 voucher(s).");
+  EXPECT_EQ(imports_posted(), 0);
+  EXPECT_TRUE(store_->pending_imports(kCompany).empty());
+  EXPECT_TRUE(store_->vouchers(kCompany).empty());
+  EXPECT_EQ(get_json("/api/import/progress")["active"], false);
+
+  import(statement_body(smart_data(party_lines(12))));
+  const Json nothing = import(statement_body(smart_data(party_lines(12)), {{"dryRun", true}}));
+  EXPECT_EQ(nothing["message"], "Nothing new to send.");
+}
+
+TEST_F(ImportSendTest, MissingLedgersAreCreatedFirstAndTheLedgerListGoesStale) {
+  const Json smart = smart_data(party_lines(4));
+  ASSERT_EQ(prepare(statement_body(smart))["ledgers"].size(), 24u + 2u);  // fixture ledgers and Cash, P&L
+  const Json mapping{{"0", {{"ledger", "Acme Logistics"}}}, {"1", {{"ledger", "ACME LOGISTICS"}}}};
+  const Json reply = import(statement_body(smart, {{"bankLedger", "Kaveri Commercial Bank"}, {"mapping", mapping}}));
+  EXPECT_EQ(reply["ok"], true) << reply["issues"].dump(1);
+  EXPECT_EQ(reply["created"], 4);
+  EXPECT_EQ(reply["ledgersToCreate"], Json({"Kaveri Commercial Bank", "Acme Logistics", "ACME LOGISTICS"}));
+  // TallyPrime's names ignore letter case: the two spellings are one ledger, created once.
+  EXPECT_EQ(reply["ledgersCreated"], Json({"Kaveri Commercial Bank", "Acme Logistics"}));
+  EXPECT_THAT(issue_codes(reply), Contains("LEDGER_WILL_BE_CREATED"));
+
+  std::map<std::string, std::string> parents;
+  const Json books = tally_.books(kCompany);
+  for (const auto& l : books["ledgers"]) parents[l["name"]] = l["parent"];
+  EXPECT_EQ(parents["Kaveri Commercial Bank"], "Bank Accounts");
+  EXPECT_EQ(parents["Acme Logistics"], "Suspense A/c");
+  // Within the cache's minute, the next review already lists the new ledgers.
+  const Json after = prepare(statement_body(smart));
+  std::set<std::string> names;
+  for (const auto& l : after["ledgers"]) names.insert(l["name"]);
+  EXPECT_TRUE(names.count("Kaveri Commercial Bank"));
+}
+
+// Ledgers created by a send that then stopped exist in TallyPrime: the next import, within the
+// ledger list's minute, must not try to create them again.
+TEST_F(ImportSendTest, LedgersCreatedBeforeAStoppedSendAreNotCreatedAgain) {
+  const Json body = statement_body(smart_data(party_lines(4, [](int i) { return i == 3 ? "15/07/24" : "01/07/24"; })),
+                                   {{"mapping", {{"3", {{"ledger", "Acme Logistics"}}}}}});
+  tally_.set_educational_mode(true);
+  const Json stopped = import(body);
+  EXPECT_EQ(stopped["ledgersCreated"], Json({"Acme Logistics"}));
+  EXPECT_EQ(stopped["created"], 3);
+  EXPECT_EQ(stopped["reconciled"], false);
+
+  tally_.set_educational_mode(false);
+  const Json again = import(body);
+  EXPECT_EQ(again["ledgersToCreate"], Json::array());
+  EXPECT_EQ(again["created"], 1);
+  EXPECT_EQ(again["reconciled"], true) << again["issues"].dump();
+}
+
+TEST_F(ImportSendTest, DataCheckBlockersAreReportedAllAtOnce) {
+  std::vector<StatementLine> lines = party_lines(6);
+  lines[5].date = "15/12/23";  // before the books begin (01-01-2024)
+  const Json mapping{{"0", {{"ledger", "Patel Wholesale"}}},          // the bank ledger as particulars
+                     {"1", {{"voucherType", "Cash Memo"}}},           // no such voucher type
+                     {"2", {{"ledger", "Nobody Traders"}}}};          // no such ledger, none created
+  const Json reply = import(statement_body(
+      smart_data(lines), {{"bankLedger", "Patel Wholesale"}, {"autoCreateLedgers", false}, {"mapping", mapping}}));
+  EXPECT_EQ(reply["ok"], false);
+  EXPECT_EQ(reply["blocked"], true);
+  EXPECT_THAT(issue_codes(reply), ElementsAre("BANK_LEDGER_NOT_BANK", "BANK_LEDGER_IS_PARTICULARS", "DATE_BEFORE_BOOKS",
+                                              "VOUCHER_TYPE_MISSING", "LEDGER_MISSING"));
+  EXPECT_EQ(reply["error"], reply["issues"][0]["title"]);
+  EXPECT_EQ(issue_of(reply, "DATE_BEFORE_BOOKS")["rows"], Json({6}));
+  EXPECT_EQ(issue_of(reply, "BANK_LEDGER_IS_PARTICULARS")["rows"], Json({1}));
+  EXPECT_EQ(reply["toImport"], 6);  // the summary travels with a blocked answer
+  EXPECT_TRUE(reply.contains("diagnosticsDir"));
+  EXPECT_EQ(imports_posted(), 0);
+  EXPECT_EQ(get_json("/api/import/progress")["active"], false);
+}
+
+TEST_F(ImportSendTest, ABatchPartlyRejectedIsReadBackAndTheSendStopsThere) {
+  // Educational mode takes vouchers dated the 1st, 2nd and 31st only; five rows of batch 2 are not.
+  auto date_of = [](int i) {
+    if (i >= 30 && i < 35) return std::string("15/07/24");
+    return std::string(i % 2 ? "01/07/24" : "02/08/24");
+  };
+  tally_.set_educational_mode(true);
+  const Json reply = import(statement_body(smart_data(party_lines(60, date_of))));
+  EXPECT_EQ(reply["ok"], true);
+  EXPECT_EQ(reply["reconciled"], false);
+  EXPECT_EQ(reply["created"], 45);
+  EXPECT_EQ(reply["batches"], 2);
+  EXPECT_EQ(reply["batchesTotal"], 3);
+  EXPECT_EQ(reply["message"], "Imported 45 of 60 voucher(s) — see below.");
+  EXPECT_THAT(issue_codes(reply), Not(Contains("TALLY_REJECTED")));
+  EXPECT_FALSE(reply["issues"].empty());
+  EXPECT_EQ(imports_posted(), 2);  // batch 3 never went
+  EXPECT_EQ(connector_vouchers_by_id().size(), 45u);
+  EXPECT_EQ(store_->vouchers(kCompany).size(), 45u);
+  EXPECT_TRUE(store_->pending_imports(kCompany).empty());
+  expect_every_voucher_accounted_for();
+}
+
+TEST_F(ImportSendTest, ABatchWithExceptionsAndNoReasonIsRejectedWithTheCounts) {
+  GatewayProxy proxy(tally_.port());
+  store_->set_tally_port(proxy.port());
+  hook_at(&pipeline::SendHooks::after_clear, 1, [&] { proxy.answer_once("<VOUCHER", import_reply(0, 0, 1)); });
+  const Json reply = import(statement_body(smart_data(party_lines(60))));
+  EXPECT_EQ(reply["created"], 25);
+  EXPECT_EQ(reply["batches"], 2);
+  const Json rejected = issue_of(reply, "TALLY_REJECTED");
+  ASSERT_FALSE(rejected.is_null()) << reply["issues"].dump();
+  EXPECT_EQ(rejected["title"], "Tally rejected 25 voucher(s)");
+  EXPECT_EQ(rejected["detail"], "Tally created 0 of 25 and gave no reason (errors=0, exceptions=1).");
+  EXPECT_TRUE(store_->pending_imports(kCompany).empty());
+  EXPECT_EQ(connector_vouchers_by_id().size(), 25u);
+}
+
+// The connection drops in batch 2 with ten of its vouchers stored, and TallyPrime stays away:
+// the batch stays parked. The next import settles it first and sends only what is missing.
+TEST_F(ImportSendTest, ALostConnectionLeavesTheBatchParkedAndTheNextImportSettlesIt) {
+  auto hooks = std::make_shared<pipeline::SendHooks>();
+  hooks->after_clear = [&](int batch) {
+    if (batch == 1) tally_.set_fault(sim::Fault::crash_mid_batch(10));
+  };
+  hooks->after_failed_post = [&](int) { tally_.set_fault(sim::Fault::port_closed()); };
+  set_send_hooks(hooks);
+
+  const Json body = statement_body(smart_data(party_lines(60)));
+  const Json cut = import(body);
+  EXPECT_EQ(cut["ok"], true);
+  EXPECT_EQ(cut["reconciled"], false);
+  EXPECT_EQ(cut["created"], 25);
+  EXPECT_EQ(cut["batches"], 1);
+  EXPECT_EQ(cut["batchesTotal"], 3);
+  EXPECT_EQ(cut["message"], "Imported 25 of 60 voucher(s) — see below.");
+  const std::vector<std::string> codes = issue_codes(cut);
+  ASSERT_EQ(codes.size(), 2u) << cut["issues"].dump();
+  EXPECT_EQ(codes[1], "IMPORT_UNVERIFIED");
+  EXPECT_EQ(store_->pending_imports(kCompany).size(), 25u);
+  expect_every_voucher_accounted_for();
+
+  set_send_hooks(nullptr);
+  tally_.clear_faults();
+  const Json settled = import(body);
+  EXPECT_EQ(settled["ok"], true);
+  const Json partial = issue_of(settled, "PARTIAL_IMPORT");
+  ASSERT_FALSE(partial.is_null()) << settled["issues"].dump();
+  EXPECT_EQ(partial["title"], "10 of 25 vouchers got into Tally before it stopped");
+  EXPECT_EQ(settled["duplicatesSkipped"], 35);
+  EXPECT_EQ(settled["created"], 25);
+  EXPECT_EQ(settled["reconciled"], true);
+  EXPECT_TRUE(store_->pending_imports(kCompany).empty());
+  for (const auto& [key, count] : vouchers_per_key()) EXPECT_EQ(count, 1) << key;
+  EXPECT_EQ(connector_vouchers_by_id().size(), 60u);
+}
+
+// Parked vouchers that cannot be verified may already be in the books without their
+// fingerprints recorded; the import stops there rather than risk posting them twice. The rows
+// lie outside the period TallyPrime shows, so its Day Book cannot catch a second post either.
+TEST_F(ImportSendTest, ParkedVouchersThatCannotBeVerifiedBlockTheImport) {
+  GatewayProxy proxy(tally_.port());
+  store_->set_tally_port(proxy.port());
+  const Json body = statement_body(smart_data(party_lines(30, [](int i) { return std::to_string(1 + i % 28) + "/02/24"; })));
+  // Batch 1 lands in full, but its answer says nothing was created, and the read-back fails.
+  proxy.answer_once("<VOUCHER", import_reply(0, 0, 0), true);
+  hook_at(&pipeline::SendHooks::after_post, 1, [&] { proxy.cut("Voucher Register"); });
+  const Json first = import(body);
+  EXPECT_EQ(first["created"], 0);
+  EXPECT_THAT(issue_codes(first), Contains("IMPORT_UNVERIFIED"));
+  ASSERT_EQ(store_->pending_imports(kCompany).size(), 25u);
+  ASSERT_EQ(connector_vouchers_by_id().size(), 25u);
+  const int posted = imports_posted();
+
+  const Json blocked = import(body);
+  EXPECT_EQ(blocked["ok"], false);
+  EXPECT_EQ(blocked["blocked"], true);
+  EXPECT_THAT(issue_codes(blocked), ElementsAre("IMPORT_UNVERIFIED"));
+  EXPECT_EQ(blocked["error"], "Can't confirm yet what reached Tally");
+  EXPECT_EQ(imports_posted(), posted);
+  EXPECT_EQ(store_->pending_imports(kCompany).size(), 25u);
+
+  set_send_hooks(nullptr);
+  proxy.clear();
+  const Json settled = import(body);
+  EXPECT_EQ(settled["ok"], true);
+  EXPECT_EQ(issue_of(settled, "PARTIAL_IMPORT")["title"], "25 of 25 vouchers got into Tally before it stopped");
+  EXPECT_EQ(settled["created"], 5);
+  EXPECT_TRUE(store_->pending_imports(kCompany).empty());
+  for (const auto& [key, count] : vouchers_per_key()) EXPECT_EQ(count, 1) << key;
+  EXPECT_EQ(connector_vouchers_by_id().size(), 30u);
+  expect_every_voucher_accounted_for();
+}
+
+TEST_F(ImportSendTest, TallyClosedAtTheStartBlocksWithItsDiagnosis) {
+  tally_.set_fault(sim::Fault::port_closed());
+  const Json reply = import(statement_body(smart_data(party_lines(3))));
+  EXPECT_EQ(reply["ok"], false);
+  EXPECT_EQ(reply["blocked"], true);
+  ASSERT_EQ(reply["issues"].size(), 1u);
+  EXPECT_EQ(reply["error"], reply["issues"][0]["title"]);
+  EXPECT_FALSE(reply.contains("toImport"));
+  EXPECT_EQ(get_json("/api/import/progress")["active"], false);
+}
+
+TEST_F(ImportSendTest, ProgressFollowsASlowSendWithoutWaitingForIt) {
+  tally_.set_fault(sim::Fault::delay(150));
+  const Json body = statement_body(smart_data(party_lines(60)));
+  auto running = std::async(std::launch::async, [&] { return import(body); });
+
+  std::set<std::string> stages;
+  std::vector<int> done;
+  bool saw_working = false;
+  for (int i = 0; i < 400 && running.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready; ++i) {
+    const auto started = std::chrono::steady_clock::now();
+    const Json progress = get_json("/api/import/progress");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
+    if (progress["active"] == true) {
+      stages.insert(progress["stage"].get<std::string>());
+      if (progress["stage"] == "Sending vouchers to Tally") {
+        EXPECT_EQ(progress["total"], 60);
+        done.push_back(progress["done"]);
+      }
+      EXPECT_TRUE(progress.contains("at"));
+    }
+    saw_working = saw_working || get_json("/api/state")["tally"]["working"] == true;
+  }
+  const Json reply = running.get();
+  EXPECT_EQ(reply["created"], 60);
+  EXPECT_TRUE(stages.count("Sending vouchers to Tally"));
+  EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+  EXPECT_TRUE(saw_working);
+  const Json after = get_json("/api/import/progress");
+  EXPECT_EQ(after["active"], false);
+  EXPECT_EQ(after["stage"], "");
+}
+
+}  // namespace
+}  // namespace ov::bridge::testing
