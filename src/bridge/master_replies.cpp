@@ -4,6 +4,7 @@
 
 #include "bridge/review_grid.h"
 #include "pipeline/dedupe_context.h"
+#include "tally/html_entities.h"
 
 namespace ov::bridge {
 
@@ -29,6 +30,10 @@ Json newest_vouchers(std::vector<tally::DaybookEntry> vouchers, size_t limit) {
   return out;
 }
 
+std::string refusal_text(const tally::MasterResult& result, const std::string& fallback) {
+  return result.lineErrors.empty() ? fallback : tally::resolve_html_references(result.lineErrors.front());
+}
+
 bool master_accepted(const tally::MasterResult& result) {
   return result.created + result.altered != 0 && result.errors == 0;
 }
@@ -37,7 +42,7 @@ Json ledger_save_answer(const tally::MasterResult& result) {
   Json answer = Json::object();
   if (!master_accepted(result)) {
     answer["ok"] = false;
-    answer["error"] = result.lineErrors.empty() ? "Tally did not accept the change." : result.lineErrors.front();
+    answer["error"] = refusal_text(result, "Tally did not accept the change.");
   } else {
     answer["ok"] = true;
     answer["message"] = result.created != 0 ? "Ledger created." : "Ledger updated.";

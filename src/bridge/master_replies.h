@@ -23,9 +23,13 @@ std::string selection_warning(const std::string& selected, bool missing);
 Json newest_vouchers(std::vector<tally::DaybookEntry> vouchers, size_t limit = NEWEST_VOUCHERS);
 
 // The answer to a ledger save: ok true with `message` ("Ledger created." or "Ledger updated.")
-// when TallyPrime took it, else ok false with `error` (the first line error, or "Tally did not
-// accept the change."); then the reply record's members.
+// when TallyPrime took it, else ok false with `error` (refusal_text, or "Tally did not accept
+// the change."); then the reply record's members as TallyPrime gave them.
 Json ledger_save_answer(const tally::MasterResult& result);
+
+// The words of a refused master write for the user: TallyPrime's first line error with its
+// character references resolved (it writes apostrophes as "&apos;"), or `fallback`.
+std::string refusal_text(const tally::MasterResult& result, const std::string& fallback);
 
 // True when TallyPrime took a master write: something created or altered and no error.
 bool master_accepted(const tally::MasterResult& result);

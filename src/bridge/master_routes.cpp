@@ -115,7 +115,7 @@ void add_master_routes(Routes& routes) {
     const tally::MasterResult result = client.create_voucher_type(name, parent);
     state.lists()._invalidate_vtypes();
     if (!master_accepted(result))
-      return Reply::failure(200, result.lineErrors.empty() ? "Tally did not accept the voucher type." : result.lineErrors.front());
+      return Reply::failure(200, refusal_text(result, "Tally did not accept the voucher type."));
     return Reply::ok(Json{{"message", "Voucher type \u201c" + name + "\u201d created."}, {"name", name}});
   });
 

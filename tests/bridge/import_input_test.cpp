@@ -1,0 +1,125 @@
+// Bad input to the import routes: bodies of the wrong types are refused before anything runs;
+// anything that fits the types but not a statement becomes invalid rows or issues, and never
+// a write to TallyPrime without a record of it.
+#include <gmock/gmock.h>
+
+#include "app/store.h"
+#include "import_fixture.h"
+
+namespace ov::bridge::testing {
+namespace {
+
+using ::testing::Contains;
+
+class ImportInputTest : public ImportTest {};
+
+TEST_F(ImportInputTest, BodiesOfTheWrongTypesAreRefusedBeforeTheRouteRuns) {
+  const Json good = statement_body(smart_data(party_lines(2)));
+  struct Case {
+    const char* name;
+    const char* member;
+    Json value;  // null here removes the member
+  };
+  const Case cases[] = {
+      {"no Smart Data", "smartData", nullptr},
+      {"Smart Data a list", "smartData", Json::array({1, 2})},
+      {"rows a text", "smartData", {{"headers", Json::array()}, {"rows", "01/07/24,UPI,100"}}},
+      {"a row that is not a list", "smartData", {{"rows", Json::array({Json::array({"01/07/24"}), 5})}}},
+      {"a header that is not a text", "smartData", {{"headers", Json::array({"Date", 7})}, {"rows", Json::array()}}},
+      {"no bank ledger", "bankLedger", nullptr},
+      {"bank ledger a number", "bankLedger", 42},
+      {"from date a number", "fromDate", 20240701},
+      {"mapping a list", "mapping", Json::array({{{"include", false}}})},
+      {"dry run a text", "dryRun", "yes"},
+      {"ledger creation a number", "autoCreateLedgers", 0},
+      {"skipping duplicates null", "skipDuplicates", nullptr},
+  };
+  for (const auto& c : cases) {
+    Json body = good;
+    if (c.value.is_null() && std::string(c.member) != "skipDuplicates")
+      body.erase(c.member);
+    else
+      body[c.member] = c.value;
+    for (const char* path : {"/api/prepare", "/api/import"}) {
+      if (std::string(path) == "/api/prepare" &&
+          (std::string(c.member) == "mapping" || std::string(c.member) == "dryRun" ||
+           std::string(c.member) == "autoCreateLedgers" || std::string(c.member) == "skipDuplicates"))
+        continue;  // members prepare does not read
+      const Json refused = post_json(path, body, 422);
+      EXPECT_EQ(refused["ok"], false) << c.name << " " << path;
+      EXPECT_FALSE(refused["detail"].empty()) << c.name << " " << path;
+    }
+  }
+  EXPECT_EQ(imports_posted(), 0);
+  post_json("/api/prepare", good, 200);
+}
+
+TEST_F(ImportInputTest, RowsOfStrangeShapesBecomeInvalidRows) {
+  const Json smart{{"headers", {"Date", "Narration", "Withdrawal", "Deposit", "Balance"}},
+                   {"rows",
+                    {Json::array(),
+                     {nullptr, nullptr, nullptr},
+                     {"01/07/24"},
+                     {{{"a", 1}}, {1, 2}, true, 5.5, nullptr},
+                     {"31/02/24", "NEFT ACME", "100.00", "", ""},
+                     {"not a date", "UPI", "abc", "", ""},
+                     {"01/07/24", "UPI X", "1e400", "", ""},
+                     {"02/07/24", "UPI Y", "", "", "", "", "", "", "extra cells"},
+                     {20240703, 12345, -500, nullptr, 1000}}}};
+  const Json grid = prepare(statement_body(smart));
+  EXPECT_EQ(grid["ok"], true);
+  ASSERT_EQ(grid["rows"].size(), 9u);
+  for (const auto& row : grid["rows"]) {
+    if (row["valid"] == true) continue;
+    EXPECT_FALSE(row["reason"].get<std::string>().empty()) << row.dump();
+    EXPECT_EQ(row["include"], false);
+    EXPECT_EQ(row["amount"], 0.0);
+  }
+  const Json reply = import(statement_body(smart));
+  EXPECT_EQ(reply["invalidSkipped"].get<int>() + reply["toImport"].get<int>(), 9) << reply.dump();
+  expect_every_voucher_accounted_for();
+}
+
+TEST_F(ImportInputTest, MappingEditsOfTheWrongTypesAreIgnored) {
+  const Json smart = smart_data(party_lines(4));
+  const Json mapping{{"0", {{"include", "no"}}},          // only false leaves a row out
+                     {"1", {{"amount", Json::array({1})}}},
+                     {"abc", {{"include", false}}},        // not an index
+                     {"2", "not an object"},
+                     {"-1", {{"include", false}}},
+                     {"03", {{"include", false}}},
+                     {"3", {{"ledger", 12}, {"voucherType", Json::object()}, {"narration", nullptr}}}};
+  const Json dry = import(statement_body(smart, {{"mapping", mapping}, {"dryRun", true}}));
+  EXPECT_EQ(dry["ok"], true) << dry.dump();
+  EXPECT_EQ(dry["toImport"], 4);
+  const Json sent = import(statement_body(smart, {{"mapping", mapping}}));
+  EXPECT_EQ(sent["created"], 4);
+  const auto records = store_->vouchers(kCompany);
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[1]["amount"], 1007.25);  // the amount [1] changed nothing
+  EXPECT_EQ(records[3]["ledger"], "12");     // a number is taken as its text
+}
+
+TEST_F(ImportInputTest, ABankLedgerOfBlanksBlocksWithoutCreatingAnything) {
+  const Json reply = import(statement_body(smart_data(party_lines(3)), {{"bankLedger", "   "}}));
+  EXPECT_EQ(reply["blocked"], true);
+  EXPECT_THAT(issue_codes(reply), Contains("LEDGER_MISSING"));
+  EXPECT_EQ(reply["ledgersToCreate"], Json::array());
+  EXPECT_EQ(imports_posted(), 0);
+}
+
+TEST_F(ImportInputTest, AHundredThousandRowsAreReviewedAndCheckedWholly) {
+  const Json smart = smart_data(party_lines(100000, [](int i) {
+    return std::to_string(1 + i % 28) + "/" + std::to_string(1 + (i / 28) % 12) + "/24";
+  }));
+  const Json grid = prepare(statement_body(smart));
+  EXPECT_EQ(grid["rows"].size(), 100000u);
+  EXPECT_EQ(grid["summary"]["total"], 100000);
+  const Json dry = import(statement_body(smart, {{"dryRun", true}}));
+  EXPECT_EQ(dry["ok"], true) << dry.value("error", "");
+  EXPECT_EQ(dry["toImport"].get<int>() + dry["duplicatesSkipped"].get<int>(), 100000);
+  EXPECT_EQ(imports_posted(), 0);
+}
+
+}  // namespace
+}  // namespace ov::bridge::testing
