@@ -1,0 +1,177 @@
+// The connector's promise, tested on a real process: whichever point of a send the process is
+// killed at (SIGKILL, no chance to tidy up), a restart on the same state folder and a second
+// import of the same statement leave every statement row in TallyPrime's books exactly once
+// and nothing parked. The rows lie outside the period TallyPrime shows, so its Day Book cannot
+// catch a second post: only the connector's own records keep the books straight.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <future>
+#include <map>
+#include <signal.h>
+
+#include "app/store.h"
+#include "app/temp_folder.h"
+#include "connector_process.h"
+#include "pipeline/dedupe.h"
+#include "pipeline/dedupe_context.h"
+#include "tools/service_sim/service_sim.h"
+#include "tools/tally_sim/tally_sim.h"
+
+namespace ov::e2e {
+namespace {
+
+constexpr const char* kCompany = "Sharma & Sons Traders";
+constexpr int kRows = 60;
+
+// 60 lines of distinct keys dated in February 2024 (after the books begin, before the period
+// TallyPrime shows), one of them to a ledger that does not exist yet.
+Json statement_body() {
+  Json rows = Json::array();
+  double balance = 250000;
+  for (int i = 0; i < kRows; ++i) {
+    char date[16], amount[32], closing[32];
+    std::snprintf(date, sizeof date, "%02d/02/24", 1 + i % 28);
+    const double value = 500.0 + 3.5 * i;
+    const bool out = i % 3 != 0;
+    balance += out ? -value : value;
+    std::snprintf(amount, sizeof amount, "%.2f", value);
+    std::snprintf(closing, sizeof closing, "%.2f", balance);
+    const std::string narration = out ? "NEFT DR-KUMAR SUPPLIERS-INV " + std::to_string(700 + i)
+                                      : "UPI-GUPTA ENTERPRISES-REF " + std::to_string(900 + i);
+    rows.push_back({date, narration, "", date, out ? amount : "", out ? "" : amount, closing});
+  }
+  Json smart{{"headers", {"Date", "Narration", "Chq./Ref.No.", "Value Dt", "Withdrawal Amt.", "Deposit Amt.",
+                          "Closing Balance"}},
+             {"rows", rows}};
+  return Json{{"smartData", smart},
+              {"bankLedger", "HDFC Bank"},
+              {"mapping", {{"4", {{"ledger", "Courier Charges"}}}}}};
+}
+
+struct Connector {
+  std::unique_ptr<ChildProcess> process;
+  int port = 0;
+  std::string key;
+};
+
+class CrashSafetyTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    tally_.load_fixture_file(sim::TallySimulator::fixture_path("trading"));
+    tally_.start(0);
+    Json config = sim::ServiceSimulator::default_config();
+    config["requireLogin"] = false;
+    service_.set_config(config);
+    service_.start(0);
+  }
+
+  Connector start_connector(const std::string& crash_at) {
+    std::map<std::string, std::string> env{{"LOCALAPPDATA", folder_.path().string()}};
+    if (!crash_at.empty()) env["OV_CRASH_AT"] = crash_at;
+    Connector c;
+    c.process = std::make_unique<ChildProcess>(
+        CRASH_CONNECTOR, std::vector<std::string>{"--tally-port", std::to_string(tally_.port()), "--service", service_.base_url()},
+        env);
+    std::optional<std::string> address = c.process->read_line(std::chrono::seconds(20));
+    if (!address) return c;
+    const size_t colon = address->rfind(':'), slash = address->find('/', colon);
+    c.port = std::stoi(address->substr(colon + 1, slash - colon - 1));
+    c.key = address->substr(address->find("?k=") + 3);
+    return c;
+  }
+
+  static httplib::Result post_import(const Connector& c, const std::string& body) {
+    httplib::Client client("127.0.0.1", c.port);
+    client.set_read_timeout(std::chrono::seconds(60));
+    return client.Post("/api/import", {{"X-OV-Local-Key", c.key}}, body, "application/json");
+  }
+
+  // Vouchers of the books per statement key, and per remote id of the connector's.
+  std::map<std::string, int> per_key() const {
+    std::map<std::string, int> out;
+    const Json books = tally_.books(kCompany);
+    for (const auto& v : books["vouchers"]) {
+      double largest = 0;
+      for (const auto& line : v["ledgerEntries"]) largest = std::max(largest, std::fabs(line.value("amount", 0.0)));
+      ++out[pipeline::_fingerprint(pipeline::make_key(v.value("date", ""), largest, v.value("narration", "")))];
+    }
+    return out;
+  }
+  std::map<std::string, int> per_remote_id() const {
+    std::map<std::string, int> out;
+    const Json books = tally_.books(kCompany);
+    for (const auto& v : books["vouchers"])
+      if (v.value("remoteId", "").rfind("OVC-", 0) == 0) ++out[v.value("remoteId", "")];
+    return out;
+  }
+
+  app::testing::TempFolder folder_;
+  sim::TallySimulator tally_;
+  sim::ServiceSimulator service_;
+};
+
+TEST_P(CrashSafetyTest, EveryRowEndsUpInTheBooksExactlyOnce) {
+  const std::string body = statement_body().dump();
+  const std::map<std::string, int> before = per_key();
+
+  {
+    Connector doomed = start_connector(GetParam());
+    ASSERT_GT(doomed.port, 0) << "the connector did not start";
+    auto answer = std::async(std::launch::async, [&] { return post_import(doomed, body); });
+    std::optional<std::string> line = doomed.process->read_line(std::chrono::seconds(60));
+    ASSERT_TRUE(line) << "the send never reached " << GetParam();
+    EXPECT_EQ(*line, "CRASH-POINT " + GetParam());
+    EXPECT_EQ(doomed.process->kill_and_reap(), SIGKILL);
+    EXPECT_FALSE(answer.get()) << "a killed connector cannot answer";
+  }
+
+  Connector restarted = start_connector("");
+  ASSERT_GT(restarted.port, 0);
+  httplib::Result settled = post_import(restarted, body);
+  ASSERT_TRUE(settled);
+  ASSERT_EQ(settled->status, 200);
+  const Json reply = Json::parse(settled->body);
+  EXPECT_EQ(reply["ok"], true) << reply.dump(1);
+  EXPECT_EQ(reply["reconciled"], true) << reply["issues"].dump(1);
+
+  httplib::Result again = post_import(restarted, body);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(Json::parse(again->body)["created"], 0);
+  restarted.process->kill_and_reap();
+
+  // Every statement row once, every connector voucher once, nothing parked, all recorded.
+  std::map<std::string, int> after = per_key();
+  int new_keys = 0;
+  for (const auto& [key, count] : after) {
+    const int earlier = before.count(key) ? before.at(key) : 0;
+    EXPECT_LE(count - earlier, 1) << key;
+    new_keys += count - earlier;
+  }
+  EXPECT_EQ(new_keys, kRows);
+  const auto ids = per_remote_id();
+  EXPECT_EQ(ids.size(), size_t(kRows));
+  for (const auto& [id, count] : ids) EXPECT_EQ(count, 1) << id;
+
+  app::Store store(folder_.path() / "OrdovanTallyConnector" / "state.json");
+  EXPECT_TRUE(store.pending_imports(kCompany).empty());
+  EXPECT_EQ(store.vouchers(kCompany).size(), size_t(kRows));
+  EXPECT_EQ(store.imported_keys(kCompany).size(), size_t(kRows));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPointOfASend, CrashSafetyTest,
+                         ::testing::Values("after_park:1", "after_post:1", "after_record:1", "after_clear:1",
+                                           "after_park:2", "after_post:2", "after_record:2", "after_clear:2",
+                                           "after_park:3", "after_post:3", "after_record:3"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (c == ':') c = '_';
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace ov::e2e
