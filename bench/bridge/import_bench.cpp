@@ -1,0 +1,233 @@
+// /api/prepare of a 5,000-row statement against a company of 5,000 ledgers whose Day Book holds
+// 20,000 vouchers, through a real bridge over loopback HTTP. Target: under 1 s of the
+// connector's own time. The simulator's share (building its replies for the same requests,
+// transport included) is measured by replaying the requests the prepare made straight to the
+// simulator, and subtracted; the reported time is the connector's own.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include "app/config.h"
+#include "app/store.h"
+#include "bridge/bridge_state.h"
+#include "bridge/review_grid.h"
+#include "bridge/server.h"
+#include "pipeline/dedupe.h"
+#include "pipeline/known_ledgers.h"
+#include "tools/service_sim/service_sim.h"
+#include "tools/tally_sim/tally_sim.h"
+#include "voucher/normalize.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* kCompany = "Bench Wholesale Traders";
+constexpr int kLedgers = 5000;
+constexpr int kVouchers = 20000;
+constexpr int kRows = 5000;
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::string party(int i) {
+  static const char* const kFirst[] = {"Kaveri", "Narmada", "Godavari", "Tapti", "Sabar", "Mahi", "Penna", "Sharda"};
+  static const char* const kKind[] = {"Traders", "Enterprises", "Agencies", "Distributors", "Suppliers", "Stores"};
+  return std::string(kFirst[i % 8]) + " " + std::to_string(1000 + i) + " " + kKind[(i / 8) % 6];
+}
+
+std::string tally_date(int day_of_year) {
+  const int month = 4 + day_of_year / 28, day = 1 + day_of_year % 28;
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", month > 12 ? 2025 : 2024, month > 12 ? month - 12 : month, day);
+  return text;
+}
+
+std::string statement_date(int day_of_year) {
+  const std::string d = tally_date(day_of_year);
+  return d.substr(6, 2) + "/" + d.substr(4, 2) + "/" + d.substr(2, 2);
+}
+
+ov::Json big_company() {
+  ov::Json ledgers = ov::Json::array();
+  ledgers.push_back({{"name", "Kaveri Bank Current A/c"}, {"parent", "Bank Accounts"}});
+  for (int i = 0; i < kLedgers - 1; ++i)
+    ledgers.push_back({{"name", party(i)}, {"parent", i % 2 ? "Sundry Debtors" : "Sundry Creditors"}});
+  ov::Json vouchers = ov::Json::array();
+  for (int i = 0; i < kVouchers; ++i) {
+    const double amount = 250.0 + (i % 997) * 13.5;
+    vouchers.push_back({{"date", tally_date(i % 336)},
+                        {"voucherType", "Payment"},
+                        {"voucherNumber", std::to_string(i + 1)},
+                        {"narration", "NEFT/" + std::to_string(400000 + i) + "/" + party(i % (kLedgers - 1))},
+                        {"ledgerEntries",
+                         {{{"ledger", party(i % (kLedgers - 1))}, {"amount", -amount}, {"isDeemedPositive", true}},
+                          {{"ledger", "Kaveri Bank Current A/c"}, {"amount", amount}, {"isDeemedPositive", false}}}}});
+  }
+  return {{"current", kCompany},
+          {"companies",
+           {{{"name", kCompany},
+             {"booksFrom", "20240401"},
+             {"startingFrom", "20240401"},
+             {"period", {{"from", "20240401"}, {"to", "20250331"}}},
+             {"ledgers", ledgers},
+             {"vouchers", vouchers}}}}};
+}
+
+// A statement over the same period: most rows name a party, one in ten is already in the books.
+ov::Json statement() {
+  std::mt19937 rng(5);
+  ov::Json rows = ov::Json::array();
+  double balance = 5e6;
+  for (int i = 0; i < kRows; ++i) {
+    const bool known = i % 10 == 0;
+    const int v = known ? (i * 7) % kVouchers : -1;
+    const double amount = known ? 250.0 + (v % 997) * 13.5 : 100.0 + double(rng() % 900000) / 100.0;
+    const std::string narration = known ? "NEFT/" + std::to_string(400000 + v) + "/" + party(v % (kLedgers - 1))
+                                        : "UPI-" + party(int(rng() % (kLedgers - 1))) + "-REF" + std::to_string(i);
+    const bool out = known || i % 3 != 0;
+    balance += out ? -amount : amount;
+    char text[32], closing[32];
+    std::snprintf(text, sizeof text, "%.2f", amount);
+    std::snprintf(closing, sizeof closing, "%.2f", balance);
+    const std::string date = statement_date(known ? v % 336 : int(rng() % 336));
+    rows.push_back({date, narration, "", date, out ? text : "", out ? "" : text, closing});
+  }
+  return {{"headers", {"Date", "Narration", "Chq./Ref.No.", "Value Dt", "Withdrawal Amt.", "Deposit Amt.", "Closing Balance"}},
+          {"rows", rows}};
+}
+
+// The bridge over the big company, its state in a folder of its own.
+class PrepareBridge {
+ public:
+  explicit PrepareBridge(bool local_record_at_caps) {
+    std::string dir = (std::filesystem::temp_directory_path() / "ov-import-bench-XXXXXX").string();
+    if (!mkdtemp(dir.data())) std::abort();
+    dir_ = dir;
+    setenv("LOCALAPPDATA", dir_.c_str(), 1);
+    tally_.load_fixture(big_company());
+    tally_.start(0);
+    ov::Json config = ov::sim::ServiceSimulator::default_config();
+    config["requireLogin"] = false;
+    service_.set_config(config);
+    service_.start(0);
+    store_ = std::make_unique<ov::app::Store>(dir_ / "state.json");
+    store_->set_tally_port(tally_.port());
+    if (local_record_at_caps) {
+      std::vector<std::string> fingerprints;
+      for (size_t i = 0; i < ov::app::MAX_IMPORTED; ++i)
+        fingerprints.push_back("20240501|" + std::to_string(i) + ".00|upi earlier row " + std::to_string(i));
+      store_->record_imports(kCompany, fingerprints, "01-05-2024 10:00");
+    }
+    ov::bridge::BridgeOptions options;
+    options.api_base = service_.base_url();
+    state_ = std::make_unique<ov::bridge::BridgeState>(*store_, options);
+    ov::bridge::ServerOptions server_options;
+    server_options.refresher = false;
+    server_ = std::make_unique<ov::bridge::BridgeServer>(*state_, server_options);
+    port_ = server_->bind("127.0.0.1", 0);
+    server_->start();
+    body_ = ov::Json{{"smartData", statement()}, {"bankLedger", "Kaveri Bank Current A/c"}}.dump();
+  }
+  ~PrepareBridge() {
+    server_->stop();
+    tally_.stop();
+    service_.stop();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // One prepare; false when it did not answer 200 with every row.
+  bool prepare() {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(std::chrono::seconds(120));
+    auto r = client.Post("/api/prepare", {{"X-OV-Local-Key", ov::app::LOCAL_KEY()}}, body_, "application/json");
+    return r && r->status == 200 && r->body.size() > size_t(kRows) * 100;
+  }
+
+  // Seconds the simulator takes to answer again every request it received since the last call.
+  double replay_simulator_share() {
+    const auto requests = tally_.requests();
+    tally_.clear_requests();
+    httplib::Client client("127.0.0.1", tally_.port());
+    client.set_read_timeout(std::chrono::seconds(120));
+    const auto start = Clock::now();
+    for (const auto& request : requests) client.Post("/", request.body, "text/xml");
+    const double seconds = seconds_since(start);
+    tally_.clear_requests();
+    return seconds;
+  }
+
+  ov::bridge::BridgeState& state() { return *state_; }
+
+ private:
+  std::filesystem::path dir_;
+  ov::sim::TallySimulator tally_;
+  ov::sim::ServiceSimulator service_;
+  std::unique_ptr<ov::app::Store> store_;
+  std::unique_ptr<ov::bridge::BridgeState> state_;
+  std::unique_ptr<ov::bridge::BridgeServer> server_;
+  int port_ = 0;
+  std::string body_;
+};
+
+// Arguments: whether the ledger and voucher-type lists are cold (read from TallyPrime in this
+// prepare), and whether the local import record holds its 50,000 fingerprints.
+void BM_PrepareOverHttp(benchmark::State& state) {
+  const bool cold_lists = state.range(0) != 0;
+  PrepareBridge bridge(state.range(1) != 0);
+  if (!bridge.prepare()) state.SkipWithError("prepare failed");
+  bridge.replay_simulator_share();
+  double total = 0, simulator = 0;
+  for (auto _ : state) {
+    if (cold_lists) {
+      bridge.state().lists()._invalidate_ledgers();
+      bridge.state().lists()._invalidate_vtypes();
+    }
+    const auto start = Clock::now();
+    if (!bridge.prepare()) state.SkipWithError("prepare failed");
+    const double whole = seconds_since(start);
+    const double share = bridge.replay_simulator_share();
+    total += whole;
+    simulator += share;
+    state.SetIterationTime(std::max(0.0, whole - share));
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["whole_ms"] = 1000 * total / n;
+  state.counters["simulator_ms"] = 1000 * simulator / n;
+  state.counters["connector_ms"] = 1000 * (total - simulator) / n;
+}
+BENCHMARK(BM_PrepareOverHttp)
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->ArgNames({"cold_lists", "record_at_caps"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// The in-process core of a prepare: normalizing, indexing the ledgers, keying the Day Book and
+// building the grid, with no HTTP and no simulator.
+void BM_ReviewGridInProcess(benchmark::State& state) {
+  const ov::Json company = big_company();
+  const ov::Json smart = statement();
+  std::vector<std::string> names;
+  for (const auto& l : company["companies"][0]["ledgers"]) names.push_back(l["name"]);
+  std::vector<ov::tally::DaybookEntry> daybook;
+  for (const auto& v : company["companies"][0]["vouchers"])
+    daybook.push_back({v["date"], v["narration"], v["ledgerEntries"][1]["amount"].get<double>()});
+  for (auto _ : state) {
+    const auto rows = ov::voucher::normalize_transactions(smart);
+    const ov::pipeline::KnownLedgers known(names);
+    const ov::pipeline::KeySet keys = ov::pipeline::daybook_keys(daybook);
+    ov::bridge::ReviewGrid grid = ov::bridge::review_grid(rows, keys, {}, known);
+    benchmark::DoNotOptimize(grid);
+  }
+}
+BENCHMARK(BM_ReviewGridInProcess)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
