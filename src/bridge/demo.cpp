@@ -1,13 +1,16 @@
 #include "bridge/demo.h"
 
 #include <exception>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 
 #include "app/config.h"
 #include "app/store.h"
 #include "bridge/bridge_state.h"
 #include "bridge/log.h"
+#include "bridge/routes.h"
 #include "bridge/server.h"
 #include "ov/build_config.h"
 #include "platform/environment.h"
@@ -28,6 +31,20 @@ void forget_earlier_demo_state(const std::filesystem::path& state_file) {
   std::filesystem::remove(std::filesystem::path(state_file).concat(".tmp"), ec);
 }
 
+std::filesystem::path sample_statement_path() {
+  return std::filesystem::path(ov::build::SOURCE_DIR) / "samples" / "statement.json";
+}
+
+// GET /api/demo/statement: the sample statement's Smart Data, for the window to load in a demo.
+void add_demo_routes(Routes& routes) {
+  routes.get("/api/demo/statement", {}, [](Call&) {
+    std::ifstream in(sample_statement_path(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && text.empty()) return Reply::failure(404, "The sample statement is not there.");
+    return Reply::page(std::move(text), "application/json");
+  });
+}
+
 Json demo_config(const std::string& service_base) {
   Json config = sim::ServiceSimulator::default_config();
   config["apiBase"] = service_base;
@@ -42,7 +59,7 @@ void print_banner(const sim::TallySimulator& tally, const std::filesystem::path&
             << tally.current_company() << "\u201d)\n"
             << "  gateway faults               " << tally.control_base_url() << "/faults\n"
             << "  demo state and copies        " << data_dir.string() << "\n"
-            << "  sample statement             " << ov::build::SOURCE_DIR << "/samples/statement.json\n"
+            << "  sample statement             " << sample_statement_path().string() << "  (GET /api/demo/statement)\n"
             << "Open the connector's window in a browser:\n"
             << root << "?k=" << app::LOCAL_KEY() << std::endl;
 }
@@ -85,6 +102,7 @@ int run_demo(const DemoOptions& options) {
   bridge_options.api_base = service.base_url();
   BridgeState state(store, bridge_options);
   BridgeServer server(state);
+  add_demo_routes(server.routes());
   const std::string host(app::BRIDGE_HOST);
   const int port = options.port > 0 ? options.port : app::BRIDGE_PORT;
   try {

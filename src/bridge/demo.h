@@ -18,7 +18,8 @@ std::filesystem::path demo_data_root();
 // the gateway simulator with the trading company and the service simulator (no sign-in
 // required) in this process on free loopback ports, keeps its state in demo_data_root() (a
 // fresh state at every start, since the simulated books start afresh too), and serves the
-// bridge in the foreground. Prints once on standard output that TallyPrime is simulated and
+// bridge in the foreground, with GET /api/demo/statement serving the sample statement's Smart
+// Data for the window to load. Prints once on standard output that TallyPrime is simulated and
 // the window's address with this run's key. Returns the exit code.
 int run_demo(const DemoOptions& options);
 

@@ -196,6 +196,39 @@ TEST_F(ImportSendTest, LedgersCreatedBeforeAStoppedSendAreNotCreatedAgain) {
   EXPECT_EQ(again["reconciled"], true) << again["issues"].dump();
 }
 
+// The ledger masters go first and alone; when they fail, no voucher follows and nothing is parked.
+TEST_F(ImportSendTest, AFailedMastersRequestStopsTheSendBeforeAnyVoucher) {
+  GatewayProxy proxy(tally_.port());
+  store_->set_tally_port(proxy.port());
+  const Json body = statement_body(smart_data(party_lines(30)), {{"mapping", {{"0", {{"ledger", "Acme Logistics"}}}}}});
+  const std::string refused =
+      "<ENVELOPE><HEADER><VERSION>1</VERSION><STATUS>1</STATUS></HEADER><BODY><DATA><IMPORTRESULT><CREATED>0</CREATED>"
+      "<ERRORS>1</ERRORS></IMPORTRESULT><LINEERROR>Group &apos;Suspense A/c&apos; does not exist!</LINEERROR></DATA>"
+      "</BODY></ENVELOPE>";
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+  };
+  const Case cases[] = {
+      {"the request fails", [&] { proxy.cut("<LEDGER NAME"); }},
+      {"TallyPrime refuses the ledgers", [&] { proxy.answer_once("<LEDGER NAME", refused); }},
+  };
+  for (const auto& c : cases) {
+    c.arrange();
+    const Json reply = import(body);
+    EXPECT_EQ(reply["ok"], false) << c.name;
+    EXPECT_EQ(reply["created"], 0) << c.name;
+    EXPECT_EQ(reply["ledgersCreated"], Json::array()) << c.name;
+    EXPECT_EQ(reply["batches"], 0) << c.name;
+    EXPECT_EQ(reply["message"], "Imported 0 of 30 voucher(s) — see below.") << c.name;
+    EXPECT_FALSE(reply.contains("blocked")) << c.name;
+    EXPECT_GE(reply["issues"].size(), 2u) << c.name;  // the creation notice, then the failure
+    EXPECT_TRUE(store_->pending_imports(kCompany).empty()) << c.name;
+    EXPECT_TRUE(connector_vouchers_by_id().empty()) << c.name;
+    proxy.clear();
+  }
+}
+
 TEST_F(ImportSendTest, DataCheckBlockersAreReportedAllAtOnce) {
   std::vector<StatementLine> lines = party_lines(6);
   lines[5].date = "15/12/23";  // before the books begin (01-01-2024)
