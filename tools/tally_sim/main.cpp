@@ -1,11 +1,9 @@
 // ovtally-sim: serves TallyPrime's XML gateway from in-memory companies for tests and the demo.
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "tally_sim.h"
+#include "tools/common/peer_main.h"
 
 namespace {
 
@@ -15,14 +13,6 @@ void usage() {
                "  --port          gateway port (default 9000; 0 picks a free port)\n"
                "  --control-port  JSON control API port (default 9100; 0 picks one; -1 for none)\n"
                "  --fixture       a fixture file, or the name of one in tools/tally_sim/fixtures (default trading)\n");
-}
-
-bool read_int(const char* text, int& out) {
-  char* end = nullptr;
-  long value = std::strtol(text, &end, 10);
-  if (!end || *end || value < -1 || value > 65535) return false;
-  out = static_cast<int>(value);
-  return true;
 }
 
 }  // namespace
@@ -35,8 +25,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     bool has_value = i + 1 < argc;
-    if (arg == "--port" && has_value && read_int(argv[++i], port)) continue;
-    if (arg == "--control-port" && has_value && read_int(argv[++i], control_port)) continue;
+    if (arg == "--port" && has_value && ov::sim::read_port_argument(argv[++i], port)) continue;
+    if (arg == "--control-port" && has_value && ov::sim::read_port_argument(argv[++i], control_port, -1)) continue;
     if (arg == "--fixture" && has_value) {
       fixture = argv[++i];
       continue;
@@ -49,12 +39,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // Block the stop signals before any thread starts, so that only sigwait below sees them.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  ov::sim::StopSignals stop_signals;
 
   ov::sim::TallySimulator sim;
   try {
@@ -71,8 +56,7 @@ int main(int argc, char** argv) {
   std::printf("company %s\n", sim.current_company().c_str());
   std::fflush(stdout);
 
-  int received = 0;
-  sigwait(&stop_signals, &received);
+  stop_signals.wait();
   sim.stop();
   return 0;
 }
