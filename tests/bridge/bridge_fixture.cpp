@@ -49,7 +49,9 @@ void BridgeTest::TearDown() {
 httplib::Client BridgeTest::client() const {
   httplib::Client c("127.0.0.1", port_);
   c.set_connection_timeout(std::chrono::seconds(5));
-  c.set_read_timeout(std::chrono::seconds(30));
+  // Generous: the largest bodies take a while in a sanitizer build on a small machine, and a
+  // bridge that hangs is still caught.
+  c.set_read_timeout(std::chrono::seconds(300));
   return c;
 }
 

@@ -108,16 +108,22 @@ TEST_F(ImportInputTest, ABankLedgerOfBlanksBlocksWithoutCreatingAnything) {
   EXPECT_EQ(imports_posted(), 0);
 }
 
+#ifdef OV_SANITIZED
+constexpr int kHugeStatementRows = 20000;  // the same paths, at a size a sanitizer build handles
+#else
+constexpr int kHugeStatementRows = 100000;
+#endif
+
 TEST_F(ImportInputTest, AHundredThousandRowsAreReviewedAndCheckedWholly) {
-  const Json smart = smart_data(party_lines(100000, [](int i) {
+  const Json smart = smart_data(party_lines(kHugeStatementRows, [](int i) {
     return std::to_string(1 + i % 28) + "/" + std::to_string(1 + (i / 28) % 12) + "/24";
   }));
   const Json grid = prepare(statement_body(smart));
-  EXPECT_EQ(grid["rows"].size(), 100000u);
-  EXPECT_EQ(grid["summary"]["total"], 100000);
+  EXPECT_EQ(grid["rows"].size(), size_t(kHugeStatementRows));
+  EXPECT_EQ(grid["summary"]["total"], kHugeStatementRows);
   const Json dry = import(statement_body(smart, {{"dryRun", true}}));
   EXPECT_EQ(dry["ok"], true) << dry.value("error", "");
-  EXPECT_EQ(dry["toImport"].get<int>() + dry["duplicatesSkipped"].get<int>(), 100000);
+  EXPECT_EQ(dry["toImport"].get<int>() + dry["duplicatesSkipped"].get<int>(), kHugeStatementRows);
   EXPECT_EQ(imports_posted(), 0);
 }
 
