@@ -23,12 +23,13 @@ ov_ensure_packages() {
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
+  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
   # shellcheck disable=SC2086
-  $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+  $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends $missing >/dev/null
 }
 
-ov_jobs() { nproc 2>/dev/null || echo 2; }
+# OV_JOBS caps the parallel build and test jobs (default: every core).
+ov_jobs() { echo "${OV_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 # ov_build DIR [cmake args...]: configure (once) and build.
 ov_build() {
