@@ -9,6 +9,7 @@ constexpr double kCompanyQuestionTimeout = 30.0;
 constexpr double kMasterListTimeout = 60.0;
 constexpr double kDaybookTimeout = 120.0;
 constexpr double kRegisterTimeout = 300.0;
+constexpr double kDayTimeout = 120.0;
 constexpr int kReadRetries = 1;
 
 }  // namespace
@@ -44,6 +45,16 @@ std::vector<DaybookEntry> TallyClient::daybook(const std::string& from_yyyymmdd,
 
 RemoteIdCounts TallyClient::remote_ids_between(const std::string& frm, const std::string& to) {
   return read_remote_id_counts(_post(with_dates(_VOUCHER_REGISTER, frm, to), kRegisterTimeout, kReadRetries));
+}
+
+std::vector<ReconLine> TallyClient::recon_rows(const BankNames& bank_names, const std::string& frm,
+                                               const std::string& to) {
+  return read_recon_lines(_post(with_dates(_VOUCHER_REGISTER, frm, to), kRegisterTimeout, kReadRetries), bank_names);
+}
+
+RegisterReading TallyClient::register_vouchers(const std::string& frm, const std::string& to) {
+  const double timeout = frm == to ? kDayTimeout : kRegisterTimeout;
+  return read_register(_post(with_dates(_VOUCHER_REGISTER, frm, to), timeout, kReadRetries));
 }
 
 }  // namespace ov::tally

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "tally/recon_lines.h"
 #include "tally/records.h"
+#include "tally/register_reading.h"
 #include "tally/tally_error.h"
 
 namespace ov::tally {
@@ -63,6 +65,13 @@ class TallyClient {
   std::vector<DaybookEntry> daybook(const std::string& from_yyyymmdd, const std::string& to_yyyymmdd);
   // How many vouchers of the range carry each remote id (from the Voucher Register).
   RemoteIdCounts remote_ids_between(const std::string& frm, const std::string& to);
+  // Every bank line of the range's vouchers with its bankers' date (the Voucher Register, 300 s
+  // reply time-out, one retry); `bank_names` none: every named ledger line.
+  std::vector<ReconLine> recon_rows(const BankNames& bank_names = std::nullopt, const std::string& frm = "20000101",
+                                    const std::string& to = "20991231");
+  // The range's vouchers as exported, whole (the Voucher Register); a reply that does not parse
+  // gives none. A single day waits 120 s for the reply, a longer span 300 s.
+  RegisterReading register_vouchers(const std::string& frm, const std::string& to);
 
   // --- Writes: posted once, never retried; refusals come back in the result ---
 

@@ -1,6 +1,7 @@
 #include "tally/xml_escape.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "util/utf8.h"
 
@@ -77,6 +78,26 @@ bool needs_cleaning(std::string_view value) {
     i += ch.length;
   }
   return false;
+}
+
+std::string cleaned_text(std::string_view value) {
+  const std::string escaped = escape_xml(value);
+  std::string out;
+  out.reserve(escaped.size());
+  static constexpr std::pair<std::string_view, char> kEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}};
+  for (size_t i = 0; i < escaped.size();) {
+    bool replaced = false;
+    for (const auto& [entity, c] : kEntities) {
+      if (escaped.compare(i, entity.size(), entity) == 0) {
+        out += c;
+        i += entity.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += escaped[i++];
+  }
+  return out;
 }
 
 }  // namespace ov::tally

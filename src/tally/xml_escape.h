@@ -16,6 +16,10 @@ std::string escape_xml(std::string_view value);
 // or replace malformed UTF-8 in it.
 bool needs_cleaning(std::string_view value);
 
+// What TallyPrime stores of `value`: the text escape_xml would place, before its escaping (so
+// control characters dropped, line breaks as one space). A read-back compares with this.
+std::string cleaned_text(std::string_view value);
+
 // escape_xml, then every double quote as "&quot;": for attribute values in double quotes.
 std::string escape_xml_attribute(std::string_view value);
 

@@ -188,10 +188,21 @@ void Company::replace_voucher(Voucher& voucher, std::unique_ptr<pugi::xml_docume
 }
 
 void Company::delete_voucher(Voucher& voucher) {
-  auto it = remote_index_.find(voucher.remote_id);
-  if (it != remote_index_.end() && it->second == &voucher) remote_index_.erase(it);
+  const std::string remote_id = voucher.remote_id;
+  auto it = remote_index_.find(remote_id);
+  const bool was_indexed = it != remote_index_.end() && it->second == &voucher;
+  if (was_indexed) remote_index_.erase(it);
   auto pos = std::find_if(vouchers.begin(), vouchers.end(), [&](const auto& p) { return p.get() == &voucher; });
   if (pos != vouchers.end()) vouchers.erase(pos);
+  // The importer then knows the id by the newest copy that is left, so a second deletion by
+  // the same id removes the next copy.
+  if (!was_indexed) return;
+  for (auto rit = vouchers.rbegin(); rit != vouchers.rend(); ++rit) {
+    if (!(*rit)->native && (*rit)->remote_id == remote_id) {
+      remote_index_[remote_id] = rit->get();
+      break;
+    }
+  }
 }
 
 Voucher* Company::indexed(const std::string& remote_id) {

@@ -129,6 +129,14 @@ void ControlServer::add_routes() {
     send_json(res, sim_.books(company));
   }));
 
+  s.Post("/vouchers/edit", guarded([this](const Request& req, Response& res) {
+    Json body = body_of(req);
+    std::string company = body.value("company", sim_.current_company());
+    sim_.edit_voucher(company, body.at("remoteId").get<std::string>(), body.value("changes", Json::object()),
+                      body.value("afterNextRead", false));
+    send_json(res, kOk);
+  }));
+
   s.Get("/requests", guarded([this](const Request&, Response& res) {
     Json list = Json::array();
     for (const LoggedRequest& r : sim_.requests()) list.push_back(logged_to_json(r));

@@ -16,6 +16,11 @@ constexpr std::pair<FaultKind, const char*> kFaultNames[] = {
     {FaultKind::bad_char_refs, "bad_char_refs"},
     {FaultKind::http_500, "http_500"},
     {FaultKind::scripted_reply, "scripted_reply"},
+    {FaultKind::alter_unchanged, "alter_unchanged"},
+    {FaultKind::alter_makes_copy, "alter_makes_copy"},
+    {FaultKind::keep_bankers_date, "keep_bankers_date"},
+    {FaultKind::slow_register, "slow_register"},
+    {FaultKind::cut_after, "cut_after"},
 };
 
 constexpr std::pair<RequestKind, const char*> kKindNames[] = {
@@ -58,7 +63,9 @@ RequestKind kind_from_name(const std::string& name) {
 
 Json Fault::to_json() const {
   Json j{{"kind", fault_name(kind)}};
-  if (kind == FaultKind::delay) j["delayMs"] = delay_ms;
+  if (kind == FaultKind::delay || kind == FaultKind::slow_register) j["delayMs"] = delay_ms;
+  if (kind == FaultKind::slow_register) j["perDayMs"] = per_day_ms;
+  if (kind == FaultKind::cut_after) j["requests"] = requests;
   if (kind == FaultKind::crash_mid_batch) j["keepVouchers"] = keep_vouchers;
   if (kind == FaultKind::http_500 || kind == FaultKind::scripted_reply) {
     j["status"] = status;
@@ -76,6 +83,8 @@ Fault Fault::from_json(const Json& j) {
   f.keep_vouchers = j.value("keepVouchers", 0);
   f.status = j.value("status", f.kind == FaultKind::scripted_reply ? 200 : 500);
   f.body = j.value("body", std::string());
+  f.per_day_ms = j.value("perDayMs", 0);
+  f.requests = j.value("requests", 0);
   return f;
 }
 

@@ -237,18 +237,43 @@ class Importer {
       for (pugi::xpath_node d : copy.select_nodes(".//BANKALLOCATIONS.LIST/BANKERSDATE")) d.parent().remove_child(d.node());
     }
     Voucher* existing = action == "alter" && !remote_id.empty() ? c_.indexed(remote_id) : nullptr;
-    if (existing) {
+    if (existing && options_.alter_unchanged) {
+      ++counts_.altered;
+      counts_.last_voucher_id = existing->master_id;
+      return;
+    }
+    if (existing && options_.keep_bankers_date) keep_stored_bankers_dates(*existing, copy);
+    if (existing && !options_.alter_makes_copy) {
       c_.replace_voucher(*existing, std::move(doc));
       ++counts_.altered;
       counts_.last_voucher_id = existing->master_id;
     } else {
       // An alteration the importer cannot place (no such remote id, or a voucher entered in
-      // TallyPrime itself) becomes a new voucher.
+      // TallyPrime itself) becomes a new voucher. Under the copying fault it still reports an
+      // alteration, so only reading the books back shows the copy.
       Voucher& stored = c_.add_voucher(std::move(doc), remote_id, false);
-      ++counts_.created;
+      ++(existing ? counts_.altered : counts_.created);
       counts_.last_voucher_id = stored.master_id;
     }
     ++stored_;
+  }
+
+  // Bank lines of the alteration that carry no bankers' date take the one already stored.
+  static void keep_stored_bankers_dates(const Voucher& stored, pugi::xml_node incoming) {
+    for (pugi::xml_node line : incoming.children()) {
+      if (!is_ledger_line(line)) continue;
+      std::string ledger = lower(text_of(line, "LEDGERNAME"));
+      pugi::xml_node alloc = line.child("BANKALLOCATIONS.LIST");
+      if (!alloc || !text_of(alloc, "BANKERSDATE").empty()) continue;
+      for (pugi::xml_node old : stored.element().children()) {
+        if (!is_ledger_line(old) || lower(text_of(old, "LEDGERNAME")) != ledger) continue;
+        std::string kept = text_of(old.child("BANKALLOCATIONS.LIST"), "BANKERSDATE");
+        if (kept.empty()) break;
+        if (!alloc.child("BANKERSDATE")) alloc.append_child("BANKERSDATE");
+        alloc.child("BANKERSDATE").text() = kept.c_str();
+        break;
+      }
+    }
   }
 
   void remove_voucher(const std::string& action, const std::string& remote_id) {

@@ -11,6 +11,9 @@ namespace ov::sim {
 struct ImportOptions {
   bool educational = false;         // only the 1st, 2nd and 31st of a month are accepted
   bool drop_bankers_date = false;   // alterations store no bankers' date (a fault)
+  bool alter_unchanged = false;     // alterations are counted but change nothing (a fault)
+  bool alter_makes_copy = false;    // alterations store a new voucher beside the old (a fault)
+  bool keep_bankers_date = false;   // an alteration without a bankers' date keeps the stored one
   std::optional<int> crash_after;   // store this many vouchers, then give no reply (a fault)
 };
 

@@ -4,12 +4,15 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+#include <algorithm>
 
 #include "control_api.h"
 #include "exports.h"
 #include "fault_board.h"
 #include "fixture.h"
 #include "gateway_server.h"
+#include "hand_edit.h"
 #include "imports.h"
 #include "ov/build_config.h"
 #include "reply_frame.h"
@@ -72,6 +75,11 @@ struct TallySimulator::Impl {
   }
 
   RawReply handle(const RawRequest& raw) {
+    if (connection_cut()) {
+      RawReply reply;
+      reply.drop = true;
+      return reply;
+    }
     if (auto scripted = faults.take(FaultKind::scripted_reply)) {
       RawReply reply;
       reply.status = scripted->status;
@@ -79,13 +87,71 @@ struct TallySimulator::Impl {
       return reply;
     }
     RawReply reply;
+    int register_days = 0;
     {
       std::lock_guard lock(mu);
       reply = answer(raw);
+      if (pending.kind == RequestKind::report) {
+        register_days = days_in(pending.variable("SVFROMDATE"), pending.variable("SVTODATE"));
+        apply_edits_after_read();
+      }
     }
     if (reply.drop) return reply;
+    if (register_days > 0) wait_like_a_slow_register(register_days);
     apply_reply_faults(reply, faults);
     return reply;
+  }
+
+  // The cut_after fault: true once its requests are used up.
+  bool connection_cut() {
+    std::optional<Fault> cut = faults.get(FaultKind::cut_after);
+    if (!cut) return false;
+    if (cut->requests <= 0) return true;
+    --cut->requests;
+    faults.set(*cut);
+    return false;
+  }
+
+  // TallyPrime takes about 1.7 s for a day of the register and 13 to 14 s for a year.
+  void wait_like_a_slow_register(int days) {
+    std::optional<Fault> slow = faults.get(FaultKind::slow_register);
+    if (!slow) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(slow->delay_ms + static_cast<long long>(slow->per_day_ms) * days));
+  }
+
+  // Days of a register range, both ends counted; a rough calendar is enough for a cost.
+  static int days_in(const std::string& from, const std::string& to) {
+    if (!is_tally_date(from) || !is_tally_date(to)) return 1;
+    auto day = [](const std::string& d) {
+      return std::stoi(d.substr(0, 4)) * 372 + (std::stoi(d.substr(4, 2)) - 1) * 31 + std::stoi(d.substr(6, 2));
+    };
+    return std::max(1, day(to) - day(from) + 1);
+  }
+
+  struct HandEdit {
+    std::string company;
+    std::string remote_id;
+    Json changes;
+  };
+  std::vector<HandEdit> edits_after_read;  // applied once, right after the next register reply
+
+  void edit_now(const HandEdit& e) {
+    Company& c = company_or_throw(e.company);
+    Voucher* v = c.indexed(e.remote_id);
+    if (!v) throw std::out_of_range("no voucher with remote id '" + e.remote_id + "'");
+    edit_by_hand(c, *v, e.changes);
+  }
+
+  void apply_edits_after_read() {
+    std::vector<HandEdit> due = std::move(edits_after_read);
+    edits_after_read.clear();
+    for (const HandEdit& e : due) {
+      try {
+        edit_now(e);
+      } catch (const std::exception&) {
+        // The voucher went meanwhile: a user cannot edit it either.
+      }
+    }
   }
 
   RawReply answer(const RawRequest& raw) {
@@ -119,6 +185,9 @@ struct TallySimulator::Impl {
     ImportOptions options;
     options.educational = books.educational;
     options.drop_bankers_date = faults.active(FaultKind::drop_bankers_date);
+    options.alter_unchanged = faults.active(FaultKind::alter_unchanged);
+    options.alter_makes_copy = faults.active(FaultKind::alter_makes_copy);
+    options.keep_bankers_date = faults.active(FaultKind::keep_bankers_date);
     if (target && error.empty() && carries_vouchers(request)) {
       if (auto crash = faults.take(FaultKind::crash_mid_batch)) options.crash_after = crash->keep_vouchers;
     }
@@ -288,6 +357,17 @@ Json TallySimulator::vouchers_with_remote_id(const std::string& company, const s
   return out;
 }
 
+void TallySimulator::edit_voucher(const std::string& company, const std::string& remote_id, const Json& changes,
+                                  bool after_next_read) {
+  std::lock_guard lock(impl_->mu);
+  Impl::HandEdit edit{impl_->company_or_throw(company).name, remote_id, changes};
+  if (after_next_read) {
+    impl_->edits_after_read.push_back(std::move(edit));
+  } else {
+    impl_->edit_now(edit);
+  }
+}
+
 std::vector<LoggedRequest> TallySimulator::requests() const {
   std::lock_guard lock(impl_->mu);
   return impl_->log;
@@ -318,6 +398,7 @@ void TallySimulator::reset() {
     std::lock_guard lock(impl_->mu);
     fixture = impl_->fixture;
     impl_->log.clear();
+    impl_->edits_after_read.clear();
   }
   impl_->load(fixture);
   clear_faults();

@@ -44,6 +44,12 @@ enum class FaultKind {
   bad_char_refs,      // replies carry &#4;, &#xD800; and raw control characters in their texts
   http_500,           // every reply has HTTP status 500 and body (or the normal reply when empty)
   scripted_reply,     // the next request gets exactly status and body (one shot)
+  alter_unchanged,    // voucher alterations answer "ALTERED 1" and change nothing
+  alter_makes_copy,   // voucher alterations store a second voucher with the same remote id
+  keep_bankers_date,  // an alteration whose bank allocation has no (or an empty) BANKERSDATE
+                      // keeps the date already stored there
+  slow_register,      // register reads answer after delay_ms plus per_day_ms per day of their range
+  cut_after,          // serves `requests` more requests, then cuts every connection until cleared
 };
 
 // "port_closed", "no_answer", ... as spelled above; and back (throws std::invalid_argument).
@@ -57,6 +63,8 @@ struct Fault {
   int keep_vouchers = 0;  // crash_mid_batch
   int status = 500;       // http_500, scripted_reply
   std::string body;       // http_500, scripted_reply
+  int per_day_ms = 0;     // slow_register
+  int requests = 0;       // cut_after: requests still served
 
   static Fault port_closed() { return of(FaultKind::port_closed); }
   static Fault no_answer() { return of(FaultKind::no_answer); }
@@ -82,6 +90,17 @@ struct Fault {
     Fault f = of(FaultKind::scripted_reply);
     f.status = status;
     f.body = std::move(body);
+    return f;
+  }
+  static Fault slow_register(int ms, int per_day_ms) {
+    Fault f = of(FaultKind::slow_register);
+    f.delay_ms = ms;
+    f.per_day_ms = per_day_ms;
+    return f;
+  }
+  static Fault cut_after(int requests) {
+    Fault f = of(FaultKind::cut_after);
+    f.requests = requests;
     return f;
   }
   static Fault of(FaultKind kind) {
@@ -157,6 +176,14 @@ class TallySimulator {
   Json books(const std::string& company) const;
   // Shortcut: the vouchers of books(company) whose remote id is remote_id (usually 0 or 1).
   Json vouchers_with_remote_id(const std::string& company, const std::string& remote_id) const;
+
+  // Changes a voucher as a user would in TallyPrime itself, now or (after_next_read) right
+  // after the next Voucher Register reply is written. `changes`: {"narration", "date", "amount"
+  // (every line keeps its sign with this size), "ledger": {"from", "to"} (that line's ledger),
+  // "bankersDate": {"bank", "date"}}. The voucher is the one the importer indexes under
+  // remote_id; std::out_of_range when there is none.
+  void edit_voucher(const std::string& company, const std::string& remote_id, const Json& changes,
+                    bool after_next_read = false);
 
   // The log of requests received, oldest first.
   std::vector<LoggedRequest> requests() const;

@@ -1,0 +1,425 @@
+#include "books/voucher_changes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "books/dates.h"
+#include "tally/amount.h"
+#include "tally/envelopes.h"
+#include "tally/register_reading.h"
+#include "tally/tally_client.h"
+#include "tally/voucher_element.h"
+#include "tally/xml_escape.h"
+#include "util/text.h"
+
+namespace ov::books {
+namespace {
+
+using tally::RegisterReading;
+using tally::voucher_field;
+
+// The texts of the results, as the window shows them.
+const std::string kNoDate = "This row has no date.";
+const std::string kNotOnDate = "That voucher is no longer in Tally on this date.";
+const std::string kNative =
+    "This voucher was entered in TallyPrime itself. Tally only accepts an edit on vouchers it issued an ID for.";
+const std::string kTwice =
+    "Tally holds this voucher twice under one ID. Remove the extra copy in TallyPrime, then try again.";
+const std::string kChangedByHand =
+    "This voucher was changed in TallyPrime since the connector sent it (its amount, date or ledgers differ), so "
+    "it was left alone.";
+const std::string kNoLongerReturned = "Tally no longer returns this voucher.";
+const std::string kParticulars = "Tally did not store the particulars.";
+const std::string kVoucherType = "Tally did not store the voucher type.";
+const std::string kNewDate = "Tally did not store the new date.";
+const std::string kNotDeleted = "Tally did not delete this voucher.";
+
+std::string no_bank_line(const std::string& bank) { return "This voucher has no " + bank + " bank line."; }
+
+std::string formatted(const char* format, long long n, const std::string& text = "") {
+  char out[512];
+  std::snprintf(out, sizeof out, format, n, text.c_str());
+  return out;
+}
+
+std::string bank_date_not_stored(const std::optional<std::string>& read) {
+  return "Tally did not store the bank date (it reads '" + read.value_or("") + "').";
+}
+
+std::string ledger_not_stored(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const auto& n : names) joined += (joined.empty() ? "" : ", ") + n;
+  return "Tally did not store the ledger (it still reads " + (joined.empty() ? std::string("nothing") : joined) + ").";
+}
+
+std::string lower(std::string_view text) { return util::to_lower_ascii(util::trim(text)); }
+
+// One change that passed the first tests, with what the first reading showed.
+struct Plan {
+  size_t index = 0;
+  const VoucherChange* change = nullptr;
+  std::string vtype;                          // VOUCHERTYPENAME as first read
+  std::map<std::string, std::string> before;  // bank -> bankers' date as first read, every dated bank line
+  std::optional<std::string> narration;       // the particulars wanted, cleaned as TallyPrime keeps them
+  std::string date;                           // where the voucher is to stand
+  bool first_pass = false;
+  bool second_pass = false;
+  bool settled = false;  // has its outcome
+};
+
+bool differs_from_record(pugi::xml_node voucher, const RecordedShape& r) {
+  if (voucher_field(voucher, "DATE") != r.date) return true;
+  pugi::xml_node line = tally::bank_line(voucher, r.bank_ledger);
+  if (!line) return true;
+  const double expected = r.is_debit ? r.amount : -r.amount;  // positive: money out of the bank
+  if (std::fabs(tally::_amount(voucher_field(line, "AMOUNT")) - expected) > 0.005) return true;
+  const std::vector<std::string> parties = tally::party_names(voucher, r.bank_ledger);
+  if (parties.size() != 1) return true;
+  return !r.ledger.empty() && lower(parties.front()) != lower(r.ledger);
+}
+
+// Every ledger line's bankers' date that is set, by ledger.
+std::map<std::string, std::string> dated_bank_lines(pugi::xml_node voucher) {
+  std::map<std::string, std::string> dated;
+  for (pugi::xml_node line : tally::ledger_lines(voucher)) {
+    const std::string bank = voucher_field(line, "LEDGERNAME");
+    const std::string date = voucher_field(line.child("BANKALLOCATIONS.LIST"), "BANKERSDATE");
+    if (!bank.empty() && !date.empty() && !dated.count(bank)) dated[bank] = date;
+  }
+  return dated;
+}
+
+std::string replaced_all(std::string text, const std::string& find, const std::string& replace) {
+  if (find.empty()) return text;
+  for (size_t at = text.find(find); at != std::string::npos; at = text.find(find, at + replace.size()))
+    text.replace(at, find.size(), replace);
+  return text;
+}
+
+// A copy of `voucher` in a document of its own, marked as an alteration.
+std::unique_ptr<pugi::xml_document> alteration_copy(pugi::xml_node voucher) {
+  auto doc = std::make_unique<pugi::xml_document>();
+  pugi::xml_node copy = doc->append_copy(voucher);
+  tally::set_action(copy, "Alter");
+  return doc;
+}
+
+class SpanWork {
+ public:
+  SpanWork(tally::TallyClient& client, const std::vector<VoucherChange>& changes, const std::vector<size_t>& members,
+           ChangeRun& run, bool dry_run)
+      : client_(client), changes_(changes), members_(members), run_(run), dry_run_(dry_run) {
+    for (size_t i : members_) {
+      widen(changes_[i].date);
+      if (changes_[i].new_date) widen(*changes_[i].new_date);
+    }
+  }
+
+  // Throws TallyError; what was settled before stays settled.
+  void run() {
+    before_ = client_.register_vouchers(from_, to_);
+    for (size_t i : members_) test(i);
+    if (plans_.empty() || dry_run_) {
+      for (Plan& p : plans_) settle(p, true, "");
+      return;
+    }
+    const bool first = first_pass();
+    second_pass(first);
+    RegisterReading last = client_.register_vouchers(from_, to_);
+    if (remove_copies(last)) last = client_.register_vouchers(from_, to_);
+    for (Plan& p : plans_)
+      if (!p.settled) verify(p, last);
+  }
+
+  // After a gateway failure: every unsettled change fails with `message`, and one whose
+  // bankers' date may have been cleared in the first pass says what it was.
+  void fail_unsettled(const std::string& message) {
+    for (size_t i : members_) {
+      ChangeOutcome& out = run_.outcomes[i];
+      if (out.ok || !out.error.empty()) continue;
+      out.error = message + lost_dates_note(i);
+    }
+  }
+
+ private:
+  void widen(const std::string& date) {
+    if (from_.empty() || date < from_) from_ = date;
+    if (to_.empty() || date > to_) to_ = date;
+  }
+
+  ChangeOutcome& outcome(size_t i) { return run_.outcomes[i]; }
+
+  void refuse(size_t i, std::string message, bool not_found = false) {
+    outcome(i).error = std::move(message);
+    outcome(i).not_found = not_found;
+  }
+
+  void settle(Plan& p, bool ok, std::string error) {
+    ChangeOutcome& out = outcome(p.index);
+    out.ok = ok;
+    out.error = ok ? "" : std::move(error);
+    if (ok) {
+      out.narration = p.narration.value_or("");
+      out.voucher_type = p.change->voucher_type.value_or("");
+      out.date = p.date;
+    }
+    p.settled = true;
+  }
+
+  std::string lost_dates_note(size_t i) const {
+    auto it = cleared_.find(i);
+    if (it == cleared_.end()) return "";
+    std::string note;
+    for (const auto& [bank, date] : it->second)
+      note += " The bank date on " + bank + " was " + display_date(date) +
+              " before this change and may now be empty in TallyPrime; set it again once Tally answers.";
+    return note;
+  }
+
+  // The first tests of one change against the first reading; a plan when it passes.
+  void test(size_t i) {
+    const VoucherChange& c = changes_[i];
+    const std::vector<pugi::xml_node> copies = before_.with_remote_id(c.remote_id);
+    pugi::xml_node voucher;
+    for (pugi::xml_node v : copies)
+      if (voucher_field(v, "DATE") == c.date) voucher = v;
+    if (c.remote_id.empty() || !voucher) return refuse(i, kNotOnDate, true);
+    if (voucher_field(voucher, "GUID") == c.remote_id) return refuse(i, kNative);
+    if (copies.size() > 1) return refuse(i, kTwice);
+    if (c.recorded && differs_from_record(voucher, *c.recorded)) return refuse(i, kChangedByHand);
+
+    Plan p;
+    p.index = i;
+    p.change = &c;
+    p.vtype = voucher_field(voucher, "VOUCHERTYPENAME");
+    p.before = dated_bank_lines(voucher);
+    p.date = c.new_date.value_or(c.date);
+    if (auto problem = field_problem(voucher, c, p)) return refuse(i, *problem);
+    voucher_of_[i] = voucher;
+    p.first_pass = c.remove || p.narration || c.voucher_type || c.ledger || c.new_date;
+    for (const BankDate& d : c.bankers_dates) {
+      if (!tally::_read_bankers_date(voucher, d.bank)->empty()) p.first_pass = true;
+      if (!d.target.empty()) p.second_pass = true;
+    }
+    plans_.push_back(std::move(p));
+  }
+
+  // Why the change cannot be made on this voucher, or none. Works out the wanted particulars.
+  std::optional<std::string> field_problem(pugi::xml_node voucher, const VoucherChange& c, Plan& p) {
+    if (c.remove) return std::nullopt;
+    for (const std::string& bank : c.bank_lines)
+      if (!tally::bank_line(voucher, bank)) return no_bank_line(bank);
+    for (const BankDate& d : c.bankers_dates) {
+      if (!tally::_read_bankers_date(voucher, d.bank)) return no_bank_line(d.bank);
+      if (!d.target.empty() && d.target < p.date)
+        return "The bank date " + display_date(d.target) + " is before the voucher's date " + display_date(p.date) +
+               ".";
+    }
+    if (c.ledger) {
+      if (!tally::bank_line(voucher, c.ledger_bank)) return no_bank_line(c.ledger_bank);
+      if (lower(*c.ledger) == lower(c.ledger_bank))
+        return "The other ledger cannot be the bank ledger " + c.ledger_bank + " itself.";
+      const size_t parties = tally::_party_entries(voucher, c.ledger_bank).size();
+      if (parties != 1)
+        return formatted("This voucher has %lld ledger lines besides %s, so there is no single one to re-point. "
+                         "Change it in TallyPrime.",
+                         static_cast<long long>(parties), c.ledger_bank);
+    }
+    if (c.new_date) {
+      for (const auto& [bank, date] : p.before) {
+        std::string kept = date;
+        for (const BankDate& d : c.bankers_dates)
+          if (d.bank == bank) kept = d.target;
+        if (!kept.empty() && kept < *c.new_date)
+          return "The new date " + display_date(*c.new_date) + " is after the voucher's bank date " +
+                 display_date(kept) + " on " + bank + ".";
+      }
+    }
+    if (c.narration) {
+      p.narration = tally::cleaned_text(*c.narration);
+    } else if (c.find_text) {
+      p.narration = tally::cleaned_text(replaced_all(voucher_field(voucher, "NARRATION"), *c.find_text, c.replace_text));
+    }
+    return std::nullopt;
+  }
+
+  // Clears the bankers' dates about to change and makes every other change. True when it posted.
+  bool first_pass() {
+    std::string body;
+    for (Plan& p : plans_) {
+      if (!p.first_pass) continue;
+      const VoucherChange& c = *p.change;
+      pugi::xml_node voucher = voucher_of_[p.index];
+      outcome(p.index).posted = true;
+      if (c.remove) {
+        body += tally::voucher_deletion(c.remote_id, c.date, p.vtype);
+        continue;
+      }
+      auto doc = alteration_copy(voucher);
+      pugi::xml_node copy = doc->first_child();
+      if (p.narration) tally::_set_text(copy, "NARRATION", *p.narration);
+      if (c.voucher_type) {
+        const std::string type = tally::cleaned_text(*c.voucher_type);
+        tally::_set_text(copy, "VOUCHERTYPENAME", type);
+        copy.attribute("VCHTYPE") ? copy.attribute("VCHTYPE").set_value(type.c_str())
+                                  : copy.append_attribute("VCHTYPE").set_value(type.c_str());
+      }
+      if (c.ledger) tally::_rename_party_ledger(copy, c.ledger_bank, tally::cleaned_text(*c.ledger));
+      if (c.new_date) tally::move_to_date(copy, *c.new_date);
+      for (const BankDate& d : c.bankers_dates) {
+        const std::string current = *tally::_read_bankers_date(copy, d.bank);
+        if (current.empty()) continue;
+        cleared_[p.index].emplace_back(d.bank, current);
+        tally::_write_bankers_date(copy, d.bank, "");
+      }
+      body += tally::serialise(copy);
+    }
+    if (body.empty()) return false;
+    post(body);
+    return true;
+  }
+
+  // Writes the wanted bankers' dates, on a fresh reading when the first pass changed the books.
+  void second_pass(bool first_posted) {
+    RegisterReading fresh;
+    if (first_posted && std::any_of(plans_.begin(), plans_.end(), [](const Plan& p) { return p.second_pass; }))
+      fresh = client_.register_vouchers(from_, to_);
+    const RegisterReading& source = first_posted ? fresh : before_;
+    std::string body;
+    for (Plan& p : plans_) {
+      if (!p.second_pass) continue;
+      const std::vector<pugi::xml_node> found = source.with_remote_id(p.change->remote_id);
+      if (found.empty()) {
+        settle(p, false, kNoLongerReturned);
+        continue;
+      }
+      auto doc = alteration_copy(found.back());
+      pugi::xml_node copy = doc->first_child();
+      for (const BankDate& d : p.change->bankers_dates)
+        if (!d.target.empty()) tally::_write_bankers_date(copy, d.bank, d.target);
+      outcome(p.index).posted = true;
+      body += tally::serialise(copy);
+    }
+    if (!body.empty()) post(body);
+  }
+
+  void post(const std::string& body) {
+    const tally::ImportResult result = client_.import_data(tally::_import_envelope(body, client_.company()));
+    run_.errors += result.errors;
+    run_.line_errors.insert(run_.line_errors.end(), result.lineErrors.begin(), result.lineErrors.end());
+  }
+
+  // Deletes the copies this call made: every posted remote id that TallyPrime now holds more
+  // often than before. The importer removes the newest copy first. True when it sent any.
+  bool remove_copies(const RegisterReading& after) {
+    std::string body;
+    for (const Plan& p : plans_) {
+      if (!outcome(p.index).posted) continue;
+      const std::vector<pugi::xml_node> copies = after.with_remote_id(p.change->remote_id);
+      for (size_t extra = 1; extra < copies.size(); ++extra)
+        body += tally::voucher_deletion(p.change->remote_id, voucher_field(copies.back(), "DATE"), p.vtype);
+    }
+    if (body.empty()) return false;
+    post(body);
+    return true;
+  }
+
+  void verify(Plan& p, const RegisterReading& last) {
+    const VoucherChange& c = *p.change;
+    const std::vector<pugi::xml_node> found = last.with_remote_id(c.remote_id);
+    if (c.remove) return settle(p, found.empty(), kNotDeleted);
+    if (found.empty()) return settle(p, false, kNoLongerReturned);
+    if (found.size() > 1) {
+      run_.copies_left += static_cast<int>(found.size()) - 1;
+      return settle(p, false,
+                    formatted("Tally now holds %lld copies of this voucher. Check them in TallyPrime.",
+                              static_cast<long long>(found.size())));
+    }
+    if (auto problem = mismatch(found.front(), p)) return settle(p, false, *problem);
+    settle(p, true, "");
+  }
+
+  std::optional<std::string> mismatch(pugi::xml_node v, const Plan& p) {
+    const VoucherChange& c = *p.change;
+    std::map<std::string, std::string> wanted = p.before;  // dates not asked to change stay
+    for (const BankDate& d : c.bankers_dates) wanted[d.bank] = d.target;
+    for (const auto& [bank, target] : wanted) {
+      const std::optional<std::string> read = tally::_read_bankers_date(v, bank);
+      if (read != target) return bank_date_not_stored(read);
+    }
+    if (voucher_field(v, "DATE") != p.date) return kNewDate;
+    if (p.narration && voucher_field(v, "NARRATION") != util::trim(*p.narration)) return kParticulars;
+    if (c.voucher_type && lower(voucher_field(v, "VOUCHERTYPENAME")) != lower(tally::cleaned_text(*c.voucher_type)))
+      return kVoucherType;
+    if (c.ledger) {
+      const std::vector<std::string> parties = tally::party_names(v, c.ledger_bank);
+      if (parties.size() != 1 || lower(parties.front()) != lower(tally::cleaned_text(*c.ledger)))
+        return ledger_not_stored(parties);
+    }
+    return std::nullopt;
+  }
+
+  tally::TallyClient& client_;
+  const std::vector<VoucherChange>& changes_;
+  const std::vector<size_t>& members_;
+  ChangeRun& run_;
+  const bool dry_run_;
+  std::string from_, to_;  // the dates read: the span and every new date of its changes
+  RegisterReading before_;
+  std::vector<Plan> plans_;
+  std::map<size_t, pugi::xml_node> voucher_of_;  // change index -> its voucher in before_
+  std::map<size_t, std::vector<std::pair<std::string, std::string>>> cleared_;  // bank, old date
+};
+
+struct Span {
+  long first_day = 0;
+  std::vector<size_t> members;
+};
+
+// Changes grouped into spans of at most MAX_SPAN_DAYS days, in date order; a change without a
+// readable date is settled at once.
+std::vector<Span> spans_of(const std::vector<VoucherChange>& changes, ChangeRun& run) {
+  std::vector<size_t> order;
+  for (size_t i = 0; i < changes.size(); ++i) {
+    if (is_calendar_date(changes[i].date)) {
+      order.push_back(i);
+    } else {
+      run.outcomes[i].error = util::trim(changes[i].date).empty() ? kNoDate : kNotOnDate;
+      run.outcomes[i].not_found = !util::trim(changes[i].date).empty();
+    }
+  }
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return changes[a].date < changes[b].date; });
+  std::vector<Span> spans;
+  for (size_t i : order) {
+    const long day = day_number(changes[i].date);
+    if (spans.empty() || day - spans.back().first_day >= MAX_SPAN_DAYS) spans.push_back({day, {}});
+    spans.back().members.push_back(i);
+  }
+  return spans;
+}
+
+}  // namespace
+
+ChangeRun apply_changes(tally::TallyClient& client, const std::vector<VoucherChange>& changes, bool dry_run) {
+  ChangeRun run;
+  run.outcomes.resize(changes.size());
+  const std::vector<Span> spans = spans_of(changes, run);
+  for (size_t s = 0; s < spans.size(); ++s) {
+    SpanWork work(client, changes, spans[s].members, run, dry_run);
+    try {
+      work.run();
+    } catch (const tally::TallyError& error) {
+      run.gateway_error = error.what();
+      work.fail_unsettled(error.what());
+      for (size_t later = s + 1; later < spans.size(); ++later)
+        for (size_t i : spans[later].members) run.outcomes[i].error = error.what();
+      break;
+    }
+  }
+  return run;
+}
+
+}  // namespace ov::books

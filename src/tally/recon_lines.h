@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "util/json.h"
+
+namespace ov::tally {
+
+// One bank line of a voucher with its bankers' date: a row of the reconciliation grid.
+struct ReconLine {
+  std::string masterId;
+  std::string guid;
+  std::string remoteId;
+  bool editable = false;  // remoteId is set and differs from guid: the connector issued it
+  std::string date;       // YYYYMMDD
+  std::string narration;
+  std::string party;  // the first other ledger of the voucher; "" when none
+  std::string voucherType;
+  std::string voucherNumber;
+  std::string bank;      // this line's ledger
+  double amount = 0.0;   // TallyPrime's sign: negative into the bank, positive out of it
+  double deposit = 0.0;
+  double withdrawal = 0.0;
+  std::string instrumentDate;
+  std::string instrumentNumber;
+  std::string transactionType;
+  std::string allocationId;
+  std::string bankersDate;  // YYYYMMDD, "" when unreconciled
+  bool reconciled = false;
+};
+
+OV_DEFINE_JSON(ReconLine, masterId, guid, remoteId, editable, date, narration, party, voucherType, voucherNumber,
+               bank, amount, deposit, withdrawal, instrumentDate, instrumentNumber, transactionType, allocationId,
+               bankersDate, reconciled)
+
+// The ledgers whose lines are wanted; none means every named ledger line.
+using BankNames = std::optional<std::set<std::string>>;
+
+// The recon lines of one voucher: one per named ledger line (ALLLEDGERENTRIES.LIST at any
+// depth, else LEDGERENTRIES.LIST) of a ledger in `bank_names`, compared exactly.
+std::vector<ReconLine> _recon_lines(pugi::xml_node voucher, const BankNames& bank_names);
+
+// The recon lines of every VOUCHER of a register reply, in document order; none when the
+// reply does not parse.
+std::vector<ReconLine> read_recon_lines(std::string_view reply, const BankNames& bank_names);
+
+}  // namespace ov::tally
