@@ -61,6 +61,21 @@ class InsertionOrderedMap {
     ++dropped_, --live_, ++gone_;
   }
 
+  // Removes every entry for which pred(key, value) holds, keeping the order of the others;
+  // returns how many went. Rebuilds the index, so it is for rare, bulk removals.
+  template <class Pred>
+  size_t erase_if(Pred pred) {
+    const size_t before = entries_.size();
+    std::deque<Entry> kept;
+    for (Entry& e : entries_)
+      if (!pred(e.key, e.value)) kept.push_back(std::move(e));
+    entries_ = std::move(kept);
+    dropped_ = 0;
+    live_ = entries_.size();
+    rehash(live_ + 1);
+    return before - entries_.size();
+  }
+
   void clear() {
     entries_.clear();
     slots_.clear();

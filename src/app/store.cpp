@@ -309,6 +309,19 @@ int Store::update_vouchers(const std::string& company, const std::map<std::strin
   return changed;
 }
 
+void Store::forget_sent(const std::string& company, const std::vector<std::string>& remote_ids,
+                        const std::vector<std::string>& fingerprints) {
+  std::lock_guard lock(impl_->mu);
+  State& s = impl_->state;
+  const std::unordered_set<std::string> ids(remote_ids.begin(), remote_ids.end());
+  const std::unordered_set<std::string> keys(fingerprints.begin(), fingerprints.end());
+  if (VoucherList* list = s.vouchers.find(company_key(company)))
+    std::erase_if(*list, [&](const Json& record) { return ids.count(record_text(record, "remoteId")) != 0; });
+  if (Fingerprints* known = s.imported.find(company_key(company)))
+    known->erase_if([&](const std::string& key, const std::string&) { return keys.count(key) != 0; });
+  impl_->save();
+}
+
 std::vector<Json> Store::pending_imports(const std::string& company) const {
   std::lock_guard lock(impl_->mu);
   const PendingList* list = impl_->state.pending.find(company_key(company));

@@ -90,6 +90,12 @@ class Store {
   // `updates` maps a remote id to a patch object; returns the number of records changed.
   int update_vouchers(const std::string& company, const std::map<std::string, Json>& updates);
 
+  // Forgets vouchers that are no longer in TallyPrime (an undone import): their voucher
+  // records and the fingerprints of their statement rows, in one save, so those rows can be
+  // imported again.
+  void forget_sent(const std::string& company, const std::vector<std::string>& remote_ids,
+                   const std::vector<std::string>& fingerprints);
+
   std::vector<Json> pending_imports(const std::string& company) const;
   // Appends the rows whose remoteId is not parked yet; rows that are not objects are left out.
   void park_pending(const std::string& company, const std::vector<Json>& rows);

@@ -25,6 +25,7 @@ struct ReconEdit {
 struct EditResult {
   bool ok = false;
   std::string error;
+  bool posted = false;  // something was sent to TallyPrime for it, so a failure may have changed the books
 };
 
 struct ReconRun {

@@ -126,6 +126,7 @@ class SpanWork {
       for (Plan& p : plans_) settle(p, true, "");
       return;
     }
+    confirm_recorded();
     const bool first = first_pass();
     second_pass(first);
     RegisterReading last = client_.register_vouchers(from_, to_);
@@ -246,11 +247,37 @@ class SpanWork {
     return std::nullopt;
   }
 
+  // A voucher the connector means to alter or delete as recorded is read once more right
+  // before the post, and copied from that reading: TallyPrime cannot alter on condition, so
+  // this keeps a change made by hand while the span was being read from being overwritten.
+  void confirm_recorded() {
+    if (std::none_of(plans_.begin(), plans_.end(), [](const Plan& p) { return p.change->recorded.has_value(); }))
+      return;
+    confirm_ = client_.register_vouchers(from_, to_);
+    for (Plan& p : plans_) {
+      const VoucherChange& c = *p.change;
+      if (!c.recorded) continue;
+      pugi::xml_node now;
+      for (pugi::xml_node v : confirm_.with_remote_id(c.remote_id))
+        if (voucher_field(v, "DATE") == c.date) now = v;
+      if (!now) {
+        settle(p, false, kNoLongerReturned);
+      } else if (confirm_.count(c.remote_id) > 1) {
+        settle(p, false, kTwice);
+      } else if (differs_from_record(now, *c.recorded)) {
+        settle(p, false, kChangedByHand);
+      } else {
+        voucher_of_[p.index] = now;
+        p.before = dated_bank_lines(now);
+      }
+    }
+  }
+
   // Clears the bankers' dates about to change and makes every other change. True when it posted.
   bool first_pass() {
     std::string body;
     for (Plan& p : plans_) {
-      if (!p.first_pass) continue;
+      if (!p.first_pass || p.settled) continue;
       const VoucherChange& c = *p.change;
       pugi::xml_node voucher = voucher_of_[p.index];
       outcome(p.index).posted = true;
@@ -290,7 +317,7 @@ class SpanWork {
     const RegisterReading& source = first_posted ? fresh : before_;
     std::string body;
     for (Plan& p : plans_) {
-      if (!p.second_pass) continue;
+      if (!p.second_pass || p.settled) continue;
       const std::vector<pugi::xml_node> found = source.with_remote_id(p.change->remote_id);
       if (found.empty()) {
         settle(p, false, kNoLongerReturned);
@@ -369,6 +396,7 @@ class SpanWork {
   const bool dry_run_;
   std::string from_, to_;  // the dates read: the span and every new date of its changes
   RegisterReading before_;
+  RegisterReading confirm_;  // the reading right before the post, for recorded vouchers
   std::vector<Plan> plans_;
   std::map<size_t, pugi::xml_node> voucher_of_;  // change index -> its voucher in before_
   std::map<size_t, std::vector<std::pair<std::string, std::string>>> cleared_;  // bank, old date

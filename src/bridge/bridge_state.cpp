@@ -27,7 +27,8 @@ BridgeState::BridgeState(app::Store& store, BridgeOptions options)
       webui_(options.webui.empty() ? bridge::webui_dir() : options.webui),
       asset_stamp_(std::to_string(clock_->unix_seconds())),
       config_(stored_config(store)),
-      lists_(clock_) {}
+      lists_(clock_),
+      recon_(clock_) {}
 
 bool BridgeState::config_stale() const {
   std::lock_guard<std::mutex> lock(config_mutex_);
@@ -75,6 +76,15 @@ int BridgeState::_tally_port() const {
 
 tally::TallyClient BridgeState::_client() const {
   return tally::TallyClient(tally_host_, _tally_port(), 60.0, selected_company());
+}
+
+std::string BridgeState::books_company(const TallyStatus& status) const {
+  const std::string selected = selected_company();
+  return !selected.empty() ? selected : status.company.value_or("");
+}
+
+tally::TallyClient BridgeState::client_for(const std::string& company) const {
+  return tally::TallyClient(tally_host_, _tally_port(), 60.0, company);
 }
 
 TallyStatus BridgeState::tally_status() const {

@@ -11,6 +11,7 @@
 
 #include "bridge/busy_lock.h"
 #include "bridge/clock.h"
+#include "bridge/recon_cache.h"
 #include "bridge/tally_lists.h"
 #include "bridge/tally_status.h"
 #include "util/json.h"
@@ -107,6 +108,15 @@ class BridgeState {
   // with recon_generation().
   void _recon_cache_stale() { recon_generation_.fetch_add(1); }
   std::uint64_t recon_generation() const { return recon_generation_.load(); }
+  // The cached reconciliation lines and group tree.
+  ReconCache& recon() { return recon_; }
+
+  // The company that books edits read and write: the selected one, else the one `status`
+  // saw in front (the rule imports use); "" when neither is known.
+  std::string books_company(const TallyStatus& status) const;
+  // A client aimed at `company` by name, so its reads and the envelopes it posts reach the
+  // same books.
+  tally::TallyClient client_for(const std::string& company) const;
 
   // --- The window ---
 
@@ -149,6 +159,7 @@ class BridgeState {
   std::function<void()> show_callback_;
 
   TallyLists lists_;
+  ReconCache recon_;
   std::atomic<std::uint64_t> recon_generation_{0};  // raised by each _recon_cache_stale
 };
 

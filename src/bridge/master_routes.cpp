@@ -99,6 +99,8 @@ void add_master_routes(Routes& routes) {
                                            ? client.create_ledger(name, parent)
                                            : client.save_ledger(name, parent, trimmed(body, "newName"));
     state.lists()._invalidate_ledgers();
+    // A rename or a move changes what the reconciliation lines show.
+    state._recon_cache_stale();
     return Reply::with_json(ledger_save_answer(result));
   });
 

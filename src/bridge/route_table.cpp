@@ -10,6 +10,8 @@ void add_all_routes(Routes& routes, Refresher& /*refresher*/) {
   add_recheck_routes(routes);
   add_master_routes(routes);
   add_import_routes(routes);
+  add_recon_routes(routes);
+  add_bulk_edit_routes(routes);
 }
 
 }  // namespace ov::bridge

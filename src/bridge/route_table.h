@@ -20,6 +20,12 @@ void add_import_routes(Routes& routes);
 // vouchers (master_routes.cpp).
 void add_master_routes(Routes& routes);
 
+// GET /api/tally/recon and POST /api/tally/recon/set (books_routes.cpp).
+void add_recon_routes(Routes& routes);
+// GET /api/tally/my-vouchers, POST /api/tally/vouchers/bulk-edit, /api/tally/ledgers/bulk-edit
+// and /api/tally/imports/undo (books_routes.cpp).
+void add_bulk_edit_routes(Routes& routes);
+
 // Registers every group, in the order of the bridge's route table.
 void add_all_routes(Routes& routes, Refresher& refresher);
 

@@ -1,0 +1,157 @@
+#include "books/book_vouchers.h"
+
+#include <cctype>
+#include <unordered_set>
+
+#include "app/store.h"
+#include "pipeline/dedupe.h"
+#include "pipeline/dedupe_context.h"
+#include "tally/tally_client.h"
+#include "util/text.h"
+
+namespace ov::books {
+namespace {
+
+std::string lower(std::string_view text) { return util::to_lower_ascii(util::trim(text)); }
+
+VoucherChange change_of(const BookVoucher& v) {
+  VoucherChange change;
+  change.remote_id = v.remote_id;
+  change.date = v.date;
+  change.recorded = recorded_shape(v);
+  return change;
+}
+
+}  // namespace
+
+BookVoucher book_voucher(const Json& record) {
+  BookVoucher v;
+  v.remote_id = app::record_text(record, "remoteId");
+  v.date = app::record_text(record, "date");
+  v.narration = app::record_text(record, "narration");
+  v.amount = app::record_number(record, "amount");
+  v.is_debit = app::record_flag(record, "isDebit");
+  v.ledger = app::record_text(record, "ledger");
+  v.voucher_type = app::record_text(record, "voucherType");
+  v.bank_ledger = app::record_text(record, "bankLedger");
+  v.account_holder = app::record_text(record, "accountHolder");
+  v.fingerprint = app::record_text(record, "fingerprint");
+  if (v.fingerprint.empty()) v.fingerprint = pipeline::_fingerprint(pipeline::make_key(v.date, v.amount, v.narration));
+  return v;
+}
+
+RecordedShape recorded_shape(const BookVoucher& v) {
+  return RecordedShape{v.date, v.amount, v.is_debit, v.bank_ledger, v.ledger};
+}
+
+std::string import_stamp(std::string_view remote_id) {
+  static constexpr std::string_view kPrefix = "OVC-";
+  constexpr size_t kDigits = 14;
+  if (remote_id.substr(0, kPrefix.size()) != kPrefix || remote_id.size() <= kPrefix.size() + kDigits) return "";
+  const std::string_view digits = remote_id.substr(kPrefix.size(), kDigits);
+  for (char c : digits)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return "";
+  if (remote_id[kPrefix.size() + kDigits] != '-') return "";
+  return std::string(remote_id.substr(0, kPrefix.size() + kDigits));
+}
+
+VoucherBulkRun edit_book_vouchers(tally::TallyClient& client, const std::vector<BookVoucher>& chosen,
+                                  const VoucherBulkEdit& edit) {
+  std::vector<VoucherChange> changes;
+  for (const BookVoucher& v : chosen) {
+    VoucherChange change = change_of(v);
+    change.bank_lines = {v.bank_ledger};
+    change.narration = edit.narration;
+    if (!edit.narration && edit.find_text) {
+      change.find_text = edit.find_text;
+      change.replace_text = edit.replace_text;
+    }
+    change.voucher_type = edit.voucher_type;
+    if (edit.ledger) {
+      change.ledger = edit.ledger;
+      change.ledger_bank = v.bank_ledger;
+    }
+    if (edit.date && *edit.date != v.date) change.new_date = edit.date;
+    changes.push_back(std::move(change));
+  }
+  const ChangeRun done = apply_changes(client, changes);
+
+  VoucherBulkRun run;
+  run.copies_left = done.copies_left;
+  run.errors = done.errors;
+  run.line_errors = done.line_errors;
+  run.gateway_error = done.gateway_error;
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    const ChangeOutcome& outcome = done.outcomes[i];
+    run.results.push_back({chosen[i].remote_id, outcome.ok, outcome.error});
+    if (!outcome.ok) continue;
+    ++run.altered;
+    Json patch = Json::object();
+    patch["date"] = outcome.date;
+    if (changes[i].narration || changes[i].find_text) patch["narration"] = outcome.narration;
+    if (edit.ledger) patch["ledger"] = *edit.ledger;
+    if (edit.voucher_type) patch["voucherType"] = *edit.voucher_type;
+    // The statement row's fingerprint follows from the date and narration it was sent with;
+    // once they change, the record keeps it so an undo can still forget it.
+    if (patch.contains("narration") || outcome.date != chosen[i].date) patch["fingerprint"] = chosen[i].fingerprint;
+    run.patches[chosen[i].remote_id] = std::move(patch);
+  }
+  return run;
+}
+
+std::map<std::string, Json> rename_patches(const std::vector<Json>& records,
+                                           const std::map<std::string, std::string>& renamed) {
+  std::map<std::string, std::string> by_lower;
+  for (const auto& [old_name, new_name] : renamed) by_lower[lower(old_name)] = new_name;
+  std::map<std::string, Json> patches;
+  for (const Json& record : records) {
+    Json patch = Json::object();
+    for (const char* field : {"ledger", "bankLedger"}) {
+      auto it = by_lower.find(lower(app::record_text(record, field)));
+      if (it != by_lower.end()) patch[field] = it->second;
+    }
+    if (!patch.empty()) patches[app::record_text(record, "remoteId")] = std::move(patch);
+  }
+  return patches;
+}
+
+UndoRun undo_import(tally::TallyClient& client, const std::vector<BookVoucher>& records, bool dry_run) {
+  std::vector<VoucherChange> changes;
+  for (const BookVoucher& v : records) {
+    VoucherChange change = change_of(v);
+    change.remove = true;
+    changes.push_back(std::move(change));
+  }
+  const ChangeRun done = apply_changes(client, changes, dry_run);
+  UndoRun run;
+  run.gateway_error = done.gateway_error;
+  bool any_missing = false;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const ChangeOutcome& outcome = done.outcomes[i];
+    run.vouchers.push_back({records[i], outcome.ok, outcome.error});
+    any_missing = any_missing || outcome.not_found;
+  }
+  if (!any_missing || done.gateway_error) return run;
+
+  // Not on its date: either gone, or moved to another date in TallyPrime. Only a look at the
+  // whole books tells which, and only a voucher found nowhere counts as gone.
+  try {
+    const tally::RemoteIdCounts everywhere = client.remote_ids_between("20000101", "20991231");
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (!done.outcomes[i].not_found) continue;
+      UndoneVoucher& u = run.vouchers[i];
+      if (everywhere.count(u.voucher.remote_id)) {
+        u.error = "This voucher was moved to another date in TallyPrime since the connector sent it, so it was left "
+                  "alone.";
+      } else {
+        u.gone = true;
+        u.error.clear();
+      }
+    }
+  } catch (const tally::TallyError& error) {
+    run.gateway_error = error.what();
+  }
+  return run;
+}
+
+}  // namespace ov::books

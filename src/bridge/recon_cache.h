@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "books/recon_view.h"
+#include "bridge/clock.h"
+#include "tally/records.h"
+
+namespace ov::tally {
+class TallyClient;
+}
+
+namespace ov::bridge {
+
+// Life of the cached reconciliation lines, and of the group tree the bank ledgers come from.
+inline constexpr double RECON_MAX_AGE = 180.0;
+inline constexpr double GROUP_TREE_MAX_AGE = 60.0;
+
+// One register read of a company's bank lines, with the lists the grid shows beside them.
+struct ReconSnapshot {
+  std::string company;
+  std::vector<std::string> banks;  // the bank set the lines were read for
+  std::vector<std::string> voucher_types;
+  std::vector<std::string> ledgers;
+  std::shared_ptr<const books::ReconLines> lines;
+  double stamp = 0;             // when it was read
+  std::uint64_t generation = 0;  // the bridge's write generation at the read
+};
+
+// The bridge's cache of reconciliation lines (one snapshot, for the company and bank set of
+// the last read) and of the company's group tree. Reading the whole register takes TallyPrime
+// 13 to 14 s, so the lines are answered from here for RECON_MAX_AGE unless a write to the
+// books raised the generation since. Snapshots are immutable and shared: a patch replaces the
+// snapshot with a changed copy. Thread-safe; the lock is held only to copy or swap pointers.
+class ReconCache {
+ public:
+  explicit ReconCache(std::shared_ptr<const Clock> clock);
+  ReconCache(const ReconCache&) = delete;
+  ReconCache& operator=(const ReconCache&) = delete;
+
+  // The snapshot of `company` when it is younger than RECON_MAX_AGE and of `generation`; else
+  // none. `banks` none accepts any bank set.
+  std::shared_ptr<const ReconSnapshot> fresh(const std::string& company, std::uint64_t generation,
+                                             const std::optional<std::vector<std::string>>& banks = std::nullopt) const;
+  // Keeps a new snapshot (stamped now) and returns it.
+  std::shared_ptr<const ReconSnapshot> keep(ReconSnapshot snapshot);
+  // Changes the lines of the snapshot of `company`, if it is the one held, through a copy.
+  void patch(const std::string& company, const std::function<void(books::ReconLines&)>& change);
+
+  // The group tree: the one held when younger than GROUP_TREE_MAX_AGE, else read through
+  // `client`; a failed read keeps the old tree (or none) and is not an error.
+  tally::GroupParents group_parents(tally::TallyClient& client);
+
+ private:
+  std::shared_ptr<const Clock> clock_;
+  mutable std::mutex mutex_;
+  std::shared_ptr<const ReconSnapshot> snapshot_;
+  tally::GroupParents group_parents_;
+  double group_stamp_ = 0;
+};
+
+}  // namespace ov::bridge
