@@ -1,6 +1,7 @@
 #include "pipeline/send_records.h"
 
 #include <cmath>
+#include <mutex>
 #include <cstdio>
 
 #include "pipeline/dedupe.h"
@@ -47,8 +48,36 @@ std::string make_remote_id(std::string_view stamp, int position) {
   return "OVC-" + std::string(stamp) + "-" + hex_of(platform::random_bytes(4)) + "-" + std::to_string(position);
 }
 
+// The fourteen-digit stamp one second after `stamp`.
+std::string next_second(const std::string& stamp) {
+  int y, mo, d, h, mi, sec;
+  if (std::sscanf(stamp.c_str(), "%4d%2d%2d%2d%2d%2d", &y, &mo, &d, &h, &mi, &sec) != 6) return stamp;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  const int month_days = kDays[(mo - 1) % 12] + (mo == 2 && leap ? 1 : 0);
+  if (++sec == 60 && (sec = 0, ++mi == 60) && (mi = 0, ++h == 24) && (h = 0, ++d > month_days) &&
+      (d = 1, ++mo == 13))
+    mo = 1, ++y;
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", y, mo, d, h, mi, sec);
+  return text;
+}
+
+// A stamp later than any this process gave before: the stamp names one import (its vouchers
+// are found, listed and undone by it), so two imports within one second must not share it;
+// the second takes the next second.
+std::string fresh_import_stamp() {
+  static std::mutex mutex;
+  static std::string last;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::string stamp = remote_id_stamp();
+  if (stamp <= last) stamp = next_second(last);
+  last = stamp;
+  return stamp;
+}
+
 void stamp_remote_ids(std::vector<voucher::Transaction>& rows) {
-  const std::string stamp = remote_id_stamp();
+  const std::string stamp = fresh_import_stamp();
   int position = 0;
   for (auto& row : rows) row.remote_id = make_remote_id(stamp, ++position);
 }

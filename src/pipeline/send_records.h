@@ -17,7 +17,8 @@ std::string remote_id_stamp();
 // cryptographic random source (a new draw on each call) + "-" + the 1-based `position`.
 std::string make_remote_id(std::string_view stamp, int position);
 
-// Gives every row a new remote id: one stamp for all, positions 1, 2, ... in order.
+// Gives every row a new remote id: one stamp for all, positions 1, 2, ... in order. The stamp is
+// later than any this process used before (the next second when the clock has not moved on).
 void stamp_remote_ids(std::vector<voucher::Transaction>& rows);
 
 // The parked record of a row about to be sent: remoteId, date, narration, amount (2 decimals),
