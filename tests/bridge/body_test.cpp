@@ -3,9 +3,9 @@
 #include <chrono>
 #include <string>
 
-#include "bridge/body_schema.h"
-#include "bridge/json_text.h"
-#include "bridge/routes.h"
+#include "bridge/frame/body_schema.h"
+#include "bridge/frame/json_text.h"
+#include "bridge/frame/router.h"
 #include "bridge_fixture.h"
 #include "tally/tally_error.h"
 #include "tally/xml_escape.h"

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "app/config.h"
-#include "bridge/guards.h"
-#include "bridge/routes.h"
+#include "bridge/frame/guards.h"
+#include "bridge/frame/router.h"
 #include "bridge_fixture.h"
 #include "tally/tally_client.h"
 

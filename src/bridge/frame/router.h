@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "bridge/body_schema.h"
-#include "bridge/reply.h"
+#include "bridge/frame/body_schema.h"
+#include "bridge/frame/reply.h"
 #include "util/json.h"
 
 namespace httplib {

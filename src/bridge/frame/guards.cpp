@@ -1,8 +1,8 @@
-#include "bridge/guards.h"
+#include "bridge/frame/guards.h"
 
 #include "app/store.h"
 #include "bridge/bridge_state.h"
-#include "bridge/pipeline.h"
+#include "bridge/frame/gate.h"
 #include "bridge/remote_config.h"
 
 namespace ov::bridge {

@@ -1,11 +1,11 @@
-#include "bridge/pipeline.h"
+#include "bridge/frame/gate.h"
 
 #include <httplib.h>
 
 #include <algorithm>
 
 #include "app/config.h"
-#include "bridge/json_text.h"
+#include "bridge/frame/json_text.h"
 #include "util/json.h"
 
 namespace ov::bridge {

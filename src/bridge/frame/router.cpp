@@ -1,4 +1,4 @@
-#include "bridge/routes.h"
+#include "bridge/frame/router.h"
 
 #include <httplib.h>
 
@@ -6,10 +6,10 @@
 #include <stdexcept>
 
 #include "bridge/bridge_state.h"
-#include "bridge/guards.h"
-#include "bridge/json_text.h"
-#include "bridge/log.h"
-#include "bridge/pipeline.h"
+#include "bridge/frame/guards.h"
+#include "bridge/frame/json_text.h"
+#include "bridge/frame/log.h"
+#include "bridge/frame/gate.h"
 #include "tally/tally_error.h"
 
 namespace ov::bridge {

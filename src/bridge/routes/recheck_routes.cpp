@@ -1,6 +1,6 @@
 #include "bridge/bridge_state.h"
-#include "bridge/route_table.h"
-#include "bridge/routes.h"
+#include "bridge/routes/route_table.h"
+#include "bridge/frame/router.h"
 
 namespace ov::bridge {
 

@@ -4,9 +4,9 @@
 #include "app/store.h"
 #include "bridge/bridge_state.h"
 #include "bridge/remote_config.h"
-#include "bridge/route_table.h"
-#include "bridge/routes.h"
-#include "bridge/static_files.h"
+#include "bridge/routes/route_table.h"
+#include "bridge/frame/router.h"
+#include "bridge/frame/static_files.h"
 
 namespace ov::bridge {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "bridge/reply.h"
+#include "bridge/frame/reply.h"
 
 namespace httplib {
 struct Request;

@@ -4,9 +4,9 @@
 
 #include "app/store.h"
 #include "bridge/bridge_state.h"
-#include "bridge/master_replies.h"
-#include "bridge/route_table.h"
-#include "bridge/routes.h"
+#include "bridge/routes/master_replies.h"
+#include "bridge/routes/route_table.h"
+#include "bridge/frame/router.h"
 #include "tally/tally_client.h"
 #include "util/text.h"
 

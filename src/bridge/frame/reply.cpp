@@ -1,6 +1,6 @@
-#include "bridge/reply.h"
+#include "bridge/frame/reply.h"
 
-#include "bridge/body_schema.h"
+#include "bridge/frame/body_schema.h"
 
 namespace ov::bridge {
 

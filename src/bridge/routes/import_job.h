@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "bridge/import_bodies.h"
+#include "bridge/routes/import_bodies.h"
 #include "pipeline/send.h"
 #include "util/json.h"
 

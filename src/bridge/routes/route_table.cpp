@@ -1,7 +1,7 @@
-#include "bridge/route_table.h"
+#include "bridge/routes/route_table.h"
 
 #include "bridge/refresher.h"
-#include "bridge/routes.h"
+#include "bridge/frame/router.h"
 
 namespace ov::bridge {
 

@@ -2,8 +2,8 @@
 #include <cctype>
 
 #include "app/config.h"
-#include "bridge/pipeline.h"
-#include "bridge/routes.h"
+#include "bridge/frame/gate.h"
+#include "bridge/frame/router.h"
 #include "bridge_fixture.h"
 
 namespace ov::bridge::testing {
@@ -26,7 +26,7 @@ bool has_any_security_header(const httplib::Response& r) {
   return r.has_header("X-Content-Type-Options") || r.has_header("Referrer-Policy") || r.has_header("X-Frame-Options");
 }
 
-class PipelineTest : public BridgeTest {
+class GateTest : public BridgeTest {
  protected:
   void add_routes(Routes& routes) override {
     routes.get("/api/test/framed", {}, [](Call&) { return Reply::ok().header("X-Frame-Options", "SAMEORIGIN"); });
@@ -49,7 +49,7 @@ struct PreflightCase {
   const char* expect_allow_headers;
 };
 
-TEST_F(PipelineTest, PreflightsAreAnsweredWithoutKeyOrSecurityHeaders) {
+TEST_F(GateTest, PreflightsAreAnsweredWithoutKeyOrSecurityHeaders) {
   const PreflightCase cases[] = {
       {"allowed origin asking for private network", site(), "true", "content-type, x-ov-local-key", true, true,
        "content-type, x-ov-local-key"},
@@ -79,14 +79,14 @@ TEST_F(PipelineTest, PreflightsAreAnsweredWithoutKeyOrSecurityHeaders) {
   }
 }
 
-TEST_F(PipelineTest, PreflightIsAnsweredOnAnyPath) {
+TEST_F(GateTest, PreflightIsAnsweredOnAnyPath) {
   auto r = preflight("/no/such/file.js", {{"Origin", site()}});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 204);
   EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), site());
 }
 
-TEST_F(PipelineTest, OptionsWithoutRequestMethodIsNoPreflightAndIsGated) {
+TEST_F(GateTest, OptionsWithoutRequestMethodIsNoPreflightAndIsGated) {
   auto r = client().Options("/api/state", httplib::Headers{});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 403);
@@ -99,7 +99,7 @@ struct GateCase {
   std::string allow_origin;
 };
 
-TEST_F(PipelineTest, GateAdmitsTheKeyOrAnAllowedOriginAndNothingElse) {
+TEST_F(GateTest, GateAdmitsTheKeyOrAnAllowedOriginAndNothingElse) {
   const std::string& k = app::LOCAL_KEY();
   const GateCase cases[] = {
       {"neither key nor origin", {}, 403, ""},
@@ -136,7 +136,7 @@ TEST_F(PipelineTest, GateAdmitsTheKeyOrAnAllowedOriginAndNothingElse) {
   }
 }
 
-TEST_F(PipelineTest, OpenPathsNeedNoKeyAndCarrySecurityHeaders) {
+TEST_F(GateTest, OpenPathsNeedNoKeyAndCarrySecurityHeaders) {
   for (const char* path : {"/show", "/", "/logo.png", "/app.js"}) {
     SCOPED_TRACE(path);
     auto r = get(path, {});
@@ -146,7 +146,7 @@ TEST_F(PipelineTest, OpenPathsNeedNoKeyAndCarrySecurityHeaders) {
   }
 }
 
-TEST_F(PipelineTest, UnknownApiPathIsGatedThenNotFound) {
+TEST_F(GateTest, UnknownApiPathIsGatedThenNotFound) {
   auto refused = get("/api/no-such-route", {});
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 403);
@@ -160,14 +160,14 @@ TEST_F(PipelineTest, UnknownApiPathIsGatedThenNotFound) {
   }
 }
 
-TEST_F(PipelineTest, RouteWithTheWrongMethodIsRefused) {
+TEST_F(GateTest, RouteWithTheWrongMethodIsRefused) {
   auto r = post("/api/state", "{}");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 405);
   EXPECT_EQ(json_of(r)["ok"], false);
 }
 
-TEST_F(PipelineTest, SecurityHeadersKeepWhatTheRouteSet) {
+TEST_F(GateTest, SecurityHeadersKeepWhatTheRouteSet) {
   auto r = get("/api/test/framed");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->get_header_value("X-Frame-Options"), "SAMEORIGIN");
@@ -175,7 +175,7 @@ TEST_F(PipelineTest, SecurityHeadersKeepWhatTheRouteSet) {
   EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff");
 }
 
-TEST_F(PipelineTest, RefusedBodyDoesNotPoisonTheNextRequest) {
+TEST_F(GateTest, RefusedBodyDoesNotPoisonTheNextRequest) {
   httplib::Client c = client();
   c.set_keep_alive(true);
   auto refused = c.Post("/api/recheck", httplib::Headers{}, std::string(100000, 'x'), "application/json");

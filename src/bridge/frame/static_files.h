@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/reply.h"
+#include "bridge/frame/reply.h"
 
 namespace ov::bridge {
 

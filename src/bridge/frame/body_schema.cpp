@@ -1,9 +1,9 @@
-#include "bridge/body_schema.h"
+#include "bridge/frame/body_schema.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "bridge/json_text.h"
+#include "bridge/frame/json_text.h"
 #include "util/text.h"
 
 namespace ov::bridge {

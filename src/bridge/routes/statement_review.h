@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "bridge/import_bodies.h"
+#include "bridge/routes/import_bodies.h"
 #include "util/json.h"
 
 namespace ov::bridge {

@@ -1,4 +1,4 @@
-#include "bridge/static_files.h"
+#include "bridge/frame/static_files.h"
 
 #include <fstream>
 #include <sstream>

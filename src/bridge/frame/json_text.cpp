@@ -1,4 +1,4 @@
-#include "bridge/json_text.h"
+#include "bridge/frame/json_text.h"
 
 #include <vector>
 

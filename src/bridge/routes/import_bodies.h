@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "bridge/body_schema.h"
+#include "bridge/frame/body_schema.h"
 #include "pipeline/dedupe_context.h"
 #include "util/json.h"
 

@@ -1,8 +1,8 @@
-#include "bridge/master_replies.h"
+#include "bridge/routes/master_replies.h"
 
 #include <algorithm>
 
-#include "bridge/review_grid.h"
+#include "bridge/routes/review_grid.h"
 #include "pipeline/dedupe_context.h"
 #include "tally/html_entities.h"
 

@@ -1,4 +1,4 @@
-#include "bridge/review_grid.h"
+#include "bridge/routes/review_grid.h"
 
 #include <cmath>
 #include <unordered_set>

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "bridge/refresher.h"
-#include "bridge/routes.h"
+#include "bridge/frame/router.h"
 
 namespace httplib {
 class Server;

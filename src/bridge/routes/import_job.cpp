@@ -1,4 +1,4 @@
-#include "bridge/import_job.h"
+#include "bridge/routes/import_job.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,8 +7,8 @@
 
 #include "app/store.h"
 #include "bridge/bridge_state.h"
-#include "bridge/review_grid.h"
-#include "bridge/statement_review.h"
+#include "bridge/routes/review_grid.h"
+#include "bridge/routes/statement_review.h"
 #include "diagnosis/tally_health.h"
 #include "pipeline/data_checks.h"
 #include "pipeline/dedupe_context.h"

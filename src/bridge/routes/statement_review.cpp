@@ -1,10 +1,10 @@
-#include "bridge/statement_review.h"
+#include "bridge/routes/statement_review.h"
 
 #include <mutex>
 
 #include "app/store.h"
 #include "bridge/bridge_state.h"
-#include "bridge/review_grid.h"
+#include "bridge/routes/review_grid.h"
 #include "pipeline/dedupe_context.h"
 #include "pipeline/known_ledgers.h"
 #include "tally/tally_client.h"

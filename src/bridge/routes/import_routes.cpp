@@ -1,9 +1,9 @@
 #include "bridge/bridge_state.h"
-#include "bridge/import_bodies.h"
-#include "bridge/import_job.h"
-#include "bridge/route_table.h"
-#include "bridge/routes.h"
-#include "bridge/statement_review.h"
+#include "bridge/routes/import_bodies.h"
+#include "bridge/routes/import_job.h"
+#include "bridge/routes/route_table.h"
+#include "bridge/frame/router.h"
+#include "bridge/routes/statement_review.h"
 #include "pipeline/progress.h"
 
 namespace ov::bridge {

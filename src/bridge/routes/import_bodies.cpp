@@ -1,4 +1,4 @@
-#include "bridge/import_bodies.h"
+#include "bridge/routes/import_bodies.h"
 
 #include "app/config.h"
 

@@ -1,4 +1,4 @@
-#include "bridge/server.h"
+#include "bridge/frame/server.h"
 
 #include <httplib.h>
 
@@ -6,11 +6,11 @@
 #include <stdexcept>
 
 #include "bridge/bridge_state.h"
-#include "bridge/json_text.h"
-#include "bridge/log.h"
-#include "bridge/pipeline.h"
-#include "bridge/route_table.h"
-#include "bridge/static_files.h"
+#include "bridge/frame/json_text.h"
+#include "bridge/frame/log.h"
+#include "bridge/frame/gate.h"
+#include "bridge/routes/route_table.h"
+#include "bridge/frame/static_files.h"
 #include "platform/listen_socket.h"
 
 namespace ov::bridge {

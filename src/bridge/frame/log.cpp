@@ -1,4 +1,4 @@
-#include "bridge/log.h"
+#include "bridge/frame/log.h"
 
 #include <atomic>
 #include <chrono>
