@@ -37,7 +37,7 @@ std::filesystem::path sample_statement_path() {
 
 // GET /api/demo/statement: the sample statement's Smart Data, for the window to load in a demo.
 void add_demo_routes(Routes& routes) {
-  routes.get("/api/demo/statement", {}, [](Call&) {
+  routes.get("/api/demo/statement", {.busy = Busy::never()}, [](Call&) {
     std::ifstream in(sample_statement_path(), std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && text.empty()) return Reply::failure(404, "The sample statement is not there.");

@@ -29,7 +29,7 @@ bool has_any_security_header(const httplib::Response& r) {
 class GateTest : public BridgeTest {
  protected:
   void add_routes(Routes& routes) override {
-    routes.get("/api/test/framed", {}, [](Call&) { return Reply::ok().header("X-Frame-Options", "SAMEORIGIN"); });
+    routes.get("/api/test/framed", {.busy = Busy::never()}, [](Call&) { return Reply::ok().header("X-Frame-Options", "SAMEORIGIN"); });
   }
 
   httplib::Result preflight(const std::string& path, const httplib::Headers& extra) {

@@ -13,7 +13,7 @@ std::optional<Reply> _access_error(BridgeState& state) {
       Json{{"ok", false}, {"code", "login_required"}, {"message", "Please sign in to the Rovuv Ozuriveva."}}, 401);
 }
 
-std::optional<Reply> _window_only(const httplib::Request& req) {
+std::optional<Reply> _window_only(const Request& req) {
   if (has_local_key(req)) return std::nullopt;
   return Reply::failure(403, "Only the connector window can do this.");
 }

@@ -3,10 +3,7 @@
 #include <optional>
 
 #include "bridge/frame/reply.h"
-
-namespace httplib {
-struct Request;
-}
+#include "bridge/frame/request.h"
 
 namespace ov::bridge {
 
@@ -19,6 +16,6 @@ std::optional<Reply> _access_error(BridgeState& state);
 
 // The window-only guard: nothing when the request carries the per-run local key (an admitted
 // origin is not enough); else 403 with `ok` false and `error`.
-std::optional<Reply> _window_only(const httplib::Request& req);
+std::optional<Reply> _window_only(const Request& req);
 
 }  // namespace ov::bridge

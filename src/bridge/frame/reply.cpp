@@ -1,6 +1,7 @@
 #include "bridge/frame/reply.h"
 
 #include "bridge/frame/body_schema.h"
+#include "util/text.h"
 
 namespace ov::bridge {
 
@@ -34,6 +35,17 @@ Reply Reply::page(std::string body, std::string content_type, int status) {
   r.text = std::move(body);
   r.content_type = std::move(content_type);
   return r;
+}
+
+Reply Reply::empty(int status) {
+  Reply r = page("", "", status);
+  return r;
+}
+
+bool Reply::has_header(std::string_view name) const {
+  for (const auto& header : headers)
+    if (header.first.size() == name.size() && util::starts_with_ascii_ci(header.first, name)) return true;
+  return false;
 }
 
 Reply malformed_request(const std::vector<Problem>& problems) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,11 +26,15 @@ struct Reply {
   static Reply with_json(Json body, int status = 200);
   // A page of `content_type` (an HTML page, a file).
   static Reply page(std::string body, std::string content_type, int status = 200);
+  // No body at all (such as 204).
+  static Reply empty(int status);
 
   Reply& header(std::string name, std::string value) {
     headers.emplace_back(std::move(name), std::move(value));
     return *this;
   }
+  // True when a header of that name (in any letter case) is set.
+  bool has_header(std::string_view name) const;
 };
 
 // The refusal of a body or path parameter: 422 with `detail` listing the problems.

@@ -1,15 +1,11 @@
 #include "bridge/frame/router.h"
 
-#include <httplib.h>
-
-#include <mutex>
 #include <stdexcept>
 
 #include "bridge/bridge_state.h"
-#include "bridge/frame/guards.h"
-#include "bridge/frame/json_text.h"
-#include "bridge/frame/log.h"
 #include "bridge/frame/gate.h"
+#include "bridge/frame/guards.h"
+#include "bridge/frame/log.h"
 #include "tally/tally_error.h"
 
 namespace ov::bridge {
@@ -31,32 +27,66 @@ std::vector<std::string> split_path(std::string_view path) {
   return parts;
 }
 
-Reply unexpected_failure(const httplib::Request& req, const char* what) {
+Reply unexpected_failure(const Request& req, const char* what) {
   log_warning(req.method + " " + req.path + " failed: " + what);
   return Reply::failure(500, "Something went wrong inside the connector. Please try again.");
 }
 
-}  // namespace
-
-std::string Call::query(const std::string& name, const std::string& fallback) const {
-  return http_.has_param(name.c_str()) ? http_.get_param_value(name.c_str()) : fallback;
+std::string guard_name(const RouteOptions& options) {
+  if (options.window_only) return options.sign_in ? "window, sign-in" : "window";
+  return options.sign_in ? "sign-in" : "none";
 }
 
-std::string Call::header(const std::string& name) const { return http_.get_header_value(name.c_str()); }
+}  // namespace
 
-bool Call::has_local_key() const { return bridge::has_local_key(http_); }
+Busy Busy::never() { return Busy(Kind::never); }
+Busy Busy::waits() { return Busy(Kind::waits); }
+Busy Busy::waits_for_part() { return Busy(Kind::waits_for_part); }
+
+Busy Busy::tries(std::chrono::seconds limit, Reply refusal) {
+  Busy busy(Kind::tries);
+  busy.limit_ = limit;
+  busy.refusal_ = std::move(refusal);
+  return busy;
+}
+
+std::string Busy::describe() const {
+  switch (kind_) {
+    case Kind::never: return "never";
+    case Kind::waits: return "waits";
+    case Kind::waits_for_part: return "waits for part";
+    case Kind::tries: return "tries " + std::to_string(limit_.count()) + " s";
+  }
+  return "";
+}
+
+std::string Call::query(const std::string& name, const std::string& fallback) const {
+  return request_.param(name).value_or(fallback);
+}
+
+bool Call::has_local_key() const { return bridge::has_local_key(request_); }
+
+std::unique_lock<BusyLock> Call::take_part_lock() {
+  if (busy_.kind() != Busy::Kind::waits_for_part)
+    throw std::logic_error("holding_busy in a route not declared to wait for part of its work");
+  return std::unique_lock<BusyLock>(state_.busy());
+}
+
+BusySection Call::busy_section() {
+  return [this](const std::function<void()>& work) { holding_busy(work); };
+}
 
 void Routes::get(const std::string& path, RouteOptions options, Handler handler) {
-  add("GET", path, std::move(options), std::move(handler));
+  add("GET", path, std::move(options), nullptr, std::move(handler));
 }
 
 void Routes::post(const std::string& path, RouteOptions options, Handler handler) {
-  add("POST", path, std::move(options), std::move(handler));
+  add("POST", path, std::move(options), nullptr, std::move(handler));
 }
 
-void Routes::add(std::string method, const std::string& path, RouteOptions options, Handler handler) {
+void Routes::add(std::string method, const std::string& path, RouteOptions options, const Body* body, Handler handler) {
   if (path.empty() || path[0] != '/') throw std::invalid_argument("route path must begin with /: " + path);
-  Route route{std::move(method), path, {}, std::move(options), std::move(handler)};
+  Route route{std::move(method), path, {}, std::move(options), body, std::move(handler)};
   bool literal = true;
   for (const std::string& part : split_path(path)) {
     Segment segment;
@@ -82,9 +112,10 @@ void Routes::add(std::string method, const std::string& path, RouteOptions optio
   if (literal) literal_[key] = routes_.size() - 1;
 }
 
-std::vector<std::string> Routes::table() const {
-  std::vector<std::string> out;
-  for (const Route& r : routes_) out.push_back(r.method + " " + r.path);
+std::vector<RouteEntry> Routes::entries() const {
+  std::vector<RouteEntry> out;
+  for (const Route& r : routes_)
+    out.push_back({r.method, r.path, is_gated(r.path), guard_name(r.options), r.options.busy.describe()});
   return out;
 }
 
@@ -112,13 +143,13 @@ const Routes::Route* Routes::find(const std::string& method, const std::string& 
   return nullptr;
 }
 
-Reply Routes::run(const Route& route, const httplib::Request& req, BridgeState& state, Json params,
+Reply Routes::run(const Route& route, const Request& req, BridgeState& state, Json params,
                   std::vector<Problem> problems) const {
   Json body = Json::object();
-  if (route.options.body) {
+  if (route.body) {
     if (req.body.size() > MAX_JSON_BODY) {
       problems.push_back({Json::array({"body"}), "The body is too large.", "too_large"});
-    } else if (auto checked = check_body(req.body, *route.options.body, problems)) {
+    } else if (auto checked = check_body(req.body, *route.body, problems)) {
       body = std::move(*checked);
     }
   }
@@ -128,44 +159,33 @@ Reply Routes::run(const Route& route, const httplib::Request& req, BridgeState& 
   if (route.options.sign_in)
     if (auto refusal = _access_error(state)) return *refusal;
 
-  Call call(req, state, std::move(body), std::move(params));
-  std::unique_lock<BusyLock> busy(state.busy(), std::defer_lock);
-  if (route.options.busy == Busy::waits) busy.lock();
+  const Busy& busy = route.options.busy;
+  Call call(req, state, busy, std::move(body), std::move(params));
+  std::unique_lock<BusyLock> held(state.busy(), std::defer_lock);
+  if (busy.kind() == Busy::Kind::waits) held.lock();
+  if (busy.kind() == Busy::Kind::tries && !held.try_lock_for(busy.limit())) return busy.refusal();
   return route.handler(call);
 }
 
-bool Routes::dispatch(const httplib::Request& req, httplib::Response& res, BridgeState& state) const {
+std::optional<Reply> Routes::dispatch(const Request& req, BridgeState& state) const {
   const std::string method = req.method == "HEAD" ? "GET" : req.method;
   Json params;
   std::vector<Problem> problems;
   const Route* route = find(method, req.path, false, params, problems);
   if (!route) {
     std::vector<Problem> ignored;
-    if (!find(method, req.path, true, params, ignored)) return false;
-    write_reply(Reply::failure(405, "This address does not take a " + method + " request."), res);
-    return true;
+    if (!find(method, req.path, true, params, ignored)) return std::nullopt;
+    return Reply::failure(405, "This address does not take a " + method + " request.");
   }
-  Reply reply;
   try {
-    reply = run(*route, req, state, std::move(params), std::move(problems));
+    return run(*route, req, state, std::move(params), std::move(problems));
   } catch (const tally::TallyError& e) {
-    reply = Reply::failure(502, e.what());
+    return Reply::failure(502, e.what());
   } catch (const std::exception& e) {
-    reply = unexpected_failure(req, e.what());
+    return unexpected_failure(req, e.what());
   } catch (...) {
-    reply = unexpected_failure(req, "unknown failure");
+    return unexpected_failure(req, "unknown failure");
   }
-  write_reply(reply, res);
-  return true;
-}
-
-void write_reply(const Reply& reply, httplib::Response& res) {
-  res.status = reply.status;
-  for (const auto& [name, value] : reply.headers) res.set_header(name.c_str(), value);
-  if (reply.text)
-    res.set_content(*reply.text, reply.content_type.c_str());
-  else
-    res.set_content(dump_json(reply.json), "application/json");
 }
 
 }  // namespace ov::bridge

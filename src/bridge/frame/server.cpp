@@ -8,6 +8,7 @@
 #include "bridge/bridge_state.h"
 #include "bridge/frame/json_text.h"
 #include "bridge/frame/log.h"
+#include "bridge/frame/answer.h"
 #include "bridge/frame/gate.h"
 #include "bridge/routes/route_table.h"
 #include "bridge/frame/static_files.h"
@@ -42,12 +43,35 @@ bool has_unread_body(const httplib::Request& req) {
   return (!length.empty() && length != "0") || req.has_header("Transfer-Encoding");
 }
 
+// The frame's copy of a request read by httplib.
+Request req_of(const httplib::Request& http) {
+  Request req;
+  req.method = http.method;
+  req.path = http.path;
+  for (const auto& [name, value] : http.headers) req.headers.emplace_back(name, value);
+  for (const auto& [name, value] : http.params) req.params.emplace_back(name, value);
+  req.body = http.body;
+  for (const auto& [name, file] : http.files) req.files.emplace_back(name, UploadedFile{file.filename, file.content_type, file.content});
+  return req;
+}
+
+void write_reply(const Reply& reply, httplib::Response& res) {
+  res.status = reply.status;
+  for (const auto& [name, value] : reply.headers) res.set_header(name.c_str(), value);
+  if (reply.text && reply.text->empty() && reply.content_type.empty())
+    return;
+  if (reply.text)
+    res.set_content(*reply.text, reply.content_type.c_str());
+  else
+    res.set_content(dump_json(reply.json), "application/json");
+}
+
 }  // namespace
 
 BridgeServer::BridgeServer(BridgeState& state, ServerOptions options)
     : state_(state), options_(options), refresher_(state, options.refresh_interval), http_(std::make_unique<ListeningServer>()) {
   install_pipeline();
-  add_all_routes(routes_, refresher_);
+  add_all_routes(routes_);
 }
 
 BridgeServer::~BridgeServer() { stop(); }
@@ -61,25 +85,12 @@ void BridgeServer::install_pipeline() {
   http.set_tcp_nodelay(true);
   http.set_socket_options([](socket_t sock) { platform::set_listen_socket_options(static_cast<std::intptr_t>(sock)); });
 
-  http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-    if (is_preflight(req)) {
-      answer_preflight(req, res);
-      return Server::HandlerResponse::Handled;
-    }
-    if (is_gated(req.path) && !admitted(req)) {
-      refuse_unadmitted(res);
-      if (has_unread_body(req)) res.set_header("Connection", "close");
-      return Server::HandlerResponse::Handled;
-    }
-    return Server::HandlerResponse::Unhandled;
-  });
-
-  // Runs on every response on its way out; the preflight answer and the gate's refusal get
-  // none of these headers.
-  http.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-    if (is_preflight(req) || (is_gated(req.path) && !admitted(req))) return;
-    add_security_headers(res);
-    add_cross_origin_headers(req, res);
+  http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    const Request request = req_of(req);
+    if (!refused_at_gate(request)) return Server::HandlerResponse::Unhandled;
+    write_reply(answer_request(request, routes_, state_), res);
+    if (has_unread_body(req)) res.set_header("Connection", "close");
+    return Server::HandlerResponse::Handled;
   });
 
   http.set_error_handler(Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
@@ -104,16 +115,15 @@ void BridgeServer::install_pipeline() {
 // Registered last, so that every route wins over the files of the UI folder.
 void BridgeServer::install_fallbacks() {
   Server& http = *http_;
-  http.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-    if (routes_.dispatch(req, res, state_)) return;
-    if (is_gated(req.path))
-      write_reply(Reply::failure(404, "Not found."), res);
-    else
-      write_reply(static_file(state_.webui_dir(), req.path), res);
-  });
-  http.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
-    if (!routes_.dispatch(req, res, state_)) write_reply(Reply::failure(404, "Not found."), res);
-  });
+  auto answer = [this](const httplib::Request& req, httplib::Response& res) {
+    write_reply(answer_request(req_of(req), routes_, state_), res);
+  };
+  http.Get(".*", answer);
+  http.Post(".*", answer);
+  http.Put(".*", answer);
+  http.Delete(".*", answer);
+  http.Patch(".*", answer);
+  http.Options(".*", answer);
 }
 
 int BridgeServer::bind(const std::string& host, int port) {

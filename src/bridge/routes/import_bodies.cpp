@@ -29,17 +29,17 @@ std::string text_or_empty(const Json& value) { return value.is_string() ? value.
 
 }  // namespace
 
-const Body& STATEMENT_BODY() {
+const Body& StatementRequest::schema() {
   static const Body body = statement_fields();
   return body;
 }
 
-const Body& IMPORT_BODY() {
+const Body& ImportRequest::schema() {
   static const Body body = import_fields();
   return body;
 }
 
-StatementRequest statement_request(const Json& body) {
+StatementRequest StatementRequest::read(const Json& body) {
   StatementRequest request;
   static const Json kNoStatement = Json::object();
   auto it = body.find("smartData");
@@ -52,9 +52,9 @@ StatementRequest statement_request(const Json& body) {
   return request;
 }
 
-ImportRequest import_request(const Json& body) {
+ImportRequest ImportRequest::read(const Json& body) {
   ImportRequest request;
-  request.statement = statement_request(body);
+  request.statement = StatementRequest::read(body);
   request.account_holder = text_or_empty(body.value("accountHolder", Json()));
   request.auto_create_ledgers = body.value("autoCreateLedgers", true);
   request.skip_duplicates = body.value("skipDuplicates", true);

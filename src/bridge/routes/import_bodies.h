@@ -9,22 +9,23 @@
 
 namespace ov::bridge {
 
-// The body of /api/prepare and /api/preview: smartData {headers, rows}, bankLedger,
-// contraLedger ("Suspense"), fromDate and toDate (YYYYMMDD or null).
-const Body& STATEMENT_BODY();
-// The body of /api/import: STATEMENT_BODY and accountHolder ("Account Holder"),
-// autoCreateLedgers (true), skipDuplicates (true), mapping (object or null), dryRun (false).
-const Body& IMPORT_BODY();
-
-// A statement as the review and import routes receive it, read from a checked body.
+// A statement as the review and import routes receive it: the body of /api/prepare and
+// /api/preview, smartData {headers, rows}, bankLedger, contraLedger ("Suspense"), fromDate
+// and toDate (YYYYMMDD or null).
 struct StatementRequest {
   const Json* smart_data = nullptr;  // inside the body read, which must outlive the request
   std::string bank_ledger;
   std::string contra_ledger;
   std::optional<pipeline::DateRange> period;  // fromDate and toDate, only when both are non-empty
+
+  static const Body& schema();
+  // Reads a body already checked against schema() (or ImportRequest's); the Smart Data is not
+  // copied, so `checked` must outlive the request.
+  static StatementRequest read(const Json& checked);
 };
 
-// What /api/import adds to the statement.
+// The body of /api/import: the statement's fields and accountHolder ("Account Holder"),
+// autoCreateLedgers (true), skipDuplicates (true), mapping (object or null), dryRun (false).
 struct ImportRequest {
   StatementRequest statement;
   std::string account_holder;
@@ -32,12 +33,9 @@ struct ImportRequest {
   bool skip_duplicates = true;
   Json mapping;  // the grid's edits, or null
   bool dry_run = false;
-};
 
-// Reads a body already checked against STATEMENT_BODY (or IMPORT_BODY); the Smart Data is
-// not copied, so `body` must outlive the request.
-StatementRequest statement_request(const Json& body);
-// Reads a body already checked against IMPORT_BODY.
-ImportRequest import_request(const Json& body);
+  static const Body& schema();
+  static ImportRequest read(const Json& checked);
+};
 
 }  // namespace ov::bridge

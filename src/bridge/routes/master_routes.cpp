@@ -1,54 +1,16 @@
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "app/store.h"
 #include "bridge/bridge_state.h"
-#include "bridge/routes/master_replies.h"
-#include "bridge/routes/route_table.h"
 #include "bridge/frame/router.h"
+#include "bridge/routes/master_bodies.h"
+#include "bridge/routes/master_replies.h"
+#include "bridge/routes/route_helpers.h"
+#include "bridge/routes/route_table.h"
 #include "tally/tally_client.h"
-#include "util/text.h"
 
 namespace ov::bridge {
-namespace {
-
-const Body& COMPANY_BODY() {
-  static const Body body = {optional("company", Type::text(), "")};
-  return body;
-}
-
-const Body& LEDGER_BODY() {
-  static const Body body = {required("name", Type::text()), required("parent", Type::text()),
-                            optional("newName", Type::text(), ""), optional("create", Type::boolean(), false)};
-  return body;
-}
-
-const Body& VOUCHER_TYPE_BODY() {
-  static const Body body = {required("name", Type::text()), optional("parent", Type::text(), "Payment")};
-  return body;
-}
-
-std::string trimmed(const Json& body, const char* field) {
-  return std::string(util::trim(body.value(field, std::string())));
-}
-
-Json company_json(const std::optional<std::string>& company) { return company ? Json(*company) : Json(); }
-
-// The forced probe every endpoint but the company list and choice begins with. Returns the
-// probed status, or nothing when TallyPrime did not answer (the caller answers 503).
-std::optional<TallyStatus> probe_reachable(BridgeState& state) {
-  TallyStatus status = state._tally_state(true);
-  if (!status.reachable) return std::nullopt;
-  return status;
-}
-
-Reply not_reachable() { return Reply::failure(503, "Tally is not reachable."); }
-
-// Guarded, and holding the busy lock for the whole route.
-RouteOptions guarded_job() { return {.sign_in = true, .busy = Busy::waits}; }
-
-}  // namespace
 
 void add_master_routes(Routes& routes) {
   routes.get("/api/tally/companies", guarded_job(), [](Call& call) {
@@ -66,18 +28,18 @@ void add_master_routes(Routes& routes) {
 
   // The lists and the reconciliation rows came from the previous company, so they go stale
   // before the probe, which alone needs the busy lock.
-  routes.post("/api/tally/company", {.body = COMPANY_BODY(), .sign_in = true}, [](Call& call) {
-    BridgeState& state = call.state();
-    const std::string name = trimmed(call.body(), "company");
-    state.set_selected_company(name);
-    state.store().set_company(name);
-    state.lists()._invalidate_ledgers();
-    state.lists()._invalidate_vtypes();
-    state._recon_cache_stale();
-    std::lock_guard<BusyLock> busy(state.busy());
-    const TallyStatus status = state._tally_state(true);
-    return Reply::ok(Json{{"selected", name}, {"tally", status.to_json()}});
-  });
+  routes.post<CompanyRequest>(
+      "/api/tally/company", {.sign_in = true, .busy = Busy::waits_for_part()},
+      [](Call& call, const CompanyRequest& body) {
+        BridgeState& state = call.state();
+        state.set_selected_company(body.company);
+        state.store().set_company(body.company);
+        state.lists()._invalidate_ledgers();
+        state.lists()._invalidate_vtypes();
+        state._recon_cache_stale();
+        const TallyStatus status = call.holding_busy([&] { return state._tally_state(true); });
+        return Reply::ok(Json{{"selected", body.company}, {"tally", status.to_json()}});
+      });
 
   routes.get("/api/tally/ledgers", guarded_job(), [](Call& call) {
     BridgeState& state = call.state();
@@ -89,35 +51,32 @@ void add_master_routes(Routes& routes) {
     return Reply::ok(Json{{"company", company_json(status->company)}, {"ledgers", ledgers}, {"groups", groups}});
   });
 
-  routes.post("/api/tally/ledger", {.body = LEDGER_BODY(), .sign_in = true, .busy = Busy::waits}, [](Call& call) {
+  routes.post<LedgerRequest>("/api/tally/ledger", guarded_job(), [](Call& call, const LedgerRequest& body) {
     BridgeState& state = call.state();
     tally::TallyClient client = state._client();
     if (!probe_reachable(state)) return not_reachable();
-    const Json& body = call.body();
-    const std::string name = trimmed(body, "name"), parent = trimmed(body, "parent");
-    const tally::MasterResult result = body.value("create", false)
-                                           ? client.create_ledger(name, parent)
-                                           : client.save_ledger(name, parent, trimmed(body, "newName"));
+    const tally::MasterResult result = body.create ? client.create_ledger(body.name, body.parent)
+                                                   : client.save_ledger(body.name, body.parent, body.new_name);
     state.lists()._invalidate_ledgers();
     return Reply::with_json(ledger_save_answer(result));
   });
 
   // The empty name is refused before the busy lock, so the refusal never waits on a job.
-  routes.post("/api/tally/voucher-type", {.body = VOUCHER_TYPE_BODY(), .sign_in = true}, [](Call& call) {
-    BridgeState& state = call.state();
-    const std::string name = trimmed(call.body(), "name");
-    if (name.empty()) return Reply::failure(400, "Enter a voucher type name.");
-    std::string parent = trimmed(call.body(), "parent");
-    if (parent.empty()) parent = "Payment";
-    tally::TallyClient client = state._client();
-    std::lock_guard<BusyLock> busy(state.busy());
-    if (!probe_reachable(state)) return not_reachable();
-    const tally::MasterResult result = client.create_voucher_type(name, parent);
-    state.lists()._invalidate_vtypes();
-    if (!master_accepted(result))
-      return Reply::failure(200, refusal_text(result, "Tally did not accept the voucher type."));
-    return Reply::ok(Json{{"message", "Voucher type \u201c" + name + "\u201d created."}, {"name", name}});
-  });
+  routes.post<VoucherTypeRequest>(
+      "/api/tally/voucher-type", {.sign_in = true, .busy = Busy::waits_for_part()},
+      [](Call& call, const VoucherTypeRequest& body) {
+        if (body.name.empty()) return Reply::failure(400, "Enter a voucher type name.");
+        BridgeState& state = call.state();
+        tally::TallyClient client = state._client();
+        return call.holding_busy([&] {
+          if (!probe_reachable(state)) return not_reachable();
+          const tally::MasterResult result = client.create_voucher_type(body.name, body.parent);
+          state.lists()._invalidate_vtypes();
+          if (!master_accepted(result))
+            return Reply::failure(200, refusal_text(result, "Tally did not accept the voucher type."));
+          return Reply::ok(Json{{"message", "Voucher type \u201c" + body.name + "\u201d created."}, {"name", body.name}});
+        });
+      });
 
   routes.get("/api/tally/voucher-types", guarded_job(), [](Call& call) {
     BridgeState& state = call.state();
@@ -128,17 +87,16 @@ void add_master_routes(Routes& routes) {
 
   // TallyPrime answers the Day Book for its current period only, whatever range is asked, so
   // the widest range gives what it is showing. Sorting waits until the busy lock is free.
-  routes.get("/api/tally/vouchers", {.sign_in = true}, [](Call& call) {
+  routes.get("/api/tally/vouchers", {.sign_in = true, .busy = Busy::waits_for_part()}, [](Call& call) {
     BridgeState& state = call.state();
     tally::TallyClient client = state._client();
     std::vector<tally::DaybookEntry> vouchers;
-    std::optional<TallyStatus> status;
-    {
-      std::lock_guard<BusyLock> busy(state.busy());
-      status = probe_reachable(state);
-      if (!status) return not_reachable();
-      vouchers = client.daybook("20000101", "20991231");
-    }
+    const std::optional<TallyStatus> status = call.holding_busy([&] {
+      std::optional<TallyStatus> probed = probe_reachable(state);
+      if (probed) vouchers = client.daybook("20000101", "20991231");
+      return probed;
+    });
+    if (!status) return not_reachable();
     return Reply::ok(Json{{"company", company_json(status->company)}, {"vouchers", newest_vouchers(std::move(vouchers))}});
   });
 

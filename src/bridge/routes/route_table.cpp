@@ -1,11 +1,10 @@
 #include "bridge/routes/route_table.h"
 
-#include "bridge/refresher.h"
 #include "bridge/frame/router.h"
 
 namespace ov::bridge {
 
-void add_all_routes(Routes& routes, Refresher& /*refresher*/) {
+void add_all_routes(Routes& routes) {
   add_state_routes(routes);
   add_recheck_routes(routes);
   add_master_routes(routes);

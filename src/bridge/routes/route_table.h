@@ -2,12 +2,12 @@
 
 namespace ov::bridge {
 
-class Refresher;
 class Routes;
 
-// Each group of routes lives in a file of its own and registers itself here. A group that
-// keeps state warm in the background (the UI content, the session) also takes the refresher
-// and sets its hook there.
+// Each group of routes lives in a file of its own and registers itself here; the route-table
+// test (tests/bridge/route_table_test.cpp) lists every route with its gate, guard and busy
+// policy. A group that keeps state warm in the background (the UI content, the session)
+// sets its refresher hook from add_all_routes.
 
 // GET /api/state, GET /show, GET / (state_routes.cpp).
 void add_state_routes(Routes& routes);
@@ -21,6 +21,6 @@ void add_import_routes(Routes& routes);
 void add_master_routes(Routes& routes);
 
 // Registers every group, in the order of the bridge's route table.
-void add_all_routes(Routes& routes, Refresher& refresher);
+void add_all_routes(Routes& routes);
 
 }  // namespace ov::bridge

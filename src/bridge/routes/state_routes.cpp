@@ -61,16 +61,16 @@ Reply state_reply(BridgeState& state) {
 }  // namespace
 
 void add_state_routes(Routes& routes) {
-  routes.get("/api/state", {}, [](Call& call) { return state_reply(call.state()); });
+  routes.get("/api/state", {.busy = Busy::never()}, [](Call& call) { return state_reply(call.state()); });
 
   // Outside /api/ on purpose: a second copy of the program, which cannot know this copy's
   // key, uses it to raise the running window. It exposes nothing.
-  routes.get("/show", {}, [](Call& call) {
+  routes.get("/show", {.busy = Busy::never()}, [](Call& call) {
     call.state().show();
     return Reply::ok();
   });
 
-  routes.get("/", {}, [](Call& call) {
+  routes.get("/", {.busy = Busy::never()}, [](Call& call) {
     BridgeState& state = call.state();
     return index_page(state.webui_dir(), std::string(app::VERSION) + "-" + state.asset_stamp());
   });

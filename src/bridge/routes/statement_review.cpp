@@ -1,7 +1,5 @@
 #include "bridge/routes/statement_review.h"
 
-#include <mutex>
-
 #include "app/store.h"
 #include "bridge/bridge_state.h"
 #include "bridge/routes/review_grid.h"
@@ -39,7 +37,6 @@ struct PrepareReads {
 
 PrepareReads read_for_prepare(BridgeState& state, const std::optional<pipeline::DateRange>& period) {
   PrepareReads reads;
-  std::lock_guard<BusyLock> busy(state.busy());
   reads.status = state._tally_state(true);
   if (!reads.status.reachable) {
     reads.coverage.covered = false;
@@ -73,9 +70,10 @@ std::string import_company(const std::string& selected, const std::optional<std:
   return !selected.empty() ? selected : current.value_or("");
 }
 
-Json prepare_statement(BridgeState& state, const StatementRequest& request) {
+Json prepare_statement(BridgeState& state, const StatementRequest& request, const BusySection& holding_busy) {
   const std::vector<voucher::Transaction> rows = voucher::normalize_transactions(*request.smart_data);
-  const PrepareReads reads = read_for_prepare(state, period_of(request, rows));
+  PrepareReads reads;
+  holding_busy([&] { reads = read_for_prepare(state, period_of(request, rows)); });
 
   const std::string company = import_company(state.selected_company(), reads.status.company);
   const app::ImportedKeys local = pipeline::_local_imported(state.store(), company);
