@@ -1,0 +1,65 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "books/book_vouchers.h"
+#include "books/ledger_edits.h"
+#include "bridge/frame/body_schema.h"
+#include "util/json.h"
+
+namespace ov::bridge {
+
+// The bodies of the reconciliation, bulk-edit and undo routes, each beside its schema.
+
+// One edit as sent: `bank_date` none leaves the date, "" clears it, else the text as typed.
+struct ReconSetEdit {
+  std::string remote_id;
+  std::string bank;
+  std::string date;
+  std::optional<std::string> bank_date;
+  std::optional<std::string> narration;
+  std::optional<std::string> voucher_type;
+  std::optional<std::string> ledger;
+};
+
+// POST /api/tally/recon/set: {"edits": [{"remoteId", "bank", "date", "bankDate", "narration",
+// "voucherType", "ledger"}]}. `edits` keeps those with both a remote id and a bank (trimmed).
+struct ReconSetRequest {
+  std::vector<ReconSetEdit> edits;
+
+  static const Body& schema();
+  static ReconSetRequest read(const Json& checked);
+};
+
+// POST /api/tally/vouchers/bulk-edit: {"remoteIds", "ledger", "narration", "voucherType",
+// "date", "findText", "replaceText"}. The ids trimmed, without empty or repeated ones, in
+// order; an empty text counts as absent; `date` as typed (checked by the route).
+struct VoucherBulkRequest {
+  std::vector<std::string> remote_ids;
+  std::optional<std::string> date;
+  books::VoucherBulkEdit edit;  // its date left for the route to fill
+
+  static const Body& schema();
+  static VoucherBulkRequest read(const Json& checked);
+};
+
+// POST /api/tally/ledgers/bulk-edit: {"names", "parent", "prefix", "suffix"}.
+struct LedgerBulkRequest {
+  books::LedgerBulkEdit edit;
+
+  static const Body& schema();
+  static LedgerBulkRequest read(const Json& checked);
+};
+
+// POST /api/tally/imports/undo: {"stamp", "dryRun"}.
+struct UndoRequest {
+  std::string stamp;
+  bool dry_run = false;
+
+  static const Body& schema();
+  static UndoRequest read(const Json& checked);
+};
+
+}  // namespace ov::bridge

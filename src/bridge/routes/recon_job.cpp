@@ -1,0 +1,200 @@
+#include "bridge/routes/recon_job.h"
+
+#include <set>
+#include <unordered_map>
+
+#include "books/dates.h"
+#include "books/recon_edits.h"
+#include "bridge/bridge_state.h"
+#include "bridge/routes/route_helpers.h"
+#include "tally/tally_client.h"
+#include "tally/xml_escape.h"
+#include "util/text.h"
+
+namespace ov::bridge {
+namespace {
+
+const std::vector<std::string> kBaseVoucherTypes = {"Payment", "Receipt", "Contra", "Journal"};
+
+template <class Entry>
+std::vector<std::string> names_of(const std::vector<Entry>& entries) {
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(e.name);
+  return names;
+}
+
+// Reads what the grid needs from TallyPrime: bank ledgers, and unless a fresh snapshot of the
+// same bank set is held, the register and the lists. Throws TallyError.
+std::shared_ptr<const ReconSnapshot> read_snapshot(BridgeState& state, const std::string& company, bool force) {
+  tally::TallyClient client = state.client_for(company);
+  const std::vector<std::string> banks =
+      books::bank_ledgers(state.lists()._ledgers(client), state.recon().group_parents(client));
+  const std::uint64_t generation = state.recon_generation();
+  if (!force)
+    if (auto held = state.recon().fresh(company, generation, banks)) return held;
+  ReconSnapshot snapshot;
+  snapshot.company = company;
+  snapshot.banks = banks;
+  snapshot.generation = generation;
+  snapshot.lines = std::make_shared<const books::ReconLines>(
+      client.recon_rows(tally::BankNames(std::set<std::string>(banks.begin(), banks.end()))));
+  snapshot.voucher_types = names_of(state.lists()._vtypes(client));
+  if (snapshot.voucher_types.empty()) snapshot.voucher_types = kBaseVoucherTypes;
+  snapshot.ledgers = names_of(state.lists()._ledgers(client));
+  return state.recon().keep(std::move(snapshot));
+}
+
+Reply lines_answer(const ReconSnapshot& snapshot, const books::ReconQuery& query) {
+  const books::ReconView view = books::view_of(*snapshot.lines, query);
+  Json rows = Json::array();
+  for (size_t i : view.rows) rows.push_back(books::line_json(snapshot.lines->lines[i]));
+  return Reply::ok(Json{{"available", true},
+                        {"company", snapshot.company},
+                        {"banks", snapshot.banks},
+                        {"voucherTypes", snapshot.voucher_types},
+                        {"ledgers", snapshot.ledgers},
+                        {"rows", std::move(rows)},
+                        {"matched", view.matched},
+                        {"truncated", view.matched > books::RECON_MAX_ROWS},
+                        {"total", view.total},
+                        {"reconciled", view.reconciled},
+                        {"unreconciled", view.unreconciled},
+                        {"editable", view.editable}});
+}
+
+void patch_voucher(books::ReconLines& lines, const std::vector<size_t>& of_voucher, const ReconSetEdit& edit,
+                   const std::optional<std::string>& wanted) {
+  for (size_t i : of_voucher) {
+    tally::ReconLine& line = lines.lines[i];
+    if (edit.narration) line.narration = std::string(util::trim(tally::cleaned_text(*edit.narration)));
+    if (edit.voucher_type) line.voucherType = *edit.voucher_type;
+    if (line.bank == edit.bank) {
+      if (wanted) {
+        line.bankersDate = *wanted;
+        line.reconciled = !wanted->empty();
+      }
+      if (edit.ledger) line.party = *edit.ledger;
+    }
+    lines.refresh(i);
+  }
+}
+
+// Each successful edit's own values laid, in order, onto the cached lines of its voucher.
+void patch_lines(books::ReconLines& lines, const std::vector<ReconSetEdit>& edits,
+                 const std::vector<std::optional<std::string>>& wanted, const std::vector<size_t>& done) {
+  std::unordered_map<std::string, std::vector<size_t>> lines_of;
+  for (size_t i = 0; i < lines.lines.size(); ++i) lines_of[lines.lines[i].remoteId].push_back(i);
+  for (size_t d : done) patch_voucher(lines, lines_of[edits[d].remote_id], edits[d], wanted[d]);
+}
+
+std::string set_message(const std::vector<ReconSetEdit>& edits, int applied, const std::string& first_error) {
+  bool any_date = false, any_set = false;
+  for (const auto& e : edits) {
+    if (!e.bank_date) continue;
+    any_date = true;
+    any_set = any_set || !util::trim(*e.bank_date).empty();
+  }
+  std::string message = !any_date ? "Updated" : any_set ? "Reconciled" : "Cleared";
+  message += " " + std::to_string(applied) + " of " + std::to_string(edits.size()) + " row(s).";
+  if (!first_error.empty()) message += " " + first_error;
+  return message;
+}
+
+}  // namespace
+
+bool refresh_asked(const std::string& value) {
+  const std::string v = util::to_lower_ascii(util::trim(value));
+  return v == "1" || v == "true" || v == "yes";
+}
+
+Reply recon_lines_reply(Call& call, const books::ReconQuery& query, bool refresh) {
+  BridgeState& state = call.state();
+  if (!refresh) {
+    const std::string company = state.books_company(state.tally_status());
+    if (!company.empty())
+      if (auto held = state.recon().fresh(company, state.recon_generation())) return lines_answer(*held, query);
+  }
+  std::shared_ptr<const ReconSnapshot> snapshot;
+  const std::optional<Reply> refused = call.holding_busy([&]() -> std::optional<Reply> {
+    const std::optional<TallyStatus> status = probe_reachable(state);
+    if (!status) return not_reachable();
+    try {
+      snapshot = read_snapshot(state, state.books_company(*status), refresh);
+    } catch (const tally::TallyError& error) {
+      return Reply::failure(503, error.what());
+    }
+    return std::nullopt;
+  });
+  if (refused) return *refused;
+  return lines_answer(*snapshot, query);
+}
+
+Reply recon_set_reply(Call& call, const ReconSetRequest& request) {
+  BridgeState& state = call.state();
+  const std::vector<ReconSetEdit>& edits = request.edits;
+  if (edits.empty()) return Reply::failure(400, "Nothing selected.");
+
+  std::vector<Json> results(edits.size());
+  std::vector<std::optional<std::string>> wanted(edits.size());
+  std::vector<books::ReconEdit> queued;
+  std::vector<size_t> queued_from;
+  for (size_t i = 0; i < edits.size(); ++i) {
+    const ReconSetEdit& e = edits[i];
+    results[i] = Json{{"remoteId", e.remote_id}, {"bank", e.bank}, {"wanted", nullptr}, {"ok", false}};
+    if (e.bank_date && !util::trim(*e.bank_date).empty()) {
+      wanted[i] = books::_to_tally_date(*e.bank_date);
+      if (!wanted[i]) {
+        results[i]["error"] = books::unreadable_date_message(*e.bank_date);
+        continue;
+      }
+    } else if (e.bank_date) {
+      wanted[i] = "";
+    }
+    results[i]["wanted"] = wanted[i] ? Json(*wanted[i]) : Json();
+    queued.push_back({e.remote_id, e.date, e.bank, wanted[i], e.narration, e.voucher_type, e.ledger});
+    queued_from.push_back(i);
+  }
+
+  std::string company;
+  books::ReconRun run;
+  if (!queued.empty()) {
+    const bool reachable = call.holding_busy([&] {
+      const std::optional<TallyStatus> status = probe_reachable(state);
+      if (!status) return false;
+      company = state.books_company(*status);
+      tally::TallyClient client = state.client_for(company);
+      run = books::alter_recon_rows(client, queued);
+      return true;
+    });
+    if (!reachable) return not_reachable();
+    bool uncertain = run.gateway_error.has_value();
+    for (size_t q = 0; q < queued.size(); ++q) {
+      Json& result = results[queued_from[q]];
+      result["ok"] = run.results[q].ok;
+      if (!run.results[q].ok) result["error"] = run.results[q].error;
+      uncertain = uncertain || (!run.results[q].ok && run.results[q].posted);
+    }
+    // A failure after something was posted leaves TallyPrime's state unknown here.
+    if (uncertain) state._recon_cache_stale();
+  }
+
+  int applied = 0;
+  std::string first_error;
+  std::vector<size_t> done;
+  for (size_t i = 0; i < edits.size(); ++i) {
+    if (results[i]["ok"].get<bool>()) {
+      ++applied;
+      done.push_back(i);
+    } else if (first_error.empty()) {
+      first_error = results[i].value("error", "");
+    }
+  }
+  if (!done.empty())
+    state.recon().patch(company, [&](books::ReconLines& lines) { patch_lines(lines, edits, wanted, done); });
+  Json out{{"applied", applied}, {"requested", edits.size()}, {"results", results}};
+  if (applied == 0) return Reply::failure(502, first_error, out);
+  out["message"] = set_message(edits, applied, first_error);
+  return Reply::ok(out);
+}
+
+}  // namespace ov::bridge
