@@ -187,3 +187,82 @@ TEST_F(FaultsTest, ScriptedReplyAnswersTheNextRequestOnly) {
 
 }  // namespace
 }  // namespace ov::sim
+
+namespace ov::sim {
+namespace {
+
+// The faults and hand edits the books-editing tests rely on.
+class BooksFaultsTest : public FaultsTest {
+ protected:
+  std::string alter(const std::string& bankers_date = "", const std::string& narration = "NEFT/TEST") {
+    return import_request("Vouchers", "",
+                          voucher_xml(VoucherLines{.remote_id = "OVC-1", .action = "Alter", .narration = narration,
+                                                   .bankers_date = bankers_date}));
+  }
+  Json vouchers() { return sim.books(kCompany)["vouchers"]; }
+  Json bankers_date(size_t i = 0) { return vouchers()[i]["ledgerEntries"][1]["bankAllocations"][0]["bankersDate"]; }
+};
+
+TEST_F(BooksFaultsTest, AlterationsThatChangeNothingOrMakeACopyStillAnswerAltered) {
+  post(sim, batch(1));
+  sim.set_fault(Fault::of(FaultKind::alter_unchanged));
+  EXPECT_EQ(first_text(post(sim, alter("20240512")).body, "ALTERED"), "1");
+  EXPECT_EQ(bankers_date(), "");
+
+  sim.clear_faults();
+  sim.set_fault(Fault::of(FaultKind::alter_makes_copy));
+  EXPECT_EQ(first_text(post(sim, alter("20240512")).body, "ALTERED"), "1");
+  ASSERT_EQ(vouchers().size(), 2u);
+  EXPECT_EQ(bankers_date(0), "") << "the original is untouched";
+  EXPECT_EQ(bankers_date(1), "20240512");
+}
+
+TEST_F(BooksFaultsTest, KeepBankersDateKeepsAStoredDateAnAlterationLeavesOut) {
+  post(sim, batch(1));
+  post(sim, alter("20240512"));
+  sim.set_fault(Fault::of(FaultKind::keep_bankers_date));
+  post(sim, alter("", "NEW TEXT"));
+  EXPECT_EQ(bankers_date(), "20240512");
+  EXPECT_EQ(vouchers()[0]["narration"], "NEW TEXT");
+  sim.clear_faults();
+  post(sim, alter("", "AGAIN"));
+  EXPECT_EQ(bankers_date(), "") << "without the fault an alteration replaces the whole voucher";
+}
+
+TEST_F(BooksFaultsTest, DeletingByRemoteIdTakesTheNewestCopyThenTheNext) {
+  post(sim, batch(1));
+  post(sim, import_request("Vouchers", "", voucher_xml(VoucherLines{.remote_id = "OVC-1", .narration = "SECOND"})));
+  const std::string del = import_request(
+      "Vouchers", "", "<VOUCHER REMOTEID=\"OVC-1\" VCHTYPE=\"Payment\" ACTION=\"Delete\"><DATE>20240510</DATE></VOUCHER>");
+  post(sim, del);
+  ASSERT_EQ(vouchers().size(), 1u);
+  EXPECT_EQ(vouchers()[0]["narration"], "NEFT/TEST");
+  post(sim, del);
+  EXPECT_TRUE(vouchers().empty());
+}
+
+TEST_F(BooksFaultsTest, HandEditsApplyNowOrRightAfterTheNextRegisterRead) {
+  post(sim, batch(1));
+  sim.edit_voucher(kCompany, "OVC-1", {{"narration", "BY HAND"}, {"amount", 99.5}});
+  EXPECT_EQ(vouchers()[0]["narration"], "BY HAND");
+  EXPECT_EQ(vouchers()[0]["ledgerEntries"][1]["amount"], 99.5);
+  EXPECT_EQ(vouchers()[0]["ledgerEntries"][0]["amount"], -99.5);
+
+  sim.edit_voucher(kCompany, "OVC-1", {{"date", "20240511"}}, true);
+  const std::string before = post(sim, testing::register_request("20240510", "20240510")).body;
+  EXPECT_NE(before.find("BY HAND"), std::string::npos) << "the read shows the voucher as it was";
+  EXPECT_EQ(vouchers()[0]["date"], "20240511");
+  EXPECT_THROW(sim.edit_voucher(kCompany, "OVC-9", {{"narration", "x"}}), std::out_of_range);
+}
+
+TEST_F(BooksFaultsTest, CutAfterServesSomeRequestsThenCutsEveryConnection) {
+  sim.set_fault(Fault::cut_after(1));
+  EXPECT_NO_THROW(post(sim, ledgers_request()));
+  EXPECT_EQ(failure_of([&] { post(sim, ledgers_request()); }), net::TransportFailure::other);
+  sim.clear_faults();
+  EXPECT_NO_THROW(post(sim, ledgers_request()));
+  EXPECT_EQ(Fault::from_json(Fault::slow_register(1700, 33).to_json()).per_day_ms, 33);
+}
+
+}  // namespace
+}  // namespace ov::sim
