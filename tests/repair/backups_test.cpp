@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "repair/repair_fixture.h"
+#include "util/path_text.h"
 
 namespace ov::repair {
 namespace {
@@ -65,11 +66,11 @@ TEST_F(BackupsTest, BackupIsAByteCopyWithTimesAndANote) {
   EXPECT_EQ(read_all(copy), read_all(ini));
   EXPECT_EQ(std::filesystem::last_write_time(copy), when);
   std::string note = read_all(copy.string() + ".json");
-  EXPECT_EQ(note, "{\"original\":\"" + ini.string() +
-                      "\",\"reason\":\"move to port 9001 \\u2014 caf\\u00e9\",\"at\":\"2024-04-01T09:30:15\"}");
+  EXPECT_EQ(note, "{\"original\":" + Json(util::path_to_utf8(ini)).dump() +
+                      ",\"reason\":\"move to port 9001 \\u2014 caf\\u00e9\",\"at\":\"2024-04-01T09:30:15\"}");
   auto listed = backups.list_backups();
   ASSERT_EQ(listed.size(), 1u);
-  EXPECT_EQ(listed[0], (BackupRecord{id, ini.string(), "move to port 9001 \u2014 caf\u00e9", "2024-04-01T09:30:15"}));
+  EXPECT_EQ(listed[0], (BackupRecord{id, util::path_to_utf8(ini), "move to port 9001 \u2014 caf\u00e9", "2024-04-01T09:30:15"}));
 }
 
 TEST_F(BackupsTest, ClockGoingBackNeverOverwritesAndStillSortsNewestFirst) {
