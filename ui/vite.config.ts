@@ -31,7 +31,7 @@ export default defineConfig({
     chunkSizeWarningLimit: 2000,
     rollupOptions: {
       output: {
-        inlineDynamicImports: true,
+        codeSplitting: false,
         entryFileNames: "assets/app.js",
         assetFileNames: "assets/[name][extname]",
       },

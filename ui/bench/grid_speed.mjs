@@ -58,7 +58,7 @@ try {
     window.__longTasks = [];
     new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((e) => e.duration))).observe({ type: "longtask", buffered: false });
     const seen = new MutationObserver(() => {
-      if (document.querySelector(".ag-center-cols-container [role=row]")) {
+      if (document.querySelector(".ag-row")) {
         seen.disconnect();
         requestAnimationFrame(() => setTimeout(() => performance.mark("ov-first-rows"), 0));
       }
@@ -94,7 +94,7 @@ try {
     await new Promise((r) => setTimeout(r, 300));
     return { steps, seconds: (performance.now() - started) / 1000, longTasks: window.__longTasks.splice(0) };
   });
-  const lastRow = await page.locator(".ag-center-cols-container [role=row]").last().textContent();
+  const lastRow = await page.locator(".ag-row").last().textContent();
 
   // A tick (Space on a focused cell) and a ledger edit, each until the page shows the change.
   await page.evaluate(() => document.querySelector(".ag-body-viewport").scrollTo(0, 0));
@@ -119,7 +119,7 @@ try {
     );
   const ticks = [];
   for (let i = 0; i < 10; i++) {
-    await page.locator(`.ag-center-cols-container [row-index="${i + 2}"] [col-id="narration"]`).click();
+    await page.locator(`.ag-row[row-index="${i + 2}"] [col-id="narration"]`).click();
     const measured = timeUntilChange(".summary");
     await page.keyboard.press("Space");
     ticks.push(await measured);
@@ -127,10 +127,10 @@ try {
   const edits = [];
   const names = ["Rent", "Salary", "Sales", "Purchase", "Bank Charges"];
   for (let i = 0; i < names.length; i++) {
-    const cell = `.ag-center-cols-container [row-index="${i + 20}"] [col-id="ledger"]`;
+    const cell = `.ag-row[row-index="${i + 20}"] [col-id="ledger"]`;
     await page.locator(cell).click();
     await page.keyboard.press("Enter");
-    await page.getByRole("combobox", { name: "Ledger" }).waitFor();
+    await page.getByRole("combobox", { name: "Ledger", exact: true }).waitFor();
     await page.keyboard.type(names[i]);
     await page.getByRole("option", { name: names[i], exact: true }).waitFor();
     const measured = timeUntilChange(cell);

@@ -19,7 +19,8 @@ export const gridTheme = themeQuartz.withParams({
   headerTextColor: "#1b2430",
   borderColor: "#d5dbe3",
   rowHoverColor: "#eef3fb",
-  selectedRowBackgroundColor: "#e3ecfa",
+  // The tick says whether a row is sent; a tinted background on most rows would only be noise.
+  selectedRowBackgroundColor: "transparent",
   oddRowBackgroundColor: "#fbfcfd",
   wrapperBorderRadius: 6,
   focusShadow: { radius: 0, spread: 2, color: "#1f5fbf" },
@@ -44,10 +45,10 @@ export function moneyColumn<T>(field: ColDefField<T>, headerName: string): ColDe
   return {
     field,
     headerName: `${headerName} (₹)`,
-    width: 140,
-    type: "rightAligned",
+    width: 146,
     valueFormatter: (p) => amount(p.value as number | null),
     cellClass: "cell-money",
+    headerClass: "ag-right-aligned-header",
   };
 }
 
@@ -66,11 +67,12 @@ export function choiceColumn<T>(
   headerName: string,
   params: ChoiceEditorParams<T>,
   editable: (row: T | undefined) => boolean,
+  width = 200,
 ): ColDef<T> {
   return {
     field,
     headerName,
-    width: 210,
+    width,
     editable: (p) => editable(p.data),
     cellEditor: ChoiceEditor,
     cellEditorPopup: true,

@@ -9,8 +9,11 @@ import {
   ExternalFilterModule,
   ModuleRegistry,
   QuickFilterModule,
+  RenderApiModule,
+  RowApiModule,
   RowSelectionModule,
   RowStyleModule,
+  ScrollApiModule,
   TooltipModule,
   type ColDef,
   type GridApi,
@@ -26,8 +29,11 @@ ModuleRegistry.registerModules([
   CustomEditorModule,
   ExternalFilterModule,
   QuickFilterModule,
+  RenderApiModule,
+  RowApiModule,
   RowSelectionModule,
   RowStyleModule,
+  ScrollApiModule,
   TooltipModule,
 ]);
 
@@ -54,7 +60,8 @@ export interface ReviewGridProps {
   onCreate: (kind: "ledger" | "voucherType", typed: string, row: GridRow) => void;
 }
 
-const editable = (row: GridRow | undefined) => Boolean(row?.valid);
+// Only rows that can be sent are worth editing.
+const editable = (row: GridRow | undefined) => Boolean(row?.tickable);
 
 export const ReviewGrid = forwardRef<ReviewGridHandle, ReviewGridProps>(function ReviewGrid(props, ref) {
   const apiRef = useRef<GridApi<GridRow> | null>(null);
@@ -65,14 +72,14 @@ export const ReviewGrid = forwardRef<ReviewGridHandle, ReviewGridProps>(function
 
   const columns = useMemo<ColDef<GridRow>[]>(() => {
     const cols: ColDef<GridRow>[] = [
-      { field: "srNo", headerName: "Sr", width: 72, type: "rightAligned", cellClass: "cell-muted" },
+      { field: "srNo", headerName: "Sr", width: 64, cellClass: "cell-muted cell-money", headerClass: "ag-right-aligned-header" },
       dateColumn<GridRow>("date", "Date", "tallyDate"),
-      textColumn<GridRow>("narration", "Narration", 2, 260),
+      textColumn<GridRow>("narration", "Narration", 2, 220),
       moneyColumn<GridRow>("withdrawal", "Withdrawal"),
       moneyColumn<GridRow>("deposit", "Deposit"),
     ];
     if (props.hasBalance)
-      cols.push({ field: "balance", headerName: "Balance", width: 140, type: "rightAligned", cellClass: "cell-money cell-muted" });
+      cols.push({ field: "balance", headerName: "Balance", width: 132, cellClass: "cell-money cell-muted", headerClass: "ag-right-aligned-header" });
     cols.push(
       choiceColumn<GridRow>(
         "ledger",
@@ -95,11 +102,12 @@ export const ReviewGrid = forwardRef<ReviewGridHandle, ReviewGridProps>(function
           onCreate: (typed, row) => propsRef.current.onCreate("voucherType", typed, row),
         },
         editable,
+        150,
       ),
       {
         field: "status",
         headerName: "Status",
-        width: 230,
+        width: 190,
         tooltipField: "status",
         cellClassRules: {
           "status-invalid": (p) => !p.data?.valid,

@@ -1,4 +1,5 @@
 // Check (the dry run) and Send, the send's progress, and what came of it.
+import { useEffect, useRef } from "react";
 import type { ImportReply, IssueAction, Progress } from "../api/types";
 import { IssueList } from "../widgets/IssueCard";
 import { Failure } from "../widgets/Failure";
@@ -24,8 +25,13 @@ export interface SendPanelProps {
 export function SendPanel(p: SendPanelProps) {
   const busy = p.phase !== "idle";
   const nothing = p.ticked === 0;
+  const panel = useRef<HTMLElement>(null);
+  // What a Check or a Send brought is shown where the user is looking.
+  useEffect(() => {
+    if (p.phase !== "idle" || p.reply || p.error) panel.current?.scrollIntoView({ block: "nearest" });
+  }, [p.phase, p.reply, p.error]);
   return (
-    <section className="card send-panel" aria-labelledby="send-h">
+    <section ref={panel} className="card send-panel" aria-labelledby="send-h">
       <div className="send-row">
         <h2 id="send-h" className="send-title">
           Send to <strong>{p.company || "the company in front in TallyPrime"}</strong>

@@ -1,7 +1,7 @@
 // A text box with type-ahead over a list of names (a combobox): typing narrows the list, arrows
 // move, Enter chooses, Esc closes. An optional last entry ("+ Create new ledger…") hands the
 // typed text to the caller instead.
-import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useId, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { matchNames } from "../import/rowModel";
 
 export interface ChoiceInputProps {
@@ -36,7 +36,7 @@ export function ChoiceInput(props: ChoiceInputProps) {
   const inputRef = useRef<HTMLInputElement>(null);
   const listRef = useRef<HTMLUListElement>(null);
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (props.autoFocus) {
       inputRef.current?.focus();
       if (props.startText == null) inputRef.current?.select();
@@ -55,16 +55,22 @@ export function ChoiceInput(props: ChoiceInputProps) {
     if (name === undefined) return;
     if (name === createLabel && onCreate) onCreate(text.trim());
     else {
-      setText(name);
-      setTyped(false);
-      if (!props.keepOpen) setOpen(false);
+      // A grid editor closes with the choice; leave its list alone so nothing else gets highlighted.
+      if (!props.keepOpen) {
+        setText(name);
+        setTyped(false);
+        setOpen(false);
+      }
       props.onChoose(name);
     }
   };
 
-  const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
+  // Keys are read on the input itself, before anything around it (a grid) sees them: the keys
+  // the list uses go no further.
+  const onKeyDown = (e: KeyboardEvent) => {
     if (e.key === "ArrowDown" || e.key === "ArrowUp") {
       e.preventDefault();
+      e.stopPropagation();
       setOpen(true);
       const step = e.key === "ArrowDown" ? 1 : -1;
       setActive((a) => Math.max(0, Math.min(entries.length - 1, a + step)));
@@ -80,6 +86,15 @@ export function ChoiceInput(props: ChoiceInputProps) {
       setOpen(false);
     }
   };
+
+  const keyHandler = useRef(onKeyDown);
+  keyHandler.current = onKeyDown;
+  useEffect(() => {
+    const input = inputRef.current!;
+    const listener = (e: KeyboardEvent) => keyHandler.current(e);
+    input.addEventListener("keydown", listener);
+    return () => input.removeEventListener("keydown", listener);
+  }, []);
 
   const listId = `${id}-list`;
   const shown = open && entries.length > 0;
@@ -114,7 +129,6 @@ export function ChoiceInput(props: ChoiceInputProps) {
         onBlur={() => {
           if (!props.keepOpen) window.setTimeout(() => setOpen(false), 150);
         }}
-        onKeyDown={onKeyDown}
       />
       {shown && (
         <ul ref={listRef} id={listId} role="listbox" className="choice-list" aria-label={props.label}>

@@ -24,17 +24,15 @@ const connectorVouchers = async () =>
   (await control(demo, `/books?company=${encodeURIComponent(COMPANY)}`)).vouchers.filter((v) => v.remoteId.startsWith("OVC-"));
 
 const outcome = () => page.locator(".outcome");
-const rowOf = (text) => page.locator(".ag-center-cols-container [role=row]", { hasText: text });
-const tickOf = async (text) => {
-  const index = await rowOf(text).getAttribute("row-index");
-  return page.locator(`.ag-pinned-left-cols-container [role=row][row-index="${index}"]`).getByRole("checkbox");
-};
+const dataRows = () => page.getByRole("row").filter({ hasNot: page.getByRole("columnheader") });
+const rowOf = (text) => dataRows().filter({ hasText: text });
+const tickOf = (text) => rowOf(text).getByRole("checkbox");
 
 async function search(text) {
   const box = page.getByRole("searchbox", { name: "Find in rows" });
   await box.fill(text);
   await page.waitForFunction((t) => {
-    const rows = [...document.querySelectorAll(".ag-center-cols-container [role=row]")];
+    const rows = [...document.querySelectorAll(".ag-row")];
     return rows.length > 0 && rows.every((r) => r.textContent.includes(t));
   }, text);
 }
@@ -49,7 +47,7 @@ test("the window shows the simulated company and TallyPrime's port", async () =>
   await status.getByText(/TallyPrime connected at http:\/\/127\.0\.0\.1:\d+/).waitFor();
   await status.getByText(COMPANY).waitFor();
   await page.getByText("Demo: this connector is talking to a simulated TallyPrime.").waitFor();
-  await page.getByRole("combobox", { name: "Send to the TallyPrime company" }).getByRole("option", { name: COMPANY }).waitFor({ state: "attached" });
+  await page.getByRole("combobox", { name: "Send to the TallyPrime company" }).getByRole("option", { name: new RegExp(`^${COMPANY} — books`) }).waitFor({ state: "attached" });
   await shot(page, "01-start");
 });
 
@@ -72,12 +70,12 @@ test("the sample statement is reviewed with its duplicates and its invalid row m
     assert.equal(await page.getByRole("button", { name: new RegExp(`^${name} `) }).textContent(), `${name} ${n}`);
 
   await page.getByRole("button", { name: /^Duplicates / }).click();
-  await page.locator(".ag-center-cols-container").getByText("Already in Tally").first().waitFor();
-  assert.equal(await page.locator(".ag-center-cols-container [role=row]").count(), summary.duplicates);
+  await dataRows().getByText("Already in Tally").first().waitFor();
+  assert.equal(await dataRows().count(), summary.duplicates);
   await shot(page, "03-duplicates");
   await page.getByRole("button", { name: /^Invalid / }).click();
-  await page.locator(".ag-center-cols-container").getByText(/^Invalid: /).first().waitFor();
-  const invalidTick = page.locator(".ag-pinned-left-cols-container [role=row]").first().getByRole("checkbox");
+  await dataRows().getByText(/^Invalid: /).first().waitFor();
+  const invalidTick = dataRows().first().getByRole("checkbox");
   assert.equal(await invalidTick.isDisabled(), true, "an invalid row cannot be ticked");
   await page.getByRole("button", { name: /^All / }).click();
   await shot(page, "02-review");
@@ -94,7 +92,7 @@ test("a ledger is changed with the type-ahead and a row is unticked", async () =
   const cell = rowOf(edited.narration).locator('[col-id="ledger"]');
   await cell.click();
   await page.keyboard.press("Enter");
-  const editor = page.getByRole("combobox", { name: "Ledger" });
+  const editor = page.getByRole("combobox", { name: "Ledger", exact: true });
   await editor.waitFor();
   await page.keyboard.type("print");
   await page.getByRole("option", { name: "Printing & Stationery" }).waitFor();
@@ -103,7 +101,7 @@ test("a ledger is changed with the type-ahead and a row is unticked", async () =
   await cell.getByText("Printing & Stationery").waitFor();
 
   await search(unticked.narration);
-  const tick = await tickOf(unticked.narration);
+  const tick = tickOf(unticked.narration);
   assert.equal(await tick.isChecked(), true);
   await tick.click();
   assert.equal(await tick.isChecked(), false);
