@@ -108,7 +108,7 @@ export const ReviewGrid = forwardRef<ReviewGridHandle, ReviewGridProps>(function
         field: "status",
         headerName: "Status",
         width: 190,
-        tooltipField: "status",
+        tooltipValueGetter: (p) => (p.data && !p.data.tickable ? p.data.status : undefined),
         cellClassRules: {
           "status-invalid": (p) => !p.data?.valid,
           "status-duplicate": (p) => Boolean(p.data?.valid && p.data.duplicate),

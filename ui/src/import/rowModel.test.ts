@@ -184,7 +184,12 @@ describe("outcomes", () => {
       ["25 vouchers created in Tally.", "Some vouchers did not get in: follow the steps below, then send again. Nothing is sent twice."],
     ],
     ["a blocked send", { ok: false, blocked: true, error: "TallyPrime isn't answering", issues: [] }, "bad", []],
-    ["a failed masters request", { ok: false, created: 0, expected: 5, issues: [], message: "Imported 0 of 5 voucher(s) — see below." }, "bad", ["Nothing was sent to Tally."]],
+    [
+      "a failed masters request",
+      { ok: false, created: 0, expected: 5, issues: [], message: "Imported 0 of 5 voucher(s) — see below." },
+      "bad",
+      ["Nothing was sent to Tally: see what needs doing below."],
+    ],
   ])("%s", (_name, reply, tone, lines) => {
     const outcome = outcomeOf(reply);
     expect(outcome.tone).toBe(tone);

@@ -218,9 +218,10 @@ export function outcomeOf(reply: ImportReply): Outcome {
   const skipped = reply.duplicatesSkipped ?? 0;
   const invalid = reply.invalidSkipped ?? 0;
   const toCreate = reply.ledgersToCreate ?? [];
-  if (reply.blocked || (!reply.ok && !reply.dryRun)) {
-    if ((reply.created ?? 0) === 0 && !reply.blocked) lines.push("Nothing was sent to Tally.");
-    return { tone: "bad", headline: reply.error || reply.message || "Tally could not be used.", lines };
+  if (reply.blocked) return { tone: "bad", headline: "Nothing was sent to Tally: see what needs doing below.", lines };
+  if (!reply.ok && !reply.dryRun) {
+    lines.push("Nothing was sent to Tally: see what needs doing below.");
+    return { tone: "bad", headline: reply.message || reply.error || "Tally could not be used.", lines };
   }
   if (reply.dryRun) {
     if (toCreate.length) lines.push(`These ledgers will be created first: ${toCreate.join(", ")}.`);
