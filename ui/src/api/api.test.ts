@@ -64,6 +64,18 @@ describe("calls", () => {
     await expect(api.get("/api/state")).rejects.toMatchObject({ kind: "lost", status: 0, message: LOST_MESSAGE });
   });
 
+  it("counts a call that gets no answer in time as a lost connection", async () => {
+    vi.stubGlobal("location", { search: "" });
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(
+        (_path: string, init: RequestInit) =>
+          new Promise((_ok, fail) => init.signal!.addEventListener("abort", () => fail(new DOMException("aborted", "AbortError")))),
+      ),
+    );
+    await expect(api.get("/api/state", { timeoutMs: 20 })).rejects.toMatchObject({ kind: "lost" });
+  });
+
   it("tells the shell once per 401 login_required", async () => {
     vi.stubGlobal("location", { search: "" });
     vi.stubGlobal("fetch", vi.fn(async () => new Response(JSON.stringify({ ok: false, code: "login_required", message: "m" }), { status: 401 })));

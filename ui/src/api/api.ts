@@ -51,7 +51,8 @@ export function describeDetail(detail: unknown): string {
   return "The connector could not read the request — " + parts.join("; ") + ".";
 }
 
-function isRecord(value: unknown): value is Record<string, unknown> {
+/** A JSON object (not an array, not null). */
+export function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
@@ -83,6 +84,7 @@ export function onLoginRequired(listener: LoginListener): () => void {
 
 export interface CallOptions {
   signal?: AbortSignal;
+  timeoutMs?: number; // no answer by then counts as a lost connection
 }
 
 async function call<T>(method: "GET" | "POST", path: string, body?: unknown, options: CallOptions = {}): Promise<T> {
@@ -92,18 +94,35 @@ async function call<T>(method: "GET" | "POST", path: string, body?: unknown, opt
     headers["Content-Type"] = "application/json";
     payload = JSON.stringify(body);
   }
+  // One controller for the caller's abort and the time-out (AbortSignal.any is too new for WebKitGTK).
+  const controller = new AbortController();
+  let timedOut = false;
+  const onAbort = () => controller.abort();
+  options.signal?.addEventListener("abort", onAbort);
+  const timer = options.timeoutMs
+    ? setTimeout(() => {
+        timedOut = true;
+        controller.abort();
+      }, options.timeoutMs)
+    : undefined;
   let res: Response;
-  try {
-    res = await fetch(path, { method, headers, body: payload, signal: options.signal, cache: "no-store" });
-  } catch (e) {
-    if (e instanceof DOMException && e.name === "AbortError") throw e;
-    throw new ApiError("lost", 0, LOST_MESSAGE);
-  }
   let parsed: unknown = null;
   try {
-    parsed = await res.json();
-  } catch {
-    parsed = null;
+    try {
+      res = await fetch(path, { method, headers, body: payload, signal: controller.signal, cache: "no-store" });
+    } catch (e) {
+      if (!timedOut && options.signal?.aborted) throw e;
+      throw new ApiError("lost", 0, LOST_MESSAGE);
+    }
+    try {
+      parsed = await res.json();
+    } catch {
+      if (timedOut) throw new ApiError("lost", 0, LOST_MESSAGE);
+      parsed = null;
+    }
+  } finally {
+    clearTimeout(timer);
+    options.signal?.removeEventListener("abort", onAbort);
   }
   const failure = failureOf(res.status, parsed);
   if (failure) {

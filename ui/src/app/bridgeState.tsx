@@ -4,6 +4,8 @@ import { api, ApiError } from "../api/api";
 import type { BridgeState, TallyStatus } from "../api/types";
 
 export const POLL_MS = 3000;
+// /api/state answers from memory at once; this long without an answer, the connector is stuck.
+const STATE_TIMEOUT_MS = 8000;
 
 export interface BridgeContext {
   state: BridgeState | null;
@@ -37,7 +39,7 @@ export function BridgeProvider({ children }: { children: ReactNode }) {
 
   const refresh = useCallback(async () => {
     try {
-      setState(await api.get<BridgeState>("/api/state"));
+      setState(await api.get<BridgeState>("/api/state", { timeoutMs: STATE_TIMEOUT_MS }));
       setLost(false);
       setRefused("");
     } catch (e) {

@@ -1,11 +1,8 @@
 // Reading a Smart Data statement the user picked or dropped.
+import { isRecord } from "../api/api";
 import type { SmartData } from "../api/types";
 
 export class StatementFileError extends Error {}
-
-function isRecord(v: unknown): v is Record<string, unknown> {
-  return typeof v === "object" && v !== null && !Array.isArray(v);
-}
 
 /**
  * The Smart Data in a parsed file: `{headers, rows}` itself, or an object that carries it as

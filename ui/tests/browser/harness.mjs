@@ -73,6 +73,7 @@ export async function startDemo() {
       const url = /(http:\/\/\S+\?k=\S+)/.exec(out)[1];
       const faults = /gateway faults\s+(\S+)/.exec(out)[1];
       return {
+        pid: child.pid,
         url,
         key: new URL(url).searchParams.get("k"),
         origin: new URL(url).origin,

@@ -40,6 +40,7 @@ async function search(text) {
 let prepared;
 let edited;
 let unticked;
+let created;
 
 test("the window shows the simulated company and TallyPrime's port", async () => {
   await page.goto(demo.url);
@@ -87,6 +88,7 @@ test("a ledger is changed with the type-ahead and a row is unticked", async () =
   const unique = rows.filter((r) => prepared.rows.filter((o) => o.narration.includes(r.narration)).length === 1);
   edited = unique.find((r) => r.ledger !== "Printing & Stationery");
   unticked = unique.find((r) => r !== edited);
+  created = unique.find((r) => r !== edited && r !== unticked);
 
   await search(edited.narration);
   const cell = rowOf(edited.narration).locator('[col-id="ledger"]');
@@ -99,6 +101,21 @@ test("a ledger is changed with the type-ahead and a row is unticked", async () =
   await shot(page, "04-ledger-editor");
   await page.keyboard.press("Enter");
   await cell.getByText("Printing & Stationery").waitFor();
+
+  // "+ Create new ledger…" creates the ledger in TallyPrime at once and puts it on the row.
+  await search(created.narration);
+  await rowOf(created.narration).locator('[col-id="ledger"]').dblclick();
+  await page.getByRole("combobox", { name: "Ledger", exact: true }).fill("Staff Welfare");
+  await page.getByRole("option", { name: "+ Create new ledger…" }).click();
+  const dialog = page.getByRole("dialog", { name: "Create a ledger in Tally" });
+  assert.equal(await dialog.getByLabel("Name").inputValue(), "Staff Welfare");
+  await dialog.getByLabel("Under the group").selectOption("Indirect Expenses");
+  await shot(page, "04b-create-ledger");
+  await dialog.getByRole("button", { name: "Create" }).click();
+  await dialog.waitFor({ state: "detached" });
+  await rowOf(created.narration).locator('[col-id="ledger"]').getByText("Staff Welfare").waitFor();
+  const books = await control(demo, `/books?company=${encodeURIComponent(COMPANY)}`);
+  assert.ok(books.ledgers.some((l) => l.name === "Staff Welfare" && l.parent === "Indirect Expenses"));
 
   await search(unticked.narration);
   const tick = tickOf(unticked.narration);
@@ -136,6 +153,8 @@ test("Send follows the progress to the end and the books hold exactly the ticked
     assert.equal(sentNarrations.has(row.narration), row.include && row !== unticked, `row ${row.srNo}: ${row.narration}`);
   const editedVoucher = vouchers.find((v) => v.narration === edited.narration);
   assert.ok(editedVoucher.ledgerEntries.some((e) => e.ledger === "Printing & Stationery"), JSON.stringify(editedVoucher.ledgerEntries));
+  const createdVoucher = vouchers.find((v) => v.narration === created.narration);
+  assert.ok(createdVoucher.ledgerEntries.some((e) => e.ledger === "Staff Welfare"), JSON.stringify(createdVoucher.ledgerEntries));
 });
 
 test("a second Send says plainly that nothing new was sent", async () => {
@@ -159,4 +178,18 @@ test("with TallyPrime not answering, Send shows the issue with its steps", async
   } finally {
     await control(demo, "/faults", { method: "DELETE" });
   }
+});
+
+test("a connector that stops answering shows a plain banner, and the page recovers by itself", async () => {
+  const banner = page.getByRole("alert").filter({ hasText: "The connector is not answering" });
+  process.kill(demo.pid, "SIGSTOP");
+  try {
+    await banner.waitFor({ timeout: 30000 });
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await shot(page, "09-not-answering");
+  } finally {
+    process.kill(demo.pid, "SIGCONT");
+  }
+  await banner.waitFor({ state: "detached", timeout: 30000 });
+  await page.getByRole("status", { name: "Connector status" }).getByText(/TallyPrime connected/).waitFor();
 });
