@@ -2,6 +2,8 @@
 // with a component; adding one is adding its line here (see ui/README.md).
 import type { ComponentType } from "react";
 import { ImportScreen } from "../import/ImportScreen";
+import { ReconcileScreen } from "../reconcile/ReconcileScreen";
+import { SentScreen } from "../sent/SentScreen";
 
 export interface Screen {
   id: string; // the address: #/id
@@ -11,4 +13,6 @@ export interface Screen {
 
 export const SCREENS: Screen[] = [
   { id: "import", label: "Send a statement", component: ImportScreen },
+  { id: "reconcile", label: "Reconcile", component: ReconcileScreen },
+  { id: "sent", label: "Sent by the connector", component: SentScreen },
 ];

@@ -1,0 +1,201 @@
+// Reconciliation through a real bridge over loopback HTTP, counting the gateway requests with
+// the simulator's request log, since against TallyPrime the number of register reads is what
+// the user waits for (a day about 1.7 s, a year 13 to 14 s).
+//
+//   1. 20,000 bank lines listed: one register read; the connector's own time (the whole call
+//      less the simulator's share, measured by replaying its requests straight to the
+//      simulator) under 1 s; a filtered or searched list from the cache under 100 ms.
+//   2. 5,000 bankers' dates spread over 90 days set in one call, against a simulator that adds
+//      1.7 s to every register read, and again adding 1.7 s plus 33 ms per day of the range
+//      read (a year then takes 13.7 s). Target: under 2 minutes.
+//
+// A measurement program, not a test: it prints its figures. Run build/bench/bridge/books_bench.
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/config.h"
+#include "app/store.h"
+#include "bridge/bridge_state.h"
+#include "bridge/frame/server.h"
+#include "net/http_client.h"
+#include "tools/service_sim/service_sim.h"
+#include "tools/tally_sim/tally_sim.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using ov::Json;
+constexpr const char* kCompany = "Bench Reconcile Traders";
+constexpr const char* kBank = "Kaveri Bank Current A/c";
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Day `i` of the books from 1 April 2024 (at most 364), as YYYYMMDD.
+std::string day(int i) {
+  static const int kMonthDays[] = {30, 31, 30, 31, 31, 30, 31, 30, 31, 31, 28, 31};
+  int month = 0;
+  while (i >= kMonthDays[month]) i -= kMonthDays[month++];
+  const int m = 4 + month, year = m > 12 ? 2025 : 2024;
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", year, m > 12 ? m - 12 : m, i + 1);
+  return text;
+}
+
+std::string remote_id(int i) { return "OVC-20240401090000-0badc0de-" + std::to_string(i + 1); }
+
+// `count` payments the connector sent, spread evenly over `days` days from 1 April 2024.
+Json company_with_vouchers(int count, int days) {
+  Json vouchers = Json::array();
+  for (int i = 0; i < count; ++i) {
+    const double amount = 100.0 + (i % 977) * 7.25;
+    const std::string date = day(i * days / count);
+    vouchers.push_back(
+        {{"remoteId", remote_id(i)},
+         {"date", date},
+         {"voucherType", "Payment"},
+         {"narration", "NEFT/" + std::to_string(500000 + i) + "/SUPPLIER " + std::to_string(i % 400)},
+         {"ledgerEntries",
+          {{{"ledger", "Supplier Payments"}, {"amount", -amount}},
+           {{"ledger", kBank}, {"amount", amount}, {"bankAllocations", {{{"date", date}, {"instrumentDate", date}}}}}}}});
+  }
+  return {{"current", kCompany},
+          {"companies",
+           {{{"name", kCompany},
+             {"booksFrom", "20240401"},
+             {"startingFrom", "20240401"},
+             {"period", {{"from", "20240401"}, {"to", "20250331"}}},
+             {"ledgers", {{{"name", kBank}, {"parent", "Bank Accounts"}}, {{"name", "Supplier Payments"}, {"parent", "Sundry Creditors"}}}},
+             {"vouchers", vouchers}}}}};
+}
+
+class Bridge {
+ public:
+  explicit Bridge(const Json& fixture) {
+    std::string dir = (std::filesystem::temp_directory_path() / "ov-books-bench-XXXXXX").string();
+    if (!mkdtemp(dir.data())) std::abort();
+    dir_ = dir;
+    setenv("LOCALAPPDATA", dir_.c_str(), 1);
+    tally_.load_fixture(fixture);
+    tally_.start(0);
+    Json config = ov::sim::ServiceSimulator::default_config();
+    config["requireLogin"] = false;
+    service_.set_config(config);
+    service_.start(0);
+    store_ = std::make_unique<ov::app::Store>(dir_ / "state.json");
+    store_->set_tally_port(tally_.port());
+    ov::bridge::BridgeOptions options;
+    options.api_base = service_.base_url();
+    state_ = std::make_unique<ov::bridge::BridgeState>(*store_, options);
+    ov::bridge::ServerOptions server_options;
+    server_options.refresher = false;
+    server_ = std::make_unique<ov::bridge::BridgeServer>(*state_, server_options);
+    port_ = server_->bind("127.0.0.1", 0);
+    server_->start();
+  }
+  ~Bridge() {
+    server_->stop();
+    tally_.stop();
+    service_.stop();
+    std::filesystem::remove_all(dir_);
+  }
+
+  Json call(const std::string& method, const std::string& path, const std::string& body = "") {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(std::chrono::seconds(600));
+    httplib::Headers headers = {{"X-OV-Local-Key", ov::app::LOCAL_KEY()}};
+    auto r = method == "GET" ? client.Get(path, headers) : client.Post(path, headers, body, "application/json");
+    if (!r) {
+      std::fprintf(stderr, "no answer from %s\n", path.c_str());
+      std::exit(1);
+    }
+    return Json::parse(r->body);
+  }
+
+  // How long the simulator alone takes for the requests logged so far, each replayed once.
+  double simulator_share() {
+    double total = 0;
+    for (const ov::sim::LoggedRequest& r : tally_.requests()) {
+      if (r.method != "POST") continue;
+      ov::net::HttpRequest request;
+      request.method = "POST";
+      request.url = tally_.base_url();
+      request.body = r.body;
+      request.reply_timeout = std::chrono::seconds(600);
+      const auto start = Clock::now();
+      ov::net::perform(request);
+      total += seconds_since(start);
+    }
+    return total;
+  }
+
+  ov::sim::TallySimulator tally_;
+
+ private:
+  std::filesystem::path dir_;
+  ov::sim::ServiceSimulator service_;
+  std::unique_ptr<ov::app::Store> store_;
+  std::unique_ptr<ov::bridge::BridgeState> state_;
+  std::unique_ptr<ov::bridge::BridgeServer> server_;
+  int port_ = 0;
+};
+
+int reads(Bridge& b) { return b.tally_.count_requests(ov::sim::RequestKind::report); }
+
+void list_twenty_thousand_lines() {
+  Bridge bridge(company_with_vouchers(20000, 365));
+  bridge.call("GET", "/api/state");
+  const auto start = Clock::now();
+  const Json all = bridge.call("GET", "/api/tally/recon");
+  const double whole = seconds_since(start);
+  const int register_reads = reads(bridge);
+  const double simulator = bridge.simulator_share();
+
+  double filtered_worst = 0;
+  for (const char* query : {"?status=unreconciled", "?q=supplier%20399", "?q=01-07-2024", "?bank=Kaveri%20Bank%20Current%20A%2Fc&q=500123"}) {
+    const auto t = Clock::now();
+    bridge.call("GET", std::string("/api/tally/recon") + query);
+    filtered_worst = std::max(filtered_worst, seconds_since(t));
+  }
+  std::printf("20,000 bank lines: %zu rows answered, %d register read(s) (%d after four filtered/searched lists)\n",
+              all["rows"].size(), register_reads, reads(bridge));
+  std::printf("  whole call %.3f s, simulator's share %.3f s, connector's own %.3f s (target < 1 s)\n", whole,
+              simulator, whole - simulator);
+  std::printf("  slowest filtered/searched list from the cache: %.1f ms (target < 100 ms)\n", filtered_worst * 1000);
+}
+
+void set_five_thousand_dates(int per_request_ms, int per_day_ms) {
+  Bridge bridge(company_with_vouchers(5000, 90));
+  bridge.call("GET", "/api/state");
+  Json edits = Json::array();
+  for (int i = 0; i < 5000; ++i) {
+    const std::string date = day(i * 90 / 5000);
+    edits.push_back({{"remoteId", remote_id(i)}, {"bank", kBank}, {"date", date}, {"bankDate", date}});
+  }
+  const std::string body = Json{{"edits", edits}}.dump();
+  bridge.tally_.set_fault(ov::sim::Fault::slow_register(per_request_ms, per_day_ms));
+  bridge.tally_.clear_requests();
+  const auto start = Clock::now();
+  const Json done = bridge.call("POST", "/api/tally/recon/set", body);
+  const double seconds = seconds_since(start);
+  std::printf("5,000 bankers' dates over 90 days, register +%d ms a read +%d ms a day: applied %d of %d in %.1f s"
+              " (target < 120 s)\n",
+              per_request_ms, per_day_ms, done.value("applied", 0), done.value("requested", 0), seconds);
+  std::printf("  gateway requests: %d register reads, %d imports, %zu in all\n", reads(bridge),
+              bridge.tally_.count_requests(ov::sim::RequestKind::import), bridge.tally_.requests().size());
+}
+
+}  // namespace
+
+int main() {
+  list_twenty_thousand_lines();
+  set_five_thousand_dates(1700, 0);
+  set_five_thousand_dates(1700, 33);
+  return 0;
+}

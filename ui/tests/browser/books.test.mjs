@@ -1,0 +1,98 @@
+// Books editing in a real browser against the real connector in demo mode: the sample
+// statement is imported, three of its lines get a bankers' date from the reconciliation grid,
+// and the import is undone from the "Sent by the connector" screen.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import { COMPANY, control, launchBrowser, shot, startDemo } from "./harness.mjs";
+
+let demo;
+let browser;
+let page;
+let imported;
+
+async function bridge(path, body) {
+  const res = await fetch(demo.origin + path, {
+    method: body ? "POST" : "GET",
+    headers: { "X-OV-Local-Key": demo.key, "Content-Type": "application/json" },
+    body: body ? JSON.stringify(body) : undefined,
+  });
+  return res.json();
+}
+
+const connectorVouchers = async () =>
+  (await control(demo, `/books?company=${encodeURIComponent(COMPANY)}`)).vouchers.filter((v) => v.remoteId.startsWith("OVC-"));
+const bankLine = (v) => v.ledgerEntries.find((e) => e.ledger === "HDFC Bank");
+
+before(async () => {
+  demo = await startDemo();
+  browser = await launchBrowser();
+  page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+  page.setDefaultTimeout(20000);
+  const sample = await bridge("/api/demo/statement");
+  const smartData = sample.smartData ?? sample;
+  imported = await bridge("/api/import", { bankLedger: "HDFC Bank", smartData });
+  assert.ok(imported.created > 100, JSON.stringify(imported).slice(0, 500));
+});
+
+after(async () => {
+  await browser?.close();
+  await demo?.stop();
+});
+
+test("three ticked lines get a bankers' date and show as reconciled", async () => {
+  await page.goto(demo.url + "#/reconcile");
+  const screen = page.getByRole("main", { name: "Reconcile" });
+  await screen.getByRole("combobox", { name: "Bank", exact: true }).selectOption("HDFC Bank");
+  await screen.getByRole("combobox", { name: "Show", exact: true }).selectOption("unreconciled");
+  await screen.getByRole("searchbox", { name: "Find in bank lines" }).fill("UPI");
+  const grid = screen.getByRole("region", { name: "Bank lines" });
+  await grid.locator(".ag-row").first().waitFor();
+
+  // Lines the connector sent can be ticked; those entered in TallyPrime itself cannot.
+  const ticks = grid.locator(".ag-row .ag-selection-checkbox input:not([disabled])");
+  await ticks.nth(2).waitFor();
+  const chosen = [];
+  for (let i = 0; i < 3; i++) {
+    const tick = ticks.nth(i);
+    const index = await tick.evaluate((el) => el.closest(".ag-row").getAttribute("row-index"));
+    chosen.push((await grid.locator(`.ag-row[row-index="${index}"] [col-id="narration"]`).textContent()).trim());
+    await tick.check();
+  }
+  await screen.getByLabel("Bankers' date for the ticked lines").fill("31-12-2024");
+  await screen.getByRole("button", { name: "Set date on 3 line(s)" }).click();
+  await screen.getByRole("status").getByText("Reconciled 3 of 3 row(s).").waitFor({ timeout: 60000 });
+
+  // The saved lines are now reconciled: shown with all lines, each with its result.
+  await screen.getByRole("combobox", { name: "Show", exact: true }).selectOption("reconciled");
+  for (const narration of chosen) {
+    const row = grid.locator(".ag-row", { hasText: narration }).filter({ has: page.locator('[col-id="bankDateDisplay"]') }).first();
+    await row.locator('[col-id="bankDateDisplay"]').getByText("31-12-2024").waitFor();
+    await row.locator('[col-id="result"]').getByText("Saved").waitFor();
+  }
+  await shot(page, "20-reconciled");
+  const vouchers = await connectorVouchers();
+  const dated = vouchers.filter((v) => bankLine(v).bankAllocations[0]?.bankersDate === "20241231");
+  assert.equal(dated.length, 3);
+  assert.deepEqual(dated.map((v) => v.narration).sort(), [...chosen].sort());
+});
+
+test("the sample's import is undone after its dry run, and TallyPrime holds none of it", async () => {
+  await page.goto(demo.url + "#/sent");
+  const screen = page.getByRole("main", { name: "Sent by the connector" });
+  const grid = screen.getByRole("region", { name: "Vouchers sent by the connector" });
+  await grid.locator(".ag-row").first().waitFor();
+  const importPicker = screen.getByRole("combobox", { name: "Import", exact: true });
+  const option = importPicker.locator("option").nth(1);
+  await importPicker.selectOption((await option.getAttribute("value")) ?? "");
+  await screen.getByRole("button", { name: "Undo this import…" }).click();
+  const dialog = screen.getByRole("dialog", { name: "Undo an import" });
+  await dialog.getByText(`${imported.created} voucher(s) of this import would be deleted from Tally`).waitFor();
+  assert.equal((await connectorVouchers()).length, imported.created, "the dry run deletes nothing");
+  await shot(page, "21-undo-dry-run");
+  await dialog.getByRole("button", { name: `Delete ${imported.created} voucher(s) from Tally` }).click();
+  await screen.getByRole("status").getByText(`Deleted ${imported.created} of ${imported.created} voucher(s) from Tally.`).waitFor({ timeout: 60000 });
+  await shot(page, "22-undone");
+  assert.equal((await connectorVouchers()).length, 0);
+  const mine = await bridge("/api/tally/my-vouchers");
+  assert.equal(mine.vouchers.length, 0);
+});
