@@ -106,11 +106,15 @@ class Bridge {
     std::filesystem::remove_all(dir_);
   }
 
-  Json call(const std::string& method, const std::string& path, const std::string& body = "") {
+  // The reply's text; `seconds` the exchange alone, without reading the JSON here.
+  Json call(const std::string& method, const std::string& path, const std::string& body = "",
+            double* seconds = nullptr) {
     httplib::Client client("127.0.0.1", port_);
     client.set_read_timeout(std::chrono::seconds(600));
     httplib::Headers headers = {{"X-OV-Local-Key", ov::app::LOCAL_KEY()}};
+    const auto start = Clock::now();
     auto r = method == "GET" ? client.Get(path, headers) : client.Post(path, headers, body, "application/json");
+    if (seconds) *seconds = seconds_since(start);
     if (!r) {
       std::fprintf(stderr, "no answer from %s\n", path.c_str());
       std::exit(1);
@@ -151,23 +155,23 @@ int reads(Bridge& b) { return b.tally_.count_requests(ov::sim::RequestKind::repo
 void list_twenty_thousand_lines() {
   Bridge bridge(company_with_vouchers(20000, 365));
   bridge.call("GET", "/api/state");
-  const auto start = Clock::now();
-  const Json all = bridge.call("GET", "/api/tally/recon");
-  const double whole = seconds_since(start);
+  double whole = 0;
+  const Json all = bridge.call("GET", "/api/tally/recon", "", &whole);
   const int register_reads = reads(bridge);
-  const double simulator = bridge.simulator_share();
 
   double filtered_worst = 0;
   for (const char* query : {"?status=unreconciled", "?q=supplier%20399", "?q=01-07-2024", "?bank=Kaveri%20Bank%20Current%20A%2Fc&q=500123"}) {
-    const auto t = Clock::now();
-    bridge.call("GET", std::string("/api/tally/recon") + query);
-    filtered_worst = std::max(filtered_worst, seconds_since(t));
+    double t = 0;
+    const Json r = bridge.call("GET", std::string("/api/tally/recon") + query, "", &t);
+    filtered_worst = std::max(filtered_worst, t);
+    std::printf("  %-50s %5zu rows of %5d matched, %.1f ms\n", query, r["rows"].size(), r.value("matched", 0), t * 1000);
   }
-  std::printf("20,000 bank lines: %zu rows answered, %d register read(s) (%d after four filtered/searched lists)\n",
+  std::printf("20,000 bank lines: %zu rows answered, %d register read(s), %d after the four lists from the cache\n",
               all["rows"].size(), register_reads, reads(bridge));
+  const double simulator = bridge.simulator_share();
   std::printf("  whole call %.3f s, simulator's share %.3f s, connector's own %.3f s (target < 1 s)\n", whole,
               simulator, whole - simulator);
-  std::printf("  slowest filtered/searched list from the cache: %.1f ms (target < 100 ms)\n", filtered_worst * 1000);
+  std::printf("  slowest list from the cache: %.1f ms (target < 100 ms)\n", filtered_worst * 1000);
 }
 
 void set_five_thousand_dates(int per_request_ms, int per_day_ms) {
@@ -181,9 +185,8 @@ void set_five_thousand_dates(int per_request_ms, int per_day_ms) {
   const std::string body = Json{{"edits", edits}}.dump();
   bridge.tally_.set_fault(ov::sim::Fault::slow_register(per_request_ms, per_day_ms));
   bridge.tally_.clear_requests();
-  const auto start = Clock::now();
-  const Json done = bridge.call("POST", "/api/tally/recon/set", body);
-  const double seconds = seconds_since(start);
+  double seconds = 0;
+  const Json done = bridge.call("POST", "/api/tally/recon/set", body, &seconds);
   std::printf("5,000 bankers' dates over 90 days, register +%d ms a read +%d ms a day: applied %d of %d in %.1f s"
               " (target < 120 s)\n",
               per_request_ms, per_day_ms, done.value("applied", 0), done.value("requested", 0), seconds);
@@ -193,8 +196,9 @@ void set_five_thousand_dates(int per_request_ms, int per_day_ms) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char**) {
   list_twenty_thousand_lines();
+  if (argc > 1) return 0;
   set_five_thousand_dates(1700, 0);
   set_five_thousand_dates(1700, 33);
   return 0;

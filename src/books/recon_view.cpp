@@ -103,6 +103,86 @@ Json line_json(const tally::ReconLine& line) {
   return j;
 }
 
+namespace {
+
+void append_string(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      out += "\\u00";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+void append_member(std::string& out, const char* key, std::string_view text) {
+  out += '"';
+  out += key;
+  out += "\":";
+  append_string(out, text);
+  out += ',';
+}
+
+void append_member(std::string& out, const char* key, bool value) {
+  out += '"';
+  out += key;
+  out += value ? "\":true," : "\":false,";
+}
+
+void append_member(std::string& out, const char* key, double value) {
+  out += '"';
+  out += key;
+  out += "\":";
+  out += amount_text(value);
+  out += ',';
+}
+
+}  // namespace
+
+std::string lines_json_text(const ReconLines& all, const std::vector<size_t>& rows) {
+  std::string out = "[";
+  out.reserve(rows.size() * 640);
+  for (size_t i : rows) {
+    const tally::ReconLine& l = all.lines[i];
+    out += '{';
+    append_member(out, "masterId", l.masterId);
+    append_member(out, "guid", l.guid);
+    append_member(out, "remoteId", l.remoteId);
+    append_member(out, "editable", l.editable);
+    append_member(out, "date", l.date);
+    append_member(out, "narration", l.narration);
+    append_member(out, "party", l.party);
+    append_member(out, "voucherType", l.voucherType);
+    append_member(out, "voucherNumber", l.voucherNumber);
+    append_member(out, "bank", l.bank);
+    append_member(out, "amount", l.amount);
+    append_member(out, "deposit", l.deposit);
+    append_member(out, "withdrawal", l.withdrawal);
+    append_member(out, "instrumentDate", l.instrumentDate);
+    append_member(out, "instrumentNumber", l.instrumentNumber);
+    append_member(out, "transactionType", l.transactionType);
+    append_member(out, "allocationId", l.allocationId);
+    append_member(out, "bankersDate", l.bankersDate);
+    append_member(out, "reconciled", l.reconciled);
+    append_member(out, "dateDisplay", display_date(l.date));
+    append_member(out, "bankDateDisplay", display_date(l.bankersDate));
+    out.back() = '}';
+    out += ',';
+  }
+  if (out.back() == ',') out.back() = ']';
+  else out += ']';
+  return out;
+}
+
 std::string amount_text(double amount) {
   char text[64];
   const auto end = std::to_chars(text, text + sizeof text, amount).ptr;

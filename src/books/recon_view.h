@@ -51,6 +51,10 @@ ReconView view_of(const ReconLines& lines, const ReconQuery& query);
 
 // A line as the window gets it: its fields plus dateDisplay and bankDateDisplay.
 Json line_json(const tally::ReconLine& line);
+// The lines `rows` of `lines` as a JSON array of line_json objects, written straight as text:
+// a grid of 50,000 lines is answered without building a JSON tree for it. The texts are
+// valid UTF-8 (they come from decoded replies or through escape_xml).
+std::string lines_json_text(const ReconLines& lines, const std::vector<size_t>& rows);
 
 // The amount as a search finds it: the shortest text reading back as the same number, always
 // with a decimal point ("500.0").

@@ -6,6 +6,7 @@
 #include "books/dates.h"
 #include "books/recon_edits.h"
 #include "bridge/bridge_state.h"
+#include "bridge/frame/json_text.h"
 #include "bridge/routes/route_helpers.h"
 #include "tally/tally_client.h"
 #include "tally/xml_escape.h"
@@ -44,22 +45,26 @@ std::shared_ptr<const ReconSnapshot> read_snapshot(BridgeState& state, const std
   return state.recon().keep(std::move(snapshot));
 }
 
+// The rows are written as text into the answer; the rest goes through the JSON writer.
 Reply lines_answer(const ReconSnapshot& snapshot, const books::ReconQuery& query) {
   const books::ReconView view = books::view_of(*snapshot.lines, query);
-  Json rows = Json::array();
-  for (size_t i : view.rows) rows.push_back(books::line_json(snapshot.lines->lines[i]));
-  return Reply::ok(Json{{"available", true},
-                        {"company", snapshot.company},
-                        {"banks", snapshot.banks},
-                        {"voucherTypes", snapshot.voucher_types},
-                        {"ledgers", snapshot.ledgers},
-                        {"rows", std::move(rows)},
-                        {"matched", view.matched},
-                        {"truncated", view.matched > books::RECON_MAX_ROWS},
-                        {"total", view.total},
-                        {"reconciled", view.reconciled},
-                        {"unreconciled", view.unreconciled},
-                        {"editable", view.editable}});
+  const Json head{{"ok", true},
+                  {"available", true},
+                  {"company", snapshot.company},
+                  {"banks", snapshot.banks},
+                  {"voucherTypes", snapshot.voucher_types},
+                  {"ledgers", snapshot.ledgers}};
+  const Json tail{{"matched", view.matched},
+                  {"truncated", view.matched > books::RECON_MAX_ROWS},
+                  {"total", view.total},
+                  {"reconciled", view.reconciled},
+                  {"unreconciled", view.unreconciled},
+                  {"editable", view.editable}};
+  std::string text = dump_json(head);
+  text.back() = ',';
+  text += "\"rows\":" + books::lines_json_text(*snapshot.lines, view.rows) + ",";
+  text += dump_json(tail).substr(1);
+  return Reply::page(std::move(text), "application/json");
 }
 
 void patch_voucher(books::ReconLines& lines, const std::vector<size_t>& of_voucher, const ReconSetEdit& edit,
