@@ -5,8 +5,10 @@
 
 namespace ov::bridge {
 
-void add_all_routes(Routes& routes, Refresher& /*refresher*/) {
+void add_all_routes(Routes& routes, Refresher& refresher) {
   add_state_routes(routes);
+  add_account_routes(routes, refresher);
+  add_conversion_routes(routes);
   add_recheck_routes(routes);
   add_master_routes(routes);
   add_import_routes(routes);

@@ -20,6 +20,13 @@ void add_import_routes(Routes& routes);
 // vouchers (master_routes.cpp).
 void add_master_routes(Routes& routes);
 
+// POST /api/login, /api/logout, /api/login/google/start, GET /auth/connector and
+// /api/content; sets the refresher's content and session hooks (account_routes.cpp).
+void add_account_routes(Routes& routes, Refresher& refresher);
+// POST /api/convert, GET /api/history, GET /api/conversion/{cid}, POST /api/export-excel and
+// /api/open-folder (conversion_routes.cpp).
+void add_conversion_routes(Routes& routes);
+
 // Registers every group, in the order of the bridge's route table.
 void add_all_routes(Routes& routes, Refresher& refresher);
 

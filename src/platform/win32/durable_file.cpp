@@ -58,4 +58,15 @@ std::optional<std::string> replace_file_durably(const std::filesystem::path& tar
   return failure;
 }
 
+bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to, bool& exists,
+                              std::string& failure) {
+  exists = false;
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  DWORD err = GetLastError();
+  exists = err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS;
+  failure = system_text(err);
+  return false;
+}
+
 }  // namespace ov::platform
