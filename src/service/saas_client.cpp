@@ -33,7 +33,6 @@ net::HttpRequest request(const char* method, std::string url, std::chrono::secon
   r.connect_timeout = timeout;
   r.reply_timeout = timeout;
   r.follow_redirects = false;
-  r.max_reply_bytes = MAX_REPLY_BYTES;
   return r;
 }
 
@@ -54,7 +53,8 @@ bool with_session(net::HttpRequest& r, const std::string& token) {
 }
 
 // The reply, or nothing when the exchange did not complete.
-std::optional<net::HttpResponse> exchange_with(const net::HttpRequest& r) {
+std::optional<net::HttpResponse> exchange_with(net::HttpRequest r, size_t max_reply) {
+  r.max_reply_bytes = max_reply;
   try {
     return net::perform(r);
   } catch (const net::TransportError&) {
@@ -77,7 +77,7 @@ std::string nonempty_text(const Json& object, const char* member) {
 
 }  // namespace
 
-SaasClient::SaasClient(Json config) : config_(std::move(config)) {
+SaasClient::SaasClient(Json config, size_t max_reply) : config_(std::move(config)), max_reply_(max_reply) {
   if (config_.is_object() && config_.contains("effectiveApiBase") && config_["effectiveApiBase"].is_string())
     base_ = config_["effectiveApiBase"].get<std::string>();
   if (base_.empty() || !secure_or_local_address(base_)) base_ = app::DEFAULT_API_BASE();
@@ -94,7 +94,7 @@ std::string SaasClient::unreachable() const { return "Cannot reach " + base_ + "
 LoginResult SaasClient::login(const std::string& email, const std::string& password) const {
   auto r = json_request("POST", base_ + path_from_config("loginPath", "/api/auth/login"), LOGIN_TIMEOUT,
                         Json{{"email", email}, {"password", password}});
-  auto reply = exchange_with(r);
+  auto reply = exchange_with(r, max_reply_);
   if (!reply) throw SaasError(unreachable());
   std::optional<Json> body = json_object(reply->body);
   if (reply->status != 200) {
@@ -118,7 +118,7 @@ std::optional<Json> SaasClient::check_session(const std::string& token) const {
   auto r = request("GET", base_ + path_from_config("sessionPath", "/api/auth/session"), SESSION_TIMEOUT);
   // A token that cannot travel as a cookie can never be confirmed: it counts as rejected.
   if (token.empty() || !with_session(r, token)) return std::nullopt;
-  auto reply = exchange_with(r);
+  auto reply = exchange_with(r, max_reply_);
   if (!reply) throw SaasError("Cannot reach " + base_ + ".");
   if (reply->status == 401 || reply->status == 403) return std::nullopt;
   std::optional<Json> body = reply->status == 200 ? json_object(reply->body) : std::nullopt;
@@ -131,7 +131,7 @@ ConvertReply SaasClient::convert(const std::string& token, const std::string& fi
   auto r = request("POST", base_ + "/api/hybrid-convert", CONVERT_TIMEOUT);
   if (!with_session(r, token)) throw SaasError("Please sign in again.");
   r.form.push_back({"file", multipart_filename(filename), "application/pdf", pdf_bytes});
-  auto reply = exchange_with(r);
+  auto reply = exchange_with(r, max_reply_);
   if (!reply) throw SaasError(unreachable());
   std::optional<Json> body = json_object(reply->body);
   if (!body) body = Json{{"success", false}, {"error", "Unexpected response from server."}};
@@ -141,7 +141,7 @@ ConvertReply SaasClient::convert(const std::string& token, const std::string& fi
 std::optional<Json> SaasClient::conversion_detail(const std::string& token, long long cid) const {
   auto r = request("GET", base_ + "/api/conversions/" + std::to_string(cid), DETAIL_TIMEOUT);
   if (!with_session(r, token)) return std::nullopt;
-  auto reply = exchange_with(r);
+  auto reply = exchange_with(r, max_reply_);
   if (!reply || reply->status != 200) return std::nullopt;
   return json_object(reply->body);
 }
@@ -150,21 +150,21 @@ Json SaasClient::conversions(const std::string& token, int limit) const {
   const Json none{{"conversions", Json::array()}};
   auto r = request("GET", base_ + "/api/conversions?limit=" + std::to_string(limit) + "&page=1", LIST_TIMEOUT);
   if (!with_session(r, token)) return none;
-  auto reply = exchange_with(r);
+  auto reply = exchange_with(r, max_reply_);
   if (!reply || reply->status != 200) return none;
   std::optional<Json> body = json_object(reply->body);
   return body ? *body : none;
 }
 
 ExchangeSupport SaasClient::probe_exchange() const {
-  auto reply = exchange_with(json_request("POST", base_ + EXCHANGE_PATH, PROBE_TIMEOUT, Json::object()));
+  auto reply = exchange_with(json_request("POST", base_ + EXCHANGE_PATH, PROBE_TIMEOUT, Json::object()), max_reply_);
   if (!reply) throw SaasError(unreachable());
   return reply->status == 404 ? ExchangeSupport::unsupported : ExchangeSupport::supported;
 }
 
 std::optional<std::string> SaasClient::exchange(const std::string& code, const std::string& verifier) const {
   auto reply = exchange_with(
-      json_request("POST", base_ + EXCHANGE_PATH, EXCHANGE_TIMEOUT, Json{{"code", code}, {"verifier", verifier}}));
+      json_request("POST", base_ + EXCHANGE_PATH, EXCHANGE_TIMEOUT, Json{{"code", code}, {"verifier", verifier}}), max_reply_);
   if (!reply) throw SaasError(unreachable());
   std::optional<Json> body = json_object(reply->body);
   if (!body) throw SaasError("Unexpected response from " + base_ + ".");
@@ -174,7 +174,7 @@ std::optional<std::string> SaasClient::exchange(const std::string& code, const s
 }
 
 std::optional<Json> SaasClient::content_slots() const {
-  auto reply = exchange_with(request("GET", base_ + CONTENT_PATH, CONTENT_TIMEOUT));
+  auto reply = exchange_with(request("GET", base_ + CONTENT_PATH, CONTENT_TIMEOUT), max_reply_);
   if (!reply || reply->status != 200) return std::nullopt;
   std::optional<Json> body = json_object(reply->body);
   if (!body || !body->contains("slots") || !(*body)["slots"].is_object()) return std::nullopt;

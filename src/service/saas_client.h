@@ -41,7 +41,8 @@ class SaasClient {
   // `config` is the remote configuration record; its effectiveApiBase is the base of every
   // call (DEFAULT_API_BASE when it has none, or names an address a password must not travel
   // to in the clear).
-  explicit SaasClient(Json config);
+  // `max_reply` is the longest reply read (MAX_REPLY_BYTES); a longer one counts as no answer.
+  explicit SaasClient(Json config, size_t max_reply = MAX_REPLY_BYTES);
 
   const Json& config() const { return config_; }
   const std::string& base() const { return base_; }
@@ -75,6 +76,7 @@ class SaasClient {
 
   Json config_;
   std::string base_;
+  size_t max_reply_;
 };
 
 // The part header's file name as sent: quotes and line breaks (and other control characters)
