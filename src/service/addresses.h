@@ -2,12 +2,11 @@
 
 #include <string_view>
 
+#include "util/address.h"
+
 namespace ov::service {
 
-// True for an address a password, a session token or a sign-in may travel to: https to any
-// host, or plain http to this computer (localhost, 127.0.0.1 or [::1], with any port). The
-// host is read whole, so "http://localhost.example.com" is not this computer.
-bool secure_or_local_address(std::string_view url);
+using util::secure_or_local_address;
 
 // True when `token` may be sent as a cookie value: 1 to 4096 of the characters a cookie
 // value may hold (printable ASCII without blanks, quotes, commas, semicolons and
