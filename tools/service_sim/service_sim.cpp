@@ -373,6 +373,19 @@ long long ServiceSimulator::add_conversion(Json record) {
   return id;
 }
 
+long long ServiceSimulator::add_converted_sample(const std::string& file_name) {
+  const Json sample = sample_conversion();
+  Json metadata = sample["metadata"];
+  metadata["smartData"] = sample["smartData"];
+  metadata["rawData"] = sample["rawData"];
+  return add_conversion(Json{{"fileName", file_name},
+                             {"bankName", sample["metadata"]["bankName"]},
+                             {"pageCount", sample["pagesProcessed"]},
+                             {"status", "completed"},
+                             {"createdAt", "2024-10-02T09:30:00Z"},
+                             {"metadata", metadata}});
+}
+
 void ServiceSimulator::set_detail_shape(bool wrapped, bool with_rows) {
   std::lock_guard<std::mutex> lock(impl_->data.mutex);
   impl_->data.detail_wrapped = wrapped;

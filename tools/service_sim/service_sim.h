@@ -114,6 +114,9 @@ class ServiceSimulator {
   // bankName, pageCount, createdAt, metadata with smartData and rawData); its id is given
   // when it has none. Returns the id.
   long long add_conversion(Json record);
+  // Stores the sample statement as an earlier conversion of `file_name`, as an upload of it
+  // would have. Returns its id.
+  long long add_converted_sample(const std::string& file_name);
   // The detail's shape: inside {"conversion": ...} or bare, with or without stored rows.
   void set_detail_shape(bool wrapped, bool with_rows);
 
