@@ -13,12 +13,12 @@ const Json& member(const Json& object, const char* name) {
   return it == object.end() ? null_value : *it;
 }
 
-Json object_or_empty(const Json& value) { return value.is_object() ? value : Json::object(); }
 Json list_or_empty(const Json& value) { return value.is_array() ? value : Json::array(); }
 
-bool has_rows(const Json& data) { return !list_or_empty(member(data, "rows")).empty(); }
-
-Json null_when_absent(const Json& value) { return value.is_null() ? Json() : value; }
+bool has_rows(const Json& data) {
+  const Json& rows = member(data, "rows");
+  return rows.is_array() && !rows.empty();
+}
 
 }  // namespace
 
@@ -46,39 +46,61 @@ Json recent_conversions(const SaasClient& client, const std::string& token) {
   return list_or_empty(member(client.conversions(token, 20), "conversions"));
 }
 
-ReopenOutcome shape_conversion(const Json& reply) {
-  const Json& wrapped = member(reply, "conversion");
-  const Json& conversion = wrapped.is_object() && !wrapped.empty() ? wrapped : reply;
-  const Json metadata = object_or_empty(member(conversion, "metadata"));
-  const Json smart = object_or_empty(member(metadata, "smartData"));
-  const Json raw = object_or_empty(member(metadata, "rawData"));
+// Takes the members it keeps out of `from`: a stored conversion runs to tens of megabytes.
+static Json take(Json& from, const char* name) {
+  if (!from.is_object()) return Json();
+  auto it = from.find(name);
+  return it == from.end() ? Json() : std::move(*it);
+}
+
+static Json take_object(Json& from, const char* name) {
+  Json value = take(from, name);
+  return value.is_object() ? std::move(value) : Json::object();
+}
+
+static Json take_list(Json& from, const char* name) {
+  Json value = take(from, name);
+  return value.is_array() ? std::move(value) : Json::array();
+}
+
+ReopenOutcome shape_conversion(Json reply) {
+  Json wrapped = take(reply, "conversion");
+  Json conversion = wrapped.is_object() && !wrapped.empty() ? std::move(wrapped) : std::move(reply);
+  Json metadata = take_object(conversion, "metadata");
+  Json smart = take_object(metadata, "smartData");
+  Json raw = take_object(metadata, "rawData");
 
   ReopenOutcome outcome;
   if (!has_rows(smart) && !has_rows(raw)) {
     outcome.kind = ReopenOutcome::Kind::gone;
     return outcome;
   }
-  Json headers = list_or_empty(member(smart, "headers"));
+  Json headers = take_list(smart, "headers");
   if (headers.empty()) headers = Json::array({"Date", "Description", "Withdrawal", "Deposit", "Balance"});
-  const Json& bank = member(metadata, "bankName");
+  Json bank = take(metadata, "bankName");
+  if (bank.is_null()) bank = take(conversion, "bankName");
   outcome.kind = ReopenOutcome::Kind::found;
-  outcome.members = Json{
-      {"smartData", {{"headers", headers}, {"rows", list_or_empty(member(smart, "rows"))}}},
-      {"rawData", {{"headers", list_or_empty(member(raw, "headers"))}, {"rows", list_or_empty(member(raw, "rows"))}}},
-      {"metadata",
-       {{"bankName", null_when_absent(bank.is_null() ? member(conversion, "bankName") : bank)},
-        {"accountNumber", null_when_absent(member(metadata, "accountNumber"))},
-        {"accountHolder", null_when_absent(member(metadata, "accountHolder"))},
-        {"statementPeriod", null_when_absent(member(metadata, "statementPeriod"))}}},
-      {"fileName", member(conversion, "fileName")},
-      {"pagesProcessed", member(conversion, "pageCount")}};
+  // Member by member into objects with room reserved: an initializer list copies its values,
+  // and an ordered object that grows copies the members it holds.
+  Json& out = outcome.members;
+  out.get_ref<Json::object_t&>().reserve(5);
+  for (const char* name : {"smartData", "rawData"}) out[name] = Json::object(), out[name].get_ref<Json::object_t&>().reserve(2);
+  out["smartData"]["headers"] = std::move(headers);
+  out["smartData"]["rows"] = take_list(smart, "rows");
+  out["rawData"]["headers"] = take_list(raw, "headers");
+  out["rawData"]["rows"] = take_list(raw, "rows");
+  Json& meta = out["metadata"];
+  meta["bankName"] = std::move(bank);
+  for (const char* name : {"accountNumber", "accountHolder", "statementPeriod"}) meta[name] = take(metadata, name);
+  out["fileName"] = take(conversion, "fileName");
+  out["pagesProcessed"] = take(conversion, "pageCount");
   return outcome;
 }
 
 ReopenOutcome reopen_conversion(const SaasClient& client, const std::string& token, long long cid) {
   std::optional<Json> reply = client.conversion_detail(token, cid);
   if (!reply) return {};
-  return shape_conversion(*reply);
+  return shape_conversion(std::move(*reply));
 }
 
 }  // namespace ov::service

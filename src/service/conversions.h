@@ -39,6 +39,6 @@ ReopenOutcome reopen_conversion(const SaasClient& client, const std::string& tok
 
 // The reopened form of a stored conversion record (bare or inside `conversion`), without the
 // service: what reopen_conversion answers when the record has rows.
-ReopenOutcome shape_conversion(const Json& reply);
+ReopenOutcome shape_conversion(Json reply);
 
 }  // namespace ov::service

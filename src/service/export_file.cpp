@@ -130,7 +130,8 @@ ExportOutcome export_statement(const ExportRequest& request, const std::filesyst
   }
   if (!ends_with_xlsx(name)) name += ".xlsx";
 
-  const Json raw = request.raw_data.is_null() ? Json{{"headers", Json::array()}, {"rows", Json::array()}} : request.raw_data;
+  static const Json no_raw_data{{"headers", Json::array()}, {"rows", Json::array()}};
+  const Json& raw = request.raw_data.is_null() ? no_raw_data : request.raw_data;
   const std::filesystem::path temp = folder / utf8_path("." + name + "." + hex_of(platform::random_bytes(6)) + ".tmp");
   std::string placed, failure;
   try {

@@ -26,11 +26,12 @@ std::string last_name_part(const std::string& name);
 // nothing when it can.
 std::optional<std::string> file_name_problem(const std::string& name);
 
-// The export the window asked for.
+// The export the window asked for. The statement is not copied: the values referred to must
+// outlive the export.
 struct ExportRequest {
-  Json smart_data;
-  Json raw_data;  // null: none
-  Json metadata = Json::object();
+  const Json& smart_data;
+  const Json& raw_data;  // null: none
+  const Json& metadata;
   std::string file_name;  // "": made from the bank name
 };
 

@@ -24,9 +24,9 @@ class WorkbookTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  ExportOutcome save(Json smart, std::string name = "out", Json raw = nullptr, Json metadata = Json::object()) {
-    return export_statement({std::move(smart), std::move(raw), std::move(metadata), std::move(name)}, dir_,
-                            "21-12-2026 09:05", "2026-12-21_090501");
+  ExportOutcome save(const Json& smart, std::string name = "out", const Json& raw = nullptr,
+                     const Json& metadata = Json::object()) {
+    return export_statement({smart, raw, metadata, std::move(name)}, dir_, "21-12-2026 09:05", "2026-12-21_090501");
   }
 
   // The workbook as openpyxl reads it (see read_workbook.py).

@@ -23,9 +23,9 @@ Type smart_data_type() {
                        optional("rows", Type::list_of(Type::list()), Json::array())});
 }
 
-// The body of /api/export-excel.
+// The body of /api/export-excel, read in place: a statement runs to tens of megabytes.
 struct ExportBody {
-  service::ExportRequest request;
+  const Json* checked;
 
   static const Body& schema() {
     static const Body body{required("smartData", smart_data_type()),
@@ -34,8 +34,10 @@ struct ExportBody {
                            optional("fileName", Type::text(), "")};
     return body;
   }
-  static ExportBody read(const Json& checked) {
-    return {{checked["smartData"], checked["rawData"], checked["metadata"], checked["fileName"].get<std::string>()}};
+  static ExportBody read(const Json& checked) { return {&checked}; }
+  service::ExportRequest request() const {
+    const Json& b = *checked;
+    return {b["smartData"], b["rawData"], b["metadata"], b["fileName"].get<std::string>()};
   }
 };
 
@@ -98,7 +100,7 @@ Reply reopen(Call& call) {
 Reply export_excel(Call& call, const ExportBody& body) {
   const auto [exported_at, stamp] = export_times();
   service::ExportOutcome outcome =
-      service::export_statement(body.request, call.state().downloads_dir(), exported_at, stamp);
+      service::export_statement(body.request(), call.state().downloads_dir(), exported_at, stamp);
   using Kind = service::ExportOutcome::Kind;
   switch (outcome.kind) {
     case Kind::saved: break;
