@@ -2,6 +2,7 @@
 
 namespace ov::bridge {
 
+class Refresher;
 class Routes;
 
 // Each group of routes lives in a file of its own and registers itself here; the route-table
@@ -20,6 +21,14 @@ void add_import_routes(Routes& routes);
 // vouchers (master_routes.cpp).
 void add_master_routes(Routes& routes);
 
+// POST /api/login, /api/logout, /api/login/google/start, GET /auth/connector and
+// /api/content (account_routes.cpp).
+void add_account_routes(Routes& routes);
+// The refresher's hooks of the account group: the UI content and the session re-check.
+void add_account_refresh(Refresher& refresher);
+// POST /api/convert, GET /api/history, GET /api/conversion/{cid}, POST /api/export-excel and
+// /api/open-folder (conversion_routes.cpp).
+void add_conversion_routes(Routes& routes);
 // GET /api/tally/recon and POST /api/tally/recon/set (books_routes.cpp).
 void add_recon_routes(Routes& routes);
 // GET /api/tally/my-vouchers, POST /api/tally/vouchers/bulk-edit, /api/tally/ledgers/bulk-edit
