@@ -83,3 +83,14 @@ export function choiceColumn<T>(
     tooltipField: field,
   };
 }
+
+/** What TallyPrime showed after a change, per row: `done` in green, anything else as the reason. */
+export function resultColumn<T>(field: ColDefField<T>, done: string): ColDef<T> {
+  return {
+    field,
+    headerName: "Result",
+    width: 220,
+    tooltipField: field,
+    cellClassRules: { "status-new": (p) => p.value === done, "status-invalid": (p) => Boolean(p.value && p.value !== done) },
+  };
+}

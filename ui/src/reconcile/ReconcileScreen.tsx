@@ -17,7 +17,7 @@ import {
 } from "ag-grid-community";
 import { api } from "../api/api";
 import { count } from "../format/format";
-import { dateColumn, gridTheme, moneyColumn, textColumn } from "../grid/columns";
+import { dateColumn, gridTheme, moneyColumn, resultColumn, textColumn } from "../grid/columns";
 import { Failure } from "../widgets/Failure";
 import {
   bankDateEdits,
@@ -129,13 +129,7 @@ export function ReconcileScreen() {
         editable: (p) => Boolean(p.data?.editable),
         cellClassRules: { "cell-editable": (p) => Boolean(p.data?.editable), "cell-date": () => true },
       },
-      {
-        field: "result",
-        headerName: "Result",
-        width: 220,
-        tooltipField: "result",
-        cellClassRules: { "status-new": (p) => p.value === "Saved", "status-invalid": (p) => Boolean(p.value && p.value !== "Saved") },
-      },
+      resultColumn<GridLine>("result", "Saved"),
     ],
     [],
   );

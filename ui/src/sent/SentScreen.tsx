@@ -15,7 +15,7 @@ import {
 } from "ag-grid-community";
 import { api } from "../api/api";
 import { count, counted, money } from "../format/format";
-import { dateColumn, gridTheme, moneyColumn, textColumn } from "../grid/columns";
+import { dateColumn, gridTheme, moneyColumn, resultColumn, textColumn } from "../grid/columns";
 import { ChoiceInput } from "../widgets/ChoiceInput";
 import { Failure } from "../widgets/Failure";
 import {
@@ -94,13 +94,7 @@ export function SentScreen() {
       textColumn<GridVoucher>("ledger", "Ledger", 1, 150),
       { field: "voucherType", headerName: "Voucher type", width: 130 },
       { field: "bankLedger", headerName: "Bank", width: 160 },
-      {
-        field: "result",
-        headerName: "Result",
-        width: 220,
-        tooltipField: "result",
-        cellClassRules: { "status-new": (p) => p.value === "Updated", "status-invalid": (p) => Boolean(p.value && p.value !== "Updated") },
-      },
+      resultColumn<GridVoucher>("result", "Updated"),
     ],
     [],
   );
