@@ -185,8 +185,8 @@ void BM_PrepareOverHttp(benchmark::State& state) {
   double total = 0, simulator = 0;
   for (auto _ : state) {
     if (cold_lists) {
-      bridge.state().lists()._invalidate_ledgers();
-      bridge.state().lists()._invalidate_vtypes();
+      bridge.state().lists().invalidate_ledgers();
+      bridge.state().lists().invalidate_vtypes();
     }
     const auto start = Clock::now();
     if (!bridge.prepare()) state.SkipWithError("prepare failed");

@@ -115,8 +115,8 @@ void BM_ConnectorShareOfABatch(benchmark::State& state) {
     std::string xml = build(rows);
     benchmark::DoNotOptimize(xml);
     store.park_pending(kCompany, records);
-    pipeline::_keep(pipeline::batch_label(1), xml, "<RESPONSE>reply</RESPONSE>");
-    pipeline::_book_record(store, kCompany, records);
+    pipeline::keep(pipeline::batch_label(1), xml, "<RESPONSE>reply</RESPONSE>");
+    pipeline::book_record(store, kCompany, records);
     std::vector<std::string> ids;
     for (const auto& r : records) ids.push_back(ov::app::record_text(r, "remoteId"));
     store.clear_pending(kCompany, ids);
@@ -144,7 +144,7 @@ void BM_RecordSentAtTheCaps(benchmark::State& state) {
     std::vector<Json> records;
     for (const auto& row : rows) records.push_back(park(row));
     state.ResumeTiming();
-    pipeline::_book_record(store, kCompany, records);
+    pipeline::book_record(store, kCompany, records);
   }
 }
 BENCHMARK(BM_RecordSentAtTheCaps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -187,7 +187,7 @@ void BM_SendOneBatchToTheSimulator(benchmark::State& state) {
   sim.start();
   ov::app::Store store(capped().file);
   ov::tally::TallyClient client("127.0.0.1", sim.port(), 30.0, kCompany);
-  const pipeline::RecordSent record = [&](const std::vector<Json>& r) { pipeline::_book_record(store, kCompany, r); };
+  const pipeline::RecordSent record = [&](const std::vector<Json>& r) { pipeline::book_record(store, kCompany, r); };
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();

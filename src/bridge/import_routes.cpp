@@ -23,7 +23,7 @@ void add_import_routes(Routes& routes) {
   });
 
   // Never waits: a copy of the progress record, taken under its own short lock.
-  routes.get("/api/import/progress", {}, [](Call&) { return Reply::with_json(pipeline::PROGRESS().to_json()); });
+  routes.get("/api/import/progress", {}, [](Call&) { return Reply::with_json(pipeline::progress_snapshot().to_json()); });
 }
 
 }  // namespace ov::bridge

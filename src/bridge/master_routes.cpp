@@ -38,7 +38,7 @@ Json company_json(const std::optional<std::string>& company) { return company ? 
 // The forced probe every endpoint but the company list and choice begins with. Returns the
 // probed status, or nothing when TallyPrime did not answer (the caller answers 503).
 std::optional<TallyStatus> probe_reachable(BridgeState& state) {
-  TallyStatus status = state._tally_state(true);
+  TallyStatus status = state.tally_state(true);
   if (!status.reachable) return std::nullopt;
   return status;
 }
@@ -53,7 +53,7 @@ RouteOptions guarded_job() { return {.sign_in = true, .busy = Busy::waits}; }
 void add_master_routes(Routes& routes) {
   routes.get("/api/tally/companies", guarded_job(), [](Call& call) {
     BridgeState& state = call.state();
-    tally::TallyClient client = state._client();
+    tally::TallyClient client = state.client();
     const std::vector<tally::CompanyEntry> companies = client.list_companies();
     const std::string selected = state.selected_company();
     const bool missing = selection_missing(selected, companies);
@@ -71,34 +71,34 @@ void add_master_routes(Routes& routes) {
     const std::string name = trimmed(call.body(), "company");
     state.set_selected_company(name);
     state.store().set_company(name);
-    state.lists()._invalidate_ledgers();
-    state.lists()._invalidate_vtypes();
-    state._recon_cache_stale();
+    state.lists().invalidate_ledgers();
+    state.lists().invalidate_vtypes();
+    state.recon_cache_stale();
     std::lock_guard<BusyLock> busy(state.busy());
-    const TallyStatus status = state._tally_state(true);
+    const TallyStatus status = state.tally_state(true);
     return Reply::ok(Json{{"selected", name}, {"tally", status.to_json()}});
   });
 
   routes.get("/api/tally/ledgers", guarded_job(), [](Call& call) {
     BridgeState& state = call.state();
-    tally::TallyClient client = state._client();
+    tally::TallyClient client = state.client();
     const std::optional<TallyStatus> status = probe_reachable(state);
     if (!status) return not_reachable();
-    const auto ledgers = state.lists()._ledgers(client, true);
+    const auto ledgers = state.lists().ledgers(client, true);
     const auto groups = client.ledger_groups();
     return Reply::ok(Json{{"company", company_json(status->company)}, {"ledgers", ledgers}, {"groups", groups}});
   });
 
   routes.post("/api/tally/ledger", {.body = LEDGER_BODY(), .sign_in = true, .busy = Busy::waits}, [](Call& call) {
     BridgeState& state = call.state();
-    tally::TallyClient client = state._client();
+    tally::TallyClient client = state.client();
     if (!probe_reachable(state)) return not_reachable();
     const Json& body = call.body();
     const std::string name = trimmed(body, "name"), parent = trimmed(body, "parent");
     const tally::MasterResult result = body.value("create", false)
                                            ? client.create_ledger(name, parent)
                                            : client.save_ledger(name, parent, trimmed(body, "newName"));
-    state.lists()._invalidate_ledgers();
+    state.lists().invalidate_ledgers();
     return Reply::with_json(ledger_save_answer(result));
   });
 
@@ -109,11 +109,11 @@ void add_master_routes(Routes& routes) {
     if (name.empty()) return Reply::failure(400, "Enter a voucher type name.");
     std::string parent = trimmed(call.body(), "parent");
     if (parent.empty()) parent = "Payment";
-    tally::TallyClient client = state._client();
+    tally::TallyClient client = state.client();
     std::lock_guard<BusyLock> busy(state.busy());
     if (!probe_reachable(state)) return not_reachable();
     const tally::MasterResult result = client.create_voucher_type(name, parent);
-    state.lists()._invalidate_vtypes();
+    state.lists().invalidate_vtypes();
     if (!master_accepted(result))
       return Reply::failure(200, refusal_text(result, "Tally did not accept the voucher type."));
     return Reply::ok(Json{{"message", "Voucher type \u201c" + name + "\u201d created."}, {"name", name}});
@@ -121,16 +121,16 @@ void add_master_routes(Routes& routes) {
 
   routes.get("/api/tally/voucher-types", guarded_job(), [](Call& call) {
     BridgeState& state = call.state();
-    tally::TallyClient client = state._client();
+    tally::TallyClient client = state.client();
     if (!probe_reachable(state)) return not_reachable();
-    return Reply::ok(Json{{"voucherTypes", state.lists()._vtypes(client, true)}});
+    return Reply::ok(Json{{"voucherTypes", state.lists().vtypes(client, true)}});
   });
 
   // TallyPrime answers the Day Book for its current period only, whatever range is asked, so
   // the widest range gives what it is showing. Sorting waits until the busy lock is free.
   routes.get("/api/tally/vouchers", {.sign_in = true}, [](Call& call) {
     BridgeState& state = call.state();
-    tally::TallyClient client = state._client();
+    tally::TallyClient client = state.client();
     std::vector<tally::DaybookEntry> vouchers;
     std::optional<TallyStatus> status;
     {
@@ -144,10 +144,10 @@ void add_master_routes(Routes& routes) {
 
   routes.get("/api/companies", guarded_job(), [](Call& call) {
     BridgeState& state = call.state();
-    tally::TallyClient client = state._client();
+    tally::TallyClient client = state.client();
     const std::optional<TallyStatus> status = probe_reachable(state);
     if (!status) return not_reachable();
-    return Reply::ok(Json{{"company", company_json(status->company)}, {"ledgers", state.lists()._ledgers(client, true)}});
+    return Reply::ok(Json{{"company", company_json(status->company)}, {"ledgers", state.lists().ledgers(client, true)}});
   });
 }
 

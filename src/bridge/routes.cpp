@@ -124,9 +124,9 @@ Reply Routes::run(const Route& route, const httplib::Request& req, BridgeState& 
   }
   if (!problems.empty()) return malformed_request(problems);
   if (route.options.window_only)
-    if (auto refusal = _window_only(req)) return *refusal;
+    if (auto refusal = window_only(req)) return *refusal;
   if (route.options.sign_in)
-    if (auto refusal = _access_error(state)) return *refusal;
+    if (auto refusal = access_error(state)) return *refusal;
 
   Call call(req, state, std::move(body), std::move(params));
   std::unique_lock<BusyLock> busy(state.busy(), std::defer_lock);

@@ -53,17 +53,17 @@ std::vector<Json> landed_records(tally::TallyClient& client, const std::vector<J
 tally::ImportResult post_and_keep(tally::TallyClient& client, const std::string& label, const std::string& xml) {
   try {
     tally::ImportResult reply = client.import_data(xml);
-    _keep(label, xml, reply.raw);
+    keep(label, xml, reply.raw);
     return reply;
   } catch (const tally::TallyError& error) {
-    _keep(label, xml, failed_reply(error));
+    keep(label, xml, failed_reply(error));
     throw;
   }
 }
 
 bool is_clean(const tally::ImportResult& reply, size_t batch_size) {
   return reply.created == static_cast<int>(batch_size) && reply.errors == 0 && reply.exceptions == 0 &&
-         reply.lineErrors.empty();
+         reply.line_errors.empty();
 }
 
 std::string rejected_detail(const tally::ImportResult& reply, size_t batch_size) {
@@ -76,7 +76,7 @@ std::string rejected_detail(const tally::ImportResult& reply, size_t batch_size)
 // Posts the ledger masters; false (with the issues in `result`) when the send must stop.
 bool create_ledgers(tally::TallyClient& client, const std::string& masters_xml,
                     const std::optional<std::vector<std::uint32_t>>& pids_before, SendResult& result) {
-  _progress(STAGE_CREATING_LEDGERS);
+  set_progress(STAGE_CREATING_LEDGERS);
   tally::ImportResult reply;
   try {
     reply = post_and_keep(client, "masters", masters_xml);
@@ -84,13 +84,13 @@ bool create_ledgers(tally::TallyClient& client, const std::string& masters_xml,
     result.issues.push_back(explain_failure(error, true, pids_before, client.port()));
     return false;
   }
-  if (reply.errors != 0 || !reply.lineErrors.empty()) {
+  if (reply.errors != 0 || !reply.line_errors.empty()) {
     const std::vector<std::string> reasons =
-        reply.lineErrors.empty() ? std::vector<std::string>{"Ledger creation failed."} : reply.lineErrors;
+        reply.line_errors.empty() ? std::vector<std::string>{"Ledger creation failed."} : reply.line_errors;
     append(result.issues, diagnosis::classify_line_errors(reasons));
     return false;
   }
-  result.ledgersCreated = reply.created;
+  result.ledgers_created = reply.created;
   return true;
 }
 
@@ -99,8 +99,8 @@ bool create_ledgers(tally::TallyClient& client, const std::string& masters_xml,
 Json SendResult::to_json() const {
   Json list = Json::array();
   for (const auto& i : issues) list.push_back(i.to_json());
-  return Json{{"created", created}, {"sent", sent},       {"ledgersCreated", ledgersCreated}, {"issues", list},
-              {"stopped", stopped}, {"batches", batches}, {"batchesTotal", batchesTotal}};
+  return Json{{"created", created}, {"sent", sent},       {"ledgersCreated", ledgers_created}, {"issues", list},
+              {"stopped", stopped}, {"batches", batches}, {"batchesTotal", batches_total}};
 }
 
 Issue explain_failure(const tally::TallyError& error, bool during_import,
@@ -140,7 +140,7 @@ std::vector<Issue> settle_pending(tally::TallyClient& client, app::Store& store,
                                   const RecordSent& record) {
   const std::vector<Json> parked = store.pending_imports(company);
   if (parked.empty()) return {};
-  _progress(STAGE_SETTLING);
+  set_progress(STAGE_SETTLING);
   std::vector<Json> landed;
   try {
     landed = landed_records(client, parked);
@@ -206,7 +206,7 @@ struct Sender {
       result.issues.push_back(unverified(records.size()));
     }
     result.created += static_cast<int>(landed_count);
-    std::vector<Issue> reasons = diagnosis::classify_line_errors(reply.lineErrors);
+    std::vector<Issue> reasons = diagnosis::classify_line_errors(reply.line_errors);
     if (reasons.empty())
       reasons.push_back(issue("TALLY_REJECTED", {.params = {{"count", records.size() - landed_count}},
                                                  .detail = rejected_detail(reply, records.size())}));
@@ -258,7 +258,7 @@ SendResult send_in_batches(tally::TallyClient& client, app::Store& store, const 
   const size_t total = to_import.size();
   Sender sender{client, store, company, record, pids_before, hooks, {}};
   SendResult& result = sender.result;
-  result.batchesTotal = static_cast<int>((total + size - 1) / size);
+  result.batches_total = static_cast<int>((total + size - 1) / size);
 
   if (masters_xml && !create_ledgers(client, *masters_xml, pids_before, result)) {
     result.stopped = true;
@@ -268,7 +268,7 @@ SendResult send_in_batches(tally::TallyClient& client, app::Store& store, const 
   for (size_t start = 0; start < total; start += size) {
     const auto first = to_import.begin() + static_cast<std::ptrdiff_t>(start);
     const std::vector<voucher::Transaction> rows(first, first + static_cast<std::ptrdiff_t>(std::min(size, total - start)));
-    _progress(STAGE_SENDING, result.created, static_cast<int>(total));
+    set_progress(STAGE_SENDING, result.created, static_cast<int>(total));
     if (!sender.send_batch(rows, ++batch, build_batch, book_row)) {
       result.stopped = true;
       break;

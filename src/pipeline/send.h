@@ -22,11 +22,11 @@ inline constexpr int BATCH_SIZE = 25;
 struct SendResult {
   int created = 0;         // vouchers confirmed to be in TallyPrime
   int sent = 0;            // vouchers in batches that TallyPrime answered
-  int ledgersCreated = 0;  // created count of the masters request (0 when there was none)
+  int ledgers_created = 0;  // created count of the masters request (0 when there was none)
   std::vector<diagnosis::Issue> issues;
   bool stopped = false;    // the send stopped at a failure
   int batches = 0;         // number of the last batch TallyPrime answered
-  int batchesTotal = 0;    // rows / batch size, rounded up
+  int batches_total = 0;    // rows / batch size, rounded up
 
   // The members above, in order; issues in the window's form.
   Json to_json() const;

@@ -67,7 +67,7 @@ Json book_row(const voucher::Transaction& row, std::string_view bank_ledger, std
   record["voucherType"] = voucher_type;
   record["bankLedger"] = std::string(bank_ledger);
   record["accountHolder"] = std::string(account_holder);
-  record["fingerprint"] = _fingerprint(row_key(row));
+  record["fingerprint"] = fingerprint(row_key(row));
   return record;
 }
 
@@ -78,7 +78,7 @@ std::string recorded_time_text() {
   return text;
 }
 
-void _book_record(app::Store& store, const std::string& company, const std::vector<Json>& records) {
+void book_record(app::Store& store, const std::string& company, const std::vector<Json>& records) {
   if (records.empty()) return;
   const std::string when = recorded_time_text();
 

@@ -21,7 +21,7 @@ std::string make_remote_id(std::string_view stamp, int position);
 void stamp_remote_ids(std::vector<voucher::Transaction>& rows);
 
 // The parked record of a row about to be sent: remoteId, date, narration, amount (2 decimals),
-// isDebit, ledger, voucherType ("Payment"/"Receipt" by direction when the row has none),
+// isDebit, ledger, voucher_type ("Payment"/"Receipt" by direction when the row has none),
 // bankLedger, accountHolder and fingerprint (of the row's duplicate key).
 Json book_row(const voucher::Transaction& row, std::string_view bank_ledger, std::string_view account_holder);
 
@@ -34,6 +34,6 @@ std::string recorded_time_text();
 // the company's voucher records is not appended again, so recording the same landed vouchers a
 // second time (after a crash between recording and clearing) changes nothing but the time of
 // their fingerprints. One save of the state file. Does nothing for no records.
-void _book_record(app::Store& store, const std::string& company, const std::vector<Json>& records);
+void book_record(app::Store& store, const std::string& company, const std::vector<Json>& records);
 
 }  // namespace ov::pipeline

@@ -117,7 +117,7 @@ std::map<std::string, int> ImportTest::vouchers_per_key() {
   for (const auto& v : books["vouchers"]) {
     double largest = 0;
     for (const auto& line : v["ledgerEntries"]) largest = std::max(largest, std::fabs(line.value("amount", 0.0)));
-    ++out[pipeline::_fingerprint(pipeline::make_key(v.value("date", ""), largest, v.value("narration", "")))];
+    ++out[pipeline::fingerprint(pipeline::make_key(v.value("date", ""), largest, v.value("narration", "")))];
   }
   return out;
 }

@@ -90,7 +90,7 @@ TEST_F(MasterRoutesTest, TheCompanyListTellsWhenTheSelectionIsNoLongerOpen) {
   }
   // The company of the last probe, without a new one.
   EXPECT_TRUE(get_json("/api/tally/companies")["active"].is_null());
-  state_->_tally_state(true);
+  state_->tally_state(true);
   EXPECT_EQ(get_json("/api/tally/companies")["active"], kCompany);
 }
 

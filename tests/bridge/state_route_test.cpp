@@ -33,7 +33,7 @@ class StateRouteTest : public BridgeTest {
     job_ = std::thread([this, holding = std::move(holding)]() mutable {
       std::lock_guard<BusyLock> busy(state_->busy());
       holding.set_value();
-      state_->_client().ping();
+      state_->client().ping();
     });
     held.wait();
   }
@@ -88,7 +88,7 @@ TEST_F(StateRouteTest, ConfigurationMembersFallBackOneByOne) {
 }
 
 TEST_F(StateRouteTest, AfterAProbeTheStatusIsReported) {
-  state_->_tally_state(true);
+  state_->tally_state(true);
   Json t = state()["tally"];
   EXPECT_EQ(t["reachable"], true);
   EXPECT_EQ(t["company"], "Sharma & Sons Traders");
@@ -104,7 +104,7 @@ TEST_F(StateRouteTest, SelectedCompanyComesFromTheStoreWhenTheServerStarts) {
 }
 
 TEST_F(StateRouteTest, WhileAJobHoldsTheBusyLockStateAnswersAtOnceWithTheEarlierStatus) {
-  state_->_tally_state(true);
+  state_->tally_state(true);
   start_hung_job();
   auto started = std::chrono::steady_clock::now();
   Json t = state()["tally"];

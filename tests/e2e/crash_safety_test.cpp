@@ -97,7 +97,7 @@ class CrashSafetyTest : public ::testing::TestWithParam<std::string> {
     for (const auto& v : books["vouchers"]) {
       double largest = 0;
       for (const auto& line : v["ledgerEntries"]) largest = std::max(largest, std::fabs(line.value("amount", 0.0)));
-      ++out[pipeline::_fingerprint(pipeline::make_key(v.value("date", ""), largest, v.value("narration", "")))];
+      ++out[pipeline::fingerprint(pipeline::make_key(v.value("date", ""), largest, v.value("narration", "")))];
     }
     return out;
   }

@@ -41,7 +41,7 @@ TEST_F(SendBatchesTest, RowsAreCutIntoBatchesOfTwentyFive) {
     SendHooks hooks;
     hooks.after_park = [&](int) { parked.push_back(store().pending_imports(kCompany).size()); };
     SendResult result = send(statement_rows(c.rows), &hooks);
-    EXPECT_EQ(result.batchesTotal, c.batches_total) << c.rows;
+    EXPECT_EQ(result.batches_total, c.batches_total) << c.rows;
     EXPECT_EQ(result.batches, c.batches_total) << c.rows;
     EXPECT_EQ(parked, c.parked_per_batch) << c.rows;
     EXPECT_EQ(imports_posted(), c.batches_total) << c.rows;
@@ -55,8 +55,8 @@ TEST_F(SendBatchesTest, CleanRunRecordsEveryVoucherAndLeavesNothingParked) {
   EXPECT_EQ(result.created, 60);
   EXPECT_EQ(result.sent, 60);
   EXPECT_EQ(result.batches, 3);
-  EXPECT_EQ(result.batchesTotal, 3);
-  EXPECT_EQ(result.ledgersCreated, 0);
+  EXPECT_EQ(result.batches_total, 3);
+  EXPECT_EQ(result.ledgers_created, 0);
   EXPECT_FALSE(result.stopped);
   EXPECT_TRUE(result.issues.empty());
   EXPECT_EQ(result.to_json(), Json({{"created", 60}, {"sent", 60}, {"ledgersCreated", 0}, {"issues", Json::array()},
@@ -99,7 +99,7 @@ TEST_F(SendBatchesTest, ProgressCountsConfirmedVouchersWhileSending) {
   std::vector<std::string> seen;
   SendHooks hooks;
   hooks.after_park = [&](int) {
-    Progress p = PROGRESS();
+    Progress p = progress_snapshot();
     seen.push_back(std::string(p.active ? "active " : "idle ") + p.stage + " " + std::to_string(p.done) + "/" +
                    std::to_string(p.total));
     EXPECT_TRUE(p.at.has_value());
@@ -304,7 +304,7 @@ TEST_F(SendBatchesTest, LedgerMasters) {
     auto rows = statement_rows(10);
     for (auto& r : rows) r.ledger = "New Party";
     SendResult result = send(rows, nullptr, *c.masters);
-    EXPECT_EQ(result.ledgersCreated, c.ledgers_created) << c.name;
+    EXPECT_EQ(result.ledgers_created, c.ledgers_created) << c.name;
     EXPECT_EQ(result.stopped, c.stopped) << c.name;
     EXPECT_EQ(codes(result.issues), c.codes) << c.name;
     EXPECT_EQ(result.created, c.stopped ? 0 : 10) << c.name;

@@ -76,7 +76,7 @@ class SendFixture : public ::testing::Test {
   }
   static Json park(const voucher::Transaction& row) { return book_row(row, kBank, "Account Holder"); }
   RecordSent recorder() {
-    return [this](const std::vector<Json>& records) { _book_record(store(), kCompany, records); };
+    return [this](const std::vector<Json>& records) { book_record(store(), kCompany, records); };
   }
 
   SendResult send(const std::vector<voucher::Transaction>& rows, const SendHooks* hooks = nullptr,
