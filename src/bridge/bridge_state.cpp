@@ -49,7 +49,8 @@ Json BridgeState::refresh_config() {
     config_ = config;
     config_stamp_ = clock_->now();
   }
-  store_.set_config(config);
+  // Kept in memory for this run either way; a failed save shows as the status's store error.
+  static_cast<void>(store_.set_config(config));
   return config;
 }
 

@@ -127,7 +127,7 @@ class ImportJob {
     if (diagnosis::has_blocker(issues_)) return blocked();
 
     company_ = import_company(selected_, connection.company);
-    const std::vector<Issue> settled = pipeline::settle_pending(client_, state_.store(), company_, recorder());
+    const std::vector<Issue> settled = pipeline::settle_pending(client_, state_.store(), company_);
     append(issues_, settled);
     // Vouchers still parked may already be in the books without their fingerprints recorded,
     // so nothing new goes until they are verified: sending now could post them a second time.
@@ -149,9 +149,6 @@ class ImportJob {
   }
 
  private:
-  pipeline::RecordSent recorder() {
-    return [this](const std::vector<Json>& records) { pipeline::book_record(state_.store(), company_, records); };
-  }
 
   Masters read_masters() {
     Masters m;
@@ -216,7 +213,7 @@ class ImportJob {
     const std::shared_ptr<const pipeline::SendHooks> hooks = send_hooks();
     const pipeline::SendResult result =
         pipeline::send_in_batches(client_, state_.store(), company_, plan.to_import, masters_xml, build, park,
-                                  recorder(), pids_before, pipeline::BATCH_SIZE, hooks.get());
+                                  pids_before, pipeline::BATCH_SIZE, hooks.get());
 
     // Ledgers may exist now even when a later batch stopped the send; a list that still lacked
     // them would have the next import try to create them again and fail.

@@ -70,7 +70,8 @@ void add_master_routes(Routes& routes) {
     BridgeState& state = call.state();
     const std::string name = trimmed(call.body(), "company");
     state.set_selected_company(name);
-    state.store().set_company(name);
+    // The selection holds for this run either way; a failed save shows as the status's store error.
+    static_cast<void>(state.store().set_company(name));
     state.lists().invalidate_ledgers();
     state.lists().invalidate_vtypes();
     state.recon_cache_stale();

@@ -88,7 +88,7 @@ TEST(AppDataDir, AFreshStoreReadsAsSignedOutAndWritesOnTheFirstChange) {
   EXPECT_TRUE(store.vouchers("").empty());
   EXPECT_TRUE(store.pending_imports("").empty());
 
-  store.set_company("Acme");
+  EXPECT_TRUE(store.set_company("Acme"));
   EXPECT_TRUE(std::filesystem::exists(store.path()));
   EXPECT_EQ(store.save_error(), "");
 }

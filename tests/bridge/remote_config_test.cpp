@@ -136,7 +136,7 @@ TEST_F(RemoteConfigTest, RefreshKeepsTheRecordInTheStore) {
 }
 
 TEST_F(RemoteConfigTest, AStoredConfigurationIsRefreshedAtTheFirstRead) {
-  store_->set_config(Json{{"message", "from last run"}, {"effectiveApiBase", "https://old.example.com"}});
+  EXPECT_TRUE(store_->set_config(Json{{"message", "from last run"}, {"effectiveApiBase", "https://old.example.com"}}));
   BridgeOptions options;
   options.api_base = service_.base_url();
   options.clock = clock_;

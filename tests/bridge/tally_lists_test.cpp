@@ -136,9 +136,9 @@ TEST_F(TallyListsTest, ProbeAimsAtTheSelectedCompanyAndReportsNoneWhenNoneIsOpen
 }
 
 TEST_F(TallyListsTest, PortFallsBackToTheDefault) {
-  store_->set_tally_port(0);
+  EXPECT_TRUE(store_->set_tally_port(0));
   EXPECT_EQ(state_->tally_port(), 9000);
-  store_->set_tally_port(9123);
+  EXPECT_TRUE(store_->set_tally_port(9123));
   EXPECT_EQ(state_->tally_port(), 9123);
 }
 

@@ -132,8 +132,8 @@ TEST_F(DedupeContextTest, StatementRowsMeetTheirVouchersInTally) {
 TEST(LocalImported, ReadsTheCompanysRecordFromTheStore) {
   app::testing::TempFolder folder;
   app::Store store(folder / "state.json");
-  store.record_imports(kCompany, {"20240115|1234.50|neft acme", "20240116|5.00|sms chg"}, "16-01-2024 09:05");
-  store.record_imports("", {"20240117|1.00|x"}, "17-01-2024 10:00");
+  EXPECT_TRUE(store.record_imports(kCompany, {"20240115|1234.50|neft acme", "20240116|5.00|sms chg"}, "16-01-2024 09:05"));
+  EXPECT_TRUE(store.record_imports("", {"20240117|1.00|x"}, "17-01-2024 10:00"));
 
   app::ImportedKeys mine = local_imported(store, kCompany);
   EXPECT_EQ(mine, (app::ImportedKeys{{"20240115|1234.50|neft acme", "16-01-2024 09:05"},
