@@ -31,7 +31,7 @@ struct VoucherRecord : VoucherFields {
 };
 
 // The JSON forms, in the state file's member order: remoteId, date, narration, amount,
-// isDebit, ledger, voucherType, bankLedger, accountHolder, then fingerprint or importedAt.
+// isDebit, ledger, voucher_type, bankLedger, accountHolder, then fingerprint or importedAt.
 Json to_json(const ParkedRecord& record);
 Json to_json(const VoucherRecord& record);
 

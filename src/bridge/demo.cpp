@@ -9,9 +9,9 @@
 #include "app/config.h"
 #include "app/store.h"
 #include "bridge/bridge_state.h"
-#include "bridge/log.h"
-#include "bridge/routes.h"
-#include "bridge/server.h"
+#include "bridge/frame/log.h"
+#include "bridge/frame/router.h"
+#include "bridge/frame/server.h"
 #include "ov/build_config.h"
 #include "platform/environment.h"
 #include "tools/service_sim/service_sim.h"
@@ -37,7 +37,7 @@ std::filesystem::path sample_statement_path() {
 
 // GET /api/demo/statement: the sample statement's Smart Data, for the window to load in a demo.
 void add_demo_routes(Routes& routes) {
-  routes.get("/api/demo/statement", {}, [](Call&) {
+  routes.get("/api/demo/statement", {.busy = Busy::never()}, [](Call&) {
     std::ifstream in(sample_statement_path(), std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && text.empty()) return Reply::failure(404, "The sample statement is not there.");
