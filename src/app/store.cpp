@@ -174,6 +174,21 @@ bool Store::clear_session() {
   return impl_->save();
 }
 
+Store::SessionChange Store::set_session_if(const std::string& expected, const std::optional<Json>& user) {
+  util::MutexLock lock(impl_->mu);
+  if (expected.empty() || impl_->state.token != expected) return {};
+  impl_->state.user = none_if_null(user);
+  return {true, impl_->save()};
+}
+
+Store::SessionChange Store::clear_session_if(const std::string& expected) {
+  util::MutexLock lock(impl_->mu);
+  if (expected.empty() || impl_->state.token != expected) return {};
+  impl_->state.token.clear();
+  impl_->state.user = Json();
+  return {true, impl_->save()};
+}
+
 std::optional<Json> Store::config() const {
   util::MutexLock lock(impl_->mu);
   return optional_of(impl_->state.config);

@@ -57,6 +57,16 @@ class Store {
   SessionView session_view() const;
   [[nodiscard]] bool set_session(const std::string& token, const std::optional<Json>& user);
   [[nodiscard]] bool clear_session();
+  // The same, only while the store still holds `expected` as its token, checked and changed
+  // under one lock: a session check that read a token stores its outcome only if no sign-out
+  // or newer sign-in came in between. `changed` says whether the session was changed, `saved`
+  // whether that reached the disk.
+  struct SessionChange {
+    bool changed = false;
+    bool saved = false;
+  };
+  [[nodiscard]] SessionChange set_session_if(const std::string& expected, const std::optional<Json>& user);
+  [[nodiscard]] SessionChange clear_session_if(const std::string& expected);
 
   std::optional<Json> config() const;
   [[nodiscard]] bool set_config(const Json& config);
