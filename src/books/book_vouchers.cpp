@@ -3,7 +3,6 @@
 #include <cctype>
 #include <unordered_set>
 
-#include "app/store.h"
 #include "pipeline/dedupe.h"
 #include "pipeline/dedupe_context.h"
 #include "tally/tally_client.h"
@@ -24,19 +23,10 @@ VoucherChange change_of(const BookVoucher& v) {
 
 }  // namespace
 
-BookVoucher book_voucher(const Json& record) {
-  BookVoucher v;
-  v.remote_id = app::record_text(record, "remoteId");
-  v.date = app::record_text(record, "date");
-  v.narration = app::record_text(record, "narration");
-  v.amount = app::record_number(record, "amount");
-  v.is_debit = app::record_flag(record, "isDebit");
-  v.ledger = app::record_text(record, "ledger");
-  v.voucher_type = app::record_text(record, "voucherType");
-  v.bank_ledger = app::record_text(record, "bankLedger");
-  v.account_holder = app::record_text(record, "accountHolder");
-  v.fingerprint = app::record_text(record, "fingerprint");
-  if (v.fingerprint.empty()) v.fingerprint = pipeline::_fingerprint(pipeline::make_key(v.date, v.amount, v.narration));
+BookVoucher book_voucher(const app::VoucherRecord& r) {
+  BookVoucher v{r.remote_id, r.date,        r.narration,   r.amount,        r.is_debit,
+                r.ledger,    r.voucher_type, r.bank_ledger, r.account_holder, r.fingerprint};
+  if (v.fingerprint.empty()) v.fingerprint = pipeline::fingerprint(pipeline::make_key(v.date, v.amount, v.narration));
   return v;
 }
 
@@ -99,18 +89,18 @@ VoucherBulkRun edit_book_vouchers(tally::TallyClient& client, const std::vector<
   return run;
 }
 
-std::map<std::string, Json> rename_patches(const std::vector<Json>& records,
+std::map<std::string, Json> rename_patches(const std::vector<app::VoucherRecord>& records,
                                            const std::map<std::string, std::string>& renamed) {
   std::map<std::string, std::string> by_lower;
   for (const auto& [old_name, new_name] : renamed) by_lower[lower(old_name)] = new_name;
   std::map<std::string, Json> patches;
-  for (const Json& record : records) {
+  for (const app::VoucherRecord& record : records) {
     Json patch = Json::object();
-    for (const char* field : {"ledger", "bankLedger"}) {
-      auto it = by_lower.find(lower(app::record_text(record, field)));
+    for (const auto& [field, value] : {std::pair{"ledger", &record.ledger}, std::pair{"bankLedger", &record.bank_ledger}}) {
+      auto it = by_lower.find(lower(*value));
       if (it != by_lower.end()) patch[field] = it->second;
     }
-    if (!patch.empty()) patches[app::record_text(record, "remoteId")] = std::move(patch);
+    if (!patch.empty()) patches[record.remote_id] = std::move(patch);
   }
   return patches;
 }

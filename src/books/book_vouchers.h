@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/records.h"
 #include "books/voucher_changes.h"
 #include "util/json.h"
 
@@ -31,7 +32,7 @@ struct BookVoucher {
   std::string fingerprint;
 };
 
-BookVoucher book_voucher(const Json& record);
+BookVoucher book_voucher(const app::VoucherRecord& record);
 // What TallyPrime must still show of it for the connector to touch it.
 RecordedShape recorded_shape(const BookVoucher& voucher);
 
@@ -73,7 +74,7 @@ VoucherBulkRun edit_book_vouchers(tally::TallyClient& client, const std::vector<
 
 // Voucher records naming a renamed ledger (as its ledger or bank ledger, in any letter case),
 // with the patch that carries the new name: remote id -> fields.
-std::map<std::string, Json> rename_patches(const std::vector<Json>& records,
+std::map<std::string, Json> rename_patches(const std::vector<app::VoucherRecord>& records,
                                            const std::map<std::string, std::string>& renamed);
 
 struct UndoneVoucher {

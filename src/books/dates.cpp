@@ -83,7 +83,7 @@ std::string date_of_day(long z) {
   return yyyymmdd(static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d));
 }
 
-std::optional<std::string> _to_tally_date(std::string_view raw) {
+std::optional<std::string> to_tally_date(std::string_view raw) {
   const std::string_view text = util::trim(raw);
   if (auto p = split3(text, '-', 2, 2, 4, 1, 4); p && valid_day(p->c, p->b, p->a)) return yyyymmdd(p->c, p->b, p->a);
   if (auto p = split3(text, '-', 4, 2, 2, 4, 1); p && valid_day(p->a, p->b, p->c)) return yyyymmdd(p->a, p->b, p->c);

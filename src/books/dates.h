@@ -18,7 +18,7 @@ std::string date_of_day(long days);
 // hyphens, or day/month/year with slashes (day and month in one or two digits, year in four),
 // else the text with every "-" and "/" removed. None unless the result is a calendar date, so
 // "31/02/2024" and "2024-13-45" are refused while "20240105" and "2024/01/05" pass.
-std::optional<std::string> _to_tally_date(std::string_view text);
+std::optional<std::string> to_tally_date(std::string_view text);
 
 // The message refusing a date the connector cannot read: “<text>” is not a date ….
 std::string unreadable_date_message(std::string_view text_as_sent);

@@ -40,7 +40,7 @@ LedgerBulkRun edit_ledgers(tally::TallyClient& client, const std::vector<tally::
         ++run.updated;
         if (new_name != present->name) run.renamed[present->name] = new_name;
       } else {
-        run.failed.push_back({name, result.lineErrors.empty() ? "Tally did not accept the change." : result.lineErrors.front()});
+        run.failed.push_back({name, result.line_errors.empty() ? "Tally did not accept the change." : result.line_errors.front()});
       }
     } catch (const tally::TallyError& error) {
       run.failed.push_back({name, error.what()});

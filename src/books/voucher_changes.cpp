@@ -75,7 +75,7 @@ bool differs_from_record(pugi::xml_node voucher, const RecordedShape& r) {
   pugi::xml_node line = tally::bank_line(voucher, r.bank_ledger);
   if (!line) return true;
   const double expected = r.is_debit ? r.amount : -r.amount;  // positive: money out of the bank
-  if (std::fabs(tally::_amount(voucher_field(line, "AMOUNT")) - expected) > 0.005) return true;
+  if (std::fabs(tally::amount(voucher_field(line, "AMOUNT")) - expected) > 0.005) return true;
   const std::vector<std::string> parties = tally::party_names(voucher, r.bank_ledger);
   if (parties.size() != 1) return true;
   return !r.ledger.empty() && lower(parties.front()) != lower(r.ledger);
@@ -202,7 +202,7 @@ class SpanWork {
     voucher_of_[i] = voucher;
     p.first_pass = c.remove || p.narration || c.voucher_type || c.ledger || c.new_date;
     for (const BankDate& d : c.bankers_dates) {
-      if (!tally::_read_bankers_date(voucher, d.bank)->empty()) p.first_pass = true;
+      if (!tally::read_bankers_date(voucher, d.bank)->empty()) p.first_pass = true;
       if (!d.target.empty()) p.second_pass = true;
     }
     plans_.push_back(std::move(p));
@@ -214,7 +214,7 @@ class SpanWork {
     for (const std::string& bank : c.bank_lines)
       if (!tally::bank_line(voucher, bank)) return no_bank_line(bank);
     for (const BankDate& d : c.bankers_dates) {
-      if (!tally::_read_bankers_date(voucher, d.bank)) return no_bank_line(d.bank);
+      if (!tally::read_bankers_date(voucher, d.bank)) return no_bank_line(d.bank);
       if (!d.target.empty() && d.target < p.date)
         return "The bank date " + display_date(d.target) + " is before the voucher's date " + display_date(p.date) +
                ".";
@@ -223,7 +223,7 @@ class SpanWork {
       if (!tally::bank_line(voucher, c.ledger_bank)) return no_bank_line(c.ledger_bank);
       if (lower(*c.ledger) == lower(c.ledger_bank))
         return "The other ledger cannot be the bank ledger " + c.ledger_bank + " itself.";
-      const size_t parties = tally::_party_entries(voucher, c.ledger_bank).size();
+      const size_t parties = tally::party_entries(voucher, c.ledger_bank).size();
       if (parties != 1)
         return formatted("This voucher has %lld ledger lines besides %s, so there is no single one to re-point. "
                          "Change it in TallyPrime.",
@@ -287,20 +287,20 @@ class SpanWork {
       }
       auto doc = alteration_copy(voucher);
       pugi::xml_node copy = doc->first_child();
-      if (p.narration) tally::_set_text(copy, "NARRATION", *p.narration);
+      if (p.narration) tally::set_text(copy, "NARRATION", *p.narration);
       if (c.voucher_type) {
         const std::string type = tally::cleaned_text(*c.voucher_type);
-        tally::_set_text(copy, "VOUCHERTYPENAME", type);
+        tally::set_text(copy, "VOUCHERTYPENAME", type);
         copy.attribute("VCHTYPE") ? copy.attribute("VCHTYPE").set_value(type.c_str())
                                   : copy.append_attribute("VCHTYPE").set_value(type.c_str());
       }
-      if (c.ledger) tally::_rename_party_ledger(copy, c.ledger_bank, tally::cleaned_text(*c.ledger));
+      if (c.ledger) tally::rename_party_ledger(copy, c.ledger_bank, tally::cleaned_text(*c.ledger));
       if (c.new_date) tally::move_to_date(copy, *c.new_date);
       for (const BankDate& d : c.bankers_dates) {
-        const std::string current = *tally::_read_bankers_date(copy, d.bank);
+        const std::string current = *tally::read_bankers_date(copy, d.bank);
         if (current.empty()) continue;
         cleared_[p.index].emplace_back(d.bank, current);
-        tally::_write_bankers_date(copy, d.bank, "");
+        tally::write_bankers_date(copy, d.bank, "");
       }
       body += tally::serialise(copy);
     }
@@ -326,7 +326,7 @@ class SpanWork {
       auto doc = alteration_copy(found.back());
       pugi::xml_node copy = doc->first_child();
       for (const BankDate& d : p.change->bankers_dates)
-        if (!d.target.empty()) tally::_write_bankers_date(copy, d.bank, d.target);
+        if (!d.target.empty()) tally::write_bankers_date(copy, d.bank, d.target);
       outcome(p.index).posted = true;
       body += tally::serialise(copy);
     }
@@ -334,9 +334,9 @@ class SpanWork {
   }
 
   void post(const std::string& body) {
-    const tally::ImportResult result = client_.import_data(tally::_import_envelope(body, client_.company()));
+    const tally::ImportResult result = client_.import_data(tally::import_envelope(body, client_.company()));
     run_.errors += result.errors;
-    run_.line_errors.insert(run_.line_errors.end(), result.lineErrors.begin(), result.lineErrors.end());
+    run_.line_errors.insert(run_.line_errors.end(), result.line_errors.begin(), result.line_errors.end());
   }
 
   // Deletes the copies this call made: every posted remote id that TallyPrime now holds more
@@ -374,7 +374,7 @@ class SpanWork {
     std::map<std::string, std::string> wanted = p.before;  // dates not asked to change stay
     for (const BankDate& d : c.bankers_dates) wanted[d.bank] = d.target;
     for (const auto& [bank, target] : wanted) {
-      const std::optional<std::string> read = tally::_read_bankers_date(v, bank);
+      const std::optional<std::string> read = tally::read_bankers_date(v, bank);
       if (read != target) return bank_date_not_stored(read);
     }
     if (voucher_field(v, "DATE") != p.date) return kNewDate;

@@ -31,7 +31,7 @@ ReconLine voucher_part(pugi::xml_node voucher) {
 
 }  // namespace
 
-std::vector<ReconLine> _recon_lines(pugi::xml_node voucher, const BankNames& bank_names) {
+std::vector<ReconLine> recon_lines(pugi::xml_node voucher, const BankNames& bank_names) {
   std::vector<ReconLine> lines;
   std::vector<pugi::xml_node> entries = entries_named(voucher, "ALLLEDGERENTRIES.LIST");
   if (entries.empty()) entries = entries_named(voucher, "LEDGERENTRIES.LIST");
@@ -51,7 +51,7 @@ std::vector<ReconLine> _recon_lines(pugi::xml_node voucher, const BankNames& ban
         break;
       }
     }
-    line.amount = _amount(own_text(entries[i].child("AMOUNT")));
+    line.amount = amount(own_text(entries[i].child("AMOUNT")));
     line.deposit = line.amount < 0 ? -line.amount : 0.0;
     line.withdrawal = line.amount > 0 ? line.amount : 0.0;
     const pugi::xml_node allocation = entries[i].child("BANKALLOCATIONS.LIST");
@@ -68,10 +68,10 @@ std::vector<ReconLine> _recon_lines(pugi::xml_node voucher, const BankNames& ban
 
 std::vector<ReconLine> read_recon_lines(std::string_view reply, const BankNames& bank_names) {
   std::vector<ReconLine> lines;
-  const auto parsed = _parse(reply);
+  const auto parsed = parse(reply);
   if (!parsed) return lines;
   for_each_element(parsed->root(), "VOUCHER", [&](pugi::xml_node voucher) {
-    std::vector<ReconLine> more = _recon_lines(voucher, bank_names);
+    std::vector<ReconLine> more = recon_lines(voucher, bank_names);
     lines.insert(lines.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
   });
   return lines;

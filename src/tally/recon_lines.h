@@ -44,7 +44,7 @@ using BankNames = std::optional<std::set<std::string>>;
 
 // The recon lines of one voucher: one per named ledger line (ALLLEDGERENTRIES.LIST at any
 // depth, else LEDGERENTRIES.LIST) of a ledger in `bank_names`, compared exactly.
-std::vector<ReconLine> _recon_lines(pugi::xml_node voucher, const BankNames& bank_names);
+std::vector<ReconLine> recon_lines(pugi::xml_node voucher, const BankNames& bank_names);
 
 // The recon lines of every VOUCHER of a register reply, in document order; none when the
 // reply does not parse.

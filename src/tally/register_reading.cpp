@@ -30,6 +30,6 @@ int RegisterReading::count(const std::string& remote_id) const {
   return it == by_remote_id_.end() ? 0 : static_cast<int>(it->second.size());
 }
 
-RegisterReading read_register(std::string_view reply) { return RegisterReading(_parse(reply)); }
+RegisterReading read_register(std::string_view reply) { return RegisterReading(parse(reply)); }
 
 }  // namespace ov::tally

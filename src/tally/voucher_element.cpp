@@ -41,7 +41,7 @@ pugi::xml_node bank_line(pugi::xml_node voucher, std::string_view bank) {
   return {};
 }
 
-std::vector<pugi::xml_node> _party_entries(pugi::xml_node voucher, std::string_view bank) {
+std::vector<pugi::xml_node> party_entries(pugi::xml_node voucher, std::string_view bank) {
   const std::string_view bank_name = util::trim(bank);
   std::vector<pugi::xml_node> parties;
   for (pugi::xml_node line : ledger_lines(voucher)) {
@@ -53,36 +53,36 @@ std::vector<pugi::xml_node> _party_entries(pugi::xml_node voucher, std::string_v
 
 std::vector<std::string> party_names(pugi::xml_node voucher, std::string_view bank) {
   std::vector<std::string> names;
-  for (pugi::xml_node line : _party_entries(voucher, bank)) names.push_back(line_ledger(line));
+  for (pugi::xml_node line : party_entries(voucher, bank)) names.push_back(line_ledger(line));
   return names;
 }
 
-pugi::xml_node _bank_allocation(pugi::xml_node voucher, std::string_view bank) {
+pugi::xml_node bank_allocation(pugi::xml_node voucher, std::string_view bank) {
   pugi::xml_node line = bank_line(voucher, bank);
   return line ? child_or_append(line, "BANKALLOCATIONS.LIST") : pugi::xml_node();
 }
 
-std::optional<std::string> _read_bankers_date(pugi::xml_node voucher, std::string_view bank) {
+std::optional<std::string> read_bankers_date(pugi::xml_node voucher, std::string_view bank) {
   pugi::xml_node line = bank_line(voucher, bank);
   if (!line) return std::nullopt;
   return trimmed_own_text(line.child("BANKALLOCATIONS.LIST").child("BANKERSDATE"));
 }
 
-bool _write_bankers_date(pugi::xml_node voucher, std::string_view bank, std::string_view value) {
-  pugi::xml_node allocation = _bank_allocation(voucher, bank);
+bool write_bankers_date(pugi::xml_node voucher, std::string_view bank, std::string_view value) {
+  pugi::xml_node allocation = bank_allocation(voucher, bank);
   if (!allocation) return false;
   set_only_text(child_or_append(allocation, "BANKERSDATE"), value);
   return true;
 }
 
-std::optional<std::string> _rename_party_ledger(pugi::xml_node voucher, std::string_view bank,
+std::optional<std::string> rename_party_ledger(pugi::xml_node voucher, std::string_view bank,
                                                 std::string_view new_name) {
-  const std::vector<pugi::xml_node> parties = _party_entries(voucher, bank);
+  const std::vector<pugi::xml_node> parties = party_entries(voucher, bank);
   if (parties.size() != 1) return std::nullopt;
   std::string old_name = line_ledger(parties.front());
   set_only_text(parties.front().child("LEDGERNAME"), new_name);
   // TallyPrime stamps the payee on the bank allocation too.
-  if (pugi::xml_node allocation = _bank_allocation(voucher, bank)) {
+  if (pugi::xml_node allocation = bank_allocation(voucher, bank)) {
     for (const char* tag : {"PAYMENTFAVOURING", "BANKPARTYNAME"}) {
       pugi::xml_node field = allocation.child(tag);
       if (field && trimmed_own_text(field) == old_name) set_only_text(field, new_name);
@@ -93,7 +93,7 @@ std::optional<std::string> _rename_party_ledger(pugi::xml_node voucher, std::str
   return old_name;
 }
 
-void _set_text(pugi::xml_node voucher, const char* tag, std::string_view value) {
+void set_text(pugi::xml_node voucher, const char* tag, std::string_view value) {
   set_only_text(child_or_append(voucher, tag), value);
 }
 
@@ -101,7 +101,7 @@ std::string voucher_field(pugi::xml_node voucher, const char* tag) { return chil
 
 void move_to_date(pugi::xml_node voucher, std::string_view new_date) {
   const std::string old_date = voucher_field(voucher, "DATE");
-  _set_text(voucher, "DATE", new_date);
+  set_text(voucher, "DATE", new_date);
   if (pugi::xml_node effective = voucher.child("EFFECTIVEDATE")) set_only_text(effective, new_date);
   for_each_element(voucher, "BANKALLOCATIONS.LIST", [&](pugi::xml_node allocation) {
     for (const char* tag : {"DATE", "INSTRUMENTDATE"}) {

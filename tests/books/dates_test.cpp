@@ -16,7 +16,7 @@ TEST(ToTallyDate, ReadsTheThreeFormsAndOnlyCalendarDates) {
       {"1/1/24", ""},             {"00000000", ""},
   };
   for (const Case& c : cases) {
-    const auto got = _to_tally_date(c.typed);
+    const auto got = to_tally_date(c.typed);
     EXPECT_EQ(got.value_or(""), c.wanted) << c.typed;
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "books_fixture.h"
+#include "app/records.h"
 #include "tally/tally_client.h"
 
 namespace ov::bridge::testing {
@@ -36,21 +37,21 @@ class BulkEditTest : public BooksTest {
  protected:
   void SetUp() override {
     BooksTest::SetUp();
-    std::vector<Json> rows;
+    std::vector<app::ParkedRecord> landed;
     for (const Sent& s : kSent)
-      rows.push_back(Json{{"remoteId", fixture_id(s.n)}, {"date", fixture_date(s.n)}, {"narration", s.narration},
-                          {"amount", s.amount}, {"isDebit", s.is_debit}, {"ledger", s.ledger},
-                          {"voucherType", s.is_debit ? "Payment" : "Receipt"}, {"bankLedger", s.bank},
-                          {"accountHolder", "Account Holder"}, {"importedAt", "01-07-2024 09:30"}});
-    store_->record_sent(kKapoor, {}, "01-07-2024 09:30", rows);
+      landed.push_back(app::parked_record_from(Json{
+          {"remoteId", fixture_id(s.n)}, {"date", fixture_date(s.n)}, {"narration", s.narration}, {"amount", s.amount},
+          {"isDebit", s.is_debit}, {"ledger", s.ledger}, {"voucherType", s.is_debit ? "Payment" : "Receipt"},
+          {"bankLedger", s.bank}, {"accountHolder", "Account Holder"}}));
+    ASSERT_TRUE(store_->record_sent(kKapoor, landed, "01-07-2024 09:30", {}));
   }
 
   Json bulk(const Json& body, int expect_status = 200) {
     return post_json("/api/tally/vouchers/bulk-edit", body, expect_status);
   }
   Json record(int n) {
-    for (const Json& r : store_->vouchers(kKapoor))
-      if (r["remoteId"] == fixture_id(n)) return r;
+    for (const app::VoucherRecord& r : store_->vouchers(kKapoor))
+      if (r.remote_id == fixture_id(n)) return app::to_json(r);
     return Json();
   }
   std::string parent_of(const std::string& ledger) {
@@ -173,8 +174,8 @@ TEST_F(UndoTest, UndoingAnImportRemovesExactlyItsVouchersAndLetsTheStatementInOn
 
   // The user changes one of them in TallyPrime: the undo leaves it.
   std::string changed;
-  for (const Json& r : store_->vouchers(kCompany))
-    if (r["remoteId"].get<std::string>().rfind(stamp, 0) == 0) changed = r["remoteId"];
+  for (const app::VoucherRecord& r : store_->vouchers(kCompany))
+    if (r.remote_id.rfind(stamp, 0) == 0) changed = r.remote_id;
   tally_.edit_voucher(kCompany, changed, {{"amount", 1.0}});
 
   const Json undone = post_json("/api/tally/imports/undo", {{"stamp", stamp}});

@@ -97,7 +97,7 @@ TEST_F(BooksTest, AnIdTallyAlreadyHoldsTwiceIsRefusedAndBothCopiesStay) {
   // A second voucher under the same remote id, as an earlier failed alteration could leave.
   tally::TallyClient gateway("127.0.0.1", tally_.port(), 30.0, kKapoor);
   std::string xml = voucher(fixture_id(1))["xml"];
-  gateway.import_data(tally::_import_envelope(xml));
+  gateway.import_data(tally::import_envelope(xml));
   ASSERT_EQ(copies(fixture_id(1)), 2);
   const int imports = imports_of(tally_);
 

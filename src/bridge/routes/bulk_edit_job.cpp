@@ -30,7 +30,7 @@ struct Target {
   tally::TallyClient client;
 };
 std::optional<Target> reachable_target(BridgeState& state) {
-  const TallyStatus status = state._tally_state(true);
+  const TallyStatus status = state.tally_state(true);
   if (!status.reachable) return std::nullopt;
   const std::string company = state.books_company(status);
   return Target{company, state.client_for(company)};
@@ -38,7 +38,7 @@ std::optional<Target> reachable_target(BridgeState& state) {
 
 std::vector<books::BookVoucher> book_of(BridgeState& state, const std::string& company) {
   std::vector<books::BookVoucher> book;
-  for (const Json& record : state.store().vouchers(company)) book.push_back(books::book_voucher(record));
+  for (const app::VoucherRecord& record : state.store().vouchers(company)) book.push_back(books::book_voucher(record));
   return book;
 }
 
@@ -52,19 +52,19 @@ Json results_json(const std::vector<books::VoucherResult>& results) {
   return out;
 }
 
-Json import_groups(const std::vector<Json>& records) {
+Json import_groups(const std::vector<app::VoucherRecord>& records) {
   struct Group {
     std::string imported_at, bank, first_date, last_date;
     int count = 0;
   };
   std::map<std::string, Group> groups;
-  for (const Json& record : records) {
+  for (const app::VoucherRecord& record : records) {
     const books::BookVoucher v = books::book_voucher(record);
     const std::string stamp = books::import_stamp(v.remote_id);
     if (stamp.empty()) continue;
     Group& g = groups[stamp];
     if (g.count++ == 0) {
-      g.imported_at = app::record_text(record, "importedAt");
+      g.imported_at = record.imported_at;
       g.bank = v.bank_ledger;
       g.first_date = g.last_date = v.date;
     }
@@ -94,14 +94,14 @@ Json voucher_json(const books::BookVoucher& v) {
 // gateway failure is the answer to give instead of going on.
 std::optional<Reply> ensure_ledger(BridgeState& state, tally::TallyClient& client, const std::string& name) {
   try {
-    const std::vector<tally::LedgerEntry> ledgers = state.lists()._ledgers(client, true);
+    const std::vector<tally::LedgerEntry> ledgers = state.lists().ledgers(client, true);
     if (std::any_of(ledgers.begin(), ledgers.end(), [&](const auto& l) { return lower(l.name) == lower(name); }))
       return std::nullopt;
     const tally::MasterResult created = client.create_ledger(name, kNewLedgerGroup);
-    state.lists()._invalidate_ledgers();
+    state.lists().invalidate_ledgers();
     if (created.errors > 0 || created.created == 0)
-      return Reply::failure(502, created.lineErrors.empty() ? "Tally did not create the ledger " + name + "."
-                                                            : created.lineErrors.front());
+      return Reply::failure(502, created.line_errors.empty() ? "Tally did not create the ledger " + name + "."
+                                                            : created.line_errors.front());
   } catch (const tally::TallyError& error) {
     return Reply::failure(502, error.what());
   }
@@ -113,9 +113,9 @@ std::optional<Reply> ensure_ledger(BridgeState& state, tally::TallyClient& clien
 Reply my_vouchers_reply(Call& call) {
   BridgeState& state = call.state();
   const std::string company = state.books_company(state.tally_status());
-  const std::vector<Json> records = state.store().vouchers(company);
+  const std::vector<app::VoucherRecord> records = state.store().vouchers(company);
   std::vector<books::BookVoucher> book;
-  for (const Json& record : records) book.push_back(books::book_voucher(record));
+  for (const app::VoucherRecord& record : records) book.push_back(books::book_voucher(record));
   std::stable_sort(book.begin(), book.end(), [](const auto& a, const auto& b) { return a.date > b.date; });
   Json vouchers = Json::array();
   for (size_t i = 0; i < book.size() && i < kMaxListed; ++i) vouchers.push_back(voucher_json(book[i]));
@@ -126,7 +126,7 @@ Reply voucher_bulk_edit_reply(Call& call, VoucherBulkRequest request) {
   BridgeState& state = call.state();
   if (request.remote_ids.empty()) return Reply::failure(400, "Nothing selected.");
   if (request.date) {
-    request.edit.date = books::_to_tally_date(*request.date);
+    request.edit.date = books::to_tally_date(*request.date);
     if (!request.edit.date) return Reply::failure(400, books::unreadable_date_message(*request.date));
   }
 
@@ -151,11 +151,13 @@ Reply voucher_bulk_edit_reply(Call& call, VoucherBulkRequest request) {
     return std::nullopt;
   });
   if (refused) return *refused;
-  if (!run.patches.empty()) state.store().update_vouchers(company, run.patches);
-  state._recon_cache_stale();
+  bool saved = true;
+  if (!run.patches.empty()) saved = state.store().update_vouchers(company, run.patches).saved;
+  state.recon_cache_stale();
 
   Json out{{"altered", run.altered}, {"requested", requested}, {"errors", run.errors},
            {"lineErrors", run.line_errors}, {"results", results_json(run.results)}};
+  if (!saved) out["storeError"] = state.store().save_error();
   if (run.copies_left > 0) {
     out["created"] = run.copies_left;
     return Reply::failure(500,
@@ -189,7 +191,7 @@ Reply ledger_bulk_edit_reply(Call& call, const LedgerBulkRequest& request) {
     std::vector<tally::LedgerEntry> ledgers;
     try {
       // Fresh: a cached list that lacks a ledger or holds its old group would move it.
-      ledgers = state.lists()._ledgers(target->client, true);
+      ledgers = state.lists().ledgers(target->client, true);
     } catch (const tally::TallyError& error) {
       return Reply::failure(502, error.what());
     }
@@ -200,10 +202,10 @@ Reply ledger_bulk_edit_reply(Call& call, const LedgerBulkRequest& request) {
   int records = 0;
   if (!run.renamed.empty()) {
     const auto patches = books::rename_patches(state.store().vouchers(company), run.renamed);
-    if (!patches.empty()) records = state.store().update_vouchers(company, patches);
+    if (!patches.empty()) records = state.store().update_vouchers(company, patches).changed;
   }
-  state.lists()._invalidate_ledgers();
-  state._recon_cache_stale();
+  state.lists().invalidate_ledgers();
+  state.recon_cache_stale();
 
   Json failed = Json::array();
   for (const auto& f : run.failed) failed.push_back(Json{{"name", f.name}, {"error", f.error}});
@@ -247,12 +249,15 @@ Reply import_undo_reply(Call& call, const UndoRequest& request) {
       left.push_back(std::move(v));
     }
   }
+  bool saved = true;
   if (!dry_run) {
-    if (!gone_ids.empty()) state.store().forget_sent(company, gone_ids, fingerprints);
-    state._recon_cache_stale();
+    if (!gone_ids.empty()) saved = state.store().forget_sent(company, gone_ids, fingerprints);
+    state.recon_cache_stale();
   }
   const size_t total = run.vouchers.size();
   Json out{{"dryRun", dry_run}, {"stamp", stamp}, {dry_run ? "wouldDelete" : "deleted", gone}, {"left", left}};
+  // The records are forgotten in memory either way; the next save that succeeds writes that.
+  if (!saved) out["storeError"] = state.store().save_error();
   if (gone_ids.empty() && run.gateway_error) return Reply::failure(502, *run.gateway_error, out);
   out["message"] = dry_run ? counted("Would delete ", static_cast<int>(gone_ids.size()), " of ", total,
                                      " voucher(s) from Tally.")

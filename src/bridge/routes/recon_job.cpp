@@ -29,7 +29,7 @@ std::vector<std::string> names_of(const std::vector<Entry>& entries) {
 std::shared_ptr<const ReconSnapshot> read_snapshot(BridgeState& state, const std::string& company, bool force) {
   tally::TallyClient client = state.client_for(company);
   const std::vector<std::string> banks =
-      books::bank_ledgers(state.lists()._ledgers(client), state.recon().group_parents(client));
+      books::bank_ledgers(state.lists().ledgers(client), state.recon().group_parents(client));
   const std::uint64_t generation = state.recon_generation();
   if (!force)
     if (auto held = state.recon().fresh(company, generation, banks)) return held;
@@ -39,9 +39,9 @@ std::shared_ptr<const ReconSnapshot> read_snapshot(BridgeState& state, const std
   snapshot.generation = generation;
   snapshot.lines = std::make_shared<const books::ReconLines>(
       client.recon_rows(tally::BankNames(std::set<std::string>(banks.begin(), banks.end()))));
-  snapshot.voucher_types = names_of(state.lists()._vtypes(client));
+  snapshot.voucher_types = names_of(state.lists().vtypes(client));
   if (snapshot.voucher_types.empty()) snapshot.voucher_types = kBaseVoucherTypes;
-  snapshot.ledgers = names_of(state.lists()._ledgers(client));
+  snapshot.ledgers = names_of(state.lists().ledgers(client));
   return state.recon().keep(std::move(snapshot));
 }
 
@@ -147,7 +147,7 @@ Reply recon_set_reply(Call& call, const ReconSetRequest& request) {
     const ReconSetEdit& e = edits[i];
     results[i] = Json{{"remoteId", e.remote_id}, {"bank", e.bank}, {"wanted", nullptr}, {"ok", false}};
     if (e.bank_date && !util::trim(*e.bank_date).empty()) {
-      wanted[i] = books::_to_tally_date(*e.bank_date);
+      wanted[i] = books::to_tally_date(*e.bank_date);
       if (!wanted[i]) {
         results[i]["error"] = books::unreadable_date_message(*e.bank_date);
         continue;
@@ -180,7 +180,7 @@ Reply recon_set_reply(Call& call, const ReconSetRequest& request) {
       uncertain = uncertain || (!run.results[q].ok && run.results[q].posted);
     }
     // A failure after something was posted leaves TallyPrime's state unknown here.
-    if (uncertain) state._recon_cache_stale();
+    if (uncertain) state.recon_cache_stale();
   }
 
   int applied = 0;
