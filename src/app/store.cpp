@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <string_view>
@@ -100,17 +100,28 @@ std::string Store::Impl::stored_token() {
 
 namespace {
 
+// The records of a company's list (none when absent) in their typed form.
+template <class Record, class List>
+std::vector<Record> typed_records(const List* list, Record (*read)(const Json&)) {
+  std::vector<Record> out;
+  if (!list) return out;
+  out.reserve(list->size());
+  for (const Json& record : *list) out.push_back(read(record));
+  return out;
+}
+
 // The time as YYYYMMDD-HHMMSS in UTC, for the name of a damaged copy.
 std::string utc_stamp() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm parts{};
-#ifdef _WIN32
-  gmtime_s(&parts, &now);
-#else
-  gmtime_r(&now, &parts);
-#endif
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date{day};
+  const hh_mm_ss time{now - day};
   char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
+  std::snprintf(text, sizeof text, "%04d%02u%02u-%02d%02d%02d", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
   return text;
 }
 
@@ -308,12 +319,7 @@ bool Store::record_imports(const std::string& company, const std::vector<std::st
 
 std::vector<VoucherRecord> Store::vouchers(const std::string& company) const {
   util::MutexLock lock(impl_->mu);
-  const VoucherList* list = impl_->state.vouchers.find(company_key(company));
-  if (!list) return {};
-  std::vector<VoucherRecord> out;
-  out.reserve(list->size());
-  for (const Json& record : *list) out.push_back(voucher_record_from(record));
-  return out;
+  return typed_records(impl_->state.vouchers.find(company_key(company)), voucher_record_from);
 }
 
 bool Store::record_vouchers(const std::string& company, const std::vector<VoucherRecord>& records) {
@@ -381,26 +387,20 @@ Store::VoucherUpdate Store::update_vouchers(const std::string& company, const st
 
 std::vector<std::string> Store::companies() const {
   util::MutexLock lock(impl_->mu);
-  const State& s = impl_->state;
   std::vector<std::string> names;
   std::unordered_set<std::string> seen;
   auto add = [&](const std::string& key) {
     if (seen.insert(key).second) names.push_back(key == "_" ? "" : key);
   };
-  for (const auto& [key, list] : s.imported) add(key);
-  for (const auto& [key, list] : s.vouchers) add(key);
-  for (const auto& [key, list] : s.pending) add(key);
+  for (const auto& [key, list] : impl_->state.imported) add(key);
+  for (const auto& [key, list] : impl_->state.vouchers) add(key);
+  for (const auto& [key, list] : impl_->state.pending) add(key);
   return names;
 }
 
 std::vector<ParkedRecord> Store::pending_imports(const std::string& company) const {
   util::MutexLock lock(impl_->mu);
-  const PendingList* list = impl_->state.pending.find(company_key(company));
-  if (!list) return {};
-  std::vector<ParkedRecord> out;
-  out.reserve(list->size());
-  for (const Json& record : *list) out.push_back(parked_record_from(record));
-  return out;
+  return typed_records(impl_->state.pending.find(company_key(company)), parked_record_from);
 }
 
 bool Store::park_pending(const std::string& company, const std::vector<ParkedRecord>& records) {
