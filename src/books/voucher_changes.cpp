@@ -240,9 +240,9 @@ class SpanWork {
       }
     }
     if (c.narration) {
-      p.narration = tally::cleaned_text(*c.narration);
+      p.narration = tally::clean_text(*c.narration);
     } else if (c.find_text) {
-      p.narration = tally::cleaned_text(replaced_all(voucher_field(voucher, "NARRATION"), *c.find_text, c.replace_text));
+      p.narration = tally::clean_text(replaced_all(voucher_field(voucher, "NARRATION"), *c.find_text, c.replace_text));
     }
     return std::nullopt;
   }
@@ -289,12 +289,12 @@ class SpanWork {
       pugi::xml_node copy = doc->first_child();
       if (p.narration) tally::set_text(copy, "NARRATION", *p.narration);
       if (c.voucher_type) {
-        const std::string type = tally::cleaned_text(*c.voucher_type);
+        const std::string type = tally::clean_text(*c.voucher_type);
         tally::set_text(copy, "VOUCHERTYPENAME", type);
         copy.attribute("VCHTYPE") ? copy.attribute("VCHTYPE").set_value(type.c_str())
                                   : copy.append_attribute("VCHTYPE").set_value(type.c_str());
       }
-      if (c.ledger) tally::rename_party_ledger(copy, c.ledger_bank, tally::cleaned_text(*c.ledger));
+      if (c.ledger) tally::rename_party_ledger(copy, c.ledger_bank, tally::clean_text(*c.ledger));
       if (c.new_date) tally::move_to_date(copy, *c.new_date);
       for (const BankDate& d : c.bankers_dates) {
         const std::string current = *tally::read_bankers_date(copy, d.bank);
@@ -379,11 +379,11 @@ class SpanWork {
     }
     if (voucher_field(v, "DATE") != p.date) return kNewDate;
     if (p.narration && voucher_field(v, "NARRATION") != util::trim(*p.narration)) return kParticulars;
-    if (c.voucher_type && lower(voucher_field(v, "VOUCHERTYPENAME")) != lower(tally::cleaned_text(*c.voucher_type)))
+    if (c.voucher_type && lower(voucher_field(v, "VOUCHERTYPENAME")) != lower(tally::clean_text(*c.voucher_type)))
       return kVoucherType;
     if (c.ledger) {
       const std::vector<std::string> parties = tally::party_names(v, c.ledger_bank);
-      if (parties.size() != 1 || lower(parties.front()) != lower(tally::cleaned_text(*c.ledger)))
+      if (parties.size() != 1 || lower(parties.front()) != lower(tally::clean_text(*c.ledger)))
         return ledger_not_stored(parties);
     }
     return std::nullopt;

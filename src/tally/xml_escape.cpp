@@ -1,7 +1,6 @@
 #include "tally/xml_escape.h"
 
 #include <cstdint>
-#include <utility>
 
 #include "util/utf8.h"
 
@@ -28,7 +27,11 @@ bool is_outgoing_control(char32_t cp) {
 
 bool is_forbidden(char32_t cp) { return (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF; }
 
-void append_escaped(std::string& out, std::string_view value, bool quote_too) {
+enum class Escape { none, markup, markup_and_quote };
+
+void append_escaped(std::string& out, std::string_view value, Escape escape) {
+  const bool markup = escape != Escape::none;
+  const bool quote_too = escape == Escape::markup_and_quote;
   out.reserve(out.size() + value.size() + value.size() / 8);
   for (size_t i = 0; i < value.size();) {
     const Scanned ch = scan_char(value, i);
@@ -39,9 +42,18 @@ void append_escaped(std::string& out, std::string_view value, bool quote_too) {
       continue;
     }
     switch (ch.cp) {
-      case '&': out += "&amp;"; continue;
-      case '<': out += "&lt;"; continue;
-      case '>': out += "&gt;"; continue;
+      case '&':
+        if (!markup) break;
+        out += "&amp;";
+        continue;
+      case '<':
+        if (!markup) break;
+        out += "&lt;";
+        continue;
+      case '>':
+        if (!markup) break;
+        out += "&gt;";
+        continue;
       case '\n': out += ' '; continue;
       case '\r': continue;
       case '"':
@@ -61,13 +73,19 @@ void append_escaped(std::string& out, std::string_view value, bool quote_too) {
 
 std::string escape_xml(std::string_view value) {
   std::string out;
-  append_escaped(out, value, false);
+  append_escaped(out, value, Escape::markup);
+  return out;
+}
+
+std::string clean_text(std::string_view value) {
+  std::string out;
+  append_escaped(out, value, Escape::none);
   return out;
 }
 
 std::string escape_xml_attribute(std::string_view value) {
   std::string out;
-  append_escaped(out, value, true);
+  append_escaped(out, value, Escape::markup_and_quote);
   return out;
 }
 
@@ -78,26 +96,6 @@ bool needs_cleaning(std::string_view value) {
     i += ch.length;
   }
   return false;
-}
-
-std::string cleaned_text(std::string_view value) {
-  const std::string escaped = escape_xml(value);
-  std::string out;
-  out.reserve(escaped.size());
-  static constexpr std::pair<std::string_view, char> kEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}};
-  for (size_t i = 0; i < escaped.size();) {
-    bool replaced = false;
-    for (const auto& [entity, c] : kEntities) {
-      if (escaped.compare(i, entity.size(), entity) == 0) {
-        out += c;
-        i += entity.size();
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) out += escaped[i++];
-  }
-  return out;
 }
 
 }  // namespace ov::tally

@@ -71,7 +71,7 @@ void patch_voucher(books::ReconLines& lines, const std::vector<size_t>& of_vouch
                    const std::optional<std::string>& wanted) {
   for (size_t i : of_voucher) {
     tally::ReconLine& line = lines.lines[i];
-    if (edit.narration) line.narration = std::string(util::trim(tally::cleaned_text(*edit.narration)));
+    if (edit.narration) line.narration = std::string(util::trim(tally::clean_text(*edit.narration)));
     if (edit.voucher_type) line.voucherType = *edit.voucher_type;
     if (line.bank == edit.bank) {
       if (wanted) {
