@@ -309,6 +309,20 @@ int Store::update_vouchers(const std::string& company, const std::map<std::strin
   return changed;
 }
 
+std::vector<std::string> Store::companies() const {
+  std::lock_guard lock(impl_->mu);
+  const State& s = impl_->state;
+  std::vector<std::string> names;
+  std::unordered_set<std::string> seen;
+  const auto add = [&](const std::string& key) {
+    if (seen.insert(key).second) names.push_back(key == company_key("") ? "" : key);
+  };
+  for (const auto& entry : s.imported) add(entry.key);
+  for (const auto& entry : s.vouchers) add(entry.key);
+  for (const auto& entry : s.pending) add(entry.key);
+  return names;
+}
+
 std::vector<Json> Store::pending_imports(const std::string& company) const {
   std::lock_guard lock(impl_->mu);
   const PendingList* list = impl_->state.pending.find(company_key(company));

@@ -95,6 +95,10 @@ class Store {
   void park_pending(const std::string& company, const std::vector<Json>& rows);
   void clear_pending(const std::string& company, const std::vector<std::string>& remote_ids);
 
+  // The companies the state keeps anything for (fingerprints, voucher records or parked
+  // records), in the order they first appeared; "" for records kept without a company.
+  std::vector<std::string> companies() const;
+
   const std::filesystem::path& path() const;
 
  private:

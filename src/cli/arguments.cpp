@@ -34,7 +34,7 @@ struct OptionInfo {
 constexpr OptionInfo OPTIONS[] = {
     {"--bank-ledger", "NAME", CHECK | IMPORT, "the company's bank ledger the statement belongs to (required)"},
     {"--company", "NAME", CHECK | IMPORT | SETTLE, "the company to work on (default: the one chosen in the window, else the one open in TallyPrime)"},
-    {"--create-ledgers", "", IMPORT, "create the ledgers the rows need before sending"},
+    {"--create-ledgers", "", CHECK | IMPORT, "create the ledgers the rows need before sending (check: as if they would be)"},
     {"--edits", "FILE", IMPORT, "a JSON object of the review grid's edits, keyed by row index"},
     {"--tally-port", "N", ALL, "TallyPrime's gateway port (default: the saved one, else 9000)"},
     {"--bridge-port", "N", ALL, "the port a running connector listens on (default 8765)"},

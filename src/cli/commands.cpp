@@ -132,8 +132,10 @@ class Session {
   std::unique_ptr<bridge::BridgeServer> holder_;
 };
 
-// The sign-in guard of the window's import routes applies here too.
-void require_sign_in(bridge::BridgeState& state) {
+// The sign-in guard of the window's import routes applies here too; the demo, like the
+// window's demo, needs no sign-in.
+void require_sign_in(bridge::BridgeState& state, const Options& o) {
+  if (o.demo) return;
   if (std::optional<bridge::Reply> refusal = bridge::_access_error(state)) {
     std::string message = "Please sign in to the Rovuv Ozuriveva.";
     throw Failure{EXIT_BLOCKED, message + " Sign in from the connector's window, then run this again."};
@@ -148,7 +150,7 @@ void print_json(std::ostream& out, const Json& value) { out << value.dump(2) << 
 
 int check(Session& s, const Options& o, std::ostream& out) {
   const Json body = import_body(o, true);
-  require_sign_in(s.state());
+  require_sign_in(s.state(), o);
   const bridge::ImportRequest request = bridge::ImportRequest::read(body);
   Json grid, checked;
   {
@@ -168,7 +170,7 @@ int check(Session& s, const Options& o, std::ostream& out) {
 
 int import(Session& s, const Options& o, std::ostream& out, std::ostream& err, bool terminal) {
   const Json body = import_body(o, false);
-  require_sign_in(s.state());
+  require_sign_in(s.state(), o);
   const bridge::ImportRequest request = bridge::ImportRequest::read(body);
   Json answer;
   {

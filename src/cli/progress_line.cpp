@@ -9,7 +9,7 @@ namespace ov::cli {
 
 std::string progress_text(const std::string& stage, int done, int total, int batch_size, long elapsed_seconds,
                           bool bar) {
-  char clock[16];
+  char clock[48];
   std::snprintf(clock, sizeof clock, "%02ld:%02ld", elapsed_seconds / 60, elapsed_seconds % 60);
   std::string line = stage;
   if (total > 0 && batch_size > 0) {

@@ -90,8 +90,8 @@ void print_import(std::ostream& out, const Json& answer) {
 
 void print_status(std::ostream& out, const Json& status) {
   const Json& tally = member(status, "tally");
-  out << "TallyPrime:  " << (member(tally, "reachable") == true ? "reachable" : "not reachable") << " on port "
-      << count(member(tally, "port")) << "\n"
+  out << "TallyPrime:  " << (member(tally, "reachable") == true ? "reachable" : "not reachable") << " at "
+      << text(member(tally, "port"), "(not asked)") << "\n"
       << "Open company: " << text(member(tally, "company"), "(none)") << "\n"
       << "Chosen company: " << text(member(status, "selectedCompany"), "(none: the open one)") << "\n"
       << "State file:  " << text(member(status, "stateFile")) << "\n";

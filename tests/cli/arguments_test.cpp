@@ -32,7 +32,7 @@ TEST(CliArguments, RefusesWhatItCannotUse) {
       {"check", "--bank-ledger", "HDFC Bank"},                  // no file
       {"check", "a.json", "b.json", "--bank-ledger", "HDFC"},   // two files
       {"check", "a.json", "--bank-ledger"},                     // a value missing
-      {"check", "a.json", "--bank-ledger", "X", "--create-ledgers"},  // an import option
+      {"check", "a.json", "--bank-ledger", "X", "--edits", "e.json"},  // an import option
       {"status", "extra.json"},
       {"status", "--tally-port", "0"},
       {"status", "--tally-port", "70000"},
@@ -51,7 +51,7 @@ TEST(CliArguments, HelpListsEveryOptionOfTheCommandOnly) {
   const std::string help = usage(Command::check);
   EXPECT_NE(help.find("Usage: ordovan-connector check STATEMENT.json"), std::string::npos);
   EXPECT_NE(help.find("--bank-ledger NAME"), std::string::npos);
-  EXPECT_EQ(help.find("--create-ledgers"), std::string::npos);
+  EXPECT_EQ(help.find("--edits"), std::string::npos);
   EXPECT_NE(usage().find("settle"), std::string::npos);
 }
 

@@ -14,6 +14,7 @@
 #include "ov/build_config.h"
 #include "pipeline/send_records.h"
 #include "tally/tally_client.h"
+#include "tools/service_sim/service_sim.h"
 #include "tools/tally_sim/tally_sim.h"
 #include "util/json.h"
 #include "voucher/envelopes.h"
@@ -52,7 +53,7 @@ int free_port() {
   return probe.port();
 }
 
-struct Run {
+struct Outcome {
   int status;
   std::string out;
 };
@@ -62,10 +63,18 @@ class CliTest : public ::testing::Test {
   void SetUp() override {
     tally_.load_fixture_file(sim::TallySimulator::fixture_path("trading"));
     tally_.start(0, -1);
+    // The service's configuration for this connector: no sign-in required, as a site may set.
+    Json config = sim::ServiceSimulator::default_config();
+    config["requireLogin"] = false;
+    service_.start(0);
+    service_.set_config(config);
+    std::filesystem::create_directories(state_file().parent_path());
   }
 
+  std::filesystem::path state_file() const { return home_.path() / "OrdovanTallyConnector" / "state.json"; }
+
   // The program with `args`, the gateway simulator's port and a free bridge port, to its end.
-  Run run(std::vector<std::string> args, bool with_tally_port = true) {
+  Outcome run(std::vector<std::string> args, bool with_tally_port = true) {
     if (with_tally_port) {
       args.push_back("--tally-port");
       args.push_back(std::to_string(tally_.port()));
@@ -76,14 +85,14 @@ class CliTest : public ::testing::Test {
     }
     ChildProcess child(CONNECTOR, args,
                        {{"LOCALAPPDATA", home_.path().string()}, {"HOME", home_.path().string()},
-                        {"OV_API_BASE", "http://127.0.0.1:9"}});
+                        {"OV_API_BASE", service_.base_url()}});
     std::string out = child.read_rest(std::chrono::seconds(120));
-    return Run{child.wait_exit(std::chrono::seconds(10)), out};
+    return Outcome{child.wait_exit(std::chrono::seconds(10)), out};
   }
 
   Json run_json(std::vector<std::string> args, int expected_status) {
     args.push_back("--json");
-    Run r = run(args);
+    Outcome r = run(args);
     EXPECT_EQ(r.status, expected_status) << r.out.substr(0, 2000);
     Json parsed = Json::parse(r.out, nullptr, false);
     EXPECT_FALSE(parsed.is_discarded()) << r.out.substr(0, 500);
@@ -94,21 +103,13 @@ class CliTest : public ::testing::Test {
 
   app::testing::TempFolder home_;
   sim::TallySimulator tally_;
+  sim::ServiceSimulator service_;
 };
 
-// The demo's configuration needs no sign-in; the real one is fetched from an unreachable
-// service here, which keeps the last configuration the store holds: none, so sign-in would be
-// required. The tests therefore seed a stored configuration that does not require it.
-void allow_without_sign_in(const std::filesystem::path& home) {
-  app::Store store(home / "OrdovanTallyConnector" / "state.json");
-  (void)store.set_config(Json{{"enabled", true}, {"requireLogin", false}});
-}
-
 TEST_F(CliTest, CheckCountsTheSampleAndAnImportThenSendsItOnceOnly) {
-  allow_without_sign_in(home_.path());
   const size_t before = vouchers_in_books();
 
-  Run check = run({"check", SAMPLE, "--bank-ledger", "HDFC Bank"});
+  Outcome check = run({"check", SAMPLE, "--bank-ledger", "HDFC Bank", "--create-ledgers"});
   EXPECT_EQ(check.status, 0) << check.out;
   EXPECT_NE(check.out.find("Rows:        329"), std::string::npos) << check.out;
   EXPECT_NE(check.out.find("in TallyPrime 4"), std::string::npos) << check.out;
@@ -121,7 +122,7 @@ TEST_F(CliTest, CheckCountsTheSampleAndAnImportThenSendsItOnceOnly) {
   EXPECT_GT(created, 300);
   EXPECT_EQ(vouchers_in_books(), before + created);
 
-  Run again = run({"import", SAMPLE, "--bank-ledger", "HDFC Bank", "--create-ledgers"});
+  Outcome again = run({"import", SAMPLE, "--bank-ledger", "HDFC Bank", "--create-ledgers"});
   EXPECT_EQ(again.status, 0);
   EXPECT_NE(again.out.find("Nothing new to import"), std::string::npos) << again.out;
   EXPECT_EQ(vouchers_in_books(), before + created);
@@ -134,22 +135,20 @@ TEST_F(CliTest, CheckCountsTheSampleAndAnImportThenSendsItOnceOnly) {
 }
 
 TEST_F(CliTest, ABlockedImportSaysWhyWithStepsAndWritesNothing) {
-  allow_without_sign_in(home_.path());
   const size_t before = vouchers_in_books();
-  Run blocked = run({"import", SAMPLE, "--bank-ledger", "No Such Bank"});
+  Outcome blocked = run({"import", SAMPLE, "--bank-ledger", "No Such Bank"});
   EXPECT_EQ(blocked.status, 3) << blocked.out;
   EXPECT_NE(blocked.out.find("[blocker]"), std::string::npos) << blocked.out;
   EXPECT_NE(blocked.out.find("  1. "), std::string::npos) << "numbered steps: " << blocked.out;
   EXPECT_EQ(vouchers_in_books(), before);
 
   tally_.set_fault(sim::Fault::port_closed());
-  Run unreachable = run({"check", SAMPLE, "--bank-ledger", "HDFC Bank"});
+  Outcome unreachable = run({"check", SAMPLE, "--bank-ledger", "HDFC Bank"});
   EXPECT_EQ(unreachable.status, 4) << unreachable.out;
   EXPECT_EQ(run({"status"}).status, 4);
 }
 
 TEST_F(CliTest, AnInterruptedSendIsPartialAndTheNextImportSendsOnlyTheRest) {
-  allow_without_sign_in(home_.path());
   const size_t before = vouchers_in_books();
   tally_.set_fault(sim::Fault::crash_mid_batch(10));
   const Json partial = run_json({"import", SAMPLE, "--bank-ledger", "HDFC Bank", "--create-ledgers"}, 1);
@@ -169,16 +168,20 @@ TEST_F(CliTest, SettleRecordsWhatLandedOfAParkedBatchAndClearsIt) {
                              {"03-05-2024", "UPI ZOMATO", "450.00", nullptr},
                              {"04-05-2024", "INTEREST CREDIT", nullptr, "77.10"}}}};
   std::vector<voucher::Transaction> rows = voucher::normalize_transactions(smart);
-  for (auto& row : rows) row.ledger = "Suspense";
+  for (auto& row : rows) row.ledger = "Gupta Enterprises";
   pipeline::stamp_remote_ids(rows);
   tally::TallyClient client("127.0.0.1", tally_.port(), 30.0, COMPANY);
-  client.import_data(voucher::build_import_envelope({rows[0], rows[1]}, "HDFC Bank", "Suspense", "Holder"));
+  const tally::ImportResult landed =
+      client.import_data(voucher::build_import_envelope({rows[0], rows[1]}, "HDFC Bank", "Gupta Enterprises", "Holder"));
+  ASSERT_EQ(landed.created, 2);
   {
-    app::Store store(home_.path() / "OrdovanTallyConnector" / "state.json");
+    app::Store store(state_file());
     std::vector<Json> parked;
     for (const auto& row : rows) parked.push_back(pipeline::book_row(row, "HDFC Bank", "Holder"));
     (void)store.park_pending(COMPANY, parked);
+    ASSERT_EQ(store.save_error(), "");
   }
+  ASSERT_TRUE(std::filesystem::exists(state_file()));
 
   const Json settled = run_json({"settle"}, 0);
   EXPECT_EQ(settled["parkedBefore"], 3);
@@ -190,17 +193,17 @@ TEST_F(CliTest, SettleRecordsWhatLandedOfAParkedBatchAndClearsIt) {
 
 TEST_F(CliTest, RefusesToRunBesideARunningConnector) {
   HeldPort connector;
-  Run refused = run({"status", "--bridge-port", std::to_string(connector.port())});
+  Outcome refused = run({"status", "--bridge-port", std::to_string(connector.port())});
   EXPECT_EQ(refused.status, 5);
-  EXPECT_FALSE(std::filesystem::exists(home_.path() / "OrdovanTallyConnector" / "state.json"))
+  EXPECT_FALSE(std::filesystem::exists(state_file()))
       << "nothing written beside a running connector";
 }
 
 TEST_F(CliTest, TheDemoWorksWithoutTallyPrimeOrAState) {
-  Run demo = run({"check", SAMPLE, "--bank-ledger", "HDFC Bank", "--demo"}, false);
+  Outcome demo = run({"check", SAMPLE, "--bank-ledger", "HDFC Bank", "--create-ledgers", "--demo"}, false);
   EXPECT_EQ(demo.status, 0) << demo.out;
   EXPECT_NE(demo.out.find(COMPANY), std::string::npos) << demo.out;
-  EXPECT_FALSE(std::filesystem::exists(home_.path() / "OrdovanTallyConnector")) << "the demo keeps its own state";
+  EXPECT_FALSE(std::filesystem::exists(state_file())) << "the demo keeps its own state";
 }
 
 }  // namespace
