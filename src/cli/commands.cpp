@@ -136,7 +136,7 @@ class Session {
 // window's demo, needs no sign-in.
 void require_sign_in(bridge::BridgeState& state, const Options& o) {
   if (o.demo) return;
-  if (std::optional<bridge::Reply> refusal = bridge::_access_error(state)) {
+  if (std::optional<bridge::Reply> refusal = bridge::access_error(state)) {
     std::string message = "Please sign in to the Rovuv Ozuriveva.";
     throw Failure{EXIT_BLOCKED, message + " Sign in from the connector's window, then run this again."};
   }
@@ -187,7 +187,7 @@ int import(Session& s, const Options& o, std::ostream& out, std::ostream& err, b
 int settle(Session& s, const Options& o, std::ostream& out) {
   bridge::BridgeState& state = s.state();
   std::lock_guard<bridge::BusyLock> lock(state.busy());
-  tally::TallyClient client = state._client();
+  tally::TallyClient client = state.client();
   const pipeline::ConnectionCheck connection = pipeline::connection_check(client);
   Json answer{{"ok", false}, {"issues", Json::array()}};
   if (!connection.ok) {
@@ -199,8 +199,7 @@ int settle(Session& s, const Options& o, std::ostream& out) {
   }
   const std::string company = bridge::import_company(state.selected_company(), connection.company);
   const size_t parked_before = s.store().pending_imports(company).size();
-  const auto record = [&](const std::vector<Json>& records) { pipeline::_book_record(s.store(), company, records); };
-  const std::vector<diagnosis::Issue> issues = pipeline::settle_pending(client, s.store(), company, record);
+  const std::vector<diagnosis::Issue> issues = pipeline::settle_pending(client, s.store(), company);
   const size_t parked_after = s.store().pending_imports(company).size();
   for (const auto& issue : issues) answer["issues"].push_back(issue.to_json());
   answer["ok"] = parked_after == 0;
@@ -229,7 +228,7 @@ int status(Session& s, const Options& o, std::ostream& out) {
   bridge::TallyStatus tally;
   {
     std::lock_guard<bridge::BusyLock> lock(state.busy());
-    tally = state._tally_state(true);
+    tally = state.tally_state(true);
   }
   Json companies = Json::array();
   for (const std::string& name : s.store().companies()) companies.push_back(company_json(s.store(), name));

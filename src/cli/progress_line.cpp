@@ -43,7 +43,7 @@ void ProgressLine::follow() {
 }
 
 void ProgressLine::show() {
-  const pipeline::Progress p = pipeline::PROGRESS();
+  const pipeline::Progress p = pipeline::progress_snapshot();
   if (!p.active || p.stage.empty()) return;
   const bool sending = p.stage == pipeline::STAGE_SENDING;
   const long elapsed = static_cast<long>(

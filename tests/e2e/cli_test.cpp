@@ -176,7 +176,7 @@ TEST_F(CliTest, SettleRecordsWhatLandedOfAParkedBatchAndClearsIt) {
   ASSERT_EQ(landed.created, 2);
   {
     app::Store store(state_file());
-    std::vector<Json> parked;
+    std::vector<app::ParkedRecord> parked;
     for (const auto& row : rows) parked.push_back(pipeline::book_row(row, "HDFC Bank", "Holder"));
     (void)store.park_pending(COMPANY, parked);
     ASSERT_EQ(store.save_error(), "");
