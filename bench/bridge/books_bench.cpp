@@ -89,7 +89,7 @@ class Bridge {
     service_.set_config(config);
     service_.start(0);
     store_ = std::make_unique<ov::app::Store>(dir_ / "state.json");
-    store_->set_tally_port(tally_.port());
+    if (!store_->set_tally_port(tally_.port())) std::abort();
     ov::bridge::BridgeOptions options;
     options.api_base = service_.base_url();
     state_ = std::make_unique<ov::bridge::BridgeState>(*store_, options);
