@@ -160,6 +160,10 @@ void TallyIni::insert_entry(std::string_view key, std::string_view value) {
     throw IniTextError("“" + util::sanitize_utf8(key) + "” isn't a setting name tally.ini can hold.");
   std::string content = encode_or_refuse(std::string(k) + "=" + std::string(value));
   size_t at = insertion_index(normalize_key(k));
+  // A UTF-16 file cut short ends in half a character; anything written after it would be read
+  // shifted by one byte.
+  if (at == lines_.size() && !lines_.empty() && lines_.back().content.size() % code_unit_size(encoding_) != 0)
+    throw IniTextError("tally.ini ends in half a character, so nothing was added to it.");
   std::string ending = ending_near(at);
   std::string text = decode_text(content, encoding_);
   Line line{std::move(content), ending, std::move(text)};
