@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
+#include "repair/file_bytes.h"
 #include "repair/win_path.h"
 #include "util/text.h"
 
@@ -76,22 +73,7 @@ TallyIni TallyIni::from_text(std::filesystem::path path, std::string_view text) 
   return TallyIni(std::move(path), util::sanitize_utf8(text), IniEncoding::utf8);
 }
 
-TallyIni TallyIni::load(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec))
-    throw std::filesystem::filesystem_error("tally.ini can't be read", path,
-                                            ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    int err = errno ? errno : EACCES;
-    throw std::filesystem::filesystem_error("tally.ini can't be read", path, std::error_code(err, std::generic_category()));
-  }
-  std::string bytes(std::istreambuf_iterator<char>(in), {});
-  if (in.bad())
-    throw std::filesystem::filesystem_error("tally.ini can't be read", path, std::make_error_code(std::errc::io_error));
-  return from_bytes(path, std::move(bytes));
-}
+TallyIni TallyIni::load(const std::filesystem::path& path) { return from_bytes(path, read_file_bytes(path)); }
 
 std::string_view TallyIni::newline() const {
   std::string crlf = encode_ending("\r\n", encoding_);
