@@ -163,13 +163,13 @@ std::string IniBackups::backup_ini(const fs::path& ini, std::string_view reason)
 }
 
 std::optional<BackupRecord> IniBackups::read_note(std::string_view id) const {
-  std::string text;
+  std::string bytes;
   try {
-    text = read_file_bytes(note_path_of(folder_ / util::path_from_utf8(id)));
+    bytes = read_file_bytes(note_path_of(folder_ / util::path_from_utf8(id)));
   } catch (const fs::filesystem_error&) {
     return std::nullopt;
   }
-  Json note = Json::parse(text, nullptr, false);
+  Json note = Json::parse(bytes, nullptr, false);
   if (!note.is_object()) return std::nullopt;
   auto text = [&](const char* key) {
     auto it = note.find(key);
