@@ -30,9 +30,8 @@ void BridgeTest::SetUp() {
   options.clock = clock_;
   state_ = std::make_unique<BridgeState>(*store_, options);
 
-  ServerOptions server_options;
-  server_options.refresher = false;
-  server_ = std::make_unique<BridgeServer>(*state_, server_options);
+  server_options_.refresher = false;
+  server_ = std::make_unique<BridgeServer>(*state_, server_options_);
   add_routes(server_->routes());
   port_ = server_->bind("127.0.0.1", 0);
   server_->start();

@@ -53,6 +53,7 @@ class BridgeTest : public ::testing::Test {
   sim::TallySimulator tally_;
   std::unique_ptr<app::Store> store_;
   std::unique_ptr<BridgeState> state_;
+  ServerOptions server_options_;  // a test may change them in its constructor
   std::unique_ptr<BridgeServer> server_;
   int port_ = 0;
 };

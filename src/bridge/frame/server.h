@@ -23,6 +23,9 @@ struct ServerOptions {
   // enough that slow requests (an upload waiting minutes for the service) and the browser's
   // kept-alive connections never leave the status poll waiting for a worker.
   size_t workers = 128;
+  // Time a connection has to send a request's headers, counted from when it opens or its
+  // previous answer was sent; a connection that has not by then is closed.
+  std::chrono::milliseconds header_timeout{5000};
   // Largest request body accepted (413 beyond), uploads included.
   size_t max_payload = size_t(64) << 20;
   std::chrono::milliseconds refresh_interval = REFRESH_INTERVAL;
