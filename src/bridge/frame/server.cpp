@@ -36,6 +36,7 @@ struct Exchange {
   MHD_PostProcessor* multipart = nullptr;
   size_t received = 0;
   bool submitted = false;
+  bool large = false;          // a large body or answer: its memory goes back once it is sent
   std::optional<Reply> reply;  // set once, by the worker or by the server itself
 
   ~Exchange() {
@@ -129,8 +130,14 @@ struct BridgeServer::Http {
     std::unique_ptr<Exchange> exchange(static_cast<Exchange*>(*context));
     *context = nullptr;
     http->watch.answered(connection);
-    if (exchange && info_logging() && exchange->reply)
+    if (!exchange) return;
+    if (info_logging() && exchange->reply)
       log_info(exchange->request.method + " " + exchange->request.path + " " + std::to_string(exchange->reply->status));
+    // On a worker: trimming walks every arena, which the connections' thread must not wait for.
+    if (exchange->large) {
+      exchange.reset();
+      http->workers.submit([] { platform::release_free_memory(); });
+    }
   }
 
   static void on_connection(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
@@ -205,10 +212,10 @@ struct BridgeServer::Http {
     MHD_suspend_connection(connection);
     const bool queued = workers.submit([this, connection, &exchange] {
       Reply reply = answer_request(exchange.request, server.routes_, server.state_);
-      const bool large = exchange.received >= LARGE_EXCHANGE || (reply.text ? reply.text->size() : 0) >= LARGE_EXCHANGE;
+      exchange.large = exchange.received >= LARGE_EXCHANGE || reply.json.size() >= 1000 ||
+                       (reply.text ? reply.text->size() : 0) >= LARGE_EXCHANGE;
       exchange.reply = std::move(reply);
       MHD_resume_connection(connection);
-      if (large) platform::release_free_memory();
     });
     if (!queued) {
       exchange.reply = Reply::failure(503, "The connector is closing.");
