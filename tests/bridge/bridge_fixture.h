@@ -37,6 +37,8 @@ class BridgeTest : public ::testing::Test {
 
   // Registers extra routes before the bridge binds (test routes for the frame).
   virtual void add_routes(Routes&) {}
+  // Changes the bridge's options before it is made.
+  virtual void configure(BridgeOptions&, ServerOptions&) {}
 
   // A client of the bridge; requests carry only the headers given.
   httplib::Client client() const;
@@ -53,7 +55,6 @@ class BridgeTest : public ::testing::Test {
   sim::TallySimulator tally_;
   std::unique_ptr<app::Store> store_;
   std::unique_ptr<BridgeState> state_;
-  ServerOptions server_options_;  // a test may change them in its constructor
   std::unique_ptr<BridgeServer> server_;
   int port_ = 0;
 };

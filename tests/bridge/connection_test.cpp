@@ -27,7 +27,7 @@ struct Echo {
 
 class ConnectionTest : public BridgeTest {
  protected:
-  ConnectionTest() { server_options_.header_timeout = 1s; }
+  void configure(BridgeOptions&, ServerOptions& server) override { server.header_timeout = 1s; }
 
   void add_routes(Routes& routes) override {
     routes.post("/api/test/count", {.busy = Busy::never()}, [this](Call&) {

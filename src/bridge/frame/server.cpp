@@ -284,6 +284,7 @@ BridgeServer::BridgeServer(BridgeState& state, ServerOptions options)
       refresher_(state, options.refresh_interval),
       http_(std::make_unique<Http>(*this, options_)) {
   add_all_routes(routes_);
+  add_account_refresh(refresher_);
 }
 
 BridgeServer::~BridgeServer() { stop(); }

@@ -65,7 +65,7 @@ fs::path webui_dir() {
     fs::path beside = program.parent_path() / "webui";
     if (is_dir(beside)) return beside;
   }
-  return fs::path(build::SOURCE_DIR) / "webui";
+  return fs::path(build::UI_DIR);
 }
 
 std::optional<fs::path> resolve_static(const fs::path& root, std::string_view url_path) {
