@@ -1,7 +1,9 @@
 // The bridge's connections as a raw socket sees them: a refused request never leaves bytes
 // that are read as a further request, pipelined requests are all answered in order, and a
 // connection whose headers trickle in is closed.
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "app/config.h"
@@ -27,7 +29,10 @@ struct Echo {
 
 class ConnectionTest : public BridgeTest {
  protected:
-  void configure(BridgeOptions&, ServerOptions& server) override { server.header_timeout = 1s; }
+  void configure(BridgeOptions&, ServerOptions& server) override {
+    server.header_timeout = 1s;
+    server.max_payload = 16 * 1024;
+  }
 
   void add_routes(Routes& routes) override {
     routes.post("/api/test/count", {.busy = Busy::never()}, [this](Call&) {
@@ -60,37 +65,50 @@ TEST_F(ConnectionTest, ARefusedRequestsBodyIsNeverReadAsARequest) {
     std::string line;
     std::string headers;
     int status;
+    size_t padding;         // bytes sent after the hidden request
     size_t declared_extra;  // declared body length beyond what is sent
   };
   const Refusal refusals[] = {
-      {"the gate", "POST /api/recheck", "", 403, 0},
-      {"no such path", "POST /api/nowhere", key, 404, 0},
-      {"wrong method", "POST /api/state", key, 405, 0},
-      {"too large", "POST /api/test/count", key, 413, size_t(100) << 20},
-      {"malformed body", "POST /api/test/typed", key, 422, 0},
+      {"the gate", "POST /api/recheck", "", 403, 0, 0},
+      {"no such path", "POST /api/nowhere", key, 404, 0, 0},
+      {"wrong method", "POST /api/state", key, 405, 0, 0},
+      {"too large, read to its end", "POST /api/test/count", key, 413, 20000, 0},
+      {"far too large, answered at once", "POST /api/test/count", key, 413, 0, size_t(100) << 20},
+      {"malformed body", "POST /api/test/typed", key, 422, 0, 0},
   };
+  // Every case on a connection of its own, all at once, so that one wait covers them all.
+  struct Attempt {
+    std::string name;
+    const Refusal* refusal;
+    std::unique_ptr<RawConnection> connection;
+    std::string body;
+  };
+  std::vector<Attempt> attempts;
   for (const Refusal& refusal : refusals) {
     for (size_t size : {size_t(200), size_t(6000)}) {
       for (bool two_writes : {false, true}) {
-        SCOPED_TRACE(std::string(refusal.name) + ", body of " + std::to_string(size) + (two_writes ? ", two writes" : ", one write"));
-        const std::string body = inner_request(size);
-        const std::string head = request_head(refusal.line, refusal.headers, body.size() + refusal.declared_extra);
-        RawConnection connection(port_);
-        if (two_writes) {
-          connection.send(head);
-          std::this_thread::sleep_for(50ms);
-          connection.send(body);
-        } else {
-          connection.send(head + body);
-        }
-        std::vector<RawResponse> responses = connection.read_responses(2, 1500ms);
-        ASSERT_GE(responses.size(), 1u);
-        EXPECT_EQ(responses[0].status, refusal.status);
-        EXPECT_EQ(responses.size(), 1u) << "the body was answered as a request: " << responses.back().head;
-        EXPECT_EQ(smuggled_.load(), 0);
+        Attempt a{std::string(refusal.name) + ", body of " + std::to_string(size) + (two_writes ? ", two writes" : ", one write"),
+                  &refusal, std::make_unique<RawConnection>(port_), inner_request(size) + std::string(refusal.padding, 'x')};
+        const std::string head = request_head(refusal.line, refusal.headers, a.body.size() + refusal.declared_extra);
+        a.connection->send(two_writes ? head : head + a.body);
+        if (!two_writes) a.body.clear();
+        attempts.push_back(std::move(a));
       }
     }
   }
+  std::this_thread::sleep_for(50ms);
+  for (Attempt& a : attempts)
+    if (!a.body.empty()) a.connection->send(a.body);
+  const auto deadline = std::chrono::steady_clock::now() + 1500ms;
+  for (Attempt& a : attempts) {
+    SCOPED_TRACE(a.name);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    std::vector<RawResponse> responses = a.connection->read_responses(2, std::max(left, 1ms));
+    ASSERT_GE(responses.size(), 1u);
+    EXPECT_EQ(responses[0].status, a.refusal->status);
+    EXPECT_EQ(responses.size(), 1u) << "the body was answered as a request: " << responses.back().head;
+  }
+  EXPECT_EQ(smuggled_.load(), 0) << "a request hidden in a refused one's body ran";
 }
 
 TEST_F(ConnectionTest, PipelinedRequestsAreAllAnsweredInOrder) {

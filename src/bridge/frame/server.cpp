@@ -35,6 +35,7 @@ struct Exchange {
   Request request;
   MHD_PostProcessor* multipart = nullptr;
   size_t received = 0;
+  bool discarding = false;  // over the body limit: read to its end and dropped, then 413
   bool submitted = false;
   bool large = false;          // a large body or answer: its memory goes back once it is sent
   std::optional<Reply> reply;  // set once, by the worker or by the server itself
@@ -182,10 +183,12 @@ struct BridgeServer::Http {
       exchange.reply = answer_request(req, server.routes_, server.state_);
       return send_reply(connection, *exchange.reply);
     }
-    if (declared_length(req).value_or(0) > options.max_payload) {
+    const size_t declared = declared_length(req).value_or(0);
+    if (declared > drain_limit()) {
       exchange.reply = too_large();
       return send_reply(connection, *exchange.reply);
     }
+    exchange.discarding = declared > options.max_payload;
     if (is_multipart(req.header("Content-Type")))
       exchange.multipart = MHD_create_post_processor(connection, MULTIPART_BUFFER, add_part, &exchange);
     return MHD_YES;
@@ -193,13 +196,23 @@ struct BridgeServer::Http {
 
   static bool is_multipart(const std::string& type) { return type.rfind("multipart/form-data", 0) == 0; }
 
+  // A body over the limit is still read to its end when it is not far over, so that a client
+  // in the middle of an upload (a browser) gets to read the 413 instead of a reset
+  // connection; beyond that it is answered at once and the connection closed.
+  size_t drain_limit() const { return options.max_payload * 4; }
+
   void take_body(MHD_Connection* connection, Exchange& exchange, const char* data, size_t size) {
     exchange.received += size;
-    if (exchange.received > options.max_payload) {
+    if (exchange.received > drain_limit()) {
       exchange.reply = too_large();
       send_reply(connection, *exchange.reply);
       return;
     }
+    if (exchange.received > options.max_payload && !exchange.discarding) {
+      exchange.discarding = true;
+      std::string().swap(exchange.request.body);
+    }
+    if (exchange.discarding) return;
     if (exchange.multipart)
       MHD_post_process(exchange.multipart, data, size);
     else
@@ -207,6 +220,10 @@ struct BridgeServer::Http {
   }
 
   MHD_Result answer_on_worker(MHD_Connection* connection, Exchange& exchange) {
+    if (exchange.discarding) {
+      exchange.reply = too_large();
+      return send_reply(connection, *exchange.reply);
+    }
     if (exchange.submitted) return MHD_YES;
     exchange.submitted = true;
     MHD_suspend_connection(connection);
