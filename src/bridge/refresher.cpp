@@ -35,7 +35,7 @@ void Refresher::probe_unless_busy() const {
   BusyLock& busy = state_.busy();
   if (!busy.try_lock_quietly()) return;
   try {
-    state_._tally_state(true);
+    state_.tally_state(true);
   } catch (...) {
     busy.unlock_quietly();
     throw;
