@@ -11,12 +11,12 @@ TallyLists::TallyLists(std::shared_ptr<const Clock> clock) : clock_(std::move(cl
 template <class Row, class Read>
 std::vector<Row> TallyLists::read_through(Cache<Row>& cache, bool force, Read read) {
   if (!force) {
-    std::lock_guard<std::mutex> lock(cache.mutex);
+    util::MutexLock lock(cache.mutex);
     if (!cache.rows.empty() && cache.stamp > 0 && clock_->now() - cache.stamp < LEDGER_MAX_AGE) return cache.rows;
   }
   std::vector<Row> rows = read();
   if (!rows.empty()) {
-    std::lock_guard<std::mutex> lock(cache.mutex);
+    util::MutexLock lock(cache.mutex);
     cache.rows = rows;
     cache.stamp = clock_->now();
   }
@@ -36,12 +36,12 @@ std::vector<tally::VoucherTypeEntry> TallyLists::vtypes(tally::TallyClient& clie
 }
 
 void TallyLists::invalidate_ledgers() {
-  std::lock_guard<std::mutex> lock(ledgers_.mutex);
+  util::MutexLock lock(ledgers_.mutex);
   ledgers_.stamp = 0;
 }
 
 void TallyLists::invalidate_vtypes() {
-  std::lock_guard<std::mutex> lock(vtypes_.mutex);
+  util::MutexLock lock(vtypes_.mutex);
   vtypes_.stamp = 0;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "bridge/clock.h"
 #include "tally/records.h"
+#include "util/thread_annotations.h"
 
 namespace ov::tally {
 class TallyClient;
@@ -41,9 +41,9 @@ class TallyLists {
  private:
   template <class Row>
   struct Cache {
-    std::mutex mutex;  // held only to copy or swap
-    std::vector<Row> rows;
-    double stamp = 0;  // when `rows` was read; 0 marks stale
+    util::Mutex mutex;  // held only to copy or swap
+    std::vector<Row> rows GUARDED_BY(mutex);
+    double stamp GUARDED_BY(mutex) = 0;  // when `rows` was read; 0 marks stale
   };
   template <class Row, class Read>
   std::vector<Row> read_through(Cache<Row>& cache, bool force, Read read);
