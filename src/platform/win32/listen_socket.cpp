@@ -6,6 +6,10 @@
 namespace ov::platform {
 namespace {
 
+// Winsock's SOMAXCONN_HINT(4096): a queue of that many connections rather than SOMAXCONN's
+// few hundred (mingw's headers lack the macro).
+constexpr int WIDE_BACKLOG = -4096;
+
 // Winsock must be started once per process before any socket call; the count it keeps makes
 // a second start harmless.
 bool winsock_started() {
@@ -37,7 +41,7 @@ std::intptr_t open_listen_socket(const char* host, int port) {
   SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) return -1;
   set_listen_socket_options(static_cast<std::intptr_t>(s));
-  if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(s, SOMAXCONN_HINT(4096)) != 0) {
+  if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(s, WIDE_BACKLOG) != 0) {
     ::closesocket(s);
     return -1;
   }
