@@ -134,6 +134,11 @@ export const ReviewGrid = forwardRef<ReviewGridHandle, ReviewGridProps>(function
   const syncTicks = () => {
     const api = apiRef.current;
     if (!api) return;
+    // A fresh review ticks every row that can be sent: one call instead of one per row.
+    if (api.getSelectedRows().length === 0 && props.rows.every((r) => r.include === r.tickable)) {
+      api.selectAll("all", "api");
+      return;
+    }
     const on: IRowNode<GridRow>[] = [];
     const off: IRowNode<GridRow>[] = [];
     api.forEachNode((n) => {
