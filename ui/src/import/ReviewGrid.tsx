@@ -19,6 +19,7 @@ import {
   type GridApi,
   type GridReadyEvent,
   type IRowNode,
+  type RowSelectedEvent,
   type SelectionChangedEvent,
   type RowSelectionOptions,
 } from "ag-grid-community";
@@ -153,12 +154,12 @@ export const ReviewGrid = forwardRef<ReviewGridHandle, ReviewGridProps>(function
         syncRef.current();
       },
       onRowDataUpdated: () => syncRef.current(),
+      // A tick changes its own row only; the summary is told once per change, however many rows.
+      onRowSelected: (e: RowSelectedEvent<GridRow>) => {
+        if (e.source !== "api" && e.node.data) e.node.data.include = e.node.isSelected() === true;
+      },
       onSelectionChanged: (e: SelectionChangedEvent<GridRow>) => {
-        if (e.source === "api") return;
-        e.api.forEachNode((n) => {
-          if (n.data) n.data.include = n.isSelected() === true;
-        });
-        propsRef.current.onTicksChanged();
+        if (e.source !== "api") propsRef.current.onTicksChanged();
       },
       onCellValueChanged: () => propsRef.current.onEdited(),
       stopEditingWhenCellsLoseFocus: true,
