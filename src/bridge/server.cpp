@@ -22,6 +22,7 @@ using httplib::Server;
 class ListeningServer final : public Server {
  public:
   socket_t listening_socket() const { return svr_sock_; }
+  void adopt(socket_t socket) { svr_sock_ = socket; }
 };
 
 // The message of an answer the HTTP layer made itself (malformed request, body too large).
@@ -125,6 +126,14 @@ int BridgeServer::bind(const std::string& host, int port) {
   port_ = bound;
   bound_ = true;
   return bound;
+}
+
+void BridgeServer::adopt(std::intptr_t socket, int port) {
+  if (bound_) throw std::logic_error("the bridge is bound already");
+  install_fallbacks();
+  static_cast<ListeningServer&>(*http_).adopt(static_cast<socket_t>(socket));
+  port_ = port;
+  bound_ = true;
 }
 
 void BridgeServer::before_serving() {

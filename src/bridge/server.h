@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -50,6 +51,9 @@ class BridgeServer {
   // queued from here on and served once the server starts. Throws std::runtime_error when
   // the port cannot be bound.
   int bind(const std::string& host, int port);
+  // Instead of bind(): serves on `socket`, a socket the caller has bound to `port` and made
+  // listen (platform::open_listening_socket), which the server owns from here on.
+  void adopt(std::intptr_t socket, int port);
   // Aims at the store's company, starts the refresher, then serves on a background thread.
   void start();
   // The same, serving on the calling thread until stop() is called from another.
