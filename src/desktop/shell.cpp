@@ -93,9 +93,12 @@ void refresh_config_ignoring_failure(bridge::BridgeState& state) {
   std::unique_lock<bridge::BusyLock> job(b.state->busy(), std::defer_lock);
   (void)job.try_lock_for(QUIT_JOB_WAIT);
   (void)placeholder;  // closed by the end of the process, not before
+  // Only the two output streams: flushing every stream would wait on one that a thread is
+  // blocked reading.
   std::cout.flush();
   std::cerr.flush();
-  std::fflush(nullptr);
+  std::fflush(stdout);
+  std::fflush(stderr);
   std::_Exit(0);
 }
 

@@ -34,7 +34,7 @@ int free_port() {
 TEST(DemoTest, TheDemoRunsTheMainRoadAgainstSimulatedPeersInItsOwnFolder) {
   app::testing::TempFolder home;
   const int port = free_port();
-  ChildProcess demo(CONNECTOR, {"--demo", "--port", std::to_string(port)},
+  ChildProcess demo(CONNECTOR, {"--serve", "--demo", "--port", std::to_string(port)},
                     {{"HOME", home.path().string()}, {"XDG_CACHE_HOME", ""}, {"LOCALAPPDATA", ""}});
   std::string banner, address;
   for (int i = 0; i < 20 && address.empty(); ++i) {
