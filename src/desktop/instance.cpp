@@ -19,7 +19,9 @@ constexpr milliseconds SHORTEST_ASK{500};
 bool is_connector_answer(const net::HttpResponse& response) {
   if (response.status != 200) return false;
   Json body = Json::parse(response.body, nullptr, false);
-  return body.is_object() && body.value("ok", false) == true;
+  if (!body.is_object()) return false;
+  auto ok = body.find("ok");
+  return ok != body.end() && ok->is_boolean() && ok->get<bool>();
 }
 
 milliseconds left_until(Clock::time_point deadline) {
