@@ -10,9 +10,9 @@
 #include "app/config.h"
 #include "app/resources.h"
 #include "app/store.h"
-#include "bridge/log.h"
-#include "bridge/routes.h"
-#include "bridge/server.h"
+#include "bridge/frame/log.h"
+#include "bridge/frame/router.h"
+#include "bridge/frame/server.h"
 #include "platform/environment.h"
 #include "tools/service_sim/service_sim.h"
 #include "tools/tally_sim/tally_sim.h"
@@ -93,7 +93,7 @@ BridgeOptions DemoSession::bridge_options() const {
 }
 
 void DemoSession::add_routes(Routes& routes) {
-  routes.get("/api/demo/statement", {}, [](Call&) {
+  routes.get("/api/demo/statement", {.busy = Busy::never()}, [](Call&) {
     std::ifstream in(sample_statement_path(), std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && text.empty()) return Reply::failure(404, "The sample statement is not there.");

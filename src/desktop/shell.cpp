@@ -15,7 +15,7 @@
 #include "app/store.h"
 #include "bridge/bridge_state.h"
 #include "bridge/demo.h"
-#include "bridge/server.h"
+#include "bridge/frame/server.h"
 #include "desktop/instance.h"
 #include "desktop/window.h"
 #include "platform/desktop.h"

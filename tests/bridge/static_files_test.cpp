@@ -2,7 +2,7 @@
 #include <fstream>
 
 #include "app/config.h"
-#include "bridge/static_files.h"
+#include "bridge/frame/static_files.h"
 #include "bridge_fixture.h"
 
 namespace ov::bridge::testing {
