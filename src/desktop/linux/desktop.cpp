@@ -5,7 +5,11 @@
 
 namespace ov::desktop {
 
-bool open_desktop() { return gtk_init_check(nullptr, nullptr); }
+bool open_desktop() {
+  // The window's class, which the desktop entry's StartupWMClass names.
+  g_set_prgname("ordovan-connector");
+  return gtk_init_check(nullptr, nullptr);
+}
 
 void show_warning(const std::string& caption, const std::string& text) {
   if (!gdk_display_get_default()) return;
