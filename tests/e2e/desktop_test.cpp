@@ -83,11 +83,12 @@ class DesktopTest : public ::testing::Test {
     return std::make_unique<ChildProcess>(program, args, user_env(), (home_.path() / log).string(), true);
   }
 
-  // The demo's banner up to the line naming the simulator's fault control.
-  std::string read_faults_address(ChildProcess& demo) {
+  // The demo's banner up to the line naming the simulator's fault control; `banner` gets the lines.
+  std::string read_faults_address(ChildProcess& demo, std::string& banner) {
     for (int i = 0; i < 20; ++i) {
       std::optional<std::string> line = demo.read_line(30s);
       if (!line) break;
+      banner += *line + "\n";
       std::smatch m;
       if (std::regex_search(*line, m, std::regex("(http://127\\.0\\.0\\.1:[0-9]+)/faults"))) return m[1];
     }
@@ -117,7 +118,8 @@ bool painted(const std::vector<unsigned char>& rgb) {
 
 TEST_F(DesktopTest, WindowHidesOnCloseComesBackThroughTheTrayAndASecondStartAndQuitEndsIt) {
   auto first = start(DESKTOP_CONNECTOR, {"--demo", "--port", std::to_string(port_)}, "first.log");
-  const std::string faults = read_faults_address(*first);
+  std::string banner;
+  const std::string faults = read_faults_address(*first, banner);
   ASSERT_FALSE(faults.empty()) << read_text(home_.path() / "first.log");
 
   std::vector<unsigned long> windows = display_->wait_for_viewable(TITLE, 30s);
@@ -164,6 +166,11 @@ TEST_F(DesktopTest, WindowHidesOnCloseComesBackThroughTheTrayAndASecondStartAndQ
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s);
   EXPECT_TRUE(display_->wait_for_viewable(TITLE, 0s).empty());
   job.join();
+
+  // The window's address with the run's key was never written anywhere.
+  while (std::optional<std::string> line = first->read_line(0ms)) banner += *line + "\n";
+  const std::string logged = banner + read_text(home_.path() / "first.log") + read_text(home_.path() / "second.log");
+  EXPECT_EQ(logged.find("?k="), std::string::npos) << logged;
 }
 
 TEST_F(DesktopTest, AnotherProgramOnThePortGetsTheWarningAndNothingIsWritten) {
