@@ -62,15 +62,10 @@ std::optional<int> port_number(std::string_view text) {
   return port;
 }
 
-struct ServeOptions {
-  bool serve = false;
-  bool demo = false;
-  int port = app::BRIDGE_PORT;
-};
+}  // namespace
 
-// --serve, --demo and --port N in any order; nothing when the arguments do not fit.
-std::optional<ServeOptions> serve_options(int argc, char** argv) {
-  ServeOptions options;
+std::optional<LaunchOptions> launch_options(int argc, char** argv) {
+  LaunchOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg(argv[i]);
     if (arg == "--serve" && !options.serve) {
@@ -85,11 +80,8 @@ std::optional<ServeOptions> serve_options(int argc, char** argv) {
       return std::nullopt;
     }
   }
-  if (!options.serve && !options.demo) return std::nullopt;
   return options;
 }
-
-}  // namespace
 
 int serve_headless(bool demo, int port) {
   if (demo) return run_demo(DemoOptions{port});
@@ -106,7 +98,8 @@ int launch(int argc, char** argv) {
     print_usage(std::cout);
     return 0;
   }
-  if (std::optional<ServeOptions> options = serve_options(argc, argv)) return serve_headless(options->demo, options->port);
+  if (std::optional<LaunchOptions> options = launch_options(argc, argv); options && argc > 1)
+    return serve_headless(options->demo, options->port);
   print_usage(std::cerr);
   return 2;
 }

@@ -1,7 +1,6 @@
 #include "desktop/shell.h"
 
 #include <atomic>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "bridge/bridge_state.h"
 #include "bridge/demo.h"
 #include "bridge/frame/server.h"
+#include "bridge/launch.h"
 #include "desktop/instance.h"
 #include "desktop/window.h"
 #include "platform/desktop.h"
@@ -29,13 +29,6 @@ const std::string HOST(app::BRIDGE_HOST);
 std::string stale_text() {
   return std::string(app::APP_NAME) + " is already running but is not responding.\n\n" +
          "Open Task Manager, end every OrdovanConnector task, then start it again.";
-}
-
-std::optional<int> port_number(std::string_view text) {
-  int port = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-  if (error != std::errc() || end != text.data() + text.size() || port < 1 || port > 65535) return std::nullopt;
-  return port;
 }
 
 // The bridge with what it stands on; made once this copy owns the port.
@@ -113,19 +106,11 @@ WindowSpec window_spec(int port) {
 }  // namespace
 
 std::optional<ShellOptions> shell_options(int argc, char** argv) {
+  std::optional<bridge::LaunchOptions> launch = bridge::launch_options(argc, argv);
+  if (!launch || launch->serve) return std::nullopt;
   ShellOptions options;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg(argv[i]);
-    if (arg == "--demo" && !options.demo) {
-      options.demo = true;
-    } else if (arg == "--port" && i + 1 < argc) {
-      std::optional<int> port = port_number(argv[++i]);
-      if (!port) return std::nullopt;
-      options.port = *port;
-    } else {
-      return std::nullopt;
-    }
-  }
+  options.demo = launch->demo;
+  options.port = launch->port;
   return options;
 }
 

@@ -18,22 +18,9 @@
 namespace ov::e2e {
 namespace {
 
-// A loopback port that was free a moment ago.
-int free_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 TEST(DemoTest, TheDemoRunsTheMainRoadAgainstSimulatedPeersInItsOwnFolder) {
   app::testing::TempFolder home;
-  const int port = free_port();
+  const int port = free_loopback_port();
   ChildProcess demo(CONNECTOR, {"--serve", "--demo", "--port", std::to_string(port)},
                     {{"HOME", home.path().string()}, {"XDG_CACHE_HOME", ""}, {"LOCALAPPDATA", ""}});
   std::string banner, address;

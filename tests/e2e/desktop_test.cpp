@@ -33,18 +33,6 @@ const std::string STALE_TEXT =
     "Ordovan Rovuv Ozuriveva is already running but is not responding.\n\n"
     "Open Task Manager, end every OrdovanConnector task, then start it again.";
 
-int free_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 // The service's web site is admitted by its origin, as its Send to Tally button is.
 httplib::Headers site_origin() { return {{"Origin", build::SITE_URL}}; }
 
@@ -62,7 +50,7 @@ class DesktopTest : public ::testing::Test {
     if (!display_) GTEST_SKIP() << "SKIPPED: no X server could be started (Xvfb missing?); the window is not tested";
     fs::create_directories(home_.path() / "run");
     fs::permissions(home_.path() / "run", fs::perms::owner_all, fs::perm_options::replace);
-    port_ = free_port();
+    port_ = free_loopback_port();
   }
 
   // The environment of a desktop user with this test's own display, home and state folders.
