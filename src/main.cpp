@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   ov::platform::ensure_standard_streams();
   ov::desktop::record_failures();
   if (std::optional<ov::desktop::ShellOptions> options = ov::desktop::shell_options(argc, argv)) {
-    if (ov::desktop::open_desktop()) return ov::desktop::run_shell(*options);
+    if (ov::desktop::open_desktop()) ov::desktop::run_shell(*options);  // ends the process
     std::cerr << ov::app::APP_NAME << ": there is no display to show the window on; serving without it.\n";
     return ov::bridge::serve_headless(options->demo, options->port);
   }

@@ -75,24 +75,32 @@ void refresh_config_ignoring_failure(bridge::BridgeState& state) {
   }
 }
 
-// Ends the process after Quit, in bounded time. New connections are refused at once, and a
-// placeholder keeps the port so that no new copy starts on the same state file while a
-// running job finishes its step (a second start keeps asking meanwhile and takes the port
-// once this process is gone). Static destructors never run: they would tear down objects
-// that the bridge's worker threads still use.
-[[noreturn]] void end_process(Bridge& b) {
-  b.server->request_stop();
-  std::intptr_t placeholder = platform::open_listening_socket(HOST, b.server->port());
-  std::unique_lock<bridge::BusyLock> job(b.state->busy(), std::defer_lock);
-  (void)job.try_lock_for(QUIT_JOB_WAIT);
-  (void)placeholder;  // closed by the end of the process, not before
+}  // namespace
+
+void end_process(int status) {
   // Only the two output streams: flushing every stream would wait on one that a thread is
   // blocked reading.
   std::cout.flush();
   std::cerr.flush();
   std::fflush(stdout);
   std::fflush(stderr);
-  std::_Exit(0);
+  std::_Exit(status);
+}
+
+namespace {
+
+// Ends the process after Quit, in bounded time. New connections are refused at once, and a
+// placeholder keeps the port so that no new copy starts on the same state file while a
+// running job finishes its step (a second start keeps asking meanwhile and takes the port
+// once this process is gone). Static destructors never run: they would tear down objects
+// that the bridge's worker threads still use.
+[[noreturn]] void end_after_quit(Bridge& b) {
+  b.server->request_stop();
+  std::intptr_t placeholder = platform::open_listening_socket(HOST, b.server->port());
+  std::unique_lock<bridge::BusyLock> job(b.state->busy(), std::defer_lock);
+  (void)job.try_lock_for(QUIT_JOB_WAIT);
+  (void)placeholder;  // closed by the end of the process, not before
+  end_process(0);
 }
 
 WindowSpec window_spec(int port) {
@@ -114,15 +122,15 @@ std::optional<ShellOptions> shell_options(int argc, char** argv) {
   return options;
 }
 
-int run_shell(const ShellOptions& options) {
+void run_shell(const ShellOptions& options) {
   platform::hold_named_mutex(std::string(app::APP_MUTEX));  // for the installer; a failure is ignored
 
   PortClaim claim = claim_bridge_port(HOST, options.port);
-  if (claim.outcome == PortClaim::Outcome::raised) return 0;
+  if (claim.outcome == PortClaim::Outcome::raised) end_process(0);
   if (claim.outcome == PortClaim::Outcome::stale) {
     std::cerr << stale_text() << "\n";
     show_warning(std::string(app::APP_NAME), stale_text());
-    return 1;
+    end_process(1);
   }
 
   std::unique_ptr<Bridge> b = set_up_bridge(options, claim.socket);
@@ -163,7 +171,7 @@ int run_shell(const ShellOptions& options) {
   if (options.on_tray_started) options.on_tray_started(actions);
 
   window->run();
-  end_process(*b);
+  end_after_quit(*b);
 }
 
 }  // namespace ov::desktop

@@ -29,9 +29,13 @@ std::optional<ShellOptions> shell_options(int argc, char** argv);
 // bridge and refreshes its configuration; serves the bridge on a background thread; waits for
 // it; opens the window on the bridge's address with the run's key; registers the show
 // callback; starts the tray; runs the window's event loop. open_desktop() must have
-// succeeded on this thread. After Quit it ends the process itself (see end_process in the
-// source) and so returns only when this copy did not start: 0 when the running copy was
-// shown, 1 after the warning. Throws when the start fails.
-int run_shell(const ShellOptions& options);
+// succeeded on this thread. Never returns: it ends the process with status 0 after Quit or
+// when the running copy was shown, 1 after the warning. Throws when the start fails.
+[[noreturn]] void run_shell(const ShellOptions& options);
+
+// Ends the process at once with `status` once standard output and error are flushed, without
+// running static destructors or exit handlers: the window system's and the bridge's threads
+// may still be using what they would tear down.
+[[noreturn]] void end_process(int status);
 
 }  // namespace ov::desktop

@@ -21,5 +21,5 @@ int main(int argc, char** argv) {
       }
     }).detach();
   };
-  return ov::desktop::run_shell(*options);
+  ov::desktop::run_shell(*options);
 }
