@@ -4,14 +4,15 @@
 set(OV_INSTALL_DIR lib/ordovan-connector)
 
 install(TARGETS ordovan-connector RUNTIME DESTINATION ${OV_INSTALL_DIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/webui/ DESTINATION ${OV_INSTALL_DIR}/webui)
+# The UI as built from ui/ into this build tree.
+install(DIRECTORY ${OV_UI_DIR}/ DESTINATION ${OV_INSTALL_DIR}/webui)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/tally_sim/fixtures/trading.json ${PROJECT_SOURCE_DIR}/samples/statement.json
         DESTINATION ${OV_INSTALL_DIR}/demo)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/package-files)
 file(CREATE_LINK ../${OV_INSTALL_DIR}/ordovan-connector ${CMAKE_BINARY_DIR}/package-files/ordovan-connector SYMBOLIC)
 install(FILES ${CMAKE_BINARY_DIR}/package-files/ordovan-connector DESTINATION bin)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/ordovan-connector.desktop DESTINATION share/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/webui/logo.png DESTINATION share/icons/hicolor/64x64/apps RENAME ordovan-connector.png)
+install(FILES ${PROJECT_SOURCE_DIR}/ui/public/logo.png DESTINATION share/icons/hicolor/64x64/apps RENAME ordovan-connector.png)
 
 string(REGEX REPLACE "^https://" "" _site_host "${OV_SITE_URL}")
 set(CPACK_GENERATOR DEB)

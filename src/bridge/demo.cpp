@@ -13,6 +13,7 @@
 #include "bridge/frame/log.h"
 #include "bridge/frame/router.h"
 #include "bridge/frame/server.h"
+#include "ov/build_config.h"
 #include "platform/environment.h"
 #include "tools/service_sim/service_sim.h"
 #include "tools/tally_sim/tally_sim.h"
@@ -31,10 +32,10 @@ void forget_earlier_demo_state(const std::filesystem::path& state_file) {
 }
 
 // An installed program keeps the demo's files in "demo" beside itself.
-std::filesystem::path sample_statement_path() { return app::resource_path("demo/statement.json", "samples/statement.json"); }
-std::filesystem::path trading_fixture_path() {
-  return app::resource_path("demo/trading.json", "tools/tally_sim/fixtures/trading.json");
+std::filesystem::path sample_statement_path() {
+  return app::resource_path("demo/statement.json", std::filesystem::path(build::SOURCE_DIR) / "samples" / "statement.json");
 }
+std::filesystem::path trading_fixture_path() { return app::resource_path("demo/trading.json", sim::TallySimulator::fixture_path("trading")); }
 
 Json demo_config(const std::string& service_base) {
   Json config = sim::ServiceSimulator::default_config();

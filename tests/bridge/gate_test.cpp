@@ -137,7 +137,7 @@ TEST_F(GateTest, GateAdmitsTheKeyOrAnAllowedOriginAndNothingElse) {
 }
 
 TEST_F(GateTest, OpenPathsNeedNoKeyAndCarrySecurityHeaders) {
-  for (const char* path : {"/show", "/", "/logo.png", "/app.js"}) {
+  for (const char* path : {"/show", "/", "/logo.png", "/assets/app.js"}) {
     SCOPED_TRACE(path);
     auto r = get(path, {});
     ASSERT_TRUE(r);

@@ -69,7 +69,7 @@ TEST(TrayTest, TheLogoIsScaledToSixtyFourSquareKeepingItsTransparency) {
   EXPECT_EQ(image.pixels[(32 * 64 + 5) * 4 + 3], 255);
   EXPECT_EQ(image.pixels[(32 * 64 + 60) * 4 + 3], 0);
   // The shipped logo loads (no tile).
-  const RgbaImage shipped = tray_image(fs::path(build::SOURCE_DIR) / "webui" / "logo.png");
+  const RgbaImage shipped = tray_image(fs::path(build::SOURCE_DIR) / "ui" / "public" / "logo.png");
   EXPECT_EQ(shipped.width, 64);
 }
 

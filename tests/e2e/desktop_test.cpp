@@ -118,7 +118,7 @@ TEST_F(DesktopTest, WindowHidesOnCloseComesBackThroughTheTrayAndASecondStartAndQ
   const fs::path shot = fs::path(SCREENSHOT_DIR) / "desktop_window.png";
   ASSERT_TRUE(eventually([&] { return painted(display_->capture(window)); }, 30s)) << "the page never painted";
   std::this_thread::sleep_for(1s);  // the status poll fills in the TallyPrime card
-  display_->capture(window, shot);
+  EXPECT_TRUE(eventually([&] { return painted(display_->capture(window, shot)); }, 10s)) << "the page went blank";
   EXPECT_TRUE(fs::exists(shot));
 
   // Closing only hides: the bridge keeps answering the web site.

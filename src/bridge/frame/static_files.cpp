@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "app/resources.h"
+#include "ov/build_config.h"
 #include "util/text.h"
 
 namespace ov::bridge {
@@ -58,7 +59,7 @@ Reply not_found() { return Reply::failure(404, "Not found."); }
 
 }  // namespace
 
-fs::path webui_dir() { return app::resource_path("webui", "webui"); }
+fs::path webui_dir() { return app::resource_path("webui", build::UI_DIR); }
 
 std::optional<fs::path> resolve_static(const fs::path& root, std::string_view url_path) {
   if (!url_path.starts_with('/')) return std::nullopt;

@@ -10,7 +10,7 @@
 namespace ov::bridge {
 
 // The UI folder: "webui" beside the program; when the program has none (it runs from the
-// build tree), the "webui" folder of the source tree.
+// build tree), the UI that this build tree built from ui/.
 std::filesystem::path webui_dir();
 
 // The file inside `root` that the URL path names (already percent-decoded), or nothing when it

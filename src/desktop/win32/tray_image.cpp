@@ -75,9 +75,16 @@ RgbaImage tray_image(const std::filesystem::path& logo) {
 }
 
 namespace win32 {
+namespace {
+
+// The system's own program icon (IDI_APPLICATION), named in wide characters whatever the build's
+// character set.
+HICON system_icon() { return LoadIconW(nullptr, MAKEINTRESOURCEW(32512)); }
+
+}  // namespace
 
 HICON icon_from(const RgbaImage& image) {
-  if (image.width <= 0 || image.height <= 0) return LoadIconW(nullptr, IDI_APPLICATION);
+  if (image.width <= 0 || image.height <= 0) return system_icon();
   BITMAPV5HEADER header{};
   header.bV5Size = sizeof header;
   header.bV5Width = image.width;
@@ -93,7 +100,7 @@ HICON icon_from(const RgbaImage& image) {
   HDC screen = GetDC(nullptr);
   HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
   ReleaseDC(nullptr, screen);
-  if (!colour) return LoadIconW(nullptr, IDI_APPLICATION);
+  if (!colour) return system_icon();
   auto* out = static_cast<std::uint32_t*>(bits);
   for (size_t i = 0; i < size_t(image.width) * size_t(image.height); ++i) {
     const std::uint8_t* p = &image.pixels[i * 4];
@@ -107,7 +114,7 @@ HICON icon_from(const RgbaImage& image) {
   HICON icon = CreateIconIndirect(&info);
   DeleteObject(colour);
   DeleteObject(mask);
-  return icon ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+  return icon ? icon : system_icon();
 }
 
 }  // namespace win32

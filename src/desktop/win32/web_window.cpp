@@ -78,7 +78,7 @@ class WebViewWindow final : public Window {
     type.hInstance = instance;
     type.hIcon = icon_;
     type.hIconSm = icon_;
-    type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    type.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW, in wide characters
     type.hbrBackground = CreateSolidBrush(colorref(spec_.background));
     type.lpszClassName = WINDOW_CLASS;
     RegisterClassExW(&type);
