@@ -5,6 +5,7 @@ OV_BUILD_PACKAGES=(
   libcurl4-openssl-dev libssl-dev zlib1g-dev libcpp-httplib-dev libpugixml-dev libpcre2-dev
   nlohmann-json3-dev libxlsxwriter-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libx11-dev
+  python3 python3-openpyxl
   curl wrk
   # The desktop tests' private X server, and the Debian package's tools.
   xvfb dpkg-dev

@@ -4,6 +4,7 @@
 
 #include "ov/build_config.h"
 #include "platform/random.h"
+#include "util/address.h"
 #include "util/base64.h"
 #include "util/text.h"
 
@@ -38,10 +39,7 @@ std::string _resolve_api_base(std::optional<std::string_view> ov_api_base) {
   std::string value(util::trim(ov_api_base.value_or("")));
   while (!value.empty() && value.back() == '/') value.pop_back();
   if (value.empty()) return SITE_URL();
-  std::string lower = util::to_lower_ascii(value);
-  for (std::string_view accepted : {"https://", "http://localhost", "http://127.0.0.1"})
-    if (lower.starts_with(accepted)) return value;
-  return SITE_URL();
+  return util::secure_or_local_address(value) ? value : SITE_URL();
 }
 
 const std::string& DEFAULT_API_BASE() {

@@ -186,6 +186,23 @@ void Store::clear_session() {
   impl_->save();
 }
 
+bool Store::set_session_if(const std::string& expected, const std::optional<Json>& user) {
+  std::lock_guard lock(impl_->mu);
+  if (expected.empty() || impl_->state.token != expected) return false;
+  impl_->state.user = none_if_null(user);
+  impl_->save();
+  return true;
+}
+
+bool Store::clear_session_if(const std::string& expected) {
+  std::lock_guard lock(impl_->mu);
+  if (expected.empty() || impl_->state.token != expected) return false;
+  impl_->state.token.clear();
+  impl_->state.user = Json();
+  impl_->save();
+  return true;
+}
+
 std::optional<Json> Store::config() const {
   std::lock_guard lock(impl_->mu);
   return optional_of(impl_->state.config);

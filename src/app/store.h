@@ -61,6 +61,11 @@ class Store {
   SessionView session_view() const;
   void set_session(const std::string& token, const std::optional<Json>& user);
   void clear_session();
+  // The same, only while the store still holds `expected` as its token, checked and changed
+  // under one lock: a session check that read a token stores its outcome only if no sign-out
+  // or newer sign-in came in between. Return whether the session was changed.
+  bool set_session_if(const std::string& expected, const std::optional<Json>& user);
+  bool clear_session_if(const std::string& expected);
 
   std::optional<Json> config() const;
   void set_config(const Json& config);

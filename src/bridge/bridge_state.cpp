@@ -4,6 +4,8 @@
 #include "app/store.h"
 #include "bridge/remote_config.h"
 #include "bridge/frame/static_files.h"
+#include "service/account.h"
+#include "service/export_file.h"
 #include "tally/tally_client.h"
 
 namespace ov::bridge {
@@ -27,7 +29,17 @@ BridgeState::BridgeState(app::Store& store, BridgeOptions options)
       webui_(options.webui.empty() ? bridge::webui_dir() : options.webui),
       asset_stamp_(std::to_string(clock_->unix_seconds())),
       config_(stored_config(store)),
-      lists_(clock_) {}
+      lists_(clock_),
+      downloads_(options.downloads),
+      account_(std::make_unique<service::Account>(
+          store, [this] { return get_config(); }, [this] { return refresh_config(); },
+          [clock = clock_] { return clock->now(); })) {}
+
+BridgeState::~BridgeState() = default;
+
+std::filesystem::path BridgeState::downloads_dir() const {
+  return downloads_.empty() ? service::downloads_dir() : downloads_;
+}
 
 bool BridgeState::config_stale() const {
   std::lock_guard<std::mutex> lock(config_mutex_);

@@ -21,6 +21,9 @@ class Store;
 namespace ov::tally {
 class TallyClient;
 }
+namespace ov::service {
+class Account;
+}
 
 namespace ov::bridge {
 
@@ -40,6 +43,8 @@ struct BridgeOptions {
   std::shared_ptr<Clock> clock;
   // The UI folder the bridge serves; empty means webui_dir().
   std::filesystem::path webui;
+  // Where exports are written; empty means the user's Downloads folder, found at each export.
+  std::filesystem::path downloads;
 };
 
 // The bridge's process-wide state, shared by every request thread, the refresher and the
@@ -51,6 +56,7 @@ class BridgeState {
   // Takes the configuration the store last kept (to be refreshed at the first get_config)
   // and the asset stamp. `store` must outlive this object.
   BridgeState(app::Store& store, BridgeOptions options = {});
+  ~BridgeState();
   BridgeState(const BridgeState&) = delete;
   BridgeState& operator=(const BridgeState&) = delete;
 
@@ -70,6 +76,13 @@ class BridgeState {
   Json refresh_config();
   // The configuration as last obtained, without fetching: null when there is none.
   Json config_snapshot() const;
+
+  // --- The service ---
+
+  // The sign-in, session re-check and UI content, over the store and the configuration.
+  service::Account& account() { return *account_; }
+  // The folder exports go to.
+  std::filesystem::path downloads_dir() const;
 
   // --- Window assets ---
 
@@ -149,6 +162,8 @@ class BridgeState {
   std::function<void()> show_callback_;
 
   TallyLists lists_;
+  std::filesystem::path downloads_;
+  std::unique_ptr<service::Account> account_;
   std::atomic<std::uint64_t> recon_generation_{0};  // raised by each _recon_cache_stale
 };
 

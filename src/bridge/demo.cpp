@@ -15,6 +15,7 @@
 #include "bridge/frame/server.h"
 #include "ov/build_config.h"
 #include "platform/environment.h"
+#include "service/account.h"
 #include "tools/service_sim/service_sim.h"
 #include "tools/tally_sim/tally_sim.h"
 
@@ -79,6 +80,7 @@ DemoSession::DemoSession() : peers_(std::make_unique<Peers>()) {
     throw std::runtime_error(std::string("the simulated peers did not start: ") + e.what());
   }
   peers_->service.set_config(demo_config(peers_->service.base_url()));
+  peers_->service.add_converted_sample("KCB-statement-Jul-Sep-2024.pdf");
   peers_->store = std::make_unique<app::Store>(peers_->state_file);
   peers_->store->set_tally_port(peers_->tally.port());
 }
@@ -91,6 +93,11 @@ BridgeOptions DemoSession::bridge_options() const {
   BridgeOptions options;
   options.api_base = peers_->service.base_url();
   return options;
+}
+
+void DemoSession::sign_in(BridgeState& state) const {
+  if (auto refused = state.account().login(sim::ServiceSimulator::DEMO_EMAIL, sim::ServiceSimulator::DEMO_PASSWORD))
+    log_warning("the demo could not sign in to the simulated service: " + *refused);
 }
 
 void DemoSession::add_routes(Routes& routes) {
@@ -125,6 +132,7 @@ int run_demo(const DemoOptions& options) {
     return 1;
   }
   BridgeState state(demo->store(), demo->bridge_options());
+  demo->sign_in(state);
   BridgeServer server(state);
   DemoSession::add_routes(server.routes());
   const std::string host(app::BRIDGE_HOST);

@@ -42,6 +42,9 @@ class DemoSession {
   app::Store& store();
   // Options that aim a bridge at the simulated service.
   BridgeOptions bridge_options() const;
+  // Signs `state` in as the simulated service's demo user, so that its history offers the
+  // converted sample; a refusal is logged and otherwise ignored.
+  void sign_in(BridgeState& state) const;
   // GET /api/demo/statement: the sample statement's Smart Data, for the window to load.
   static void add_routes(Routes& routes);
   // Says once on standard output that TallyPrime is simulated and where things are; with a

@@ -4,19 +4,16 @@
 
 #include "app/config.h"
 #include "net/http_client.h"
+#include "util/address.h"
 #include "util/text.h"
 
 namespace ov::bridge {
 namespace {
 
-// Addresses the connector accepts as a service base: the same rule as for OV_API_BASE, so a
-// published apiBase can never send the user's password or token in the clear off this computer.
-bool acceptable_base(std::string_view base) {
-  std::string lower = util::to_lower_ascii(base);
-  for (std::string_view prefix : {"https://", "http://localhost", "http://127.0.0.1"})
-    if (lower.starts_with(prefix)) return true;
-  return false;
-}
+// Addresses the connector accepts as a service base, so a published apiBase can never send the
+// user's password or token in the clear off this computer: "http://localhost.example.com" is
+// not this computer.
+bool acceptable_base(std::string_view base) { return util::secure_or_local_address(base); }
 
 long long read_piece(std::string_view piece) {
   piece = util::trim(piece);

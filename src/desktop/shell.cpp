@@ -52,6 +52,7 @@ std::unique_ptr<Bridge> set_up_bridge(const ShellOptions& options, std::intptr_t
     store = b->store.get();
   }
   b->state = std::make_unique<bridge::BridgeState>(*store, bridge_options);
+  if (b->demo) b->demo->sign_in(*b->state);
   b->server = std::make_unique<bridge::BridgeServer>(*b->state);
   if (b->demo) bridge::DemoSession::add_routes(b->server->routes());
   b->server->adopt(socket, options.port);

@@ -28,10 +28,11 @@ void BridgeTest::SetUp() {
   options.api_base = service_.base_url();
   options.config_timeout = std::chrono::milliseconds(1500);
   options.clock = clock_;
-  state_ = std::make_unique<BridgeState>(*store_, options);
-
   ServerOptions server_options;
   server_options.refresher = false;
+  configure(options, server_options);
+  state_ = std::make_unique<BridgeState>(*store_, options);
+
   server_ = std::make_unique<BridgeServer>(*state_, server_options);
   add_routes(server_->routes());
   port_ = server_->bind("127.0.0.1", 0);

@@ -53,6 +53,8 @@ TEST(EffectiveApiBase, TrimsAndFallsBack) {
       {"loopback over http", "http://127.0.0.1:8790/", "http://127.0.0.1:8790"},
       {"localhost in capitals", "HTTP://LOCALHOST:8790", "HTTP://LOCALHOST:8790"},
       {"plain http elsewhere", "http://api.example.com", fallback},
+      {"a host that only begins like this computer", "http://localhost.example.com", fallback},
+      {"a host that only begins like loopback", "http://127.0.0.1.example.com:80", fallback},
   };
   for (const auto& c : cases) EXPECT_EQ(effective_api_base(c.api_base, fallback), c.expected) << c.name;
   EXPECT_EQ(effective_api_base(Json(), "https://site.example.com/"), "https://site.example.com");
