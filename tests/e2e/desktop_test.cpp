@@ -173,7 +173,13 @@ TEST_F(DesktopTest, AnotherProgramOnThePortGetsTheWarningAndNothingIsWritten) {
   auto copy = start(CONNECTOR, {"--port", std::to_string(port_)}, "copy.log");
   std::vector<unsigned long> warning = display_->wait_for_viewable(TITLE, 20s);
   ASSERT_EQ(warning.size(), 1u) << read_text(home_.path() / "copy.log");
-  display_->capture(warning[0], fs::path(SCREENSHOT_DIR) / "desktop_stale_warning.png");
+  // Mapped comes before drawn: wait for the dialog's own pixels.
+  auto drawn = [](const std::vector<unsigned char>& rgb) {
+    size_t lit = 0;
+    for (unsigned char c : rgb) lit += c > 0x40;
+    return lit > rgb.size() / 2;
+  };
+  EXPECT_TRUE(eventually([&] { return drawn(display_->capture(warning[0], fs::path(SCREENSHOT_DIR) / "desktop_stale_warning.png")); }, 10s));
   display_->ask_to_close(warning[0]);  // as the OK button does
   EXPECT_EQ(copy->wait_for_exit(10s), 1);
   EXPECT_NE(read_text(home_.path() / "copy.log").find(STALE_TEXT), std::string::npos);
