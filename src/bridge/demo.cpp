@@ -82,7 +82,8 @@ DemoSession::DemoSession() : peers_(std::make_unique<Peers>()) {
   peers_->service.set_config(demo_config(peers_->service.base_url()));
   peers_->service.add_converted_sample("KCB-statement-Jul-Sep-2024.pdf");
   peers_->store = std::make_unique<app::Store>(peers_->state_file);
-  peers_->store->set_tally_port(peers_->tally.port());
+  if (!peers_->store->set_tally_port(peers_->tally.port()))
+    throw std::runtime_error("the demo cannot save its state: " + peers_->store->save_error());
 }
 
 DemoSession::~DemoSession() = default;
