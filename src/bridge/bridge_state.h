@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "bridge/frame/busy_lock.h"
@@ -14,6 +13,7 @@
 #include "bridge/tally_lists.h"
 #include "bridge/tally_status.h"
 #include "util/json.h"
+#include "util/thread_annotations.h"
 
 namespace ov::app {
 class Store;
@@ -39,6 +39,8 @@ struct BridgeOptions {
   std::chrono::milliseconds config_timeout{10000};
   // The gateway host every client is aimed at.
   std::string tally_host = "127.0.0.1";
+  // The gateway port for this run instead of the store's (0: the store's); never saved.
+  int tally_port = 0;
   // Null means the system clock.
   std::shared_ptr<Clock> clock;
   // The UI folder the bridge serves; empty means webui_dir().
@@ -98,7 +100,7 @@ class BridgeState {
   std::string selected_company() const;
   void set_selected_company(const std::string& name);
 
-  // The store's TallyPrime port, or TALLY_PORT when it keeps none.
+  // The port this run was given, else the store's TallyPrime port, else TALLY_PORT.
   int tally_port() const;
   // A new client for that port and the selected company, with the client's other defaults.
   tally::TallyClient client() const;
@@ -141,25 +143,26 @@ class BridgeState {
   std::string api_base_;
   std::chrono::milliseconds config_timeout_;
   std::string tally_host_;
+  int tally_port_;  // 0: the store's
   std::filesystem::path webui_;
   const std::string asset_stamp_;
 
-  mutable std::mutex config_mutex_;  // guards config_ and config_stamp_
-  Json config_;                      // null until one is obtained
-  double config_stamp_ = 0;          // 0: refresh at the first get_config
-  std::mutex fetch_mutex_;           // one stale-config fetch at a time
+  mutable util::Mutex config_mutex_;
+  Json config_ GUARDED_BY(config_mutex_);               // null until one is obtained
+  double config_stamp_ GUARDED_BY(config_mutex_) = 0;  // 0: refresh at the first get_config
+  util::Mutex fetch_mutex_;                             // one stale-config fetch at a time
 
   BusyLock busy_;
 
-  mutable std::mutex company_mutex_;
-  std::string selected_company_;
+  mutable util::Mutex company_mutex_;
+  std::string selected_company_ GUARDED_BY(company_mutex_);
 
-  mutable std::mutex status_mutex_;  // guards status_ and status_stamp_
-  TallyStatus status_;
-  double status_stamp_ = 0;  // 0: no probe has finished
+  mutable util::Mutex status_mutex_;
+  TallyStatus status_ GUARDED_BY(status_mutex_);
+  double status_stamp_ GUARDED_BY(status_mutex_) = 0;  // 0: no probe has finished
 
-  std::mutex show_mutex_;
-  std::function<void()> show_callback_;
+  util::Mutex show_mutex_;
+  std::function<void()> show_callback_ GUARDED_BY(show_mutex_);
 
   TallyLists lists_;
   std::filesystem::path downloads_;

@@ -31,7 +31,10 @@ void print_usage(std::ostream& out) {
       << app::BRIDGE_HOST << ":PORT/, without a window\n"
          "             (prints the window's address with this run's key once)\n"
          "  --version  print the name and version\n"
-         "  --help     print this text\n";
+         "  --help     print this text\n"
+         "\n"
+         "Usage: ordovan-connector check|import|settle|status [OPTIONS]\n"
+         "  the main road without a window (run a command with --help for its options)\n";
 }
 
 int serve(int port) {

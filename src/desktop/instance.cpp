@@ -45,7 +45,7 @@ ShowAnswer ask_to_show(const std::string& host, int port, milliseconds timeout) 
 PortClaim claim_bridge_port(const std::string& host, int port, milliseconds start_window) {
   const Clock::time_point deadline = Clock::now() + start_window;
   for (;;) {
-    if (std::intptr_t socket = platform::open_listening_socket(host, port); socket != platform::NO_SOCKET)
+    if (std::intptr_t socket = platform::open_listen_socket(host.c_str(), port); socket != platform::NO_SOCKET)
       return {PortClaim::Outcome::serve, socket};
     const milliseconds ask = std::clamp(left_until(deadline), SHORTEST_ASK, SHOW_TIMEOUT);
     switch (ask_to_show(host, port, ask)) {

@@ -55,7 +55,7 @@ std::unique_ptr<Bridge> set_up_bridge(const ShellOptions& options, std::intptr_t
   if (b->demo) b->demo->sign_in(*b->state);
   b->server = std::make_unique<bridge::BridgeServer>(*b->state);
   if (b->demo) bridge::DemoSession::add_routes(b->server->routes());
-  b->server->adopt(socket, options.port);
+  b->server->adopt(socket);
   return b;
 }
 
@@ -97,7 +97,7 @@ namespace {
 // that the bridge's worker threads still use.
 [[noreturn]] void end_after_quit(Bridge& b) {
   b.server->request_stop();
-  std::intptr_t placeholder = platform::open_listening_socket(HOST, b.server->port());
+  std::intptr_t placeholder = platform::open_listen_socket(HOST.c_str(), b.server->port());
   std::unique_lock<bridge::BusyLock> job(b.state->busy(), std::defer_lock);
   (void)job.try_lock_for(QUIT_JOB_WAIT);
   (void)placeholder;  // closed by the end of the process, not before

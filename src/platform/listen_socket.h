@@ -1,12 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace ov::platform {
-
-// The value of a socket handle that stands for no socket.
-inline constexpr std::intptr_t NO_SOCKET = -1;
 
 // Options for a listening TCP socket (`socket` is the system's socket handle): one listener per
 // address and port, so a second copy of the program cannot bind the port the first one holds.
@@ -19,12 +15,22 @@ void set_listen_socket_options(std::intptr_t socket);
 // client a second). Where the system cannot change a listening socket's queue, does nothing.
 void widen_listen_backlog(std::intptr_t socket);
 
-// A TCP socket bound to the IPv4 address `host` and `port` with the options above and
-// listening with the widest queue, or NO_SOCKET when the port is held by another listener or
-// cannot be bound. Connections queue from here on until the owner accepts them.
-std::intptr_t open_listening_socket(const std::string& host, int port);
+}  // namespace ov::platform
 
-// Closes a socket; NO_SOCKET is ignored.
+namespace ov::platform {
+
+// The value of a socket handle that stands for no socket.
+inline constexpr std::intptr_t NO_SOCKET = -1;
+
+// A TCP socket listening on `host` (a numeric IPv4 address) and `port` (0: a free one), with
+// the options above and the widest queue; -1 when it cannot be bound.
+std::intptr_t open_listen_socket(const char* host, int port);
+// The local port of a bound socket; 0 when unknown.
+int socket_port(std::intptr_t socket);
+// Ends both directions of a connected socket without closing its handle, so that whoever
+// owns the handle sees the connection end and closes it in its own time.
+void shutdown_socket(std::intptr_t socket);
+// Closes a socket handle.
 void close_socket(std::intptr_t socket);
 
 }  // namespace ov::platform

@@ -22,7 +22,7 @@ const std::string HOST = "127.0.0.1";
 
 // A port held by a socket that listens but never accepts: a copy that is still starting.
 struct HeldPort {
-  HeldPort() : socket(platform::open_listening_socket(HOST, 0)) {
+  HeldPort() : socket(platform::open_listen_socket(HOST.c_str(), 0)) {
     sockaddr_in address{};
     socklen_t size = sizeof address;
     ::getsockname(int(socket), reinterpret_cast<sockaddr*>(&address), &size);

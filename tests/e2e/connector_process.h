@@ -35,6 +35,11 @@ class ChildProcess {
   // Waits up to `wait` for the child to end and reaps it: its exit status, or 128 plus the
   // signal that ended it; nothing when it is still running.
   std::optional<int> wait_for_exit(std::chrono::milliseconds wait);
+  // Everything the child writes from here until it closes its standard output or `wait` passes.
+  std::string read_rest(std::chrono::milliseconds wait);
+  // Waits up to `wait` for the child to end by itself and returns its exit status; -1 when a
+  // signal ended it or it was still running (then it is killed).
+  int wait_exit(std::chrono::milliseconds wait);
   // Sends SIGKILL and reaps the child; returns the signal that ended it (0 for a normal exit).
   int kill_and_reap();
 
