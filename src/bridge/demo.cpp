@@ -54,11 +54,13 @@ Json demo_config(const std::string& service_base) {
   return config;
 }
 
-void print_banner(const sim::TallySimulator& tally, const std::filesystem::path& data_dir, const std::string& root) {
+void print_banner(const sim::TallySimulator& tally, const sim::ServiceSimulator& service,
+                  const std::filesystem::path& data_dir, const std::string& root) {
   std::cout << "DEMO MODE: this connector talks to a simulated TallyPrime, not to a real one.\n"
             << "  simulated TallyPrime gateway  " << tally.base_url() << "  (company \u201c"
             << tally.current_company() << "\u201d)\n"
             << "  gateway faults               " << tally.control_base_url() << "/faults\n"
+            << "  simulated service            " << service.base_url() << "  (control under /_sim/)\n"
             << "  demo state and copies        " << data_dir.string() << "\n"
             << "  sample statement             " << sample_statement_path().string() << "  (GET /api/demo/statement)\n"
             << "Open the connector's window in a browser:\n"
@@ -118,7 +120,7 @@ int run_demo(const DemoOptions& options) {
   }
   const std::string address = "http://" + host + ":" + std::to_string(server.port()) + "/";
   log_info("demo bridge listening on " + address + ", UI files from " + state.webui_dir().string());
-  print_banner(tally, state_file.parent_path(), address);
+  print_banner(tally, service, state_file.parent_path(), address);
   server.run();
   return 0;
 }

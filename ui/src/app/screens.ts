@@ -1,6 +1,8 @@
 // The window's screens, in the order of the navigation. A screen is one folder under src/
 // with a component; adding one is adding its line here (see ui/README.md).
 import type { ComponentType } from "react";
+import { AccountScreen } from "../account/AccountScreen";
+import { ConvertScreen } from "../convert/ConvertScreen";
 import { ImportScreen } from "../import/ImportScreen";
 
 export interface Screen {
@@ -11,4 +13,6 @@ export interface Screen {
 
 export const SCREENS: Screen[] = [
   { id: "import", label: "Send a statement", component: ImportScreen },
+  { id: "convert", label: "Convert a PDF", component: ConvertScreen },
+  { id: "account", label: "Account", component: AccountScreen },
 ];
