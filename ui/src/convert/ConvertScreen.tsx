@@ -236,7 +236,7 @@ function ExportBox({ opened }: { opened: Opened }) {
         Workbook name
       </label>
       <div className="export-row">
-        <input id="export-name" value={fileName} onChange={(e) => setFileName(e.target.value)} placeholder="made from the bank's name" />
+        <input id="export-name" type="text" value={fileName} onChange={(e) => setFileName(e.target.value)} placeholder="made from the bank's name" />
         <span className="muted">.xlsx</span>
         <button type="button" onClick={() => void save()} disabled={busy || !hasRows(opened.reply.smartData)}>
           {busy ? "Saving…" : "Export to Excel"}
