@@ -61,7 +61,8 @@ Json BridgeState::refresh_config() {
     config_ = config;
     config_stamp_ = clock_->now();
   }
-  store_.set_config(config);
+  // Kept in memory for this run either way; a failed save shows as the status's store error.
+  static_cast<void>(store_.set_config(config));
   return config;
 }
 
@@ -80,13 +81,13 @@ void BridgeState::set_selected_company(const std::string& name) {
   selected_company_ = name;
 }
 
-int BridgeState::_tally_port() const {
+int BridgeState::tally_port() const {
   int port = store_.tally_port();
   return port == 0 ? app::TALLY_PORT : port;
 }
 
-tally::TallyClient BridgeState::_client() const {
-  return tally::TallyClient(tally_host_, _tally_port(), 60.0, selected_company());
+tally::TallyClient BridgeState::client() const {
+  return tally::TallyClient(tally_host_, tally_port(), 60.0, selected_company());
 }
 
 TallyStatus BridgeState::tally_status() const {
@@ -105,18 +106,18 @@ void BridgeState::set_tally_status(const TallyStatus& status) {
   status_stamp_ = clock_->now();
 }
 
-TallyStatus BridgeState::_tally_state(bool force) {
+TallyStatus BridgeState::tally_state(bool force) {
   if (!force) {
     std::lock_guard<std::mutex> lock(status_mutex_);
     if (status_stamp_ != 0 && clock_->now() - status_stamp_ < TALLY_STATUS_MAX_AGE) return status_;
   }
-  tally::TallyClient client = _client();
+  tally::TallyClient gateway = client();
   TallyStatus fresh;
-  fresh.port = client.base_url();
-  fresh.reachable = client.ping();
+  fresh.port = gateway.base_url();
+  fresh.reachable = gateway.ping();
   if (fresh.reachable) {
     try {
-      fresh.company = client.current_company();
+      fresh.company = gateway.current_company();
     } catch (const tally::TallyError&) {
       fresh.company.reset();
     }

@@ -99,9 +99,9 @@ class BridgeState {
   void set_selected_company(const std::string& name);
 
   // The store's TallyPrime port, or TALLY_PORT when it keeps none.
-  int _tally_port() const;
+  int tally_port() const;
   // A new client for that port and the selected company, with the client's other defaults.
-  tally::TallyClient _client() const;
+  tally::TallyClient client() const;
 
   // The last probe, and whether any probe has finished since set-up. Never waits.
   TallyStatus tally_status() const;
@@ -110,7 +110,7 @@ class BridgeState {
   void set_tally_status(const TallyStatus& status);
   // The status: the last probe when it is younger than TALLY_STATUS_MAX_AGE and `force` is
   // false; else a new probe (health check, then the company in front). Never throws.
-  TallyStatus _tally_state(bool force);
+  TallyStatus tally_state(bool force);
 
   // The cached ledger and voucher-type lists.
   TallyLists& lists() { return lists_; }
@@ -118,7 +118,7 @@ class BridgeState {
   // Marks the reconciliation list stale (after an import or a change of company), so that its
   // next read fetches afresh: the list keeps the generation it was read at and compares it
   // with recon_generation().
-  void _recon_cache_stale() { recon_generation_.fetch_add(1); }
+  void recon_cache_stale() { recon_generation_.fetch_add(1); }
   std::uint64_t recon_generation() const { return recon_generation_.load(); }
 
   // --- The window ---
@@ -164,7 +164,7 @@ class BridgeState {
   TallyLists lists_;
   std::filesystem::path downloads_;
   std::unique_ptr<service::Account> account_;
-  std::atomic<std::uint64_t> recon_generation_{0};  // raised by each _recon_cache_stale
+  std::atomic<std::uint64_t> recon_generation_{0};  // raised by each recon_cache_stale
 };
 
 }  // namespace ov::bridge

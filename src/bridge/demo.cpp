@@ -101,7 +101,10 @@ int run_demo(const DemoOptions& options) {
   service.add_converted_sample("KCB-statement-Jul-Sep-2024.pdf");
 
   app::Store store(state_file);
-  store.set_tally_port(tally.port());
+  if (!store.set_tally_port(tally.port())) {
+    std::cerr << app::APP_NAME << ": the demo cannot save its state: " << store.save_error() << "\n";
+    return 1;
+  }
   BridgeOptions bridge_options;
   bridge_options.api_base = service.base_url();
   BridgeState state(store, bridge_options);

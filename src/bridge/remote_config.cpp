@@ -83,7 +83,7 @@ Json fetch_config(const std::string& api_base, std::chrono::milliseconds timeout
   return with_effective_base(std::move(config), api_base);
 }
 
-std::array<long long, 3> _version_tuple(std::string_view version) {
+std::array<long long, 3> version_tuple(std::string_view version) {
   std::array<long long, 3> parts{0, 0, 0};
   size_t index = 0;
   while (index < parts.size()) {
@@ -96,7 +96,7 @@ std::array<long long, 3> _version_tuple(std::string_view version) {
 }
 
 bool update_required(std::string_view min_version) {
-  return _version_tuple(app::VERSION) < _version_tuple(min_version);
+  return version_tuple(app::VERSION) < version_tuple(min_version);
 }
 
 bool requires_login(const Json& config) {

@@ -23,11 +23,11 @@ std::vector<Row> TallyLists::read_through(Cache<Row>& cache, bool force, Read re
   return rows;
 }
 
-std::vector<tally::LedgerEntry> TallyLists::_ledgers(tally::TallyClient& client, bool force) {
+std::vector<tally::LedgerEntry> TallyLists::ledgers(tally::TallyClient& client, bool force) {
   return read_through(ledgers_, force, [&] { return client.list_ledgers(); });
 }
 
-std::vector<tally::VoucherTypeEntry> TallyLists::_vtypes(tally::TallyClient& client, bool force) {
+std::vector<tally::VoucherTypeEntry> TallyLists::vtypes(tally::TallyClient& client, bool force) {
   return read_through(vtypes_, force, [&] {
     auto rows = client.list_voucher_types();
     std::erase_if(rows, [](const tally::VoucherTypeEntry& row) { return row.name.empty(); });
@@ -35,12 +35,12 @@ std::vector<tally::VoucherTypeEntry> TallyLists::_vtypes(tally::TallyClient& cli
   });
 }
 
-void TallyLists::_invalidate_ledgers() {
+void TallyLists::invalidate_ledgers() {
   std::lock_guard<std::mutex> lock(ledgers_.mutex);
   ledgers_.stamp = 0;
 }
 
-void TallyLists::_invalidate_vtypes() {
+void TallyLists::invalidate_vtypes() {
   std::lock_guard<std::mutex> lock(vtypes_.mutex);
   vtypes_.stamp = 0;
 }

@@ -30,13 +30,13 @@ class TallyLists {
   // The ledger list: the cached one when it has rows and is younger than LEDGER_MAX_AGE and
   // `force` is false; else read through `client`. A non-empty read becomes the cache; an empty
   // one is returned but not kept. Throws the client's TallyError, leaving the cache as it was.
-  std::vector<tally::LedgerEntry> _ledgers(tally::TallyClient& client, bool force = false);
+  std::vector<tally::LedgerEntry> ledgers(tally::TallyClient& client, bool force = false);
   // The voucher-type list by the same rules, keeping only the types that have a name.
-  std::vector<tally::VoucherTypeEntry> _vtypes(tally::TallyClient& client, bool force = false);
+  std::vector<tally::VoucherTypeEntry> vtypes(tally::TallyClient& client, bool force = false);
 
   // Make a list stale: its rows stay but no unforced read returns them again.
-  void _invalidate_ledgers();
-  void _invalidate_vtypes();
+  void invalidate_ledgers();
+  void invalidate_vtypes();
 
  private:
   template <class Row>

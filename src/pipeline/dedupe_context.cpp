@@ -9,13 +9,13 @@ constexpr std::string_view kEnDash = "\u2013";
 
 std::string period_hides_note(const DateRange& shown, const DateRange& statement) {
   std::string note = "TallyPrime is currently showing only ";
-  note += _fmt_display_date(shown.from);
+  note += fmt_display_date(shown.from);
   note += kEnDash;
-  note += _fmt_display_date(shown.to);
+  note += fmt_display_date(shown.to);
   note += ", but this statement covers ";
-  note += _fmt_display_date(statement.from);
+  note += fmt_display_date(statement.from);
   note += kEnDash;
-  note += _fmt_display_date(statement.to);
+  note += fmt_display_date(statement.to);
   note +=
       ". Tally answers queries for its current period only, so it can't confirm what already exists in those "
       "months. This connector still blocks anything it has sent before, so re-importing the same statement is "
@@ -41,11 +41,11 @@ std::optional<DateRange> daybook_span(const std::vector<tally::DaybookEntry>& vo
 
 }  // namespace
 
-app::ImportedKeys _local_imported(const app::Store& store, const std::string& company) {
+app::ImportedKeys local_imported(const app::Store& store, const std::string& company) {
   return store.imported_keys(company);
 }
 
-DedupeCoverage _dedupe_context(tally::TallyClient& client, const std::optional<DateRange>& range) {
+DedupeCoverage dedupe_context(tally::TallyClient& client, const std::optional<DateRange>& range) {
   DedupeCoverage coverage;
   if (!range) return coverage;
   std::vector<tally::DaybookEntry> vouchers;

@@ -36,12 +36,14 @@ std::optional<std::string> Account::login(const std::string& email, const std::s
   } catch (const SaasError& e) {
     return std::string(e.what());
   }
-  store_.set_session(result.token, result.user);
+  // A session that could not be saved lasts this run; the status shows the store error.
+  static_cast<void>(store_.set_session(result.token, result.user));
   if (check_token(result.token) == SessionCheck::rejected) return std::string(NEW_SESSION_REFUSED);
   return std::nullopt;
 }
 
-void Account::logout() { store_.clear_session(); }
+// Signed out in memory at once; a failed save shows as the status's store error.
+void Account::logout() { static_cast<void>(store_.clear_session()); }
 
 SessionCheck Account::refresh_session() { return check_token(store_.token()); }
 
@@ -61,10 +63,10 @@ SessionCheck Account::check_token(const std::string& token) {
   } catch (const SaasError&) {
     return SessionCheck::unreachable;  // the next re-check asks again
   }
-  if (!session) return store_.clear_session_if(token) ? SessionCheck::rejected : SessionCheck::superseded;
+  if (!session) return store_.clear_session_if(token).changed ? SessionCheck::rejected : SessionCheck::superseded;
   auto user = session->find("user");
   if (user != session->end() && has_members(*user)) {
-    if (!store_.set_session_if(token, *user)) return SessionCheck::superseded;
+    if (!store_.set_session_if(token, *user).changed) return SessionCheck::superseded;
   } else if (store_.token() != token) {
     return SessionCheck::superseded;
   }
@@ -118,7 +120,7 @@ BrowserFinish Account::finish_browser_sign_in(const std::string& code) {
     return finish;
   }
   if (!token) return finish;
-  store_.set_session(*token, std::nullopt);
+  static_cast<void>(store_.set_session(*token, std::nullopt));  // as at login
   if (check_token(*token) == SessionCheck::rejected) {
     finish.explanation = NEW_SESSION_REFUSED;
     return finish;

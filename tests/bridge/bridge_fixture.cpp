@@ -22,7 +22,7 @@ void BridgeTest::SetUp() {
   tally_.load_fixture_file(sim::TallySimulator::fixture_path("trading"));
   tally_.start(0);
   store_ = std::make_unique<app::Store>(dir_.path() / "state.json");
-  store_->set_tally_port(tally_.port());
+  EXPECT_TRUE(store_->set_tally_port(tally_.port()));
 
   BridgeOptions options;
   options.api_base = service_.base_url();

@@ -77,11 +77,11 @@ TEST_F(ImportSendTest, SixtyRowsGoInThreeBatchesAndAreRecordedOnce) {
 
   const auto records = store_->vouchers(kCompany);
   ASSERT_EQ(records.size(), 60u);
-  EXPECT_EQ(records[0]["bankLedger"], kBank);
-  EXPECT_EQ(records[0]["accountHolder"], "Account Holder");
-  EXPECT_EQ(records[0]["ledger"], "Kumar Suppliers");
-  EXPECT_EQ(records[0]["voucherType"], "Payment");
-  EXPECT_TRUE(std::regex_match(records[0].value("importedAt", ""), std::regex("\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d")));
+  EXPECT_EQ(records[0].bank_ledger, kBank);
+  EXPECT_EQ(records[0].account_holder, "Account Holder");
+  EXPECT_EQ(records[0].ledger, "Kumar Suppliers");
+  EXPECT_EQ(records[0].voucher_type, "Payment");
+  EXPECT_TRUE(std::regex_match(records[0].imported_at, std::regex("\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d")));
   EXPECT_EQ(store_->imported_keys(kCompany).size(), 60u);
   EXPECT_TRUE(store_->pending_imports(kCompany).empty());
 
@@ -199,7 +199,7 @@ TEST_F(ImportSendTest, LedgersCreatedBeforeAStoppedSendAreNotCreatedAgain) {
 // The ledger masters go first and alone; when they fail, no voucher follows and nothing is parked.
 TEST_F(ImportSendTest, AFailedMastersRequestStopsTheSendBeforeAnyVoucher) {
   GatewayProxy proxy(tally_.port());
-  store_->set_tally_port(proxy.port());
+  EXPECT_TRUE(store_->set_tally_port(proxy.port()));
   const Json body = statement_body(smart_data(party_lines(30)), {{"mapping", {{"0", {{"ledger", "Acme Logistics"}}}}}});
   const std::string refused =
       "<ENVELOPE><HEADER><VERSION>1</VERSION><STATUS>1</STATUS></HEADER><BODY><DATA><IMPORTRESULT><CREATED>0</CREATED>"
@@ -275,8 +275,8 @@ TEST_F(ImportSendTest, ABatchPartlyRejectedIsReadBackAndTheSendStopsThere) {
 
 TEST_F(ImportSendTest, ABatchWithExceptionsAndNoReasonIsRejectedWithTheCounts) {
   GatewayProxy proxy(tally_.port());
-  store_->set_tally_port(proxy.port());
-  hook_at(&pipeline::SendHooks::after_clear, 1, [&] { proxy.answer_once("<VOUCHER", import_reply(0, 0, 1)); });
+  EXPECT_TRUE(store_->set_tally_port(proxy.port()));
+  hook_at(&pipeline::SendHooks::after_record, 1, [&] { proxy.answer_once("<VOUCHER", import_reply(0, 0, 1)); });
   const Json reply = import(statement_body(smart_data(party_lines(60))));
   EXPECT_EQ(reply["created"], 25);
   EXPECT_EQ(reply["batches"], 2);
@@ -292,7 +292,7 @@ TEST_F(ImportSendTest, ABatchWithExceptionsAndNoReasonIsRejectedWithTheCounts) {
 // the batch stays parked. The next import settles it first and sends only what is missing.
 TEST_F(ImportSendTest, ALostConnectionLeavesTheBatchParkedAndTheNextImportSettlesIt) {
   auto hooks = std::make_shared<pipeline::SendHooks>();
-  hooks->after_clear = [&](int batch) {
+  hooks->after_record = [&](int batch) {
     if (batch == 1) tally_.set_fault(sim::Fault::crash_mid_batch(10));
   };
   hooks->after_failed_post = [&](int) { tally_.set_fault(sim::Fault::port_closed()); };
@@ -332,7 +332,7 @@ TEST_F(ImportSendTest, ALostConnectionLeavesTheBatchParkedAndTheNextImportSettle
 // lie outside the period TallyPrime shows, so its Day Book cannot catch a second post either.
 TEST_F(ImportSendTest, ParkedVouchersThatCannotBeVerifiedBlockTheImport) {
   GatewayProxy proxy(tally_.port());
-  store_->set_tally_port(proxy.port());
+  EXPECT_TRUE(store_->set_tally_port(proxy.port()));
   const Json body = statement_body(smart_data(party_lines(30, [](int i) { return std::to_string(1 + i % 28) + "/02/24"; })));
   // Batch 1 lands in full, but its answer says nothing was created, and the read-back fails.
   proxy.answer_once("<VOUCHER", import_reply(0, 0, 0), true);

@@ -21,7 +21,7 @@ TEST(VersionTuple, ReadsThreeWholeNumbers) {
       {"4.x", {4, 0, 0}},         {" 4 . 6 ", {4, 6, 0}}, {"", {0, 0, 0}},        {"v4.5", {0, 5, 0}},
       {"4..5", {4, 0, 5}},        {"+4.1", {4, 1, 0}},    {"-4.1", {0, 1, 0}},    {"99999999999999999999.1", {0, 1, 0}},
   };
-  for (const auto& c : cases) EXPECT_EQ(_version_tuple(c.text), c.parts) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(version_tuple(c.text), c.parts) << c.text;
 }
 
 TEST(UpdateRequired, ComparesWithThisVersion) {
@@ -138,7 +138,7 @@ TEST_F(RemoteConfigTest, RefreshKeepsTheRecordInTheStore) {
 }
 
 TEST_F(RemoteConfigTest, AStoredConfigurationIsRefreshedAtTheFirstRead) {
-  store_->set_config(Json{{"message", "from last run"}, {"effectiveApiBase", "https://old.example.com"}});
+  EXPECT_TRUE(store_->set_config(Json{{"message", "from last run"}, {"effectiveApiBase", "https://old.example.com"}}));
   BridgeOptions options;
   options.api_base = service_.base_url();
   options.clock = clock_;

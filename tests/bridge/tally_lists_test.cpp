@@ -11,12 +11,12 @@ class TallyListsTest : public BridgeTest {
   int ledger_reads() const { return tally_.count_requests(sim::RequestKind::collection, "OV_Ledgers"); }
   int vtype_reads() const { return tally_.count_requests(sim::RequestKind::collection, "OV_VTypes"); }
   std::vector<tally::LedgerEntry> ledgers(bool force = false) {
-    tally::TallyClient client = state_->_client();
-    return state_->lists()._ledgers(client, force);
+    tally::TallyClient client = state_->client();
+    return state_->lists().ledgers(client, force);
   }
   std::vector<tally::VoucherTypeEntry> vtypes(bool force = false) {
-    tally::TallyClient client = state_->_client();
-    return state_->lists()._vtypes(client, force);
+    tally::TallyClient client = state_->client();
+    return state_->lists().vtypes(client, force);
   }
   // The next gateway request gets a reply that lists nothing.
   void next_reply_empty() { tally_.set_fault(sim::Fault::scripted_reply("<ENVELOPE></ENVELOPE>")); }
@@ -66,12 +66,12 @@ TEST_F(TallyListsTest, AFailedReadLeavesTheListAndItsStamp) {
 TEST_F(TallyListsTest, InvalidatingMakesOnlyThatListStale) {
   ledgers();
   vtypes();
-  state_->lists()._invalidate_ledgers();
+  state_->lists().invalidate_ledgers();
   ledgers();
   vtypes();
   EXPECT_EQ(ledger_reads(), 2);
   EXPECT_EQ(vtype_reads(), 1);
-  state_->lists()._invalidate_vtypes();
+  state_->lists().invalidate_vtypes();
   vtypes();
   EXPECT_EQ(vtype_reads(), 2);
 }
@@ -112,34 +112,34 @@ TEST_F(TallyListsTest, RecheckThatFindsNothingKeepsTheCachedLedgers) {
 }
 
 TEST_F(TallyListsTest, StatusProbeIsCachedUnlessForced) {
-  state_->_tally_state(false);
+  state_->tally_state(false);
   int probes = tally_.count_requests(sim::RequestKind::function);
   clock_->advance(TALLY_STATUS_MAX_AGE - 1);
-  state_->_tally_state(false);
+  state_->tally_state(false);
   EXPECT_EQ(tally_.count_requests(sim::RequestKind::function), probes);
-  state_->_tally_state(true);
+  state_->tally_state(true);
   EXPECT_GT(tally_.count_requests(sim::RequestKind::function), probes);
   int forced = tally_.count_requests(sim::RequestKind::function);
   clock_->advance(TALLY_STATUS_MAX_AGE);
-  state_->_tally_state(false);
+  state_->tally_state(false);
   EXPECT_GT(tally_.count_requests(sim::RequestKind::function), forced);
 }
 
 TEST_F(TallyListsTest, ProbeAimsAtTheSelectedCompanyAndReportsNoneWhenNoneIsOpen) {
   state_->set_selected_company("Sharma & Sons Traders");
-  EXPECT_EQ(state_->_client().company(), "Sharma & Sons Traders");
-  EXPECT_EQ(state_->_client().port(), tally_.port());
+  EXPECT_EQ(state_->client().company(), "Sharma & Sons Traders");
+  EXPECT_EQ(state_->client().port(), tally_.port());
   tally_.set_current_company("");
-  TallyStatus s = state_->_tally_state(true);
+  TallyStatus s = state_->tally_state(true);
   EXPECT_TRUE(s.reachable);
   EXPECT_FALSE(s.company.has_value());
 }
 
 TEST_F(TallyListsTest, PortFallsBackToTheDefault) {
-  store_->set_tally_port(0);
-  EXPECT_EQ(state_->_tally_port(), 9000);
-  store_->set_tally_port(9123);
-  EXPECT_EQ(state_->_tally_port(), 9123);
+  EXPECT_TRUE(store_->set_tally_port(0));
+  EXPECT_EQ(state_->tally_port(), 9000);
+  EXPECT_TRUE(store_->set_tally_port(9123));
+  EXPECT_EQ(state_->tally_port(), 9123);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(SendBatchesTest, RowsAreCutIntoBatchesOfTwentyFive) {
     SendHooks hooks;
     hooks.after_park = [&](int) { parked.push_back(store().pending_imports(kCompany).size()); };
     SendResult result = send(statement_rows(c.rows), &hooks);
-    EXPECT_EQ(result.batchesTotal, c.batches_total) << c.rows;
+    EXPECT_EQ(result.batches_total, c.batches_total) << c.rows;
     EXPECT_EQ(result.batches, c.batches_total) << c.rows;
     EXPECT_EQ(parked, c.parked_per_batch) << c.rows;
     EXPECT_EQ(imports_posted(), c.batches_total) << c.rows;
@@ -55,8 +55,8 @@ TEST_F(SendBatchesTest, CleanRunRecordsEveryVoucherAndLeavesNothingParked) {
   EXPECT_EQ(result.created, 60);
   EXPECT_EQ(result.sent, 60);
   EXPECT_EQ(result.batches, 3);
-  EXPECT_EQ(result.batchesTotal, 3);
-  EXPECT_EQ(result.ledgersCreated, 0);
+  EXPECT_EQ(result.batches_total, 3);
+  EXPECT_EQ(result.ledgers_created, 0);
   EXPECT_FALSE(result.stopped);
   EXPECT_TRUE(result.issues.empty());
   EXPECT_EQ(result.to_json(), Json({{"created", 60}, {"sent", 60}, {"ledgersCreated", 0}, {"issues", Json::array()},
@@ -66,14 +66,15 @@ TEST_F(SendBatchesTest, CleanRunRecordsEveryVoucherAndLeavesNothingParked) {
 
   const auto records = store().vouchers(kCompany);
   ASSERT_EQ(records.size(), 60u);
-  EXPECT_EQ(records[0]["remoteId"], rows[0].remote_id);
-  EXPECT_FALSE(records[0].contains("fingerprint"));
+  EXPECT_EQ(records[0].remote_id, rows[0].remote_id);
+  EXPECT_EQ(records[0].narration, rows[0].narration);
+  EXPECT_FALSE(records[0].imported_at.empty());
   EXPECT_EQ(store().imported_keys(kCompany).size(), 60u);
   // The books hold each voucher under the id the connector recorded.
   EXPECT_EQ(sim_.vouchers_with_remote_id(kCompany, rows[59].remote_id).size(), 1u);
 }
 
-TEST_F(SendBatchesTest, EachBatchIsParkedBeforePostingAndRecordedBeforeClearing) {
+TEST_F(SendBatchesTest, EachBatchIsParkedBeforePostingAndRecordedAndClearedInOneSave) {
   const auto rows = statement_rows(30);
   std::vector<std::string> seen;
   auto state = [&](const char* point, int batch) {
@@ -86,12 +87,10 @@ TEST_F(SendBatchesTest, EachBatchIsParkedBeforePostingAndRecordedBeforeClearing)
   hooks.after_park = [&](int b) { state("park", b); };
   hooks.after_post = [&](int b) { state("post", b); };
   hooks.after_record = [&](int b) { state("record", b); };
-  hooks.after_clear = [&](int b) { state("clear", b); };
   send(rows, &hooks);
   EXPECT_THAT(seen, ElementsAre("park1 parked=25 books=0 recorded=0", "post1 parked=25 books=25 recorded=0",
-                                "record1 parked=25 books=25 recorded=25", "clear1 parked=0 books=25 recorded=25",
-                                "park2 parked=5 books=25 recorded=25", "post2 parked=5 books=30 recorded=25",
-                                "record2 parked=5 books=30 recorded=30", "clear2 parked=0 books=30 recorded=30"));
+                                "record1 parked=0 books=25 recorded=25", "park2 parked=5 books=25 recorded=25",
+                                "post2 parked=5 books=30 recorded=25", "record2 parked=0 books=30 recorded=30"));
 }
 
 TEST_F(SendBatchesTest, ProgressCountsConfirmedVouchersWhileSending) {
@@ -99,7 +98,7 @@ TEST_F(SendBatchesTest, ProgressCountsConfirmedVouchersWhileSending) {
   std::vector<std::string> seen;
   SendHooks hooks;
   hooks.after_park = [&](int) {
-    Progress p = PROGRESS();
+    Progress p = progress_snapshot();
     seen.push_back(std::string(p.active ? "active " : "idle ") + p.stage + " " + std::to_string(p.done) + "/" +
                    std::to_string(p.total));
     EXPECT_TRUE(p.at.has_value());
@@ -127,13 +126,13 @@ TEST_F(SendBatchesTest, PartlyRejectedBatchIsReadBackAndTheSendStops) {
   EXPECT_TRUE(store().pending_imports(kCompany).empty());
   const auto records = store().vouchers(kCompany);
   EXPECT_EQ(records.size(), 45u);
-  for (const auto& r : records) EXPECT_NE(r["ledger"], "X");
+  for (const auto& r : records) EXPECT_NE(r.ledger, "X");
   EXPECT_EQ(store().imported_keys(kCompany).size(), 45u);
 }
 
 TEST_F(SendBatchesTest, BatchWithAnExceptionAndNoReasonIsRejected) {
   SendHooks hooks;
-  hooks.after_clear = [&](int batch) {
+  hooks.after_record = [&](int batch) {
     if (batch == 1) sim_.set_fault(sim::Fault::scripted_reply(import_reply(0, 0, 1)));
   };
   SendResult result = send(statement_rows(60), &hooks);
@@ -149,7 +148,7 @@ TEST_F(SendBatchesTest, BatchWithAnExceptionAndNoReasonIsRejected) {
 
 TEST_F(SendBatchesTest, FailedReadBackLeavesTheBatchParked) {
   SendHooks hooks;
-  hooks.after_clear = [&](int batch) {
+  hooks.after_record = [&](int batch) {
     if (batch == 1) sim_.set_fault(sim::Fault::scripted_reply(import_reply(3, 0, 0)));
   };
   hooks.after_post = [&](int batch) {
@@ -166,7 +165,7 @@ TEST_F(SendBatchesTest, FailedReadBackLeavesTheBatchParked) {
 TEST_F(SendBatchesTest, ConnectionLostWhileTallyStaysAwayThenSettledLater) {
   const auto rows = statement_rows(60);
   SendHooks hooks;
-  hooks.after_clear = [&](int batch) {
+  hooks.after_record = [&](int batch) {
     if (batch == 1) sim_.set_fault(sim::Fault::crash_mid_batch(10));
   };
   hooks.after_failed_post = [&](int) { sim_.set_fault(sim::Fault::port_closed()); };
@@ -186,19 +185,19 @@ TEST_F(SendBatchesTest, ConnectionLostWhileTallyStaysAwayThenSettledLater) {
   // TallyPrime is back: ten of the 25 got in before the connection dropped.
   sim_.clear_faults();
   auto tally = client();
-  auto issues = settle_pending(tally, store(), kCompany, recorder());
+  auto issues = settle_pending(tally, store(), kCompany);
   ASSERT_EQ(codes(issues), std::vector<std::string>{"PARTIAL_IMPORT"});
   EXPECT_EQ(issues[0].title, "10 of 25 vouchers got into Tally before it stopped");
   EXPECT_THAT(issues[0].why, ::testing::HasSubstr("The other 15 did not get in."));
   EXPECT_TRUE(store().pending_imports(kCompany).empty());
   EXPECT_EQ(store().vouchers(kCompany).size(), 35u);
   EXPECT_EQ(store().imported_keys(kCompany).size(), 35u);
-  EXPECT_TRUE(settle_pending(tally, store(), kCompany, recorder()).empty());
+  EXPECT_TRUE(settle_pending(tally, store(), kCompany).empty());
 }
 
 TEST_F(SendBatchesTest, ConnectionLostAndTallyBackAtOnceIsSettledInTheSameSend) {
   SendHooks hooks;
-  hooks.after_clear = [&](int batch) {
+  hooks.after_record = [&](int batch) {
     if (batch == 1) sim_.set_fault(sim::Fault::crash_mid_batch(10));
   };
   SendResult result = send(statement_rows(60), &hooks);
@@ -213,20 +212,17 @@ TEST_F(SendBatchesTest, ConnectionLostAndTallyBackAtOnceIsSettledInTheSameSend) 
   EXPECT_EQ(vouchers_in_books(), 35);
 }
 
-TEST_F(SendBatchesTest, SettlingAfterACrashBetweenRecordingAndClearingRecordsNothingTwice) {
+TEST_F(SendBatchesTest, AnEndRightAfterRecordingLeavesTheBatchRecordedAndNothingParked) {
   const auto rows = statement_rows(25);
   SendHooks hooks;
   hooks.after_record = [](int) { throw std::runtime_error("the process ends here"); };
   EXPECT_THROW(send(rows, &hooks), std::runtime_error);
-  ASSERT_EQ(store().pending_imports(kCompany).size(), 25u);
-  ASSERT_EQ(store().vouchers(kCompany).size(), 25u);
-
+  app::Store on_disk(store().path());
+  EXPECT_TRUE(on_disk.pending_imports(kCompany).empty());
+  EXPECT_EQ(on_disk.vouchers(kCompany).size(), 25u);
+  EXPECT_EQ(on_disk.imported_keys(kCompany).size(), 25u);
   auto tally = client();
-  auto issues = settle_pending(tally, store(), kCompany, recorder());
-  EXPECT_EQ(codes(issues), std::vector<std::string>{"PARTIAL_IMPORT"});
-  EXPECT_TRUE(store().pending_imports(kCompany).empty());
-  EXPECT_EQ(store().vouchers(kCompany).size(), 25u);
-  EXPECT_EQ(store().imported_keys(kCompany).size(), 25u);
+  EXPECT_TRUE(settle_pending(tally, store(), kCompany).empty());
 }
 
 TEST_F(SendBatchesTest, SettlingParkedRecords) {
@@ -245,32 +241,31 @@ TEST_F(SendBatchesTest, SettlingParkedRecords) {
   for (const auto& c : cases) {
     sim_.reset();
     const auto rows = statement_rows(25);
-    std::vector<Json> parked;
+    std::vector<app::ParkedRecord> parked;
     for (const auto& r : rows) parked.push_back(park(r));
-    store().park_pending(kCompany, parked);
+    EXPECT_TRUE(store().park_pending(kCompany, parked));
     if (c.landed > 0) {
       auto tally = client();
       tally.import_data(build(std::vector<voucher::Transaction>(rows.begin(), rows.begin() + c.landed)));
     }
     if (c.tally_closed) sim_.set_fault(sim::Fault::port_closed());
-    std::vector<Json> recorded;
+    const size_t recorded_before = store().vouchers(kCompany).size();
     auto tally = client();
-    auto issues = settle_pending(tally, store(), kCompany,
-                                 [&](const std::vector<Json>& r) { recorded.insert(recorded.end(), r.begin(), r.end()); });
+    auto issues = settle_pending(tally, store(), kCompany);
     EXPECT_EQ(codes(issues), c.codes) << c.name;
-    EXPECT_EQ(recorded.size(), static_cast<size_t>(c.landed)) << c.name;
+    EXPECT_EQ(store().vouchers(kCompany).size() - recorded_before, static_cast<size_t>(c.landed)) << c.name;
     EXPECT_EQ(store().pending_imports(kCompany).size(), c.still_parked) << c.name;
     if (c.tally_closed) {
       EXPECT_THAT(issues[0].why, ::testing::HasSubstr("these 25 vouchers")) << c.name;
     }
-    store().clear_pending(kCompany, [&] {
+    EXPECT_TRUE(store().clear_pending(kCompany, [&] {
       std::vector<std::string> ids;
       for (const auto& r : rows) ids.push_back(r.remote_id);
       return ids;
-    }());
+    }()));
   }
   auto tally = client();
-  EXPECT_TRUE(settle_pending(tally, store(), kCompany, recorder()).empty()) << "nothing parked";
+  EXPECT_TRUE(settle_pending(tally, store(), kCompany).empty()) << "nothing parked";
 }
 
 TEST_F(SendBatchesTest, LedgerMasters) {
@@ -304,7 +299,7 @@ TEST_F(SendBatchesTest, LedgerMasters) {
     auto rows = statement_rows(10);
     for (auto& r : rows) r.ledger = "New Party";
     SendResult result = send(rows, nullptr, *c.masters);
-    EXPECT_EQ(result.ledgersCreated, c.ledgers_created) << c.name;
+    EXPECT_EQ(result.ledgers_created, c.ledgers_created) << c.name;
     EXPECT_EQ(result.stopped, c.stopped) << c.name;
     EXPECT_EQ(codes(result.issues), c.codes) << c.name;
     EXPECT_EQ(result.created, c.stopped ? 0 : 10) << c.name;
@@ -317,7 +312,7 @@ TEST_F(SendBatchesTest, LedgerMasters) {
 TEST_F(SendBatchesTest, CopiesOfRequestsAndRepliesAreKept) {
   const auto rows = statement_rows(30);
   SendHooks hooks;
-  hooks.after_clear = [&](int batch) {
+  hooks.after_record = [&](int batch) {
     if (batch == 1) sim_.set_fault(sim::Fault::port_closed());
   };
   send(rows, &hooks);

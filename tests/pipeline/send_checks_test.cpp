@@ -63,7 +63,7 @@ TEST(UnderTest, WalksUpTheGroupTree) {
       {"A", &cycle, false},                    // a cycle ends the walk
       {"Unknown", &kGroups, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(_under(c.group, *c.parents, BANK_GROUPS), c.under) << c.group;
+  for (const auto& c : cases) EXPECT_EQ(under(c.group, *c.parents, BANK_GROUPS), c.under) << c.group;
 }
 
 TEST(DataChecksTest, BankLedger) {

@@ -58,13 +58,13 @@ TEST(ResolveColumns, ScoresKeywordsAndPrefersTheLeftmostOfEqualScores) {
 
 TEST(ResolveColumns, ShortKeywordsMatchOnlyWholeWords) {
   // "cr" inside "Description" and "dr" inside "Withdrawal" do not count as words.
-  EXPECT_EQ(_match_index(lower({"Description"}), std::vector<std::string_view>{"cr"}, {}), std::nullopt);
-  EXPECT_EQ(_match_index(lower({"Withdrawal"}), std::vector<std::string_view>{"dr"}, {}), std::nullopt);
-  EXPECT_EQ(_match_index(lower({"Amount (Dr)"}), std::vector<std::string_view>{"dr"}, {}), 0);
-  EXPECT_EQ(_find_index(lower({"x", "y"}), std::vector<std::string_view>{"date"}, 7, {}), 7);
+  EXPECT_EQ(match_index(lower({"Description"}), std::vector<std::string_view>{"cr"}, {}), std::nullopt);
+  EXPECT_EQ(match_index(lower({"Withdrawal"}), std::vector<std::string_view>{"dr"}, {}), std::nullopt);
+  EXPECT_EQ(match_index(lower({"Amount (Dr)"}), std::vector<std::string_view>{"dr"}, {}), 0);
+  EXPECT_EQ(find_index(lower({"x", "y"}), std::vector<std::string_view>{"date"}, 7, {}), 7);
   // Only the first matching keyword scores: "withdrawal" (10) is never tried after "debit".
   EXPECT_EQ(
-      _match_index(lower({"Debit Withdrawal", "Withdrawal"}), std::vector<std::string_view>{"debit", "withdrawal"}, {}),
+      match_index(lower({"Debit Withdrawal", "Withdrawal"}), std::vector<std::string_view>{"debit", "withdrawal"}, {}),
       1);
 }
 
@@ -82,16 +82,16 @@ TEST(ResolveColumns, DefaultsNeverReadAnotherFieldsColumn) {
 
 TEST(IsDescending, CountsNeighbouringPairs) {
   using V = std::vector<std::string>;
-  EXPECT_FALSE(_is_descending(V{}));
-  EXPECT_FALSE(_is_descending(V{"20240105"}));
-  EXPECT_TRUE(_is_descending(V{"20240105", "20240104", "20240104", "20240101"}));
-  EXPECT_FALSE(_is_descending(V{"20240101", "20240102", "20240102", "20240105"}));
-  EXPECT_FALSE(_is_descending(V{"20240105", "20240101", "20240103"}));  // one down, one up
+  EXPECT_FALSE(is_descending(V{}));
+  EXPECT_FALSE(is_descending(V{"20240105"}));
+  EXPECT_TRUE(is_descending(V{"20240105", "20240104", "20240104", "20240101"}));
+  EXPECT_FALSE(is_descending(V{"20240101", "20240102", "20240102", "20240105"}));
+  EXPECT_FALSE(is_descending(V{"20240105", "20240101", "20240103"}));  // one down, one up
   // Only the first twelve dates are read.
   V dates = {"20240112", "20240111", "20240110", "20240109", "20240108", "20240107",
              "20240106", "20240105", "20240104", "20240103", "20240102", "20240101"};
   for (int k = 0; k < 20; ++k) dates.push_back("2025" + std::to_string(1000 + k));
-  EXPECT_TRUE(_is_descending(dates));
+  EXPECT_TRUE(is_descending(dates));
 }
 
 TEST(CellText, WritesEveryJsonTypeAsText) {
