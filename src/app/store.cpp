@@ -1,6 +1,8 @@
 #include "app/store.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <string_view>
@@ -56,11 +58,14 @@ struct Store::Impl {
   std::string protected_for GUARDED_BY(mu);
   std::string protected_token GUARDED_BY(mu);
   size_t last_size GUARDED_BY(mu) = 0;  // length of the last text written, to size the next one
+  bool damaged GUARDED_BY(mu) = false;  // the file on disk did not read whole and is still there
+  std::string damage_notice GUARDED_BY(mu);
   mutable util::Mutex view_mu;  // never held across file work
   std::shared_ptr<const SessionView> view GUARDED_BY(view_mu) = std::make_shared<SessionView>();
 
   void load() REQUIRES(mu);
   bool save() REQUIRES(mu);
+  std::optional<std::string> set_aside_damaged() REQUIRES(mu);
   std::string stored_token() REQUIRES(mu);
   void publish_view() REQUIRES(mu);
   void record_fingerprints(const std::string& key, const std::vector<std::string>& fingerprints,
@@ -68,7 +73,7 @@ struct Store::Impl {
 };
 
 void Store::Impl::publish_view() {
-  auto next = std::make_shared<SessionView>(SessionView{!state.token.empty(), optional_of(state.user), save_error});
+  auto next = std::make_shared<SessionView>(SessionView{!state.token.empty(), optional_of(state.user), save_error, damage_notice});
   util::MutexLock lock(view_mu);
   view = std::move(next);
 }
@@ -77,6 +82,7 @@ void Store::Impl::load() {
   auto text = read_file(path);
   if (!text) return;
   ReadOutcome outcome = read_state(*text, state);
+  damaged = !outcome.whole;
   if (outcome.stored_token) state.token = dpapi::unprotect(*outcome.stored_token).value_or("");
   last_size = text->size();
   publish_view();
@@ -92,17 +98,62 @@ std::string Store::Impl::stored_token() {
   return protected_token;
 }
 
+namespace {
+
+// The records of a company's list (none when absent) in their typed form.
+template <class Record, class List>
+std::vector<Record> typed_records(const List* list, Record (*read)(const Json&)) {
+  std::vector<Record> out;
+  if (!list) return out;
+  out.reserve(list->size());
+  for (const Json& record : *list) out.push_back(read(record));
+  return out;
+}
+
+// The time as YYYYMMDD-HHMMSS in UTC, for the name of a damaged copy.
+std::string utc_stamp() {
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date{day};
+  const hh_mm_ss time{now - day};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02u%02u-%02d%02d%02d", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> Store::Impl::set_aside_damaged() {
+  if (!damaged) return std::nullopt;
+  auto aside = path;
+  aside += ".damaged-" + utc_stamp();
+  std::error_code ec;
+  std::filesystem::rename(path, aside, ec);
+  if (ec && std::filesystem::exists(path)) return "the damaged file could not be moved aside: " + ec.message();
+  damaged = false;
+  damage_notice = "The connector's record file was damaged. It kept what it could read and saved the damaged file as " +
+                  path_text(aside) + ".";
+  return std::nullopt;
+}
+
 bool Store::Impl::save() {
-  std::optional<std::string> failure;
+  // A file that did not read whole is moved aside first, never written over.
+  std::optional<std::string> failure = set_aside_damaged();
   size_t written = 0;
-  try {
-    std::string text = write_state(state, stored_token(), last_size);
-    auto temp = path;
-    temp += ".tmp";
-    failure = platform::replace_file_durably(path, temp, text);
-    written = text.size();
-  } catch (const std::exception& e) {
-    failure = e.what();
+  if (!failure) {
+    try {
+      std::string text = write_state(state, stored_token(), last_size);
+      auto temp = path;
+      temp += ".tmp";
+      failure = platform::replace_file_durably(path, temp, text);
+      written = text.size();
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
   }
   if (failure) {
     save_error = path_text(path) + " — " + *failure;
@@ -139,6 +190,11 @@ bool Store::save() {
 std::string Store::save_error() const {
   util::MutexLock lock(impl_->mu);
   return impl_->save_error;
+}
+
+std::string Store::damage_notice() const {
+  util::MutexLock lock(impl_->mu);
+  return impl_->damage_notice;
 }
 
 SessionView Store::session_view() const {
@@ -263,12 +319,7 @@ bool Store::record_imports(const std::string& company, const std::vector<std::st
 
 std::vector<VoucherRecord> Store::vouchers(const std::string& company) const {
   util::MutexLock lock(impl_->mu);
-  const VoucherList* list = impl_->state.vouchers.find(company_key(company));
-  if (!list) return {};
-  std::vector<VoucherRecord> out;
-  out.reserve(list->size());
-  for (const Json& record : *list) out.push_back(voucher_record_from(record));
-  return out;
+  return typed_records(impl_->state.vouchers.find(company_key(company)), voucher_record_from);
 }
 
 bool Store::record_vouchers(const std::string& company, const std::vector<VoucherRecord>& records) {
@@ -334,14 +385,22 @@ Store::VoucherUpdate Store::update_vouchers(const std::string& company, const st
   return outcome;
 }
 
+std::vector<std::string> Store::companies() const {
+  util::MutexLock lock(impl_->mu);
+  std::vector<std::string> names;
+  std::unordered_set<std::string> seen;
+  auto add = [&](const std::string& key) {
+    if (seen.insert(key).second) names.push_back(key == "_" ? "" : key);
+  };
+  for (const auto& [key, list] : impl_->state.imported) add(key);
+  for (const auto& [key, list] : impl_->state.vouchers) add(key);
+  for (const auto& [key, list] : impl_->state.pending) add(key);
+  return names;
+}
+
 std::vector<ParkedRecord> Store::pending_imports(const std::string& company) const {
   util::MutexLock lock(impl_->mu);
-  const PendingList* list = impl_->state.pending.find(company_key(company));
-  if (!list) return {};
-  std::vector<ParkedRecord> out;
-  out.reserve(list->size());
-  for (const Json& record : *list) out.push_back(parked_record_from(record));
-  return out;
+  return typed_records(impl_->state.pending.find(company_key(company)), parked_record_from);
 }
 
 bool Store::park_pending(const std::string& company, const std::vector<ParkedRecord>& records) {

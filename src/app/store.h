@@ -32,6 +32,7 @@ struct SessionView {
   bool has_token = false;
   std::optional<Json> user;
   std::string save_error;
+  std::string damage_notice;  // see Store::damage_notice()
 };
 
 class Store {
@@ -49,6 +50,10 @@ class Store {
   [[nodiscard]] bool save();
   // "" after a successful save, else "<path> — <reason>".
   std::string save_error() const;
+  // A state file that did not read whole is moved aside as "state.json.damaged-<time>" by the
+  // first save, so that nothing it held is lost; then this names where the copy is, for the
+  // user. "" otherwise.
+  std::string damage_notice() const;
 
   std::string token() const;
   std::optional<Json> user() const;
@@ -106,6 +111,10 @@ class Store {
   // parked, in memory either: a batch whose park is not on disk must not be posted.
   [[nodiscard]] bool park_pending(const std::string& company, const std::vector<ParkedRecord>& records);
   [[nodiscard]] bool clear_pending(const std::string& company, const std::vector<std::string>& remote_ids);
+
+  // Every company name the file keeps records under (fingerprints, voucher records or parked
+  // records), each once; "" for the records of no company.
+  std::vector<std::string> companies() const;
 
   const std::filesystem::path& path() const;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pipeline/text_fold.h"
+
 namespace ov::pipeline {
 namespace {
 
@@ -41,8 +43,18 @@ std::optional<DateRange> daybook_span(const std::vector<tally::DaybookEntry>& vo
 
 }  // namespace
 
+std::vector<std::string> spellings_in_store(const app::Store& store, const std::string& company) {
+  const std::string wanted = fold_lower(trim_spaces(company));
+  std::vector<std::string> names = {company};
+  for (const std::string& name : store.companies())
+    if (name != company && !name.empty() && fold_lower(trim_spaces(name)) == wanted) names.push_back(name);
+  return names;
+}
+
 app::ImportedKeys local_imported(const app::Store& store, const std::string& company) {
-  return store.imported_keys(company);
+  app::ImportedKeys keys;
+  for (const std::string& name : spellings_in_store(store, company)) keys.merge(store.imported_keys(name));
+  return keys;
 }
 
 DedupeCoverage dedupe_context(tally::TallyClient& client, const std::optional<DateRange>& range) {

@@ -47,7 +47,13 @@ std::string fmt_display_date(std::optional<std::string_view> text);
 // The stored form of a key: its three parts joined with "|".
 std::string fingerprint(const DuplicateKey& key);
 
-// The company's local import record: fingerprint -> the time it was recorded as sent.
+// The names the store keeps records under that name `company` in another spelling or the same
+// (trimmed, any letter case), `company` itself first. TallyPrime matches company names so, and
+// records made under a selection's own spelling must still count.
+std::vector<std::string> spellings_in_store(const app::Store& store, const std::string& company);
+
+// The company's local import record, under every spelling of its name: fingerprint -> the
+// time it was recorded as sent.
 app::ImportedKeys local_imported(const app::Store& store, const std::string& company);
 
 // Reads TallyPrime's Day Book for `range` and tells whether it covers the statement. No range:

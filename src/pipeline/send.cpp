@@ -5,6 +5,7 @@
 
 #include "diagnosis/classify.h"
 #include "diagnosis/tally_health.h"
+#include "pipeline/dedupe_context.h"
 #include "pipeline/diagnostics_files.h"
 #include "pipeline/progress.h"
 #include "pipeline/send_records.h"
@@ -121,21 +122,26 @@ ConnectionCheck connection_check(tally::TallyClient& client) {
   }
 }
 
-std::vector<Issue> company_checks(tally::TallyClient& client, const std::string& selected,
-                                  const std::optional<std::string>& current) {
+CompanyCheck company_checks(tally::TallyClient& client, const std::string& selected,
+                            const std::optional<std::string>& current) {
   std::vector<tally::CompanyEntry> loaded;
   try {
     loaded = client.list_companies();
   } catch (const tally::TallyError&) {
   }
-  if (loaded.empty() && !current) return {issue("NO_COMPANY")};
-  if (!selected.empty() && !loaded.empty()) {
+  CompanyCheck check{{}, selected.empty() ? current.value_or("") : selected};
+  if (loaded.empty() && !current) {
+    check.issues.push_back(issue("NO_COMPANY"));
+  } else if (!selected.empty() && !loaded.empty()) {
     const std::string wanted = fold_lower(trim_spaces(selected));
-    const bool open = std::any_of(loaded.begin(), loaded.end(),
-                                  [&](const auto& c) { return fold_lower(trim_spaces(c.name)) == wanted; });
-    if (!open) return {issue("COMPANY_NOT_OPEN", {.params = {{"company", selected}}})};
+    auto open = std::find_if(loaded.begin(), loaded.end(),
+                             [&](const auto& c) { return fold_lower(trim_spaces(c.name)) == wanted; });
+    if (open == loaded.end())
+      check.issues.push_back(issue("COMPANY_NOT_OPEN", {.params = {{"company", selected}}}));
+    else
+      check.company = open->name;
   }
-  return {};
+  return check;
 }
 
 Issue store_not_saving(const app::Store& store) {
@@ -150,7 +156,8 @@ struct Settled {
   size_t landed = 0;
 };
 
-Settled settle(tally::TallyClient& client, app::Store& store, const std::string& company) {
+// Settles what is parked under the one store key `company`.
+Settled settle_key(tally::TallyClient& client, app::Store& store, const std::string& company) {
   const std::vector<app::ParkedRecord> parked = store.pending_imports(company);
   if (parked.empty()) return {};
   set_progress(STAGE_SETTLING);
@@ -171,6 +178,16 @@ Settled settle(tally::TallyClient& client, app::Store& store, const std::string&
                                                                  {"rest", parked.size() - landed.size()}}}));
   }
   return settled;
+}
+
+Settled settle(tally::TallyClient& client, app::Store& store, const std::string& company) {
+  Settled all;
+  for (const std::string& name : spellings_in_store(store, company)) {
+    Settled one = settle_key(client, store, name);
+    all.landed += one.landed;
+    append(all.issues, std::move(one.issues));
+  }
+  return all;
 }
 
 }  // namespace

@@ -60,17 +60,26 @@ struct ConnectionCheck {
 };
 ConnectionCheck connection_check(tally::TallyClient& client);
 
+// The company an import goes to, and what stands in its way.
+struct CompanyCheck {
+  std::vector<diagnosis::Issue> issues;
+  // The name as TallyPrime's list spells it when `selected` is among the loaded companies, else
+  // `selected`; `current` (or "") when nothing is selected. The store keys records by it.
+  std::string company;
+};
+
 // "NO_COMPANY" when TallyPrime lists no company and none is current; "COMPANY_NOT_OPEN" when
 // `selected` (non-empty) is not among the loaded companies (trimmed, any letter case); else
-// nothing. A failure to list counts as an empty list.
-std::vector<diagnosis::Issue> company_checks(tally::TallyClient& client, const std::string& selected,
-                                             const std::optional<std::string>& current);
+// no issue. A failure to list counts as an empty list.
+CompanyCheck company_checks(tally::TallyClient& client, const std::string& selected,
+                            const std::optional<std::string>& current);
 
 // "STORE_NOT_SAVING" with the store's save error as its detail.
 diagnosis::Issue store_not_saving(const app::Store& store);
 
-// Settles the company's parked records from an interrupted send: asks TallyPrime which of their
-// remote ids it holds, and records those and clears every parked record in one save.
+// Settles the company's parked records from an interrupted send, under every spelling of its
+// name the store holds: asks TallyPrime which of their remote ids it holds, and records those
+// and clears every parked record in one save.
 // Returns no issue when nothing was parked, else "PARTIAL_IMPORT" or "NOTHING_LANDED"; when
 // TallyPrime cannot be asked, "IMPORT_UNVERIFIED" and the records stay parked; when the save
 // fails, "STORE_NOT_SAVING" as well, and the file keeps them parked. Must run before anything

@@ -8,6 +8,7 @@
 #include "pipeline/local_time.h"
 #include "pipeline/text_fold.h"
 #include "platform/random.h"
+#include "tally/xml_escape.h"
 
 namespace ov::pipeline {
 namespace {
@@ -49,7 +50,7 @@ app::ParkedRecord book_row(const voucher::Transaction& row, std::string_view ban
   app::ParkedRecord record;
   record.remote_id = row.remote_id;
   record.date = row.date.value_or("");
-  record.narration = row.narration;
+  record.narration = tally::clean_text(row.narration);  // as the voucher carries it
   record.amount = round2(row.amount);
   record.is_debit = row.is_debit.value_or(false);
   record.ledger = row.ledger;

@@ -288,6 +288,8 @@ std::vector<Transaction> normalize_transactions(const ov::Json& smart_data) {
     t.raw_date = cell_text(cell_at(row, columns.date));
     t.narration = cell_text(cell_at(row, columns.narration));
     t.date = parse_date(t.raw_date);
+    // A date TallyPrime would refuse (31/09/24) cannot become a voucher.
+    if (t.date && !is_calendar_date(*t.date)) t.date.reset();
     if (t.date && top_dates.size() < kOrderSampleDates) top_dates.push_back(*t.date);
     amounts[i] = read_amounts(row, columns);
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <regex>
 #include <system_error>
 
 #include "app/dpapi.h"
@@ -175,6 +176,54 @@ TEST_F(StoreFile, AFailedSaveNamesThePathAndTheSystemsReasonAndKeepsMemory) {
     EXPECT_EQ(again.company(), "Acme") << c.why;
     EXPECT_EQ(again.imported_keys("Acme").count("f1"), 1u) << c.why;
     EXPECT_EQ(again.tally_port(), 9001) << c.why;
+  }
+}
+
+// The copies of damaged state files beside the state file.
+std::vector<std::filesystem::path> damaged_copies(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> out;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with("state.json.damaged-")) out.push_back(entry.path());
+  return out;
+}
+
+// A damaged file keeps fingerprints, records and parked batches past the damage that the
+// reader could not reach; written over, they would be gone. So it goes aside first.
+TEST_F(StoreFile, ADamagedFileIsMovedAsideBeforeTheFirstSaveOverIt) {
+  const std::string whole =
+      R"({"token": "", "user": null, "config": null, "company": "Acme", "imported": {"Acme": {"f1": "t1", "f2": "t2"}}, )"
+      R"("pending": {"Acme": [{"remoteId": "p1"}]}})";
+  const std::string damaged[] = {whole.substr(0, whole.find("\"f2\"") + 3), whole + " trailing", "not JSON {",
+                                 "[1, 2]"};
+  for (const std::string& text : damaged) {
+    SCOPED_TRACE(text);
+    for (const auto& copy : damaged_copies(tmp_.path())) std::filesystem::remove(copy);
+    write_file(text);
+    Store& s = reopen();
+    EXPECT_EQ(file_text(), text) << "reading changes nothing";
+    EXPECT_EQ(s.damage_notice(), "");
+    EXPECT_TRUE(s.set_tally_port(9001));
+    const auto copies = damaged_copies(tmp_.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(std::regex_match(copies[0].filename().string(), std::regex(R"(state\.json\.damaged-\d{8}-\d{6})")));
+    EXPECT_EQ(testing::read_text(copies[0]), text);
+    EXPECT_NE(s.damage_notice().find(copies[0].string()), std::string::npos) << s.damage_notice();
+    EXPECT_EQ(s.session_view().damage_notice, s.damage_notice()) << "the status poll shows it";
+    EXPECT_EQ(s.save_error(), "");
+    EXPECT_TRUE(s.set_company("Acme & Co"));
+    EXPECT_EQ(damaged_copies(tmp_.path()).size(), 1u) << "only the damaged file goes aside";
+  }
+  // What could be read before the damage stays.
+  write_file(damaged[0]);
+  EXPECT_EQ(reopen().imported_keys("Acme").size(), 1u);
+
+  for (const std::string& text : {whole, std::string(), std::string("  \n")}) {
+    for (const auto& copy : damaged_copies(tmp_.path())) std::filesystem::remove(copy);
+    write_file(text);
+    Store& s = reopen();
+    EXPECT_TRUE(s.set_tally_port(9002));
+    EXPECT_TRUE(damaged_copies(tmp_.path()).empty()) << "whole or empty: nothing to keep aside";
+    EXPECT_EQ(s.damage_notice(), "");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <future>
 #include <regex>
@@ -362,6 +363,50 @@ TEST_F(ImportSendTest, ParkedVouchersThatCannotBeVerifiedBlockTheImport) {
   for (const auto& [key, count] : vouchers_per_key()) EXPECT_EQ(count, 1) << key;
   EXPECT_EQ(connector_vouchers_by_id().size(), 30u);
   expect_every_voucher_accounted_for();
+}
+
+// The selection's letter case changed between an interrupted send and the next import: the
+// parked batch is found all the same and nothing goes twice. The rows lie outside the period
+// TallyPrime shows, so only the parked records stand between them and a second post.
+TEST_F(ImportSendTest, ParkedVouchersAreSettledWhateverTheSelectionsLetterCase) {
+  GatewayProxy proxy(tally_.port());
+  EXPECT_TRUE(store_->set_tally_port(proxy.port()));
+  const Json body = statement_body(smart_data(party_lines(30, [](int i) { return std::to_string(1 + i % 28) + "/02/24"; })));
+  std::string lower = kCompany, upper = kCompany;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+  state_->set_selected_company(lower);
+  proxy.answer_once("<VOUCHER", import_reply(0, 0, 0), true);
+  hook_at(&pipeline::SendHooks::after_post, 1, [&] { proxy.cut("Voucher Register"); });
+  EXPECT_THAT(issue_codes(import(body)), Contains("IMPORT_UNVERIFIED"));
+  ASSERT_EQ(store_->pending_imports(kCompany).size(), 25u) << "parked under TallyPrime's spelling";
+
+  set_send_hooks(nullptr);
+  proxy.clear();
+  state_->set_selected_company(upper);
+  const Json settled = import(body);
+  EXPECT_EQ(settled["ok"], true);
+  EXPECT_EQ(issue_of(settled, "PARTIAL_IMPORT")["title"], "25 of 25 vouchers got into Tally before it stopped");
+  EXPECT_EQ(settled["created"], 5);
+  for (const auto& [key, count] : vouchers_per_key()) EXPECT_EQ(count, 1) << key;
+  EXPECT_EQ(connector_vouchers_by_id().size(), 30u);
+  EXPECT_EQ(store_->companies(), std::vector<std::string>{kCompany});
+}
+
+// TallyPrime receives a name cleaned for XML; looked up raw, the ledger would seem missing at
+// every later import, and creating it again is refused.
+TEST_F(ImportSendTest, ABankLedgerNameWithAControlCharacterIsCreatedOnceAndKeptAsSent) {
+  const std::string bank = "Kaveri\x07 Commercial Bank";
+  const Json first = import(statement_body(smart_data(party_lines(2)), {{"bankLedger", bank}}));
+  EXPECT_EQ(first["ok"], true) << first["issues"].dump(1);
+  EXPECT_EQ(first["ledgersCreated"], Json({"Kaveri Commercial Bank"}));
+
+  const Json second = import(statement_body(smart_data(party_lines(4)), {{"bankLedger", bank}}));
+  EXPECT_EQ(second["ok"], true) << second["issues"].dump(1);
+  EXPECT_EQ(second["ledgersCreated"], Json::array());
+  EXPECT_EQ(second["created"], 2);
+  for (const auto& record : store_->vouchers(kCompany)) EXPECT_EQ(record.bank_ledger, "Kaveri Commercial Bank");
 }
 
 TEST_F(ImportSendTest, TallyClosedAtTheStartBlocksWithItsDiagnosis) {

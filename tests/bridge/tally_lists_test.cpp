@@ -1,4 +1,7 @@
 // The cached ledger and voucher-type lists, the re-check, and the status probe.
+#include <chrono>
+#include <thread>
+
 #include "bridge_fixture.h"
 #include "tally/tally_client.h"
 #include "tally/tally_error.h"
@@ -74,6 +77,29 @@ TEST_F(TallyListsTest, InvalidatingMakesOnlyThatListStale) {
   state_->lists().invalidate_vtypes();
   vtypes();
   EXPECT_EQ(vtype_reads(), 2);
+}
+
+TEST_F(TallyListsTest, AReadOvertakenByAnInvalidationIsReturnedButNotKept) {
+  tally_.set_fault(sim::Fault::delay(700));
+  std::vector<tally::LedgerEntry> slow_rows;
+  std::thread slow([&] { slow_rows = ledgers(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  state_->lists().invalidate_ledgers();  // the company changed while TallyPrime was answering
+  slow.join();
+  tally_.clear_faults();
+  EXPECT_FALSE(slow_rows.empty());
+  ledgers();
+  EXPECT_EQ(ledger_reads(), 2) << "the overtaken read must not serve the next minute";
+}
+
+TEST_F(TallyListsTest, AListServesOnlyTheCompanyItWasReadFor) {
+  ledgers();
+  // Another target: TallyPrime matches it to the same books, but the cache does not guess.
+  tally::TallyClient other_company("127.0.0.1", tally_.port(), 30.0, "sharma & sons traders");
+  state_->lists().ledgers(other_company);
+  EXPECT_EQ(ledger_reads(), 2);
+  state_->lists().ledgers(other_company);
+  EXPECT_EQ(ledger_reads(), 2) << "the same company again is served from the cache";
 }
 
 TEST_F(TallyListsTest, VoucherTypesWithoutANameAreLeftOut) {

@@ -139,7 +139,15 @@ TEST(LocalImported, ReadsTheCompanysRecordFromTheStore) {
   EXPECT_EQ(mine, (app::ImportedKeys{{"20240115|1234.50|neft acme", "16-01-2024 09:05"},
                                      {"20240116|5.00|sms chg", "16-01-2024 09:05"}}));
   EXPECT_EQ(local_imported(store, "").size(), 1u);
-  EXPECT_TRUE(local_imported(store, "shah traders").empty());  // company names are exact keys
+  // TallyPrime's company names ignore letter case and outer spaces; records made under an
+  // earlier spelling of the selection still count, the named spelling's times first.
+  EXPECT_EQ(local_imported(store, " shah TRADERS"), mine);
+  EXPECT_TRUE(store.record_imports("SHAH TRADERS", {"20240115|1234.50|neft acme", "20240118|2.00|y"}, "18-01-2024 10:00"));
+  EXPECT_TRUE(store.record_imports("Shah Traders Ltd", {"20240119|3.00|z"}, "19-01-2024 10:00"));
+  app::ImportedKeys merged = local_imported(store, kCompany);
+  EXPECT_EQ(merged.size(), 3u);
+  EXPECT_EQ(merged.at("20240115|1234.50|neft acme"), "16-01-2024 09:05");
+  EXPECT_EQ(merged.count("20240119|3.00|z"), 0u) << "another company";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "diagnosis/classify.h"
+#include "pipeline/dedupe.h"
+#include "pipeline/dedupe_context.h"
 #include "pipeline/diagnostics_files.h"
 #include "pipeline/progress.h"
 #include "pipeline/send_fixture.h"
@@ -223,6 +225,62 @@ TEST_F(SendBatchesTest, AnEndRightAfterRecordingLeavesTheBatchRecordedAndNothing
   EXPECT_EQ(on_disk.imported_keys(kCompany).size(), 25u);
   auto tally = client();
   EXPECT_TRUE(settle_pending(tally, store(), kCompany).empty());
+}
+
+// A directory where the store writes its temporary file makes every save fail, even for root.
+void make_saves_fail(const std::filesystem::path& folder) { std::filesystem::create_directory(folder / "state.json.tmp"); }
+
+TEST_F(SendBatchesTest, ABatchWhoseParkDidNotReachTheDiskIsNotPosted) {
+  make_saves_fail(folder_.path());
+  const SendResult result = send(statement_rows(30));
+  ASSERT_EQ(codes(result.issues), std::vector<std::string>{"STORE_NOT_SAVING"});
+  EXPECT_THAT(result.issues[0].detail, ::testing::HasSubstr("state.json"));
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(result.created, 0);
+  EXPECT_EQ(imports_posted(), 0);
+  EXPECT_EQ(vouchers_in_books(), 0);
+  EXPECT_TRUE(store().pending_imports(kCompany).empty()) << "not parked in memory either";
+}
+
+TEST_F(SendBatchesTest, AConfirmedBatchWhoseRecordDidNotReachTheDiskStopsTheSendAndStaysParked) {
+  SendHooks hooks;
+  hooks.after_post = [&](int batch) {
+    if (batch == 1) make_saves_fail(folder_.path());
+  };
+  const SendResult result = send(statement_rows(30), &hooks);
+  EXPECT_EQ(codes(result.issues), std::vector<std::string>{"STORE_NOT_SAVING"});
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(result.created, 25) << "they are in the books";
+  EXPECT_EQ(imports_posted(), 1) << "batch 2 must not be posted";
+  {
+    app::Store on_disk(store().path());
+    EXPECT_EQ(on_disk.pending_imports(kCompany).size(), 25u);
+    EXPECT_TRUE(on_disk.vouchers(kCompany).empty());
+  }
+
+  // After a restart the parked batch is settled from the books, and nothing goes twice.
+  std::filesystem::remove(folder_.path() / "state.json.tmp");
+  app::Store restarted(store().path());
+  auto tally = client();
+  EXPECT_EQ(codes(settle_pending(tally, restarted, kCompany)), std::vector<std::string>{"PARTIAL_IMPORT"});
+  EXPECT_EQ(restarted.vouchers(kCompany).size(), 25u);
+  EXPECT_TRUE(restarted.pending_imports(kCompany).empty());
+  EXPECT_EQ(vouchers_in_books(), 25);
+}
+
+// The books hold a narration cleaned for XML; the key and the record must match that copy,
+// or a second computer (or a lost state file) sends the row again.
+TEST_F(SendBatchesTest, KeysAndRecordsHoldTheNarrationAsSent) {
+  auto rows = statement_rows(1);
+  rows[0].narration = "UPI\x01PAYTM/4471\x7f";
+  EXPECT_EQ(send(rows).created, 1);
+  const auto records = store().vouchers(kCompany);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].narration, "UPIPAYTM/4471");
+  auto tally = client();
+  const KeySet books = daybook_keys(tally.daybook("20240501", "20240531"));
+  EXPECT_EQ(books.count(row_key(rows[0])), 1u) << "the books' copy has the row's key";
+  EXPECT_EQ(store().imported_keys(kCompany).count(fingerprint(row_key(rows[0]))), 1u);
 }
 
 TEST_F(SendBatchesTest, SettlingParkedRecords) {

@@ -175,6 +175,26 @@ TEST(Normalize, OldestFirstWithSeparateColumnsAndAnOpeningBalanceRow) {
   EXPECT_EQ(rows[1].narration, "NEFT-ACME");
 }
 
+// TallyPrime refuses a voucher dated on a day that does not exist, and the rest of its batch
+// with it; such a row is invalid here, with the reason the grid shows, and the others go.
+TEST(Normalize, ADateThatIsNoCalendarDayMakesTheRowInvalid) {
+  const ov::Json smart = ov::Json::parse(R"({
+    "headers": ["Date", "Narration", "Debit", "Credit"],
+    "rows": [["30/09/24", "A", "10", ""], ["31/09/24", "B", "20", ""], ["31/02/2024 10:15", "C", "30", ""],
+             ["29/02/2023 09:00", "D", "40", ""], ["29/02/2024 09:00", "E", "50", ""], ["1/10/24", "F", "60", ""]]})");
+  const auto rows = normalize_transactions(smart);
+  expect_rows(rows, {
+                        {true, 10, kOut},
+                        {false, 0, kNone, false, "unparseable date '31/09/24'"},
+                        {false, 0, kNone, false, "unparseable date '31/02/2024 10:15'"},
+                        {false, 0, kNone, false, "unparseable date '29/02/2023 09:00'"},
+                        {true, 50, kOut},
+                        {true, 60, kOut},
+                    });
+  EXPECT_EQ(rows[4].date, "20240229");
+  EXPECT_FALSE(rows[1].date.has_value());
+}
+
 TEST(Normalize, NewestFirstDerivesFromTheRowBelow) {
   const ov::Json smart = ov::Json::parse(R"({
     "headers": ["Date", "Narration", "Chq./Ref.No.", "Value Dt", "Withdrawal Amt.", "Deposit Amt.", "Closing Balance"],
@@ -282,11 +302,11 @@ TEST(Normalize, HeaderlessRowsUseTheDefaultColumnsAndShortRows) {
 TEST(Normalize, NarrationIsKeptAsWrittenAndDateFallbackApplies) {
   const ov::Json smart = ov::Json::parse(R"({
     "headers": ["Date", "Narration", "Debit", "Credit", "Balance"],
-    "rows": [["  31/02/2024 10:15", "  UPI/ACME  \n", "1", "", ""]]})");
+    "rows": [["  28/02/2024 10:15", "  UPI/ACME  \n", "1", "", ""]]})");
   const auto rows = normalize_transactions(smart);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].date, "20240231");
-  EXPECT_EQ(rows[0].raw_date, "  31/02/2024 10:15");
+  EXPECT_EQ(rows[0].date, "20240228");
+  EXPECT_EQ(rows[0].raw_date, "  28/02/2024 10:15");
   EXPECT_EQ(rows[0].narration, "  UPI/ACME  \n");
 }
 

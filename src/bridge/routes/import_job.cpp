@@ -122,11 +122,13 @@ class ImportJob {
     if (!connection.ok) return blocked(connection.issues);
     state_.set_tally_status(TallyStatus{true, connection.company, client_.base_url()});
 
-    const std::vector<Issue> company_issues = pipeline::company_checks(client_, selected_, connection.company);
-    append(issues_, company_issues);
+    pipeline::CompanyCheck company = pipeline::company_checks(client_, selected_, connection.company);
+    append(issues_, std::move(company.issues));
     if (diagnosis::has_blocker(issues_)) return blocked();
 
-    company_ = import_company(selected_, connection.company);
+    // Records are kept under TallyPrime's own spelling, so a selection typed another way
+    // still finds what an interrupted send left parked.
+    company_ = company.company;
     const std::vector<Issue> settled = pipeline::settle_pending(client_, state_.store(), company_);
     append(issues_, settled);
     // Vouchers still parked may already be in the books without their fingerprints recorded,
