@@ -7,10 +7,13 @@
 
 #ifdef OV_HAVE_BRIDGE
 #include "bridge/launch.h"
+#include "cli/arguments.h"
+#include "cli/commands.h"
 #endif
 
 int main(int argc, char** argv) {
 #ifdef OV_HAVE_BRIDGE
+  if (argc > 1 && ov::cli::is_command(argv[1])) return ov::cli::run(argc, argv);
   return ov::bridge::launch(argc, argv);
 #else
   for (int i = 1; i < argc; ++i) {

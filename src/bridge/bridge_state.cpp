@@ -26,6 +26,7 @@ BridgeState::BridgeState(app::Store& store, BridgeOptions options)
       api_base_(options.api_base.empty() ? app::DEFAULT_API_BASE() : options.api_base),
       config_timeout_(options.config_timeout),
       tally_host_(options.tally_host),
+      tally_port_(options.tally_port),
       webui_(options.webui.empty() ? bridge::webui_dir() : options.webui),
       asset_stamp_(std::to_string(clock_->unix_seconds())),
       config_(stored_config(store)),
@@ -82,6 +83,7 @@ void BridgeState::set_selected_company(const std::string& name) {
 }
 
 int BridgeState::tally_port() const {
+  if (tally_port_ > 0) return tally_port_;
   int port = store_.tally_port();
   return port == 0 ? app::TALLY_PORT : port;
 }

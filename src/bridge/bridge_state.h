@@ -39,6 +39,8 @@ struct BridgeOptions {
   std::chrono::milliseconds config_timeout{10000};
   // The gateway host every client is aimed at.
   std::string tally_host = "127.0.0.1";
+  // The gateway port for this run instead of the store's (0: the store's); never saved.
+  int tally_port = 0;
   // Null means the system clock.
   std::shared_ptr<Clock> clock;
   // The UI folder the bridge serves; empty means webui_dir().
@@ -98,7 +100,7 @@ class BridgeState {
   std::string selected_company() const;
   void set_selected_company(const std::string& name);
 
-  // The store's TallyPrime port, or TALLY_PORT when it keeps none.
+  // The port this run was given, else the store's TallyPrime port, else TALLY_PORT.
   int tally_port() const;
   // A new client for that port and the selected company, with the client's other defaults.
   tally::TallyClient client() const;
@@ -141,6 +143,7 @@ class BridgeState {
   std::string api_base_;
   std::chrono::milliseconds config_timeout_;
   std::string tally_host_;
+  int tally_port_;  // 0: the store's
   std::filesystem::path webui_;
   const std::string asset_stamp_;
 

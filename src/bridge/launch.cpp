@@ -27,7 +27,10 @@ void print_usage(std::ostream& out) {
          "             process, keeping its own state apart from the real one; --port N\n"
          "             serves the bridge on port N instead\n"
          "  --version  print the name and version\n"
-         "  --help     print this text\n";
+         "  --help     print this text\n"
+         "\n"
+         "Usage: ordovan-connector check|import|settle|status [OPTIONS]\n"
+         "  the main road without a window (run a command with --help for its options)\n";
 }
 
 int serve() {

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 namespace ov::e2e {
 
@@ -54,6 +56,36 @@ std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds wai
     if (n <= 0) return std::nullopt;
     buffer_.append(chunk, size_t(n));
   }
+}
+
+std::string ChildProcess::read_rest(std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{out_fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char chunk[4096];
+    ssize_t n = ::read(out_fd_, chunk, sizeof chunk);
+    if (n <= 0) break;
+    buffer_.append(chunk, size_t(n));
+  }
+  return std::exchange(buffer_, std::string());
+}
+
+int ChildProcess::wait_exit(std::chrono::milliseconds wait) {
+  if (reaped_) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  int status = 0;
+  while (::waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill_and_reap();
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  reaped_ = true;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 int ChildProcess::kill_and_reap() {

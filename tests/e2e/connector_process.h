@@ -24,6 +24,11 @@ class ChildProcess {
   pid_t pid() const { return pid_; }
   // The next line of standard output, or nothing when the child closes it or `wait` passes.
   std::optional<std::string> read_line(std::chrono::milliseconds wait);
+  // Everything the child writes from here until it closes its standard output or `wait` passes.
+  std::string read_rest(std::chrono::milliseconds wait);
+  // Waits up to `wait` for the child to end by itself and returns its exit status; -1 when a
+  // signal ended it or it was still running (then it is killed).
+  int wait_exit(std::chrono::milliseconds wait);
   // Sends SIGKILL and reaps the child; returns the signal that ended it (0 for a normal exit).
   int kill_and_reap();
 

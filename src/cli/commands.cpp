@@ -1,0 +1,280 @@
+#include "cli/commands.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unistd.h>
+
+#include "app/config.h"
+#include "app/store.h"
+#include "bridge/bridge_state.h"
+#include "bridge/frame/body_schema.h"
+#include "bridge/frame/guards.h"
+#include "bridge/frame/server.h"
+#include "bridge/routes/import_bodies.h"
+#include "bridge/routes/import_job.h"
+#include "bridge/routes/statement_review.h"
+#include "cli/progress_line.h"
+#include "cli/text_report.h"
+#include "pipeline/send.h"
+#include "pipeline/send_records.h"
+#include "platform/environment.h"
+#include "tally/tally_client.h"
+#include "tools/tally_sim/tally_sim.h"
+
+namespace ov::cli {
+namespace {
+
+struct Failure {
+  int status;
+  std::string message;
+};
+
+Json read_json_file(const std::filesystem::path& path, const char* what) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Failure{EXIT_USAGE, std::string("cannot read the ") + what + " " + path.string()};
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Json value = Json::parse(text, nullptr, false);
+  if (value.is_discarded()) throw Failure{EXIT_USAGE, std::string("the ") + what + " " + path.string() + " is not JSON"};
+  return value;
+}
+
+// A statement file holds Smart Data ({headers, rows}) or a body with a smartData member.
+Json read_smart_data(const std::filesystem::path& path) {
+  Json file = read_json_file(path, "statement");
+  if (file.is_object() && file.contains("smartData")) return file["smartData"];
+  return file;
+}
+
+// The body /api/import would receive, checked against the same declaration as the route's.
+Json import_body(const Options& o, bool dry_run) {
+  Json body{{"smartData", read_smart_data(o.statement)},
+            {"bankLedger", o.bank_ledger},
+            {"autoCreateLedgers", o.create_ledgers},
+            {"dryRun", dry_run}};
+  if (o.edits) body["mapping"] = read_json_file(*o.edits, "edits file");
+  std::vector<bridge::Problem> problems;
+  std::optional<Json> checked = bridge::check_body(body.dump(), bridge::ImportRequest::schema(), problems);
+  if (!checked) {
+    std::string message = "the statement or edits do not have the expected shape:";
+    for (const auto& p : problems) message += "\n  " + p.loc.dump() + ": " + p.msg;
+    throw Failure{EXIT_USAGE, message};
+  }
+  return *checked;
+}
+
+// Everything a command works with: the state (the real one, or a demo's own), the bridge's
+// state over it, and what holds the bridge's port while the command runs.
+class Session {
+ public:
+  explicit Session(const Options& o) {
+    if (o.demo) start_demo();
+    store_ = std::make_unique<app::Store>();
+    bridge::BridgeOptions options;
+    if (o.tally_port) options.tally_port = *o.tally_port;
+    else if (demo_) options.tally_port = demo_->port();
+    state_ = std::make_unique<bridge::BridgeState>(*store_, options);
+    state_->set_selected_company(o.company.value_or(store_->company()));
+    if (!o.demo) hold_bridge_port(o.bridge_port.value_or(app::BRIDGE_PORT));
+  }
+  ~Session() {
+    holder_.reset();
+    state_.reset();
+    store_.reset();
+    demo_.reset();
+    if (!demo_root_.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(demo_root_, ec);
+    }
+  }
+
+  bridge::BridgeState& state() { return *state_; }
+  app::Store& store() { return *store_; }
+
+ private:
+  // A simulated TallyPrime with the trading company in this process, and a state folder that
+  // lives only as long as the command: the real state is never touched.
+  void start_demo() {
+    demo_root_ = std::filesystem::temp_directory_path() /
+                 ("ov-cli-demo-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
+    std::filesystem::create_directories(demo_root_);
+    if (!platform::set_environment_variable("LOCALAPPDATA", demo_root_.string()))
+      throw Failure{EXIT_USAGE, "cannot keep the demo apart from the real settings"};
+    demo_ = std::make_unique<sim::TallySimulator>();
+    demo_->load_fixture_file(sim::TallySimulator::fixture_path("trading"));
+    demo_->start(0, -1);
+  }
+
+  // The desktop program and the bridge hold this port while they run; binding it tells
+  // whether one runs, and keeping it bound keeps one from starting until the command ends.
+  void hold_bridge_port(int port) {
+    bridge::ServerOptions options;
+    options.refresher = false;
+    options.workers = 1;
+    holder_ = std::make_unique<bridge::BridgeServer>(*state_, options);
+    try {
+      holder_->bind(std::string(app::BRIDGE_HOST), port);
+    } catch (const std::exception&) {
+      throw Failure{EXIT_RUNNING,
+                    "the connector is running on this computer (port " + std::to_string(port) +
+                        " is taken). Quit it from its tray icon, or use its window, then run this again."};
+    }
+  }
+
+  std::filesystem::path demo_root_;
+  std::unique_ptr<sim::TallySimulator> demo_;
+  std::unique_ptr<app::Store> store_;
+  std::unique_ptr<bridge::BridgeState> state_;
+  std::unique_ptr<bridge::BridgeServer> holder_;
+};
+
+// The sign-in guard of the window's import routes applies here too; the demo, like the
+// window's demo, needs no sign-in.
+void require_sign_in(bridge::BridgeState& state, const Options& o) {
+  if (o.demo) return;
+  if (std::optional<bridge::Reply> refusal = bridge::access_error(state)) {
+    std::string message = "Please sign in to the Rovuv Ozuriveva.";
+    throw Failure{EXIT_BLOCKED, message + " Sign in from the connector's window, then run this again."};
+  }
+}
+
+int blocked_status(bridge::BridgeState& state) {
+  return state.tally_status().reachable ? EXIT_BLOCKED : EXIT_UNREACHABLE;
+}
+
+void print_json(std::ostream& out, const Json& value) { out << value.dump(2) << "\n"; }
+
+int check(Session& s, const Options& o, std::ostream& out) {
+  const Json body = import_body(o, true);
+  require_sign_in(s.state(), o);
+  const bridge::ImportRequest request = bridge::ImportRequest::read(body);
+  Json grid, checked;
+  {
+    std::lock_guard<bridge::BusyLock> lock(s.state().busy());
+    grid = bridge::prepare_statement(s.state(), request.statement, [](const std::function<void()>& work) { work(); });
+    checked = bridge::run_import(s.state(), request);
+  }
+  if (o.json) {
+    Json answer = checked;
+    answer["review"] = grid;
+    print_json(out, answer);
+  } else {
+    print_check(out, grid, checked);
+  }
+  return checked.value("blocked", false) ? blocked_status(s.state()) : EXIT_DONE;
+}
+
+int import(Session& s, const Options& o, std::ostream& out, std::ostream& err, bool terminal) {
+  const Json body = import_body(o, false);
+  require_sign_in(s.state(), o);
+  const bridge::ImportRequest request = bridge::ImportRequest::read(body);
+  Json answer;
+  {
+    std::lock_guard<bridge::BusyLock> lock(s.state().busy());
+    ProgressLine progress(err, terminal);
+    answer = bridge::run_import(s.state(), request);
+  }
+  if (o.json) print_json(out, answer);
+  else print_import(out, answer);
+  if (answer.value("blocked", false)) return blocked_status(s.state());
+  return answer.value("reconciled", false) ? EXIT_DONE : EXIT_PARTIAL;
+}
+
+int settle(Session& s, const Options& o, std::ostream& out) {
+  bridge::BridgeState& state = s.state();
+  std::lock_guard<bridge::BusyLock> lock(state.busy());
+  tally::TallyClient client = state.client();
+  const pipeline::ConnectionCheck connection = pipeline::connection_check(client);
+  Json answer{{"ok", false}, {"issues", Json::array()}};
+  if (!connection.ok) {
+    for (const auto& issue : connection.issues) answer["issues"].push_back(issue.to_json());
+    answer["error"] = "Tally could not be used.";
+    if (o.json) print_json(out, answer);
+    else print_settle(out, answer);
+    return EXIT_UNREACHABLE;
+  }
+  const std::string company = bridge::import_company(state.selected_company(), connection.company);
+  const size_t parked_before = s.store().pending_imports(company).size();
+  const std::vector<diagnosis::Issue> issues = pipeline::settle_pending(client, s.store(), company);
+  const size_t parked_after = s.store().pending_imports(company).size();
+  for (const auto& issue : issues) answer["issues"].push_back(issue.to_json());
+  answer["ok"] = parked_after == 0;
+  answer["company"] = company;
+  answer["parkedBefore"] = parked_before;
+  answer["parkedAfter"] = parked_after;
+  answer["message"] = parked_before == 0 ? std::string("Nothing was parked: nothing to settle.")
+                      : parked_after == 0
+                          ? "Settled " + std::to_string(parked_before) + " parked voucher(s)."
+                          : std::to_string(parked_after) + " of " + std::to_string(parked_before) +
+                                " parked voucher(s) could not be settled yet.";
+  if (o.json) print_json(out, answer);
+  else print_settle(out, answer);
+  return parked_after == 0 ? EXIT_DONE : EXIT_PARTIAL;
+}
+
+Json company_json(app::Store& store, const std::string& company) {
+  return Json{{"name", company},
+              {"vouchers", store.vouchers(company).size()},
+              {"fingerprints", store.imported_keys(company).size()},
+              {"parked", store.pending_imports(company).size()}};
+}
+
+int status(Session& s, const Options& o, std::ostream& out) {
+  bridge::BridgeState& state = s.state();
+  bridge::TallyStatus tally;
+  {
+    std::lock_guard<bridge::BusyLock> lock(state.busy());
+    tally = state.tally_state(true);
+  }
+  Json companies = Json::array();
+  for (const std::string& name : s.store().companies()) companies.push_back(company_json(s.store(), name));
+  const Json answer{{"tally", tally.to_json()},
+                    {"selectedCompany", state.selected_company()},
+                    {"stateFile", s.store().path().string()},
+                    {"storeError", s.store().save_error()},
+                    {"companies", companies}};
+  if (o.json) print_json(out, answer);
+  else print_status(out, answer);
+  return tally.reachable ? EXIT_DONE : EXIT_UNREACHABLE;
+}
+
+}  // namespace
+
+int run_command(const Options& o, std::ostream& out, std::ostream& err, bool err_is_terminal) {
+  try {
+    Session session(o);
+    switch (o.command) {
+      case Command::check: return check(session, o, out);
+      case Command::import: return import(session, o, out, err, err_is_terminal);
+      case Command::settle: return settle(session, o, out);
+      case Command::status: return status(session, o, out);
+    }
+    return EXIT_USAGE;
+  } catch (const Failure& f) {
+    if (o.json) print_json(out, Json{{"ok", false}, {"error", f.message}});
+    err << "ordovan-connector: " << f.message << "\n";
+    return f.status;
+  }
+}
+
+int run(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const Parsed parsed = parse_arguments(args);
+  if (!parsed.options) {
+    std::cerr << "ordovan-connector: " << parsed.error << "\n";
+    const std::string command = !args.empty() && is_command(args[0]) ? args[0] + " " : "";
+    std::cerr << "Run 'ordovan-connector " << command << "--help' for help.\n";
+    return EXIT_USAGE;
+  }
+  if (parsed.options->help) {
+    std::cout << usage(parsed.options->command);
+    return EXIT_DONE;
+  }
+  return run_command(*parsed.options, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+}
+
+}  // namespace ov::cli
