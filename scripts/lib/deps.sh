@@ -2,7 +2,7 @@
 OV_BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcurl4-openssl-dev libssl-dev zlib1g-dev libcpp-httplib-dev libpugixml-dev libpcre2-dev
+  libcurl4-openssl-dev libssl-dev zlib1g-dev libcpp-httplib-dev libmicrohttpd-dev libpugixml-dev libpcre2-dev
   nlohmann-json3-dev libxlsxwriter-dev
   python3 python3-openpyxl
   curl wrk

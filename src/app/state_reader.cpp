@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "app/text_scan.h"
+#include "util/hex.h"
 #include "util/text.h"
 
 namespace ov::app {
@@ -16,13 +17,6 @@ struct Damage {};
 
 // Deeper nesting than any state file has; the limit keeps hostile input off the stack.
 constexpr int kMaxDepth = 200;
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 class Reader {
  public:
@@ -172,7 +166,7 @@ class Reader {
     if (at + 4 > s_.size()) throw Damage{};
     uint32_t v = 0;
     for (size_t k = 0; k < 4; ++k) {
-      int d = hex_digit(s_[at + k]);
+      int d = util::hex_digit_value(s_[at + k]);
       if (d < 0) throw Damage{};
       v = (v << 4) | uint32_t(d);
     }

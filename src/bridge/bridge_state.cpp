@@ -43,13 +43,13 @@ std::filesystem::path BridgeState::downloads_dir() const {
 }
 
 bool BridgeState::config_stale() const {
-  std::lock_guard<std::mutex> lock(config_mutex_);
+  util::MutexLock lock(config_mutex_);
   return is_empty_config(config_) || config_stamp_ == 0 || clock_->now() - config_stamp_ >= CONFIG_MAX_AGE;
 }
 
 Json BridgeState::get_config() {
   if (config_stale()) {
-    std::lock_guard<std::mutex> one_fetch(fetch_mutex_);
+    util::MutexLock one_fetch(fetch_mutex_);
     if (config_stale()) return refresh_config();
   }
   return config_snapshot();
@@ -58,7 +58,7 @@ Json BridgeState::get_config() {
 Json BridgeState::refresh_config() {
   Json config = fetch_config(api_base_, config_timeout_);
   {
-    std::lock_guard<std::mutex> lock(config_mutex_);
+    util::MutexLock lock(config_mutex_);
     config_ = config;
     config_stamp_ = clock_->now();
   }
@@ -68,17 +68,17 @@ Json BridgeState::refresh_config() {
 }
 
 Json BridgeState::config_snapshot() const {
-  std::lock_guard<std::mutex> lock(config_mutex_);
+  util::MutexLock lock(config_mutex_);
   return config_;
 }
 
 std::string BridgeState::selected_company() const {
-  std::lock_guard<std::mutex> lock(company_mutex_);
+  util::MutexLock lock(company_mutex_);
   return selected_company_;
 }
 
 void BridgeState::set_selected_company(const std::string& name) {
-  std::lock_guard<std::mutex> lock(company_mutex_);
+  util::MutexLock lock(company_mutex_);
   selected_company_ = name;
 }
 
@@ -93,24 +93,24 @@ tally::TallyClient BridgeState::client() const {
 }
 
 TallyStatus BridgeState::tally_status() const {
-  std::lock_guard<std::mutex> lock(status_mutex_);
+  util::MutexLock lock(status_mutex_);
   return status_;
 }
 
 bool BridgeState::tally_probed() const {
-  std::lock_guard<std::mutex> lock(status_mutex_);
+  util::MutexLock lock(status_mutex_);
   return status_stamp_ != 0;
 }
 
 void BridgeState::set_tally_status(const TallyStatus& status) {
-  std::lock_guard<std::mutex> lock(status_mutex_);
+  util::MutexLock lock(status_mutex_);
   status_ = status;
   status_stamp_ = clock_->now();
 }
 
 TallyStatus BridgeState::tally_state(bool force) {
   if (!force) {
-    std::lock_guard<std::mutex> lock(status_mutex_);
+    util::MutexLock lock(status_mutex_);
     if (status_stamp_ != 0 && clock_->now() - status_stamp_ < TALLY_STATUS_MAX_AGE) return status_;
   }
   tally::TallyClient gateway = client();
@@ -129,14 +129,14 @@ TallyStatus BridgeState::tally_state(bool force) {
 }
 
 void BridgeState::set_show_callback(std::function<void()> callback) {
-  std::lock_guard<std::mutex> lock(show_mutex_);
+  util::MutexLock lock(show_mutex_);
   show_callback_ = std::move(callback);
 }
 
 void BridgeState::show() {
   std::function<void()> callback;
   {
-    std::lock_guard<std::mutex> lock(show_mutex_);
+    util::MutexLock lock(show_mutex_);
     callback = show_callback_;
   }
   if (!callback) return;

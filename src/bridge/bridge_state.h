@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "bridge/frame/busy_lock.h"
@@ -14,6 +13,7 @@
 #include "bridge/tally_lists.h"
 #include "bridge/tally_status.h"
 #include "util/json.h"
+#include "util/thread_annotations.h"
 
 namespace ov::app {
 class Store;
@@ -147,22 +147,22 @@ class BridgeState {
   std::filesystem::path webui_;
   const std::string asset_stamp_;
 
-  mutable std::mutex config_mutex_;  // guards config_ and config_stamp_
-  Json config_;                      // null until one is obtained
-  double config_stamp_ = 0;          // 0: refresh at the first get_config
-  std::mutex fetch_mutex_;           // one stale-config fetch at a time
+  mutable util::Mutex config_mutex_;
+  Json config_ GUARDED_BY(config_mutex_);               // null until one is obtained
+  double config_stamp_ GUARDED_BY(config_mutex_) = 0;  // 0: refresh at the first get_config
+  util::Mutex fetch_mutex_;                             // one stale-config fetch at a time
 
   BusyLock busy_;
 
-  mutable std::mutex company_mutex_;
-  std::string selected_company_;
+  mutable util::Mutex company_mutex_;
+  std::string selected_company_ GUARDED_BY(company_mutex_);
 
-  mutable std::mutex status_mutex_;  // guards status_ and status_stamp_
-  TallyStatus status_;
-  double status_stamp_ = 0;  // 0: no probe has finished
+  mutable util::Mutex status_mutex_;
+  TallyStatus status_ GUARDED_BY(status_mutex_);
+  double status_stamp_ GUARDED_BY(status_mutex_) = 0;  // 0: no probe has finished
 
-  std::mutex show_mutex_;
-  std::function<void()> show_callback_;
+  util::Mutex show_mutex_;
+  std::function<void()> show_callback_ GUARDED_BY(show_mutex_);
 
   TallyLists lists_;
   std::filesystem::path downloads_;

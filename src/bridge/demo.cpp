@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "app/config.h"
@@ -24,12 +25,19 @@ namespace {
 constexpr const char* DEMO_FOLDER = "OrdovanTallyConnector-demo";
 constexpr const char* DEMO_FIXTURE = "trading";
 
-// The simulated books start afresh at every start, so the records of what an earlier demo
-// sent (and what it left parked) must go too, or every row would show as sent already.
-void forget_earlier_demo_state(const std::filesystem::path& state_file) {
+// The simulated books start afresh at every start, so everything an earlier demo kept (the
+// records of what it sent, what it left parked, its copies) must go too, or every row would
+// show as sent already. Returns why the folder could not be cleared; nothing when it is empty.
+std::optional<std::string> clear_earlier_demo(const std::filesystem::path& folder) {
   std::error_code ec;
-  std::filesystem::remove(state_file, ec);
-  std::filesystem::remove(std::filesystem::path(state_file).concat(".tmp"), ec);
+  if (!std::filesystem::exists(folder, ec)) return std::nullopt;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::error_code removing;
+    std::filesystem::remove_all(entry.path(), removing);
+    if (removing) return entry.path().string() + ": " + removing.message();
+  }
+  if (ec) return folder.string() + ": " + ec.message();
+  return std::nullopt;
 }
 
 std::filesystem::path sample_statement_path() {
@@ -85,7 +93,11 @@ int run_demo(const DemoOptions& options) {
     return 1;
   }
   const std::filesystem::path state_file = app::state_file();
-  forget_earlier_demo_state(state_file);
+  if (std::optional<std::string> failure = clear_earlier_demo(state_file.parent_path())) {
+    std::cerr << app::APP_NAME << ": the demo starts only on a fresh folder, and the earlier demo's records cannot be "
+              << "removed (" << *failure << "). Close any other copy of the demo, or remove that folder by hand.\n";
+    return 1;
+  }
 
   sim::TallySimulator tally;
   sim::ServiceSimulator service;

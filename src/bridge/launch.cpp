@@ -18,14 +18,14 @@ namespace ov::bridge {
 namespace {
 
 void print_usage(std::ostream& out) {
-  out << "Usage: ordovan-connector [--serve | --demo [--port N] | --version | --help]\n"
+  out << "Usage: ordovan-connector [--serve [--port N] | --demo [--port N] | --version | --help]\n"
          "  --serve    run the bridge alone in the foreground on http://"
       << app::BRIDGE_HOST << ":" << app::BRIDGE_PORT
       << "/\n"
          "             (prints the window's address with this run's key once)\n"
          "  --demo     the same against a simulated TallyPrime and service started in this\n"
-         "             process, keeping its own state apart from the real one; --port N\n"
-         "             serves the bridge on port N instead\n"
+         "             process, keeping its own state apart from the real one\n"
+         "  --port N   serves the bridge on port N instead\n"
          "  --version  print the name and version\n"
          "  --help     print this text\n"
          "\n"
@@ -33,16 +33,16 @@ void print_usage(std::ostream& out) {
          "  the main road without a window (run a command with --help for its options)\n";
 }
 
-int serve() {
+int serve(int port) {
   set_log_level(LogLevel::info);
   app::Store store;
   BridgeState state(store);
   BridgeServer server(state);
   const std::string host(app::BRIDGE_HOST);
   try {
-    server.bind(host, app::BRIDGE_PORT);
+    server.bind(host, port > 0 ? port : app::BRIDGE_PORT);
   } catch (const std::exception& e) {
-    std::cerr << app::APP_NAME << ": " << e.what() << " (is another copy running?)\n";
+    std::cerr << app::APP_NAME << ": " << e.what() << " (is another copy running? try --port N)\n";
     return 1;
   }
   const std::string root = "http://" + host + ":" + std::to_string(server.port()) + "/";
@@ -54,27 +54,29 @@ int serve() {
   return 0;
 }
 
-// --demo [--port N]; nothing when the arguments do not fit.
-std::optional<DemoOptions> demo_options(int argc, char** argv) {
-  DemoOptions options;
-  if (argc == 2) return options;
+// The port of "--serve [--port N]" or "--demo [--port N]": 0 when none is given (the
+// default port), nothing when the arguments do not fit.
+std::optional<int> port_option(int argc, char** argv) {
+  if (argc == 2) return 0;
   if (argc != 4 || std::string_view(argv[2]) != "--port") return std::nullopt;
   const std::string_view text(argv[3]);
   int port = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
   if (error != std::errc() || end != text.data() + text.size() || port < 1 || port > 65535) return std::nullopt;
-  options.port = port;
-  return options;
+  return port;
 }
 
 }  // namespace
 
 int launch(int argc, char** argv) {
   std::string_view command = argc > 1 ? std::string_view(argv[1]) : std::string_view("--serve");
-  if (command == "--demo") {
-    if (auto options = demo_options(argc, argv)) return run_demo(*options);
-    print_usage(std::cerr);
-    return 2;
+  if (command == "--demo" || (command == "--serve" && argc > 1)) {
+    std::optional<int> port = port_option(argc, argv);
+    if (!port) {
+      print_usage(std::cerr);
+      return 2;
+    }
+    return command == "--demo" ? run_demo(DemoOptions{*port}) : serve(*port);
   }
   if (argc > 2) command = "";
   if (command == "--version") {
@@ -85,7 +87,7 @@ int launch(int argc, char** argv) {
     print_usage(std::cout);
     return 0;
   }
-  if (command == "--serve") return serve();
+  if (command == "--serve") return serve(0);
   print_usage(std::cerr);
   return 2;
 }

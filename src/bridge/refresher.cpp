@@ -2,6 +2,7 @@
 
 #include "app/store.h"
 #include "bridge/bridge_state.h"
+#include "bridge/frame/busy_lock.h"
 #include "bridge/frame/log.h"
 
 namespace ov::bridge {
@@ -20,15 +21,26 @@ std::vector<Refresher::NamedStep> Refresher::steps() const {
        [this] {
          if (content_step_) content_step_();
        }},
-      {"TallyPrime status",
-       [this] {
-         if (!state_.busy().held()) state_.tally_state(true);
-       }},
+      {"TallyPrime status", [this] { probe_unless_busy(); }},
       {"session",
        [this] {
          if (session_step_ && !state_.store().token().empty()) session_step_();
        }},
   };
+}
+
+// Tested and taken in one step, so a job that starts now waits for the probe instead of
+// running beside it and having its status overwritten when the probe ends.
+void Refresher::probe_unless_busy() const {
+  BusyLock& busy = state_.busy();
+  if (!busy.try_lock_quietly()) return;
+  try {
+    state_.tally_state(true);
+  } catch (...) {
+    busy.unlock_quietly();
+    throw;
+  }
+  busy.unlock_quietly();
 }
 
 void Refresher::run_pass() {

@@ -52,6 +52,7 @@ class Refresher {
     Step run;
   };
   std::vector<NamedStep> steps() const;
+  void probe_unless_busy() const;
   void loop();
 
   BridgeState& state_;

@@ -16,3 +16,18 @@ void set_listen_socket_options(std::intptr_t socket);
 void widen_listen_backlog(std::intptr_t socket);
 
 }  // namespace ov::platform
+
+namespace ov::platform {
+
+// A TCP socket listening on `host` (a numeric IPv4 address) and `port` (0: a free one), with
+// the options above and the widest queue; -1 when it cannot be bound.
+std::intptr_t open_listen_socket(const char* host, int port);
+// The local port of a bound socket; 0 when unknown.
+int socket_port(std::intptr_t socket);
+// Ends both directions of a connected socket without closing its handle, so that whoever
+// owns the handle sees the connection end and closes it in its own time.
+void shutdown_socket(std::intptr_t socket);
+// Closes a socket handle.
+void close_socket(std::intptr_t socket);
+
+}  // namespace ov::platform

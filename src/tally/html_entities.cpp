@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "util/hex.h"
 #include "util/text.h"
 
 namespace ov::tally {
@@ -24,12 +25,6 @@ constexpr size_t kMaxNameLength = 32;  // code points of a name the standard's p
 constexpr uint64_t kPastUnicode = 0x110000;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 const NamedReference* find_named(std::string_view name) {
   auto it = std::lower_bound(std::begin(kNamedReferences), std::end(kNamedReferences), name,
@@ -61,7 +56,7 @@ size_t resolve_numeric(std::string_view text, size_t i, std::string& out) {
   const size_t digits_start = p;
   uint64_t code = 0;
   for (; p < text.size(); ++p) {
-    const int d = hex ? hex_value(text[p]) : (is_digit(text[p]) ? text[p] - '0' : -1);
+    const int d = hex ? util::hex_digit_value(text[p]) : (is_digit(text[p]) ? text[p] - '0' : -1);
     if (d < 0) break;
     code = std::min<uint64_t>(code * (hex ? 16 : 10) + uint64_t(d), kPastUnicode);
   }

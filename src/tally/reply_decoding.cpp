@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "util/hex.h"
 #include "util/utf8.h"
 
 namespace ov::tally {
@@ -12,13 +13,6 @@ namespace {
 constexpr uint64_t kPastUnicode = 0x110000;
 
 bool is_dropped_control(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Length of the well-formed multi-byte UTF-8 sequence at p[i], or 0 (no overlongs, no
 // surrogates, nothing past U+10FFFF).
@@ -82,9 +76,9 @@ class RefStripper {
         break;
       case State::hex_start:
       case State::hex:
-        if (hex_value(c) >= 0) {
+        if (util::hex_digit_value(c) >= 0) {
           state_ = State::hex;
-          add_digit(hex_value(c), 16);
+          add_digit(util::hex_digit_value(c), 16);
         } else {
           finish(c);
         }

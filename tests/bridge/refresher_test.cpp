@@ -63,6 +63,22 @@ TEST_F(RefresherTest, ProbeIsSkippedWhileAJobHoldsTheBusyLock) {
   EXPECT_GT(probes(), 0);
 }
 
+TEST_F(RefresherTest, AJobStartingDuringAProbeWaitsForItAndKeepsItsStatus) {
+  Refresher refresher(*state_);
+  tally_.set_fault(sim::Fault::delay(1000));
+  std::thread pass([&] { refresher.run_pass(); });
+  std::this_thread::sleep_for(300ms);  // the probe is waiting for the slow gateway now
+  {
+    std::lock_guard<BusyLock> job(state_->busy());
+    TallyStatus mine;
+    mine.company = "set by the job";
+    state_->set_tally_status(mine);
+  }
+  pass.join();
+  EXPECT_EQ(state_->tally_status().company, std::optional<std::string>("set by the job"));
+  EXPECT_FALSE(state_->busy().held());
+}
+
 TEST_F(RefresherTest, AFailingStepDoesNotStopTheOthers) {
   Refresher refresher(*state_);
   int sessions = 0;

@@ -1,6 +1,7 @@
 // /api/state, /show, the index page and the two guards, through a real bridge.
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -62,6 +63,22 @@ TEST_F(StateRouteTest, BeforeTheFirstProbeTallyIsChecking) {
   EXPECT_EQ(s["loggedIn"], false);
   EXPECT_EQ(s["user"], nullptr);
   EXPECT_EQ(s["storeError"], "");
+}
+
+// A state file cut short when the bridge starts: the first save moves it aside, and the
+// status tells the user where it went.
+class DamagedStateTest : public StateRouteTest {
+ protected:
+  void SetUp() override {
+    std::ofstream(dir_.path() / "state.json") << R"({"token": "", "user": null, "imported": {"Acme": {"f1": "t)";
+    StateRouteTest::SetUp();
+  }
+};
+
+TEST_F(DamagedStateTest, TheStatusSaysWhereTheDamagedFileWent) {
+  const std::string shown = state()["storeError"];
+  EXPECT_NE(shown.find((dir_.path() / "state.json.damaged-").string()), std::string::npos) << shown;
+  EXPECT_EQ(store_->imported_keys("Acme").size(), 0u) << "the cut fingerprint was not whole";
 }
 
 TEST_F(StateRouteTest, WithoutAnyConfigurationTheStateDefaultsAreReported) {

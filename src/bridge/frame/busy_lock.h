@@ -37,6 +37,11 @@ class BusyLock {
     held_.store(true);
     return true;
   }
+  // Takes the lock when it is free without showing it as held: for the refresher's status
+  // probe, which keeps jobs out while it runs but is no job the window should report. Release
+  // with unlock_quietly().
+  bool try_lock_quietly() { return mutex_.try_lock(); }
+  void unlock_quietly() { mutex_.unlock(); }
   void unlock() {
     held_.store(false);
     mutex_.unlock();

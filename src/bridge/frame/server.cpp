@@ -1,170 +1,343 @@
 #include "bridge/frame/server.h"
 
-#include <httplib.h>
+#include <microhttpd.h>
 
-#include <chrono>
+#include <charconv>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "bridge/bridge_state.h"
+#include "bridge/frame/answer.h"
+#include "bridge/frame/header_watch.h"
 #include "bridge/frame/json_text.h"
 #include "bridge/frame/log.h"
-#include "bridge/frame/answer.h"
-#include "bridge/frame/gate.h"
+#include "bridge/frame/worker_pool.h"
 #include "bridge/routes/route_table.h"
-#include "bridge/frame/static_files.h"
 #include "platform/listen_socket.h"
+#include "platform/memory.h"
+#include "util/hex.h"
 
 namespace ov::bridge {
 namespace {
 
-using httplib::Server;
+// A request or answer at least this large leaves its worker's allocator holding its peak;
+// the memory goes back to the system after it.
+constexpr size_t LARGE_EXCHANGE = size_t(1) << 20;
+// Multipart bodies are read in pieces of this size.
+constexpr size_t MULTIPART_BUFFER = 64 * 1024;
+// Seconds a connection may stay silent while a request's body arrives.
+constexpr unsigned BODY_SILENCE_SECONDS = 30;
 
-// httplib's server with its listening socket in reach, to widen the socket's queue.
-class ListeningServer final : public Server {
- public:
-  socket_t listening_socket() const { return svr_sock_; }
+// One request on its way through the server: read, answered on a worker, then sent.
+struct Exchange {
+  Request request;
+  MHD_PostProcessor* multipart = nullptr;
+  size_t received = 0;
+  bool discarding = false;  // over the body limit: read to its end and dropped, then 413
+  bool submitted = false;
+  bool large = false;          // a large body or answer: its memory goes back once it is sent
+  std::optional<Reply> reply;  // set once, by the worker or by the server itself
+
+  ~Exchange() {
+    if (multipart) MHD_destroy_post_processor(multipart);
+  }
 };
 
-// The message of an answer the HTTP layer made itself (malformed request, body too large).
-const char* transport_message(int status) {
-  switch (status) {
-    case 404: return "Not found.";
-    case 405: return "Method not allowed.";
-    case 413: return "The request is too large.";
-    case 414: return "The request address is too long.";
-    default: return "The request could not be read.";
+MHD_Result add_value(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  auto* into = static_cast<std::vector<std::pair<std::string, std::string>>*>(cls);
+  into->emplace_back(key ? key : "", value ? value : "");
+  return MHD_YES;
+}
+
+// One piece of a multipart body: a new part starts at offset 0.
+MHD_Result add_part(void* cls, MHD_ValueKind, const char* key, const char* filename, const char* content_type,
+                    const char*, const char* data, uint64_t offset, size_t size) {
+  auto& files = static_cast<Exchange*>(cls)->request.files;
+  const std::string name = key ? key : "";
+  if (offset == 0 && (files.empty() || files.back().first != name || !files.back().second.content.empty()))
+    files.emplace_back(name, UploadedFile{filename ? filename : "", content_type ? content_type : "", ""});
+  if (!files.empty()) files.back().second.content.append(data, size);
+  return MHD_YES;
+}
+
+std::optional<size_t> declared_length(const Request& req) {
+  if (!req.has_header("Content-Length")) return std::nullopt;
+  const std::string text = req.header("Content-Length");
+  size_t length = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return length;
+}
+
+// Decodes %XX in place, except %00: a path or value is a C string here, and a decoded NUL
+// would silently cut it short ("/%00x.js" would name "/"). Returns the new length.
+size_t unescape(void*, MHD_Connection*, char* text) {
+  char* out = text;
+  for (const char* in = text; *in; ++in) {
+    const int high = in[0] == '%' ? util::hex_digit_value(in[1]) : -1;
+    const int low = high >= 0 ? util::hex_digit_value(in[2]) : -1;
+    if (low >= 0 && (high | low) != 0) {
+      *out++ = static_cast<char>(high * 16 + low);
+      in += 2;
+    } else {
+      *out++ = *in;
+    }
   }
+  *out = '\0';
+  return static_cast<size_t>(out - text);
 }
 
-// True when the request has a body that the server has not read (the refusal leaves it in
-// the connection, which must then close rather than read it as the next request).
-bool has_unread_body(const httplib::Request& req) {
-  std::string length = req.get_header_value("Content-Length");
-  return (!length.empty() && length != "0") || req.has_header("Transfer-Encoding");
-}
+Reply too_large() { return Reply::failure(413, "The request is too large."); }
 
-// The frame's copy of a request read by httplib.
-Request req_of(const httplib::Request& http) {
-  Request req;
-  req.method = http.method;
-  req.path = http.path;
-  for (const auto& [name, value] : http.headers) req.headers.emplace_back(name, value);
-  for (const auto& [name, value] : http.params) req.params.emplace_back(name, value);
-  req.body = http.body;
-  for (const auto& [name, file] : http.files) req.files.emplace_back(name, UploadedFile{file.filename, file.content_type, file.content});
-  return req;
-}
-
-void write_reply(const Reply& reply, httplib::Response& res) {
-  res.status = reply.status;
-  for (const auto& [name, value] : reply.headers) res.set_header(name.c_str(), value);
-  if (reply.text && reply.text->empty() && reply.content_type.empty())
-    return;
-  if (reply.text)
-    res.set_content(*reply.text, reply.content_type.c_str());
-  else
-    res.set_content(dump_json(reply.json), "application/json");
+MHD_Result send_reply(MHD_Connection* connection, const Reply& reply) {
+  std::string body = reply.text ? *reply.text : dump_json(reply.json);
+  MHD_Response* response = MHD_create_response_from_buffer(body.size(), body.data(), MHD_RESPMEM_MUST_COPY);
+  if (!response) return MHD_NO;
+  if (!(reply.text && reply.text->empty() && reply.content_type.empty()))
+    MHD_add_response_header(response, "Content-Type", reply.text ? reply.content_type.c_str() : "application/json");
+  for (const auto& [name, value] : reply.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
+  const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
+  MHD_destroy_response(response);
+  return queued;
 }
 
 }  // namespace
 
+struct BridgeServer::Http {
+  Http(BridgeServer& server, const ServerOptions& options)
+      : server(server), options(options), workers(options.workers), watch(options.header_timeout) {}
+
+  BridgeServer& server;
+  const ServerOptions& options;
+  WorkerPool workers;
+  HeaderWatch watch;
+  MHD_Daemon* daemon = nullptr;
+  std::intptr_t listen_socket = -1;
+
+  std::mutex stop_mutex;
+  std::condition_variable stop_requested_cv;
+  bool stop_requested = false;  // the listening socket is quiet from then on
+  bool stopped = false;
+
+  static MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                               const char*, const char* upload_data, size_t* upload_data_size, void** context) {
+    return static_cast<Http*>(cls)->handle(connection, url, method, upload_data, upload_data_size, context);
+  }
+
+  static void on_completed(void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode) {
+    auto* http = static_cast<Http*>(cls);
+    std::unique_ptr<Exchange> exchange(static_cast<Exchange*>(*context));
+    *context = nullptr;
+    http->watch.answered(connection);
+    if (!exchange) return;
+    if (info_logging() && exchange->reply)
+      log_info(exchange->request.method + " " + exchange->request.path + " " + std::to_string(exchange->reply->status));
+    // On a worker: trimming walks every arena, which the connections' thread must not wait for.
+    if (exchange->large) {
+      exchange.reset();
+      http->workers.submit([] { platform::release_free_memory(); });
+    }
+  }
+
+  static void on_connection(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
+    auto* http = static_cast<Http*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      if (info) http->watch.opened(connection, static_cast<std::intptr_t>(info->connect_fd));
+    } else {
+      http->watch.closed(connection);
+    }
+  }
+
+  // The first call brings the headers, further calls the body in pieces, the last one (no
+  // data) says the body is complete; after the worker's answer the server calls once more.
+  MHD_Result handle(MHD_Connection* connection, const char* url, const char* method, const char* data,
+                    size_t* size, void** context) {
+    auto* exchange = static_cast<Exchange*>(*context);
+    if (!exchange) {
+      watch.headers_arrived(connection);
+      exchange = new Exchange;
+      *context = exchange;
+      return begin(connection, *exchange, url, method);
+    }
+    if (exchange->reply) return send_reply(connection, *exchange->reply);
+    if (*size > 0) {
+      take_body(connection, *exchange, data, *size);
+      *size = 0;
+      return MHD_YES;
+    }
+    return answer_on_worker(connection, *exchange);
+  }
+
+  MHD_Result begin(MHD_Connection* connection, Exchange& exchange, const char* url, const char* method) {
+    Request& req = exchange.request;
+    req.method = method;
+    req.path = url;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, add_value, &req.headers);
+    MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, add_value, &req.params);
+    // Answered before any of the body is read; the server then closes the connection rather
+    // than read what follows as a request.
+    if (refused_at_gate(req)) {
+      exchange.reply = answer_request(req, server.routes_, server.state_);
+      return send_reply(connection, *exchange.reply);
+    }
+    const size_t declared = declared_length(req).value_or(0);
+    if (declared > drain_limit()) {
+      exchange.reply = too_large();
+      return send_reply(connection, *exchange.reply);
+    }
+    exchange.discarding = declared > options.max_payload;
+    if (is_multipart(req.header("Content-Type")))
+      exchange.multipart = MHD_create_post_processor(connection, MULTIPART_BUFFER, add_part, &exchange);
+    return MHD_YES;
+  }
+
+  static bool is_multipart(const std::string& type) { return type.rfind("multipart/form-data", 0) == 0; }
+
+  // A body over the limit is still read to its end when it is not far over, so that a client
+  // in the middle of an upload (a browser) gets to read the 413 instead of a reset
+  // connection; beyond that it is answered at once and the connection closed.
+  size_t drain_limit() const { return options.max_payload * 4; }
+
+  void take_body(MHD_Connection* connection, Exchange& exchange, const char* data, size_t size) {
+    exchange.received += size;
+    if (exchange.received > drain_limit()) {
+      exchange.reply = too_large();
+      send_reply(connection, *exchange.reply);
+      return;
+    }
+    if (exchange.received > options.max_payload && !exchange.discarding) {
+      exchange.discarding = true;
+      std::string().swap(exchange.request.body);
+    }
+    if (exchange.discarding) return;
+    if (exchange.multipart)
+      MHD_post_process(exchange.multipart, data, size);
+    else
+      exchange.request.body.append(data, size);
+  }
+
+  MHD_Result answer_on_worker(MHD_Connection* connection, Exchange& exchange) {
+    if (exchange.discarding) {
+      exchange.reply = too_large();
+      return send_reply(connection, *exchange.reply);
+    }
+    if (exchange.submitted) return MHD_YES;
+    exchange.submitted = true;
+    MHD_suspend_connection(connection);
+    const bool queued = workers.submit([this, connection, &exchange] {
+      Reply reply = answer_request(exchange.request, server.routes_, server.state_);
+      exchange.large = exchange.received >= LARGE_EXCHANGE || reply.json.size() >= 1000 ||
+                       (reply.text ? reply.text->size() : 0) >= LARGE_EXCHANGE;
+      exchange.reply = std::move(reply);
+      MHD_resume_connection(connection);
+    });
+    if (!queued) {
+      exchange.reply = Reply::failure(503, "The connector is closing.");
+      MHD_resume_connection(connection);
+    }
+    return MHD_YES;
+  }
+
+  void bind(const std::string& host, int port) {
+    listen_socket = platform::open_listen_socket(host.c_str(), port);
+    if (listen_socket < 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
+    const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | MHD_ALLOW_SUSPEND_RESUME;
+    daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Http::on_request, this,
+                              MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listen_socket),
+                              MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options.max_connections),
+                              MHD_OPTION_CONNECTION_TIMEOUT, BODY_SILENCE_SECONDS,
+                              MHD_OPTION_NOTIFY_COMPLETED, &Http::on_completed, this,
+                              MHD_OPTION_NOTIFY_CONNECTION, &Http::on_connection, this,
+                              MHD_OPTION_UNESCAPE_CALLBACK, &unescape, nullptr, MHD_OPTION_END);
+    if (!daemon) {
+      platform::close_socket(listen_socket);
+      listen_socket = -1;
+      throw std::runtime_error("cannot serve on " + host + ":" + std::to_string(port));
+    }
+  }
+
+  void start() {
+    watch.start();
+    workers.start();
+  }
+
+  void request_stop() {
+    std::lock_guard<std::mutex> lock(stop_mutex);
+    if (stop_requested) return;
+    stop_requested = true;
+    if (daemon) MHD_quiesce_daemon(daemon);
+    stop_requested_cv.notify_all();
+  }
+
+  void wait_for_stop_request() {
+    std::unique_lock<std::mutex> lock(stop_mutex);
+    stop_requested_cv.wait(lock, [this] { return stop_requested; });
+  }
+
+  // Every request handed to a worker resumes its connection when answered, so once the
+  // workers are done no connection is left suspended and the server may stop.
+  void stop() {
+    request_stop();
+    {
+      std::lock_guard<std::mutex> lock(stop_mutex);
+      if (stopped) return;
+      stopped = true;
+    }
+    workers.finish();
+    if (daemon) MHD_stop_daemon(daemon);
+    daemon = nullptr;
+    watch.stop();
+    if (listen_socket >= 0) platform::close_socket(listen_socket);
+    listen_socket = -1;
+  }
+};
+
 BridgeServer::BridgeServer(BridgeState& state, ServerOptions options)
-    : state_(state), options_(options), refresher_(state, options.refresh_interval), http_(std::make_unique<ListeningServer>()) {
-  install_pipeline();
+    : state_(state),
+      options_(options),
+      refresher_(state, options.refresh_interval),
+      http_(std::make_unique<Http>(*this, options_)) {
   add_all_routes(routes_);
   add_account_refresh(refresher_);
 }
 
 BridgeServer::~BridgeServer() { stop(); }
 
-void BridgeServer::install_pipeline() {
-  Server& http = *http_;
-  size_t workers = options_.workers;
-  http.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
-  http.set_payload_max_length(options_.max_payload);
-  http.set_keep_alive_max_count(100);
-  http.set_tcp_nodelay(true);
-  http.set_socket_options([](socket_t sock) { platform::set_listen_socket_options(static_cast<std::intptr_t>(sock)); });
-
-  http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    const Request request = req_of(req);
-    if (!refused_at_gate(request)) return Server::HandlerResponse::Unhandled;
-    write_reply(answer_request(request, routes_, state_), res);
-    if (has_unread_body(req)) res.set_header("Connection", "close");
-    return Server::HandlerResponse::Handled;
-  });
-
-  http.set_error_handler(Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return Server::HandlerResponse::Unhandled;
-    res.set_content(dump_json(Json{{"ok", false}, {"error", transport_message(res.status)}}), "application/json");
-    return Server::HandlerResponse::Handled;
-  }));
-
-  http.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
-    log_warning(req.method + " " + req.path + " failed outside its route");
-    res.status = 500;
-    res.set_content(dump_json(Json{{"ok", false}, {"error", "Something went wrong inside the connector. Please try again."}}),
-                    "application/json");
-  });
-
-  // Paths only, never the query: the window's address carries the local key there.
-  http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    if (info_logging()) log_info(req.method + " " + req.path + " " + std::to_string(res.status));
-  });
-}
-
-// Registered last, so that every route wins over the files of the UI folder.
-void BridgeServer::install_fallbacks() {
-  Server& http = *http_;
-  auto answer = [this](const httplib::Request& req, httplib::Response& res) {
-    write_reply(answer_request(req_of(req), routes_, state_), res);
-  };
-  http.Get(".*", answer);
-  http.Post(".*", answer);
-  http.Put(".*", answer);
-  http.Delete(".*", answer);
-  http.Patch(".*", answer);
-  http.Options(".*", answer);
-}
-
 int BridgeServer::bind(const std::string& host, int port) {
-  if (bound_) throw std::logic_error("the bridge is bound already");
-  install_fallbacks();
-  int bound = port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
-  if (bound <= 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
-  platform::widen_listen_backlog(static_cast<std::intptr_t>(static_cast<ListeningServer&>(*http_).listening_socket()));
-  port_ = bound;
-  bound_ = true;
-  return bound;
+  if (http_->daemon) throw std::logic_error("the bridge is bound already");
+  http_->bind(host, port);
+  port_ = platform::socket_port(http_->listen_socket);
+  return port_;
 }
 
 void BridgeServer::before_serving() {
-  if (!bound_) throw std::logic_error("bind the bridge before starting it");
+  if (!http_->daemon) throw std::logic_error("bind the bridge before starting it");
   state_.on_server_start();
   if (options_.refresher) refresher_.start();
 }
 
 void BridgeServer::start() {
   before_serving();
-  thread_ = std::thread([this] { http_->listen_after_bind(); });
-  // Until the loop runs, stop() could not reach it; the wait is a few microseconds.
-  while (!http_->is_running()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+  http_->start();
 }
 
 void BridgeServer::run() {
-  before_serving();
-  http_->listen_after_bind();
+  start();
+  http_->wait_for_stop_request();
 }
 
 void BridgeServer::request_stop() {
   refresher_.request_stop();
-  if (bound_ && !stop_requested_.exchange(true)) http_->stop();
+  http_->request_stop();
 }
 
 void BridgeServer::stop() {
   request_stop();
   refresher_.stop();
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  http_->stop();
 }
 
 }  // namespace ov::bridge

@@ -1,28 +1,28 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <thread>
 
-#include "bridge/refresher.h"
 #include "bridge/frame/router.h"
-
-namespace httplib {
-class Server;
-}
+#include "bridge/refresher.h"
 
 namespace ov::bridge {
 
 class BridgeState;
 
 struct ServerOptions {
-  // Request workers. Each open connection holds one while it is served, so the pool is large
-  // enough that slow requests (an upload waiting minutes for the service) and the browser's
-  // kept-alive connections never leave the status poll waiting for a worker.
-  size_t workers = 128;
+  // Threads that run routes. Connections wait on none of them: reading requests and writing
+  // answers is event-driven, so slow or idle connections cost no thread. The window and a
+  // second copy of the program are the only callers; the count leaves room for a few long
+  // requests (an import, an upload waiting minutes for the service) beside the status poll.
+  size_t workers = 16;
+  // Open connections at most; further ones are closed as they arrive.
+  size_t max_connections = 512;
+  // Time a connection has to send a request's headers, counted from when it opens or its
+  // previous answer was sent; a connection that has not by then is closed.
+  std::chrono::milliseconds header_timeout{5000};
   // Largest request body accepted (413 beyond), uploads included.
   size_t max_payload = size_t(64) << 20;
   std::chrono::milliseconds refresh_interval = REFRESH_INTERVAL;
@@ -30,13 +30,16 @@ struct ServerOptions {
   bool refresher = true;
 };
 
-// The bridge: the request pipeline (preflight answer, local-key gate, security and
-// cross-origin headers), the route table, then the UI files, routes winning over files.
-// Set up, register any further routes, bind, then start (or run); stop ends it.
+// The bridge: the HTTP server (libmicrohttpd) under the frame of answer.h (preflight answer,
+// local-key gate, route table, UI files, security and cross-origin headers). Set up, register
+// any further routes, bind, then start (or run); stop ends it.
+//
+// Every connection is answered in order, one request at a time (pipelined requests queue in
+// the connection); a refusal at the gate or of a body too large is sent at once and the
+// connection then closes, so bytes after a refused request are never read as a request.
 class BridgeServer {
  public:
-  // Installs the pipeline and registers every route group of the bridge. `state` must
-  // outlive the server.
+  // Registers every route group of the bridge. `state` must outlive the server.
   explicit BridgeServer(BridgeState& state, ServerOptions options = {});
   ~BridgeServer();  // stops the server and the refresher
   BridgeServer(const BridgeServer&) = delete;
@@ -46,13 +49,13 @@ class BridgeServer {
   Routes& routes() { return routes_; }
   Refresher& refresher() { return refresher_; }
 
-  // Binds `host`:`port` (0 picks a free port) and returns the bound port. Connections are
-  // queued from here on and served once the server starts. Throws std::runtime_error when
-  // the port cannot be bound.
+  // Binds `host` (a numeric IPv4 address):`port` (0 picks a free port) and returns the bound
+  // port. Connections are accepted from here on and their requests served once the server
+  // starts. Throws std::runtime_error when the port cannot be bound.
   int bind(const std::string& host, int port);
-  // Aims at the store's company, starts the refresher, then serves on a background thread.
+  // Aims at the store's company, starts the refresher, then serves on background threads.
   void start();
-  // The same, serving on the calling thread until stop() is called from another.
+  // The same, then waits on the calling thread until stop() or request_stop() is called.
   void run();
   // Asks the server to finish and waits for the requests under way and the refresher's
   // current step. Safe to call twice and from any thread but a request's own.
@@ -65,19 +68,15 @@ class BridgeServer {
   int port() const { return port_; }
 
  private:
-  void install_pipeline();
-  void install_fallbacks();
+  struct Http;  // the HTTP server and its threads
   void before_serving();
 
   BridgeState& state_;
   ServerOptions options_;
   Routes routes_;
   Refresher refresher_;
-  std::unique_ptr<httplib::Server> http_;
-  std::thread thread_;
+  std::unique_ptr<Http> http_;
   int port_ = 0;
-  bool bound_ = false;
-  std::atomic<bool> stop_requested_{false};  // the HTTP server is told once
 };
 
 }  // namespace ov::bridge

@@ -1,0 +1,57 @@
+#include "bridge/frame/worker_pool.h"
+
+namespace ov::bridge {
+
+void WorkerPool::start() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (started_ || finishing_) return;
+  started_ = true;
+  for (size_t i = 0; i < threads_; ++i) workers_.emplace_back([this] { loop(); });
+}
+
+bool WorkerPool::submit(std::function<void()> task) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (finishing_) return false;
+    tasks_.push_back(std::move(task));
+  }
+  ready_.notify_one();
+  return true;
+}
+
+void WorkerPool::finish() {
+  bool never_started;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    finishing_ = true;
+    never_started = !started_;
+  }
+  ready_.notify_all();
+  if (never_started) {
+    // No thread will run what was queued before start(): run it here, so every task ends.
+    std::deque<std::function<void()>> left;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      left.swap(tasks_);
+    }
+    for (auto& task : left) task();
+  }
+  for (std::thread& worker : workers_)
+    if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
+}
+
+void WorkerPool::loop() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ready_.wait(lock, [this] { return finishing_ || !tasks_.empty(); });
+      if (tasks_.empty()) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+}
+
+}  // namespace ov::bridge
