@@ -10,6 +10,9 @@
 
 namespace ov::e2e {
 
+// A loopback port that was free a moment ago, for a child that is told where to listen.
+int free_loopback_port();
+
 // A program run as a child process with its standard output read line by line. The child is
 // killed (SIGKILL) when the object goes, unless it has been reaped already. POSIX only.
 class ChildProcess {

@@ -22,19 +22,6 @@
 namespace ov::e2e {
 namespace {
 
-// A loopback port that was free a moment ago.
-int free_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 // The banner's address line, read until the child prints it or ends; "" when it never does.
 std::string address_line(ChildProcess& child, std::string& banner) {
   for (int i = 0; i < 20; ++i) {
@@ -85,7 +72,7 @@ class Unremovable {
 
 TEST(DemoTest, TheDemoRunsTheMainRoadAgainstSimulatedPeersInItsOwnFolder) {
   app::testing::TempFolder home;
-  const int port = free_port();
+  const int port = free_loopback_port();
   ChildProcess demo(CONNECTOR, {"--demo", "--port", std::to_string(port)},
                     {{"HOME", home.path().string()}, {"XDG_CACHE_HOME", ""}, {"LOCALAPPDATA", ""}});
   std::string banner, address;
@@ -132,7 +119,7 @@ TEST(DemoTest, AnEarlierRunsRecordsThatCannotBeRemovedStopTheDemo) {
   Unremovable earlier(folder / "state.json");
   if (!earlier.held()) GTEST_SKIP() << "this file system lets the test make no file unremovable";
 
-  ChildProcess demo(CONNECTOR, {"--demo", "--port", std::to_string(free_port())},
+  ChildProcess demo(CONNECTOR, {"--demo", "--port", std::to_string(free_loopback_port())},
                     {{"HOME", home.path().string()}, {"XDG_CACHE_HOME", ""}, {"LOCALAPPDATA", ""}});
   std::string banner;
   EXPECT_EQ(address_line(demo, banner), "") << "the demo served on the earlier run's records";
@@ -142,7 +129,7 @@ TEST(DemoTest, AnEarlierRunsRecordsThatCannotBeRemovedStopTheDemo) {
 
 TEST(ServeTest, TheBridgeAloneServesOnThePortItIsGiven) {
   app::testing::TempFolder home;
-  const int port = free_port();
+  const int port = free_loopback_port();
   ChildProcess serve(CONNECTOR, {"--serve", "--port", std::to_string(port)},
                      {{"HOME", home.path().string()}, {"LOCALAPPDATA", ""}, {"OV_API_BASE", "http://127.0.0.1:9"}});
   std::string banner;
