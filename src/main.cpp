@@ -1,28 +1,26 @@
-// The launcher of the connector. Until the desktop shell exists it runs the bridge alone.
-#include <cstring>
+// The launcher of the connector. It gives a program started from the desktop somewhere to
+// write, records every failure that ends the process in the crash log, then runs a command of
+// the command line, or starts the desktop program (the window and the tray), or the bridge alone.
 #include <iostream>
-#include <string_view>
+#include <optional>
 
 #include "app/config.h"
-
-#ifdef OV_HAVE_BRIDGE
 #include "bridge/launch.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#endif
+#include "desktop/crash_log.h"
+#include "desktop/shell.h"
+#include "desktop/window.h"
+#include "platform/program.h"
 
 int main(int argc, char** argv) {
-#ifdef OV_HAVE_BRIDGE
+  ov::platform::ensure_standard_streams();
+  ov::desktop::record_failures();
   if (argc > 1 && ov::cli::is_command(argv[1])) return ov::cli::run(argc, argv);
-  return ov::bridge::launch(argc, argv);
-#else
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--version") {
-      std::cout << ov::app::APP_NAME << " " << ov::app::VERSION << "\n";
-      return 0;
-    }
+  if (std::optional<ov::desktop::ShellOptions> options = ov::desktop::shell_options(argc, argv)) {
+    if (ov::desktop::open_desktop()) ov::desktop::run_shell(*options);  // ends the process
+    std::cerr << ov::app::APP_NAME << ": there is no display to show the window on; serving without it.\n";
+    return ov::bridge::serve_headless(options->demo, options->port);
   }
-  std::cout << ov::app::APP_NAME << " " << ov::app::VERSION << ": the bridge is not built yet.\n";
-  return 0;
-#endif
+  return ov::bridge::launch(argc, argv);
 }

@@ -4,8 +4,11 @@ OV_BUILD_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev libcpp-httplib-dev libmicrohttpd-dev libpugixml-dev libpcre2-dev
   nlohmann-json3-dev libxlsxwriter-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libx11-dev
   python3 python3-openpyxl
   curl wrk
+  # The desktop tests' private X server, and the Debian package's tools.
+  xvfb dpkg-dev
 )
 
 ov_missing_packages() {

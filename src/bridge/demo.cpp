@@ -5,11 +5,12 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "app/config.h"
+#include "app/resources.h"
 #include "app/store.h"
-#include "bridge/bridge_state.h"
 #include "bridge/frame/log.h"
 #include "bridge/frame/router.h"
 #include "bridge/frame/server.h"
@@ -23,7 +24,6 @@ namespace ov::bridge {
 namespace {
 
 constexpr const char* DEMO_FOLDER = "OrdovanTallyConnector-demo";
-constexpr const char* DEMO_FIXTURE = "trading";
 
 // The simulated books start afresh at every start, so everything an earlier demo kept (the
 // records of what it sent, what it left parked, its copies) must go too, or every row would
@@ -40,19 +40,11 @@ std::optional<std::string> clear_earlier_demo(const std::filesystem::path& folde
   return std::nullopt;
 }
 
+// An installed program keeps the demo's files in "demo" beside itself.
 std::filesystem::path sample_statement_path() {
-  return std::filesystem::path(ov::build::SOURCE_DIR) / "samples" / "statement.json";
+  return app::resource_path("demo/statement.json", std::filesystem::path(build::SOURCE_DIR) / "samples" / "statement.json");
 }
-
-// GET /api/demo/statement: the sample statement's Smart Data, for the window to load in a demo.
-void add_demo_routes(Routes& routes) {
-  routes.get("/api/demo/statement", {.busy = Busy::never()}, [](Call&) {
-    std::ifstream in(sample_statement_path(), std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && text.empty()) return Reply::failure(404, "The sample statement is not there.");
-    return Reply::page(std::move(text), "application/json");
-  });
-}
+std::filesystem::path trading_fixture_path() { return app::resource_path("demo/trading.json", sim::TallySimulator::fixture_path("trading")); }
 
 Json demo_config(const std::string& service_base) {
   Json config = sim::ServiceSimulator::default_config();
@@ -62,18 +54,25 @@ Json demo_config(const std::string& service_base) {
   return config;
 }
 
-void print_banner(const sim::TallySimulator& tally, const std::filesystem::path& data_dir, const std::string& root) {
-  std::cout << "DEMO MODE: this connector talks to a simulated TallyPrime, not to a real one.\n"
-            << "  simulated TallyPrime gateway  " << tally.base_url() << "  (company \u201c"
-            << tally.current_company() << "\u201d)\n"
-            << "  gateway faults               " << tally.control_base_url() << "/faults\n"
-            << "  demo state and copies        " << data_dir.string() << "\n"
-            << "  sample statement             " << sample_statement_path().string() << "  (GET /api/demo/statement)\n"
-            << "Open the connector's window in a browser:\n"
-            << root << "?k=" << app::LOCAL_KEY() << std::endl;
+std::filesystem::path demo_state_file() {
+  // Before anything reads the application-data folder: the demo never touches the real one.
+  if (!platform::set_environment_variable("LOCALAPPDATA", demo_data_root().string()))
+    throw std::runtime_error("cannot keep the demo apart from the real settings");
+  std::filesystem::path state_file = app::state_file();
+  if (std::optional<std::string> failure = clear_earlier_demo(state_file.parent_path()))
+    throw std::runtime_error("the demo starts only on a fresh folder, and the earlier demo's records cannot be removed (" +
+                             *failure + "). Close any other copy of the demo, or remove that folder by hand.");
+  return state_file;
 }
 
 }  // namespace
+
+struct DemoSession::Peers {
+  std::filesystem::path state_file = demo_state_file();
+  sim::TallySimulator tally;
+  sim::ServiceSimulator service;
+  std::unique_ptr<app::Store> store;
+};
 
 std::filesystem::path demo_data_root() {
   if (auto cache = app::env("XDG_CACHE_HOME"); cache && !cache->empty()) return std::filesystem::path(*cache) / DEMO_FOLDER;
@@ -82,47 +81,71 @@ std::filesystem::path demo_data_root() {
   return std::filesystem::temp_directory_path() / DEMO_FOLDER;
 }
 
-int run_demo(const DemoOptions& options) {
-  set_log_level(LogLevel::info);
-  // Before anything reads the application-data folder: the demo never touches the real one.
-  const std::filesystem::path root = demo_data_root();
-  if (!platform::set_environment_variable("LOCALAPPDATA", root.string())) {
-    std::cerr << app::APP_NAME << ": cannot keep the demo apart from the real settings.\n";
-    return 1;
-  }
-  const std::filesystem::path state_file = app::state_file();
-  if (std::optional<std::string> failure = clear_earlier_demo(state_file.parent_path())) {
-    std::cerr << app::APP_NAME << ": the demo starts only on a fresh folder, and the earlier demo's records cannot be "
-              << "removed (" << *failure << "). Close any other copy of the demo, or remove that folder by hand.\n";
-    return 1;
-  }
-
-  sim::TallySimulator tally;
-  sim::ServiceSimulator service;
+DemoSession::DemoSession() : peers_(std::make_unique<Peers>()) {
   try {
-    tally.load_fixture_file(sim::TallySimulator::fixture_path(DEMO_FIXTURE));
-    tally.start(0, 0);
-    service.start(0);
+    peers_->tally.load_fixture_file(trading_fixture_path().string());
+    peers_->tally.start(0, 0);
+    peers_->service.start(0);
   } catch (const std::exception& e) {
-    std::cerr << app::APP_NAME << ": the simulated peers did not start: " << e.what() << "\n";
-    return 1;
+    throw std::runtime_error(std::string("the simulated peers did not start: ") + e.what());
   }
-  service.set_config(demo_config(service.base_url()));
-  service.add_converted_sample("KCB-statement-Jul-Sep-2024.pdf");
+  peers_->service.set_config(demo_config(peers_->service.base_url()));
+  peers_->service.add_converted_sample("KCB-statement-Jul-Sep-2024.pdf");
+  peers_->store = std::make_unique<app::Store>(peers_->state_file);
+  if (!peers_->store->set_tally_port(peers_->tally.port()))
+    throw std::runtime_error("the demo cannot save its state: " + peers_->store->save_error());
+}
 
-  app::Store store(state_file);
-  if (!store.set_tally_port(tally.port())) {
-    std::cerr << app::APP_NAME << ": the demo cannot save its state: " << store.save_error() << "\n";
-    return 1;
-  }
-  BridgeOptions bridge_options;
-  bridge_options.api_base = service.base_url();
-  BridgeState state(store, bridge_options);
-  // Signed in as the simulated service's demo user, so that the history offers the sample.
+DemoSession::~DemoSession() = default;
+
+app::Store& DemoSession::store() { return *peers_->store; }
+
+BridgeOptions DemoSession::bridge_options() const {
+  BridgeOptions options;
+  options.api_base = peers_->service.base_url();
+  return options;
+}
+
+void DemoSession::sign_in(BridgeState& state) const {
   if (auto refused = state.account().login(sim::ServiceSimulator::DEMO_EMAIL, sim::ServiceSimulator::DEMO_PASSWORD))
     log_warning("the demo could not sign in to the simulated service: " + *refused);
+}
+
+void DemoSession::add_routes(Routes& routes) {
+  routes.get("/api/demo/statement", {.busy = Busy::never()}, [](Call&) {
+    std::ifstream in(sample_statement_path(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && text.empty()) return Reply::failure(404, "The sample statement is not there.");
+    return Reply::page(std::move(text), "application/json");
+  });
+}
+
+void DemoSession::print_banner(const std::string& window_address) const {
+  const sim::TallySimulator& tally = peers_->tally;
+  std::cout << "DEMO MODE: this connector talks to a simulated TallyPrime, not to a real one.\n"
+            << "  simulated TallyPrime gateway  " << tally.base_url() << "  (company \u201c"
+            << tally.current_company() << "\u201d)\n"
+            << "  gateway faults               " << tally.control_base_url() << "/faults\n"
+            << "  demo state and copies        " << peers_->state_file.parent_path().string() << "\n"
+            << "  sample statement             " << sample_statement_path().string() << "  (GET /api/demo/statement)\n";
+  if (!window_address.empty())
+    std::cout << "Open the connector's window in a browser:\n" << window_address << "?k=" << app::LOCAL_KEY() << "\n";
+  std::cout << std::flush;
+}
+
+int run_demo(const DemoOptions& options) {
+  set_log_level(LogLevel::info);
+  std::unique_ptr<DemoSession> demo;
+  try {
+    demo = std::make_unique<DemoSession>();
+  } catch (const std::exception& e) {
+    std::cerr << app::APP_NAME << ": " << e.what() << "\n";
+    return 1;
+  }
+  BridgeState state(demo->store(), demo->bridge_options());
+  demo->sign_in(state);
   BridgeServer server(state);
-  add_demo_routes(server.routes());
+  DemoSession::add_routes(server.routes());
   const std::string host(app::BRIDGE_HOST);
   const int port = options.port > 0 ? options.port : app::BRIDGE_PORT;
   try {
@@ -133,7 +156,7 @@ int run_demo(const DemoOptions& options) {
   }
   const std::string address = "http://" + host + ":" + std::to_string(server.port()) + "/";
   log_info("demo bridge listening on " + address + ", UI files from " + state.webui_dir().string());
-  print_banner(tally, state_file.parent_path(), address);
+  demo->print_banner(address);
   server.run();
   return 0;
 }

@@ -18,14 +18,18 @@ namespace ov::bridge {
 namespace {
 
 void print_usage(std::ostream& out) {
-  out << "Usage: ordovan-connector [--serve [--port N] | --demo [--port N] | --version | --help]\n"
-         "  --serve    run the bridge alone in the foreground on http://"
-      << app::BRIDGE_HOST << ":" << app::BRIDGE_PORT
-      << "/\n"
+  out << "Usage: ordovan-connector [--demo] [--port N]\n"
+         "       ordovan-connector --serve [--demo] [--port N] | --version | --help\n"
+         "  (none)     the desktop program: the window and the tray icon; started again, it\n"
+         "             brings the running copy's window to the front\n"
+         "  --demo     against a simulated TallyPrime and service started in this process,\n"
+         "             keeping its own state apart from the real one\n"
+         "  --port N   serve the bridge on port N instead of "
+      << app::BRIDGE_PORT
+      << "\n"
+         "  --serve    the bridge alone in the foreground on http://"
+      << app::BRIDGE_HOST << ":PORT/, without a window\n"
          "             (prints the window's address with this run's key once)\n"
-         "  --demo     the same against a simulated TallyPrime and service started in this\n"
-         "             process, keeping its own state apart from the real one\n"
-         "  --port N   serves the bridge on port N instead\n"
          "  --version  print the name and version\n"
          "  --help     print this text\n"
          "\n"
@@ -40,9 +44,9 @@ int serve(int port) {
   BridgeServer server(state);
   const std::string host(app::BRIDGE_HOST);
   try {
-    server.bind(host, port > 0 ? port : app::BRIDGE_PORT);
+    server.bind(host, port);
   } catch (const std::exception& e) {
-    std::cerr << app::APP_NAME << ": " << e.what() << " (is another copy running? try --port N)\n";
+    std::cerr << app::APP_NAME << ": " << e.what() << " (is another copy running?)\n";
     return 1;
   }
   const std::string root = "http://" + host + ":" + std::to_string(server.port()) + "/";
@@ -54,12 +58,7 @@ int serve(int port) {
   return 0;
 }
 
-// The port of "--serve [--port N]" or "--demo [--port N]": 0 when none is given (the
-// default port), nothing when the arguments do not fit.
-std::optional<int> port_option(int argc, char** argv) {
-  if (argc == 2) return 0;
-  if (argc != 4 || std::string_view(argv[2]) != "--port") return std::nullopt;
-  const std::string_view text(argv[3]);
+std::optional<int> port_number(std::string_view text) {
   int port = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
   if (error != std::errc() || end != text.data() + text.size() || port < 1 || port > 65535) return std::nullopt;
@@ -68,17 +67,32 @@ std::optional<int> port_option(int argc, char** argv) {
 
 }  // namespace
 
-int launch(int argc, char** argv) {
-  std::string_view command = argc > 1 ? std::string_view(argv[1]) : std::string_view("--serve");
-  if (command == "--demo" || (command == "--serve" && argc > 1)) {
-    std::optional<int> port = port_option(argc, argv);
-    if (!port) {
-      print_usage(std::cerr);
-      return 2;
+std::optional<LaunchOptions> launch_options(int argc, char** argv) {
+  LaunchOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg == "--serve" && !options.serve) {
+      options.serve = true;
+    } else if (arg == "--demo" && !options.demo) {
+      options.demo = true;
+    } else if (arg == "--port" && i + 1 < argc) {
+      std::optional<int> port = port_number(argv[++i]);
+      if (!port) return std::nullopt;
+      options.port = *port;
+    } else {
+      return std::nullopt;
     }
-    return command == "--demo" ? run_demo(DemoOptions{*port}) : serve(*port);
   }
-  if (argc > 2) command = "";
+  return options;
+}
+
+int serve_headless(bool demo, int port) {
+  if (demo) return run_demo(DemoOptions{port});
+  return serve(port);
+}
+
+int launch(int argc, char** argv) {
+  const std::string_view command = argc == 2 ? std::string_view(argv[1]) : std::string_view();
   if (command == "--version") {
     std::cout << app::APP_NAME << " " << app::VERSION << "\n";
     return 0;
@@ -87,7 +101,8 @@ int launch(int argc, char** argv) {
     print_usage(std::cout);
     return 0;
   }
-  if (command == "--serve") return serve(0);
+  if (std::optional<LaunchOptions> options = launch_options(argc, argv); options && argc > 1)
+    return serve_headless(options->demo, options->port);
   print_usage(std::cerr);
   return 2;
 }

@@ -1,16 +1,32 @@
 #pragma once
 
+#include <optional>
+
+#include "app/config.h"
+
 namespace ov::bridge {
 
-// The program's command line until the desktop shell takes over its default:
-//   --serve    the bridge alone in the foreground on BRIDGE_HOST:BRIDGE_PORT (--port N: on
-//              port N instead), logging each
-//              request; prints the window's address with the per-run key once on standard
-//              output so a developer can open the UI in a browser (the key is never logged)
-//   --demo     the same against a simulated TallyPrime and service in this process, with
-//              state kept apart from the real one (see demo.h); --port N picks the port
-//   --version  the name and version
-//   --help     this list
+// The program's command line: --serve, --demo and --port N in any order, each at most once.
+struct LaunchOptions {
+  bool serve = false;  // the bridge alone; without it, the desktop program
+  bool demo = false;
+  int port = app::BRIDGE_PORT;
+};
+
+// Nothing when the arguments are of another kind (--version, --help, anything unknown).
+std::optional<LaunchOptions> launch_options(int argc, char** argv);
+
+// The bridge without a window, in the foreground, logging each request; prints the window's
+// address with the per-run key once on standard output so that a developer can open the UI
+// in a browser (the key is never logged). `demo` runs it against simulated peers in this
+// process, with state kept apart from the real one (see demo.h). Returns the exit code.
+int serve_headless(bool demo, int port);
+
+// The command line of everything but the desktop program (which the launcher starts itself):
+//   --serve [--demo] [--port N]   serve_headless
+//   [--demo] [--port N]           the same (the launcher's fallback when there is no display)
+//   --version                     the name and version
+//   --help                        the whole command line
 // Returns the process's exit code.
 int launch(int argc, char** argv);
 

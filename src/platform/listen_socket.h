@@ -19,6 +19,9 @@ void widen_listen_backlog(std::intptr_t socket);
 
 namespace ov::platform {
 
+// The value of a socket handle that stands for no socket.
+inline constexpr std::intptr_t NO_SOCKET = -1;
+
 // A TCP socket listening on `host` (a numeric IPv4 address) and `port` (0: a free one), with
 // the options above and the widest queue; -1 when it cannot be bound.
 std::intptr_t open_listen_socket(const char* host, int port);

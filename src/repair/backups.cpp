@@ -4,11 +4,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 
 #include "app/config.h"
 #include "platform/durable_file.h"
+#include "repair/file_bytes.h"
 #include "util/path_text.h"
 
 namespace ov::repair {
@@ -58,16 +57,6 @@ std::string iso_second(const LocalTime& t) {
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
                 t.second);
   return buffer;
-}
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    throw fs::filesystem_error("tally.ini can't be read for its backup", path,
-                               std::make_error_code(std::errc::no_such_file_or_directory));
-  std::string bytes(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) throw fs::filesystem_error("tally.ini can't be read for its backup", path, std::make_error_code(std::errc::io_error));
-  return bytes;
 }
 
 void remove_quietly(const fs::path& path) {
@@ -140,7 +129,7 @@ std::vector<std::string> IniBackups::ids_oldest_first() const {
 }
 
 std::string IniBackups::backup_ini(const fs::path& ini, std::string_view reason) {
-  std::string bytes = read_bytes(ini);
+  std::string bytes = read_file_bytes(ini);
   std::error_code ec;
   auto times = fs::last_write_time(ini, ec);
   bool keep_times = !ec;
@@ -174,9 +163,13 @@ std::string IniBackups::backup_ini(const fs::path& ini, std::string_view reason)
 }
 
 std::optional<BackupRecord> IniBackups::read_note(std::string_view id) const {
-  std::ifstream in(note_path_of(folder_ / util::path_from_utf8(id)), std::ios::binary);
-  if (!in) return std::nullopt;
-  Json note = Json::parse(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), nullptr, false);
+  std::string bytes;
+  try {
+    bytes = read_file_bytes(note_path_of(folder_ / util::path_from_utf8(id)));
+  } catch (const fs::filesystem_error&) {
+    return std::nullopt;
+  }
+  Json note = Json::parse(bytes, nullptr, false);
   if (!note.is_object()) return std::nullopt;
   auto text = [&](const char* key) {
     auto it = note.find(key);

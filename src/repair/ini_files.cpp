@@ -1,9 +1,5 @@
 #include "repair/ini_files.h"
 
-#include <cerrno>
-#include <fstream>
-#include <iterator>
-
 #include "app/config.h"
 #include "platform/elevated_powershell.h"
 #include "platform/system.h"
@@ -20,21 +16,6 @@ namespace fs = std::filesystem;
 }
 
 }  // namespace
-
-std::string read_file_bytes(const fs::path& path) {
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::error_code ec;
-    bool exists = fs::exists(path, ec);
-    throw fs::filesystem_error("The file can't be read", path,
-                               exists ? std::make_error_code(std::errc::permission_denied)
-                                      : std::make_error_code(std::errc::no_such_file_or_directory));
-  }
-  std::string bytes(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) throw fs::filesystem_error("The file can't be read", path, std::make_error_code(std::errc::io_error));
-  return bytes;
-}
 
 fs::path temp_beside(const fs::path& target) {
   fs::path temp = target;

@@ -8,6 +8,7 @@
 
 #include "platform/durable_file.h"
 #include "repair/backups.h"
+#include "repair/file_bytes.h"
 #include "repair/tally_ini.h"
 
 namespace ov::repair {
@@ -82,8 +83,5 @@ bool elevated_copy(const std::filesystem::path& src, const std::filesystem::path
 
 // The temporary file beside `target` that a new tally.ini is written to before it is swapped in.
 std::filesystem::path temp_beside(const std::filesystem::path& target);
-
-// The whole file; throws std::filesystem::filesystem_error when it can't be read.
-std::string read_file_bytes(const std::filesystem::path& path);
 
 }  // namespace ov::repair

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
+#include "repair/file_bytes.h"
 #include "repair/win_path.h"
 #include "util/text.h"
 
@@ -76,22 +73,7 @@ TallyIni TallyIni::from_text(std::filesystem::path path, std::string_view text) 
   return TallyIni(std::move(path), util::sanitize_utf8(text), IniEncoding::utf8);
 }
 
-TallyIni TallyIni::load(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec))
-    throw std::filesystem::filesystem_error("tally.ini can't be read", path,
-                                            ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    int err = errno ? errno : EACCES;
-    throw std::filesystem::filesystem_error("tally.ini can't be read", path, std::error_code(err, std::generic_category()));
-  }
-  std::string bytes(std::istreambuf_iterator<char>(in), {});
-  if (in.bad())
-    throw std::filesystem::filesystem_error("tally.ini can't be read", path, std::make_error_code(std::errc::io_error));
-  return from_bytes(path, std::move(bytes));
-}
+TallyIni TallyIni::load(const std::filesystem::path& path) { return from_bytes(path, read_file_bytes(path)); }
 
 std::string_view TallyIni::newline() const {
   std::string crlf = encode_ending("\r\n", encoding_);
@@ -160,6 +142,10 @@ void TallyIni::insert_entry(std::string_view key, std::string_view value) {
     throw IniTextError("“" + util::sanitize_utf8(key) + "” isn't a setting name tally.ini can hold.");
   std::string content = encode_or_refuse(std::string(k) + "=" + std::string(value));
   size_t at = insertion_index(normalize_key(k));
+  // A UTF-16 file cut short ends in half a character; anything written after it would be read
+  // shifted by one byte.
+  if (at == lines_.size() && !lines_.empty() && lines_.back().content.size() % code_unit_size(encoding_) != 0)
+    throw IniTextError("tally.ini ends in half a character, so nothing was added to it.");
   std::string ending = ending_near(at);
   std::string text = decode_text(content, encoding_);
   Line line{std::move(content), ending, std::move(text)};

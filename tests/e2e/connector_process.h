@@ -10,16 +10,19 @@
 
 namespace ov::e2e {
 
-// A loopback port that was free a moment ago, for a child that is told where to listen.
+// A loopback port that was free a moment ago.
 int free_loopback_port();
 
 // A program run as a child process with its standard output read line by line. The child is
 // killed (SIGKILL) when the object goes, unless it has been reaped already. POSIX only.
 class ChildProcess {
  public:
-  // Starts `program` with `args` and the current environment plus `env`.
+  // Starts `program` with `args` and the current environment plus `env` (an empty value
+  // removes the variable when `unset_empty`), its standard error into `error_file` when one is
+  // given, its standard input a pipe that write_line() feeds. No core files.
   ChildProcess(const std::string& program, const std::vector<std::string>& args,
-               const std::map<std::string, std::string>& env);
+               const std::map<std::string, std::string>& env, const std::string& error_file = "",
+               bool unset_empty = false);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -27,6 +30,11 @@ class ChildProcess {
   pid_t pid() const { return pid_; }
   // The next line of standard output, or nothing when the child closes it or `wait` passes.
   std::optional<std::string> read_line(std::chrono::milliseconds wait);
+  // Writes `line` and a line break to the child's standard input.
+  void write_line(const std::string& line);
+  // Waits up to `wait` for the child to end and reaps it: its exit status, or 128 plus the
+  // signal that ended it; nothing when it is still running.
+  std::optional<int> wait_for_exit(std::chrono::milliseconds wait);
   // Everything the child writes from here until it closes its standard output or `wait` passes.
   std::string read_rest(std::chrono::milliseconds wait);
   // Waits up to `wait` for the child to end by itself and returns its exit status; -1 when a
@@ -38,6 +46,7 @@ class ChildProcess {
  private:
   pid_t pid_ = -1;
   int out_fd_ = -1;
+  int in_fd_ = -1;
   std::string buffer_;
   bool reaped_ = false;
 };

@@ -73,7 +73,7 @@ class Unremovable {
 TEST(DemoTest, TheDemoRunsTheMainRoadAgainstSimulatedPeersInItsOwnFolder) {
   app::testing::TempFolder home;
   const int port = free_loopback_port();
-  ChildProcess demo(CONNECTOR, {"--demo", "--port", std::to_string(port)},
+  ChildProcess demo(CONNECTOR, {"--serve", "--demo", "--port", std::to_string(port)},
                     {{"HOME", home.path().string()}, {"XDG_CACHE_HOME", ""}, {"LOCALAPPDATA", ""}});
   std::string banner, address;
   for (int i = 0; i < 20 && address.empty(); ++i) {
@@ -119,7 +119,7 @@ TEST(DemoTest, AnEarlierRunsRecordsThatCannotBeRemovedStopTheDemo) {
   Unremovable earlier(folder / "state.json");
   if (!earlier.held()) GTEST_SKIP() << "this file system lets the test make no file unremovable";
 
-  ChildProcess demo(CONNECTOR, {"--demo", "--port", std::to_string(free_loopback_port())},
+  ChildProcess demo(CONNECTOR, {"--serve", "--demo", "--port", std::to_string(free_loopback_port())},
                     {{"HOME", home.path().string()}, {"XDG_CACHE_HOME", ""}, {"LOCALAPPDATA", ""}});
   std::string banner;
   EXPECT_EQ(address_line(demo, banner), "") << "the demo served on the earlier run's records";

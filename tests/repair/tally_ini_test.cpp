@@ -78,6 +78,11 @@ TEST(TallyIni, TextTheEncodingCannotHoldIsRefusedAndNothingChanges) {
   EXPECT_THROW(ini.set("Absent", "\u0915"), IniTextError);
   EXPECT_THROW(ini.set("ServerPort", "9001\r\nTDL=evil.tcp"), IniTextError);
   EXPECT_FALSE(ini.changed());
+  // A UTF-16 file cut short by one byte: a line added after it would be read shifted.
+  auto cut = ini_of(in(IniEncoding::utf16le_bom, "A=1") + "B");
+  EXPECT_EQ(cut.bytes(), in(IniEncoding::utf16le_bom, "A=1") + "B");
+  EXPECT_THROW(cut.set("ServerPort", "9000"), IniTextError);
+  EXPECT_FALSE(cut.changed());
   auto utf16 = ini_of(in(IniEncoding::utf16le_bom, "A=1\r\n"));
   EXPECT_TRUE(utf16.set("A", "\u0915\U0001F600"));
   EXPECT_EQ(TallyIni::from_bytes("x", utf16.bytes()).get("a"), "\u0915\U0001F600");

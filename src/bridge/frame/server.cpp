@@ -242,8 +242,14 @@ struct BridgeServer::Http {
   }
 
   void bind(const std::string& host, int port) {
-    listen_socket = platform::open_listen_socket(host.c_str(), port);
-    if (listen_socket < 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
+    std::intptr_t socket = platform::open_listen_socket(host.c_str(), port);
+    if (socket < 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
+    serve_on(socket, host + ":" + std::to_string(port));
+  }
+
+  // Takes a listening socket and serves it.
+  void serve_on(std::intptr_t socket, const std::string& where) {
+    listen_socket = socket;
     const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | MHD_ALLOW_SUSPEND_RESUME;
     daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Http::on_request, this,
                               MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listen_socket),
@@ -255,7 +261,7 @@ struct BridgeServer::Http {
     if (!daemon) {
       platform::close_socket(listen_socket);
       listen_socket = -1;
-      throw std::runtime_error("cannot serve on " + host + ":" + std::to_string(port));
+      throw std::runtime_error("cannot serve on " + where);
     }
   }
 
@@ -311,6 +317,12 @@ int BridgeServer::bind(const std::string& host, int port) {
   http_->bind(host, port);
   port_ = platform::socket_port(http_->listen_socket);
   return port_;
+}
+
+void BridgeServer::adopt(std::intptr_t socket) {
+  if (http_->daemon) throw std::logic_error("the bridge is bound already");
+  http_->serve_on(socket, "port " + std::to_string(platform::socket_port(socket)));
+  port_ = platform::socket_port(socket);
 }
 
 void BridgeServer::before_serving() {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -53,6 +54,9 @@ class BridgeServer {
   // port. Connections are accepted from here on and their requests served once the server
   // starts. Throws std::runtime_error when the port cannot be bound.
   int bind(const std::string& host, int port);
+  // Instead of bind(): serves on `socket`, a socket the caller made listen (with
+  // platform::open_listen_socket), which the server owns from here on.
+  void adopt(std::intptr_t socket);
   // Aims at the store's company, starts the refresher, then serves on background threads.
   void start();
   // The same, then waits on the calling thread until stop() or request_stop() is called.

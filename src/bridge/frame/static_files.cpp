@@ -5,8 +5,8 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "app/resources.h"
 #include "ov/build_config.h"
-#include "platform/program.h"
 #include "util/text.h"
 
 namespace ov::bridge {
@@ -59,14 +59,7 @@ Reply not_found() { return Reply::failure(404, "Not found."); }
 
 }  // namespace
 
-fs::path webui_dir() {
-  fs::path program = platform::program_path();
-  if (!program.empty()) {
-    fs::path beside = program.parent_path() / "webui";
-    if (is_dir(beside)) return beside;
-  }
-  return fs::path(build::UI_DIR);
-}
+fs::path webui_dir() { return app::resource_path("webui", build::UI_DIR); }
 
 std::optional<fs::path> resolve_static(const fs::path& root, std::string_view url_path) {
   if (!url_path.starts_with('/')) return std::nullopt;

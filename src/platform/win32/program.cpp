@@ -20,3 +20,16 @@ std::filesystem::path program_path() {
 }
 
 }  // namespace ov::platform
+
+#include <cstdio>
+
+namespace ov::platform {
+
+void ensure_standard_streams() {
+  // A windowed program has no console: the C streams then write into nothing that works.
+  if (GetStdHandle(STD_INPUT_HANDLE) == nullptr || _fileno(stdin) < 0) std::freopen("NUL", "r", stdin);
+  if (GetStdHandle(STD_OUTPUT_HANDLE) == nullptr || _fileno(stdout) < 0) std::freopen("NUL", "w", stdout);
+  if (GetStdHandle(STD_ERROR_HANDLE) == nullptr || _fileno(stderr) < 0) std::freopen("NUL", "w", stderr);
+}
+
+}  // namespace ov::platform

@@ -1,0 +1,74 @@
+// The tray on Linux: an Ayatana AppIndicator (StatusNotifierItem) with a GTK menu. It lives on
+// the GTK main loop, as GTK requires; the menu's actions run there too.
+#include <libayatana-appindicator/app-indicator.h>
+
+#include <string>
+
+#include "desktop/linux/main_thread.h"
+#include "desktop/linux/tray_image.h"
+#include "desktop/tray.h"
+#include "platform/crash_report.h"
+
+namespace ov::desktop {
+namespace {
+
+// The indicator names its icon by a file in a theme folder: the tray image is written to
+// the user's private folder under the indicator's identifier.
+std::filesystem::path write_icon(const TraySpec& spec) {
+  std::filesystem::path folder = platform::private_user_folder();
+  if (folder.empty()) return {};
+  std::filesystem::path file = folder / (spec.id + ".png");
+  GdkPixbuf* image = gtk::tray_pixbuf(spec.logo);
+  gchar* png = nullptr;
+  gsize size = 0;
+  bool saved = gdk_pixbuf_save_to_buffer(image, &png, &size, "png", nullptr, nullptr) &&
+               platform::replace_private_file(file, std::string_view(png, size));
+  g_free(png);
+  g_object_unref(image);
+  return saved ? file : std::filesystem::path();
+}
+
+class IndicatorTray final : public Tray {
+ public:
+  explicit IndicatorTray(TraySpec spec) : spec_(std::move(spec)) {
+    const std::filesystem::path icon = write_icon(spec_);
+    indicator_ = app_indicator_new(spec_.id.c_str(), icon.empty() ? "application-default-icon" : icon.stem().c_str(),
+                                   APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+    if (!icon.empty()) app_indicator_set_icon_theme_path(indicator_, icon.parent_path().c_str());
+    app_indicator_set_title(indicator_, spec_.tooltip.c_str());
+    app_indicator_set_menu(indicator_, build_menu());
+    app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
+  }
+
+  void stop() override {
+    gtk::on_main_thread([indicator = indicator_] { app_indicator_set_status(indicator, APP_INDICATOR_STATUS_PASSIVE); });
+  }
+
+ private:
+  GtkMenu* build_menu() {
+    GtkWidget* menu = gtk_menu_new();
+    for (const TrayItem& item : spec_.menu) {
+      GtkWidget* line = gtk_menu_item_new_with_label(item.label.c_str());
+      gtk_widget_set_sensitive(line, item.enabled);
+      if (item.action)
+        g_signal_connect(line, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer action) {
+                           (*static_cast<const std::function<void()>*>(action))();
+                         }),
+                         const_cast<std::function<void()>*>(&item.action));
+      // The indicator's host runs this item when the icon itself is activated.
+      if (item.is_default) app_indicator_set_secondary_activate_target(indicator_, line);
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu), line);
+    }
+    gtk_widget_show_all(menu);
+    return GTK_MENU(menu);
+  }
+
+  const TraySpec spec_;  // the menu's actions live here as long as the tray
+  AppIndicator* indicator_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Tray> start_tray(TraySpec spec) { return std::make_unique<IndicatorTray>(std::move(spec)); }
+
+}  // namespace ov::desktop

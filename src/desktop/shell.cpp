@@ -1,0 +1,178 @@
+#include "desktop/shell.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "app/store.h"
+#include "bridge/bridge_state.h"
+#include "bridge/demo.h"
+#include "bridge/frame/server.h"
+#include "bridge/launch.h"
+#include "desktop/instance.h"
+#include "desktop/window.h"
+#include "platform/desktop.h"
+#include "platform/listen_socket.h"
+
+namespace ov::desktop {
+namespace {
+
+const std::string HOST(app::BRIDGE_HOST);
+
+std::string stale_text() {
+  return std::string(app::APP_NAME) + " is already running but is not responding.\n\n" +
+         "Open Task Manager, end every OrdovanConnector task, then start it again.";
+}
+
+// The bridge with what it stands on; made once this copy owns the port.
+struct Bridge {
+  std::unique_ptr<bridge::DemoSession> demo;
+  std::unique_ptr<app::Store> store;
+  std::unique_ptr<bridge::BridgeState> state;
+  std::unique_ptr<bridge::BridgeServer> server;
+};
+
+std::unique_ptr<Bridge> set_up_bridge(const ShellOptions& options, std::intptr_t socket) {
+  auto b = std::make_unique<Bridge>();
+  app::Store* store = nullptr;
+  bridge::BridgeOptions bridge_options;
+  if (options.demo) {
+    b->demo = std::make_unique<bridge::DemoSession>();
+    store = &b->demo->store();
+    bridge_options = b->demo->bridge_options();
+  } else {
+    b->store = std::make_unique<app::Store>();
+    store = b->store.get();
+  }
+  b->state = std::make_unique<bridge::BridgeState>(*store, bridge_options);
+  if (b->demo) b->demo->sign_in(*b->state);
+  b->server = std::make_unique<bridge::BridgeServer>(*b->state);
+  if (b->demo) bridge::DemoSession::add_routes(b->server->routes());
+  b->server->adopt(socket);
+  return b;
+}
+
+// A window with nothing to show is no start: say so in the crash log rather than open a
+// window that shows an error page.
+void require_ui_files(const std::filesystem::path& webui) {
+  const std::filesystem::path index = webui / "index.html";
+  std::ifstream in(index, std::ios::binary);
+  if (!in || in.peek() == std::ifstream::traits_type::eof())
+    throw std::runtime_error("The connector's window files cannot be read: " + index.string());
+}
+
+void refresh_config_ignoring_failure(bridge::BridgeState& state) {
+  try {
+    state.refresh_config();
+  } catch (...) {
+    // The configuration then stands at its defaults; the refresher tries again.
+  }
+}
+
+}  // namespace
+
+void end_process(int status) {
+  // Only the two output streams: flushing every stream would wait on one that a thread is
+  // blocked reading.
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
+}
+
+namespace {
+
+// Ends the process after Quit, in bounded time. New connections are refused at once, and a
+// placeholder keeps the port so that no new copy starts on the same state file while a
+// running job finishes its step (a second start keeps asking meanwhile and takes the port
+// once this process is gone). Static destructors never run: they would tear down objects
+// that the bridge's worker threads still use.
+[[noreturn]] void end_after_quit(Bridge& b) {
+  b.server->request_stop();
+  std::intptr_t placeholder = platform::open_listen_socket(HOST.c_str(), b.server->port());
+  std::unique_lock<bridge::BusyLock> job(b.state->busy(), std::defer_lock);
+  (void)job.try_lock_for(QUIT_JOB_WAIT);
+  (void)placeholder;  // closed by the end of the process, not before
+  end_process(0);
+}
+
+WindowSpec window_spec(int port) {
+  WindowSpec spec;
+  spec.title = std::string(app::APP_NAME);
+  spec.origin = "http://" + HOST + ":" + std::to_string(port);
+  spec.url = spec.origin + "/?k=" + app::LOCAL_KEY();
+  return spec;
+}
+
+}  // namespace
+
+std::optional<ShellOptions> shell_options(int argc, char** argv) {
+  std::optional<bridge::LaunchOptions> launch = bridge::launch_options(argc, argv);
+  if (!launch || launch->serve) return std::nullopt;
+  ShellOptions options;
+  options.demo = launch->demo;
+  options.port = launch->port;
+  return options;
+}
+
+void run_shell(const ShellOptions& options) {
+  platform::hold_named_mutex(std::string(app::APP_MUTEX));  // for the installer; a failure is ignored
+
+  PortClaim claim = claim_bridge_port(HOST, options.port);
+  if (claim.outcome == PortClaim::Outcome::raised) end_process(0);
+  if (claim.outcome == PortClaim::Outcome::stale) {
+    std::cerr << stale_text() << "\n";
+    show_warning(std::string(app::APP_NAME), stale_text());
+    end_process(1);
+  }
+
+  std::unique_ptr<Bridge> b = set_up_bridge(options, claim.socket);
+  require_ui_files(b->state->webui_dir());
+  refresh_config_ignoring_failure(*b->state);
+  b->server->start();
+  if (b->demo) b->demo->print_banner("");
+  wait_until_ready(HOST, options.port);
+
+  std::unique_ptr<Window> window = open_window(window_spec(options.port));
+  Window* w = window.get();
+  b->state->set_show_callback([w] { w->show(); });
+
+  std::atomic<bool> quitting{false};
+  std::unique_ptr<Tray> tray;
+  TrayActions actions;
+  actions.show = [w] {
+    try {
+      w->show();
+    } catch (...) {
+    }
+  };
+  actions.quit = [&quitting, &b, w, &tray] {
+    quitting = true;
+    b->server->request_stop();
+    try {
+      w->destroy();
+    } catch (...) {
+    }
+    if (tray) tray->stop();
+  };
+  tray = start_tray({"ov_tally_connector", std::string(app::APP_NAME), b->state->webui_dir() / "logo.png", tray_menu(actions)});
+  window->set_close_handler([&quitting, w] {
+    if (quitting) return true;
+    w->hide();
+    return false;
+  });
+  if (options.on_tray_started) options.on_tray_started(actions);
+
+  window->run();
+  end_after_quit(*b);
+}
+
+}  // namespace ov::desktop

@@ -1,0 +1,160 @@
+// One copy per computer: the port is taken by binding the bridge's real socket, a copy that
+// holds it is asked to show its window, and only the connector's own answer counts.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <thread>
+
+#include "desktop/instance.h"
+#include "platform/listen_socket.h"
+
+namespace ov::desktop {
+namespace {
+
+using namespace std::chrono_literals;
+using Outcome = PortClaim::Outcome;
+const std::string HOST = "127.0.0.1";
+
+// A port held by a socket that listens but never accepts: a copy that is still starting.
+struct HeldPort {
+  HeldPort() : socket(platform::open_listen_socket(HOST.c_str(), 0)) {
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    ::getsockname(int(socket), reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+  }
+  ~HeldPort() { release(); }
+  void release() {
+    platform::close_socket(socket);
+    socket = platform::NO_SOCKET;
+  }
+  // Accepts one connection later and answers it as the connector's /show does.
+  std::thread answer_show_after(std::chrono::milliseconds wait) {
+    return std::thread([this, wait] {
+      std::this_thread::sleep_for(wait);
+      const std::string reply =
+          "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 11\r\nConnection: close\r\n\r\n{\"ok\":true}";
+      // Every connection is answered, those of earlier askers that gave up too, for a while.
+      const auto until = std::chrono::steady_clock::now() + 2500ms;
+      while (std::chrono::steady_clock::now() < until) {
+        pollfd ready{int(socket), POLLIN, 0};
+        if (::poll(&ready, 1, 100) <= 0) continue;
+        int client = ::accept(int(socket), nullptr, nullptr);
+        char request[2048];
+        if (::read(client, request, sizeof request) > 0) (void)::write(client, reply.data(), reply.size());
+        ::close(client);
+      }
+    });
+  }
+  std::intptr_t socket;
+  int port = 0;
+};
+
+TEST(InstanceTest, OnlyTheConnectorsOwnAnswerCountsAsShown) {
+  struct Case {
+    int status;
+    const char* body;
+    ShowAnswer answer;
+  };
+  const Case cases[] = {
+      {200, R"({"ok":true})", ShowAnswer::shown},
+      {200, R"({"ok":false})", ShowAnswer::refused},
+      {200, R"({"ok":"true"})", ShowAnswer::refused},
+      {200, "[true]", ShowAnswer::refused},
+      {200, "ok", ShowAnswer::refused},
+      {404, R"({"ok":true})", ShowAnswer::refused},
+      {302, "", ShowAnswer::refused},
+  };
+  for (const Case& c : cases) {
+    httplib::Server other;
+    other.Get("/show", [&](const httplib::Request&, httplib::Response& res) {
+      res.status = c.status;
+      res.set_content(c.body, "application/json");
+    });
+    const int port = other.bind_to_any_port(HOST);
+    std::thread serving([&] { other.listen_after_bind(); });
+    while (!other.is_running()) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(ask_to_show(HOST, port), c.answer) << c.status << " " << c.body;
+    EXPECT_EQ(claim_bridge_port(HOST, port, 200ms).outcome, c.answer == ShowAnswer::shown ? Outcome::raised : Outcome::stale);
+    other.stop();
+    serving.join();
+  }
+}
+
+TEST(InstanceTest, ACopyThatHasThePortButDoesNotAnswerIsAskedAgainWithinTheStartWindow) {
+  HeldPort starting;
+  EXPECT_EQ(ask_to_show(HOST, starting.port, 300ms), ShowAnswer::silent);
+  // Still starting when asked, answering a moment later: the second start raises it.
+  std::thread first_copy = starting.answer_show_after(1500ms);
+  EXPECT_EQ(claim_bridge_port(HOST, starting.port, 6s).outcome, Outcome::raised);
+  first_copy.join();
+}
+
+TEST(InstanceTest, ACopyThatNeverAnswersGetsTheWarningAfterTheStartWindow) {
+  HeldPort stuck;
+  const auto begun = std::chrono::steady_clock::now();
+  EXPECT_EQ(claim_bridge_port(HOST, stuck.port, 1200ms).outcome, Outcome::stale);
+  EXPECT_GE(std::chrono::steady_clock::now() - begun, 1200ms);
+}
+
+TEST(InstanceTest, APortLetGoDuringTheStartWindowIsTaken) {
+  HeldPort ending;
+  std::thread quit([&] {
+    std::this_thread::sleep_for(800ms);
+    ending.release();
+  });
+  PortClaim claim = claim_bridge_port(HOST, ending.port, 5s);
+  quit.join();
+  EXPECT_EQ(claim.outcome, Outcome::serve);
+  platform::close_socket(claim.socket);
+}
+
+TEST(InstanceTest, TwoCopiesStartedTogetherNeverBothServe) {
+  HeldPort probe;  // a free port number
+  const int port = probe.port;
+  probe.release();
+  for (int round = 0; round < 8; ++round) {
+    std::promise<void> go;
+    std::shared_future<void> start = go.get_future().share();
+    auto claim = [&] {
+      start.wait();
+      return claim_bridge_port(HOST, port, 100ms);
+    };
+    auto a = std::async(std::launch::async, claim);
+    auto b = std::async(std::launch::async, claim);
+    go.set_value();
+    PortClaim first = a.get(), second = b.get();
+    EXPECT_EQ((first.outcome == Outcome::serve) + (second.outcome == Outcome::serve), 1) << "round " << round;
+    platform::close_socket(first.socket);
+    platform::close_socket(second.socket);
+  }
+}
+
+TEST(InstanceTest, ARestartRightAfterQuitTakesThePortDespiteLingeringConnections) {
+  HeldPort before;
+  const int port = before.port;
+  // The old copy served a connection and closed it first: its side lingers in TIME_WAIT.
+  int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(uint16_t(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  int served = ::accept(int(before.socket), nullptr, nullptr);
+  ::close(served);
+  before.release();
+  std::this_thread::sleep_for(50ms);
+  ::close(client);
+
+  PortClaim claim = claim_bridge_port(HOST, port, 0ms);
+  EXPECT_EQ(claim.outcome, Outcome::serve);
+  platform::close_socket(claim.socket);
+}
+
+}  // namespace
+}  // namespace ov::desktop

@@ -1,0 +1,25 @@
+// A test build of the desktop program, the only one that reads its standard input: each line
+// "show" or "quit" calls the very action that the tray menu's item of that name calls. Under a
+// bare X server no tray host shows the icon, so the tests reach the menu's entry points here.
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "desktop/crash_log.h"
+#include "desktop/shell.h"
+#include "desktop/window.h"
+
+int main(int argc, char** argv) {
+  ov::desktop::record_failures();
+  std::optional<ov::desktop::ShellOptions> options = ov::desktop::shell_options(argc, argv);
+  if (!options || !ov::desktop::open_desktop()) return 3;
+  options->on_tray_started = [](const ov::desktop::TrayActions& actions) {
+    std::thread([actions] {
+      for (std::string line; std::getline(std::cin, line);) {
+        if (line == "show") actions.show();
+        if (line == "quit") actions.quit();
+      }
+    }).detach();
+  };
+  ov::desktop::run_shell(*options);
+}
