@@ -65,6 +65,7 @@ try {
     });
     seen.observe(document.body, { childList: true, subtree: true });
   });
+  console.error("preparing", ROWS, "rows");
   const t0 = Date.now();
   await page.getByRole("button", { name: "Review the rows" }).click();
   await page.waitForFunction(() => performance.getEntriesByName("ov-first-rows").length > 0);
@@ -75,54 +76,63 @@ try {
     const painted = performance.getEntriesByName("ov-first-rows")[0].startTime;
     return { fromResponseEndMs: Math.round(painted - prepare.responseEnd), fromParsedAnswerMs: Math.round(painted - answered) };
   });
+  console.error("first rows after", prepareSeconds, "s; scrolling");
   const longTasksBeforeScroll = await page.evaluate(() => window.__longTasks.splice(0));
 
-  // Scroll from top to bottom, a screenful or so per frame.
+  // Scroll from top to bottom, a screenful per frame (PageDown held down), in the grid's own vertical scroller.
+  await page.evaluate(() => {
+    window.__gridScroller = () =>
+      [...document.querySelectorAll(".ag-root-wrapper *")].find((e) => {
+        const style = getComputedStyle(e);
+        return /(auto|scroll)/.test(style.overflowY) && e.scrollHeight > e.clientHeight + 1000;
+      });
+  });
   await page.waitForTimeout(500);
   await page.evaluate(() => window.__longTasks.splice(0));
   const scroll = await page.evaluate(async () => {
-    const viewport = document.querySelector(".ag-body-viewport");
+    const viewport = window.__gridScroller();
     const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
     const started = performance.now();
     let steps = 0;
     while (viewport.scrollTop + viewport.clientHeight < viewport.scrollHeight - 2) {
-      viewport.scrollTop += 1800;
+      viewport.scrollTop += viewport.clientHeight;
       steps++;
-      await frame();
       await frame();
     }
     await new Promise((r) => setTimeout(r, 300));
-    return { steps, seconds: (performance.now() - started) / 1000, longTasks: window.__longTasks.splice(0) };
+    return { steps, seconds: (performance.now() - started) / 1000, longTasks: window.__longTasks.splice(0), scroller: viewport.className };
   });
   const lastRow = await page.locator(".ag-row").last().textContent();
 
   // A tick (Space on a focused cell) and a ledger edit, each until the page shows the change.
-  await page.evaluate(() => document.querySelector(".ag-body-viewport").scrollTo(0, 0));
-  await page.waitForTimeout(300);
-  const timeUntilChange = (selector) =>
-    page.evaluate(
-      (sel) =>
-        new Promise((resolve) => {
-          let t0 = 0;
-          const target = document.querySelector(sel);
-          const before = target.textContent;
-          const onKey = () => (t0 = performance.now());
-          window.addEventListener("keydown", onKey, { capture: true, once: true });
-          const check = () => {
-            if (t0 && document.querySelector(sel).textContent !== before)
-              requestAnimationFrame(() => resolve(performance.now() - t0));
-            else requestAnimationFrame(check);
-          };
-          check();
-        }),
-      selector,
-    );
+  await page.evaluate(() => window.__gridScroller().scrollTo(0, 0));
+  await page.locator('.ag-row[row-index="2"]').waitFor({ timeout: 10000 });
+  // Arms a watch (keydown to the next frame after `selector` changes) before the key is sent.
+  const arm = (selector) =>
+    page.evaluate((sel) => {
+      const before = document.querySelector(sel).textContent;
+      window.__measured = new Promise((resolve) => {
+        window.addEventListener(
+          "keydown",
+          () => {
+            const t0 = performance.now();
+            const check = () => {
+              if (document.querySelector(sel).textContent !== before) requestAnimationFrame(() => resolve(performance.now() - t0));
+              else requestAnimationFrame(check);
+            };
+            check();
+          },
+          { capture: true, once: true },
+        );
+      });
+    }, selector);
+  const measured = () => page.evaluate(() => window.__measured);
   const ticks = [];
   for (let i = 0; i < 10; i++) {
     await page.locator(`.ag-row[row-index="${i + 2}"] [col-id="narration"]`).click();
-    const measured = timeUntilChange(".summary");
+    await arm(".summary");
     await page.keyboard.press("Space");
-    ticks.push(await measured);
+    ticks.push(await measured());
   }
   const edits = [];
   const names = ["Rent", "Salary", "Sales", "Purchase", "Bank Charges"];
@@ -133,9 +143,9 @@ try {
     await page.getByRole("combobox", { name: "Ledger", exact: true }).waitFor();
     await page.keyboard.type(names[i]);
     await page.getByRole("option", { name: names[i], exact: true }).waitFor();
-    const measured = timeUntilChange(cell);
+    await arm(cell);
     await page.keyboard.press("Enter");
-    edits.push(await measured);
+    edits.push(await measured());
   }
   const max = (xs) => Math.round(Math.max(0, ...xs));
   const median = (xs) => Math.round([...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]);

@@ -17,7 +17,9 @@ export function StatusBar() {
   const company = targetCompany(tally);
   let tallyText = "Checking TallyPrime…";
   let tone = "muted";
-  if (tally && !tally.checking) {
+  if (lost) {
+    tallyText = "Status unknown";
+  } else if (tally && !tally.checking) {
     tallyText = tally.reachable ? `TallyPrime connected at ${tally.port}` : `TallyPrime not reachable${tally.port ? ` at ${tally.port}` : ""}`;
     tone = tally.reachable ? "good" : "bad";
   }

@@ -1,6 +1,6 @@
 // The grid's cell editor for a ledger or a voucher type: a type-ahead over the company's names.
 import { useEffect, useRef } from "react";
-import type { CustomCellEditorProps } from "ag-grid-react";
+import { useGridCellEditor, type CustomCellEditorProps } from "ag-grid-react";
 import { ChoiceInput } from "../widgets/ChoiceInput";
 
 export interface ChoiceEditorParams<TData> {
@@ -14,9 +14,12 @@ export function ChoiceEditor<TData>(props: CustomCellEditorProps<TData, string> 
   const { onValueChange, stopEditing } = props;
   const done = useRef(false);
   const start = props.eventKey && props.eventKey.length === 1 ? props.eventKey : null;
+  const box = useRef<HTMLDivElement>(null);
   useEffect(() => () => void (done.current = true), []);
+  // The grid moves focus about while it opens a popup; take it back once the popup stands.
+  useGridCellEditor({ focusIn: () => box.current?.querySelector("input")?.focus() });
   return (
-    <div className="cell-editor">
+    <div className="cell-editor" ref={box}>
       <ChoiceInput
         label={props.label}
         options={props.options()}

@@ -17,7 +17,10 @@ import {
   TooltipModule,
   type ColDef,
   type GridApi,
+  type GridReadyEvent,
   type IRowNode,
+  type RowSelectedEvent,
+  type SelectionChangedEvent,
   type RowSelectionOptions,
 } from "ag-grid-community";
 import { choiceColumn, dateColumn, gridTheme, moneyColumn, textColumn } from "../grid/columns";
@@ -131,9 +134,50 @@ export const ReviewGrid = forwardRef<ReviewGridHandle, ReviewGridProps>(function
     [],
   );
 
+  // Every option the grid gets stays the same object across renders: the grid treats a new
+  // callback as a changed option, and a changed filter callback refilters the rows and ends the
+  // edit in progress (the status poll re-renders this screen every few seconds).
+  const options = useMemo(
+    () => ({
+      defaultColDef: { sortable: true, resizable: true, suppressHeaderMenuButton: true },
+      getRowId: (p: { data: GridRow }) => String(p.data.index),
+      selectionColumnDef: { width: 52, pinned: "left" as const, headerTooltip: "Tick to send", sortable: false, resizable: false },
+      cacheQuickFilter: true,
+      isExternalFilterPresent: () => filterRef.current !== "all",
+      doesExternalFilterPass: (node: IRowNode<GridRow>) => (node.data ? passesFilter(filterRef.current, node.data) : true),
+      rowClassRules: {
+        "row-invalid": (p: { data?: GridRow }) => Boolean(p.data && !p.data.valid),
+        "row-duplicate": (p: { data?: GridRow }) => Boolean(p.data?.valid && p.data.duplicate),
+      },
+      onGridReady: (e: GridReadyEvent<GridRow>) => {
+        apiRef.current = e.api;
+        syncRef.current();
+      },
+      onRowDataUpdated: () => syncRef.current(),
+      // A tick changes its own row only; the summary is told once per change, however many rows.
+      onRowSelected: (e: RowSelectedEvent<GridRow>) => {
+        if (e.source !== "api" && e.node.data) e.node.data.include = e.node.isSelected() === true;
+      },
+      onSelectionChanged: (e: SelectionChangedEvent<GridRow>) => {
+        if (e.source !== "api") propsRef.current.onTicksChanged();
+      },
+      onCellValueChanged: () => propsRef.current.onEdited(),
+      stopEditingWhenCellsLoseFocus: true,
+      tooltipShowDelay: 400,
+      animateRows: false,
+      suppressDragLeaveHidesColumns: true,
+    }),
+    [],
+  );
+
   const syncTicks = () => {
     const api = apiRef.current;
     if (!api) return;
+    // A fresh review ticks every row that can be sent: one call instead of one per row.
+    if (api.getSelectedRows().length === 0 && props.rows.every((r) => r.include === r.tickable)) {
+      api.selectAll("all", "api");
+      return;
+    }
     const on: IRowNode<GridRow>[] = [];
     const off: IRowNode<GridRow>[] = [];
     api.forEachNode((n) => {
@@ -143,6 +187,9 @@ export const ReviewGrid = forwardRef<ReviewGridHandle, ReviewGridProps>(function
     if (on.length) api.setNodesSelected({ nodes: on, newValue: true, source: "api" });
     if (off.length) api.setNodesSelected({ nodes: off, newValue: false, source: "api" });
   };
+
+  const syncRef = useRef(syncTicks);
+  syncRef.current = syncTicks;
 
   useImperativeHandle(ref, () => ({
     syncTicks,
@@ -162,37 +209,9 @@ export const ReviewGrid = forwardRef<ReviewGridHandle, ReviewGridProps>(function
         theme={gridTheme}
         rowData={props.rows}
         columnDefs={columns}
-        defaultColDef={{ sortable: true, resizable: true, suppressHeaderMenuButton: true }}
-        getRowId={(p) => String(p.data.index)}
         rowSelection={rowSelection}
-        selectionColumnDef={{ width: 52, pinned: "left", headerTooltip: "Tick to send", sortable: false, resizable: false }}
         quickFilterText={props.search}
-        cacheQuickFilter
-        isExternalFilterPresent={() => filterRef.current !== "all"}
-        doesExternalFilterPass={(node) => (node.data ? passesFilter(filterRef.current, node.data) : true)}
-        rowClassRules={{
-          "row-invalid": (p) => Boolean(p.data && !p.data.valid),
-          "row-duplicate": (p) => Boolean(p.data?.valid && p.data.duplicate),
-        }}
-        onGridReady={(e) => {
-          apiRef.current = e.api;
-          syncTicks();
-        }}
-        onRowDataUpdated={() => syncTicks()}
-        onSelectionChanged={(e) => {
-          if (e.source === "api") return;
-          e.api.forEachNode((n) => {
-            if (n.data) n.data.include = n.isSelected() === true;
-          });
-          propsRef.current.onTicksChanged();
-        }}
-        onCellValueChanged={() => propsRef.current.onEdited()}
-        stopEditingWhenCellsLoseFocus
-        tooltipShowDelay={400}
-        enableBrowserTooltips={false}
-        animateRows={false}
-        suppressDragLeaveHidesColumns
-        overlayNoRowsTemplate="No rows match."
+        {...options}
       />
     </div>
   );

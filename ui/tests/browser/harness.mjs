@@ -48,8 +48,12 @@ export async function startDemo() {
   const cache = mkdtempSync(join(tmpdir(), "ov-ui-test-"));
   for (let attempt = 0; ; attempt++) {
     const port = await freePort();
+    // Without a display the connector serves the bridge alone, which is all a browser needs.
+    const env = { ...process.env, XDG_CACHE_HOME: cache, HOME: cache };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
     const child = spawn(connectorPath(), ["--demo", "--port", String(port)], {
-      env: { ...process.env, XDG_CACHE_HOME: cache, HOME: cache },
+      env,
       stdio: ["ignore", "pipe", "pipe"],
     });
     let out = "";

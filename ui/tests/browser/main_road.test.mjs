@@ -41,6 +41,7 @@ let prepared;
 let edited;
 let unticked;
 let created;
+let bankRow; // given the bank ledger itself, which the check refuses with a row action
 
 test("the window shows the simulated company and TallyPrime's port", async () => {
   await page.goto(demo.url);
@@ -89,15 +90,18 @@ test("a ledger is changed with the type-ahead and a row is unticked", async () =
   edited = unique.find((r) => r.ledger !== "Printing & Stationery");
   unticked = unique.find((r) => r !== edited);
   created = unique.find((r) => r !== edited && r !== unticked);
+  bankRow = unique.find((r) => r !== edited && r !== unticked && r !== created);
 
   await search(edited.narration);
   const cell = rowOf(edited.narration).locator('[col-id="ledger"]');
   await cell.click();
   await page.keyboard.press("Enter");
-  const editor = page.getByRole("combobox", { name: "Ledger", exact: true });
-  await editor.waitFor();
+  await page.waitForFunction(() => document.activeElement?.getAttribute("aria-label") === "Ledger");
   await page.keyboard.type("print");
   await page.getByRole("option", { name: "Printing & Stationery" }).waitFor();
+  // The status poll (every 3 s) re-renders the screen; an edit in progress must survive it.
+  await page.waitForTimeout(3500);
+  assert.equal(await page.getByRole("combobox", { name: "Ledger", exact: true }).inputValue(), "print");
   await shot(page, "04-ledger-editor");
   await page.keyboard.press("Enter");
   await cell.getByText("Printing & Stationery").waitFor();
@@ -114,8 +118,25 @@ test("a ledger is changed with the type-ahead and a row is unticked", async () =
   await dialog.getByRole("button", { name: "Create" }).click();
   await dialog.waitFor({ state: "detached" });
   await rowOf(created.narration).locator('[col-id="ledger"]').getByText("Staff Welfare").waitFor();
+  // "+ New voucher type…" likewise, based on Payment for a withdrawal.
+  await rowOf(created.narration).locator('[col-id="voucherType"]').dblclick();
+  await page.getByRole("combobox", { name: "Voucher type", exact: true }).fill("Staff Payment");
+  await page.getByRole("option", { name: "+ New voucher type…" }).click();
+  const typeDialog = page.getByRole("dialog", { name: "Create a voucher type in Tally" });
+  assert.equal(await typeDialog.getByLabel("Based on").inputValue(), created.direction === "credit" ? "Receipt" : "Payment");
+  await typeDialog.getByRole("button", { name: "Create" }).click();
+  await typeDialog.waitFor({ state: "detached" });
+  await rowOf(created.narration).locator('[col-id="voucherType"]').getByText("Staff Payment").waitFor();
   const books = await control(demo, `/books?company=${encodeURIComponent(COMPANY)}`);
   assert.ok(books.ledgers.some((l) => l.name === "Staff Welfare" && l.parent === "Indirect Expenses"));
+  assert.ok(books.voucherTypes.some((t) => t.name === "Staff Payment"), JSON.stringify(books.voucherTypes.slice(-3)));
+
+  await search(bankRow.narration);
+  await rowOf(bankRow.narration).locator('[col-id="ledger"]').click();
+  await page.keyboard.type("HDFC");
+  await page.getByRole("listbox", { name: "Ledger", exact: true }).getByRole("option", { name: "HDFC Bank", exact: true }).waitFor();
+  await page.keyboard.press("Enter");
+  await rowOf(bankRow.narration).locator('[col-id="ledger"]').getByText("HDFC Bank").waitFor();
 
   await search(unticked.narration);
   const tick = tickOf(unticked.narration);
@@ -126,9 +147,16 @@ test("a ledger is changed with the type-ahead and a row is unticked", async () =
   await page.locator(".summary").getByText(`${prepared.summary.ready - 1} rows`).waitFor();
 });
 
-test("Check says what a send would do and sends nothing", async () => {
+test("Check finds a row that cannot be sent, its action unticks it, and Check again sends nothing", async () => {
   await page.getByRole("button", { name: "Check", exact: true }).click();
-  await outcome().getByText(`Ready to send ${prepared.summary.ready - 1} voucher(s).`).waitFor();
+  const card = page.getByRole("article").filter({ has: page.getByRole("button", { name: "Untick these rows" }) });
+  await card.waitFor();
+  assert.match(await card.textContent(), new RegExp(`Rows ${bankRow.srNo}(?!\\d)`));
+  await shot(page, "05a-check-blocked");
+  await card.getByRole("button", { name: "Untick these rows" }).click();
+  await page.locator(".summary").getByText(`${prepared.summary.ready - 2} rows`).waitFor();
+  await page.getByRole("button", { name: "Check again", exact: true }).click();
+  await outcome().getByText(`Ready to send ${prepared.summary.ready - 2} voucher(s).`).waitFor();
   assert.equal((await connectorVouchers()).length, 0);
   await shot(page, "05-check");
 });
@@ -141,7 +169,7 @@ test("Send follows the progress to the end and the books hold exactly the ticked
   await bar.waitFor();
   await page.getByText(/Batch \d+ of \d+/).waitFor();
   await shot(page, "06-sending");
-  const expected = prepared.summary.ready - 1;
+  const expected = prepared.summary.ready - 2;
   await outcome().getByText(`Imported ${expected} voucher(s) into Tally.`).waitFor({ timeout: 60000 });
   await control(demo, "/faults", { method: "DELETE" });
   await shot(page, "07-sent");
@@ -150,11 +178,12 @@ test("Send follows the progress to the end and the books hold exactly the ticked
   assert.equal(vouchers.length, expected);
   const sentNarrations = new Set(vouchers.map((v) => v.narration));
   for (const row of prepared.rows)
-    assert.equal(sentNarrations.has(row.narration), row.include && row !== unticked, `row ${row.srNo}: ${row.narration}`);
+    assert.equal(sentNarrations.has(row.narration), row.include && row !== unticked && row !== bankRow, `row ${row.srNo}: ${row.narration}`);
   const editedVoucher = vouchers.find((v) => v.narration === edited.narration);
   assert.ok(editedVoucher.ledgerEntries.some((e) => e.ledger === "Printing & Stationery"), JSON.stringify(editedVoucher.ledgerEntries));
   const createdVoucher = vouchers.find((v) => v.narration === created.narration);
   assert.ok(createdVoucher.ledgerEntries.some((e) => e.ledger === "Staff Welfare"), JSON.stringify(createdVoucher.ledgerEntries));
+  assert.equal(createdVoucher.voucherType, "Staff Payment");
 });
 
 test("a second Send says plainly that nothing new was sent", async () => {
