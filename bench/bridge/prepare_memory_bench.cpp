@@ -3,8 +3,6 @@
 // 300 MB after the tenth (the peak of one prepare must not stay with the process).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -38,19 +36,6 @@ std::string statement_body() {
   return ov::Json{{"smartData", smart}, {"bankLedger", "HDFC Bank"}}.dump();
 }
 
-// A loopback port that was free a moment ago.
-int free_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 double resident_mb(pid_t pid) {
   std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
   long pages = 0, resident = 0;
@@ -62,7 +47,7 @@ void BM_RssAfterTenLargePrepares(benchmark::State& state) {
   std::string home = (std::filesystem::temp_directory_path() / "ov-memory-bench-XXXXXX").string();
   if (!mkdtemp(home.data())) std::abort();
   const std::string body = statement_body();
-  const int port = free_port();
+  const int port = ov::e2e::free_loopback_port();
   {
     ov::e2e::ChildProcess demo(CONNECTOR, {"--demo", "--port", std::to_string(port)},
                                {{"HOME", home}, {"XDG_CACHE_HOME", ""}, {"LOCALAPPDATA", ""}});

@@ -126,6 +126,7 @@ void DemoSession::print_banner(const std::string& window_address) const {
             << "  simulated TallyPrime gateway  " << tally.base_url() << "  (company \u201c"
             << tally.current_company() << "\u201d)\n"
             << "  gateway faults               " << tally.control_base_url() << "/faults\n"
+            << "  simulated service            " << peers_->service.base_url() << "  (control under /_sim/)\n"
             << "  demo state and copies        " << peers_->state_file.parent_path().string() << "\n"
             << "  sample statement             " << sample_statement_path().string() << "  (GET /api/demo/statement)\n";
   if (!window_address.empty())

@@ -23,16 +23,7 @@ bool has_members(const Json& j) { return j.is_object() && !j.empty(); }
 
 std::string make_verifier() { return util::base64url_encode(platform::random_bytes(32)); }
 
-std::string challenge_of(const std::string& verifier) {
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string digest = platform::sha256(verifier);
-  std::string out;
-  for (unsigned char c : digest) {
-    out += HEX[c >> 4];
-    out += HEX[c & 15];
-  }
-  return out;
-}
+std::string challenge_of(const std::string& verifier) { return util::hex_encode(platform::sha256(verifier)); }
 
 Account::Account(app::Store& store, ConfigSource config, ConfigSource fresh_config, Now now)
     : store_(store), config_(std::move(config)), fresh_config_(std::move(fresh_config)), now_(std::move(now)) {}

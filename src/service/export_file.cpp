@@ -7,6 +7,7 @@
 #include "platform/environment.h"
 #include "platform/random.h"
 #include "service/workbook.h"
+#include "util/base64.h"
 #include "util/text.h"
 
 namespace ov::service {
@@ -30,16 +31,6 @@ std::string numbered(const std::string& name, int n) {
   if (n == 0) return name;
   const std::string stem = name.substr(0, name.size() - 5), extension = name.substr(name.size() - 5);
   return stem + " (" + std::to_string(n) + ")" + extension;
-}
-
-std::string hex_of(const std::string& bytes) {
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += HEX[c >> 4];
-    out += HEX[c & 15];
-  }
-  return out;
 }
 
 // Names are UTF-8 on every system; a plain narrow path would read them in the local code page
@@ -132,7 +123,7 @@ ExportOutcome export_statement(const ExportRequest& request, const std::filesyst
 
   static const Json no_raw_data{{"headers", Json::array()}, {"rows", Json::array()}};
   const Json& raw = request.raw_data.is_null() ? no_raw_data : request.raw_data;
-  const std::filesystem::path temp = folder / utf8_path("." + name + "." + hex_of(platform::random_bytes(6)) + ".tmp");
+  const std::filesystem::path temp = folder / utf8_path("." + name + "." + util::hex_encode(platform::random_bytes(6)) + ".tmp");
   std::string placed, failure;
   try {
     build_workbook(request.smart_data, raw, request.metadata, temp, exported_at);

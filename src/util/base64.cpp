@@ -72,4 +72,15 @@ std::optional<std::string> base64_decode(std::string_view text) {
   return out;
 }
 
+std::string hex_encode(std::string_view bytes) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += HEX[c >> 4];
+    out += HEX[c & 15];
+  }
+  return out;
+}
+
 }  // namespace ov::util

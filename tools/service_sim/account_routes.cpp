@@ -3,6 +3,7 @@
 #include "platform/digest.h"
 #include "platform/random.h"
 #include "service_sim.h"
+#include "util/base64.h"
 #include "sim_state.h"
 
 namespace ov::sim {
@@ -11,16 +12,6 @@ namespace {
 void answer(httplib::Response& res, const Json& body, int status = 200) {
   res.status = status;
   res.set_content(body.dump(), "application/json");
-}
-
-std::string hex(std::string_view bytes) {
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += HEX[c >> 4];
-    out += HEX[c & 15];
-  }
-  return out;
 }
 
 Json body_of(const httplib::Request& req) { return Json::parse(req.body, nullptr, false); }
@@ -68,7 +59,7 @@ void exchange(const httplib::Request& req, httplib::Response& res, ServiceData& 
   if (pending == data.codes.end()) return answer(res, Json{{"error", "Unknown or used code."}}, 400);
   const std::string challenge = pending->second.challenge;
   data.codes.erase(pending);  // one use, right or wrong
-  if (hex(platform::sha256(verifier)) != challenge)
+  if (util::hex_encode(platform::sha256(verifier)) != challenge)
     return answer(res, Json{{"error", "The verifier does not match."}}, 400);
   const std::string token = new_secret(data, "sess");
   data.sessions[token] = ServiceSimulator::DEMO_EMAIL;
@@ -96,7 +87,7 @@ std::string session_email(const httplib::Request& req, const ServiceData& data) 
 }
 
 std::string new_secret(ServiceData& data, const char* prefix) {
-  return std::string(prefix) + "-" + std::to_string(data.next_serial++) + "-" + hex(platform::random_bytes(12));
+  return std::string(prefix) + "-" + std::to_string(data.next_serial++) + "-" + util::hex_encode(platform::random_bytes(12));
 }
 
 std::vector<ServiceRoute> account_routes() {

@@ -132,9 +132,45 @@ async function call<T>(method: "GET" | "POST", path: string, body?: unknown, opt
   return parsed as T;
 }
 
+/**
+ * Sends `file` as the multipart field `file`, reporting the share sent so far (0 to 1). Uses
+ * XMLHttpRequest, the only browser interface that reports upload progress.
+ */
+function upload<T>(path: string, file: File, onProgress?: (sent: number) => void): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    const xhr = new XMLHttpRequest();
+    xhr.open("POST", path);
+    xhr.setRequestHeader("X-OV-Local-Key", localKey());
+    xhr.setRequestHeader("Accept", "application/json");
+    xhr.upload.onprogress = (e) => {
+      if (e.lengthComputable && onProgress) onProgress(e.loaded / e.total);
+    };
+    xhr.onerror = () => reject(new ApiError("lost", 0, LOST_MESSAGE));
+    xhr.onload = () => {
+      let parsed: unknown = null;
+      try {
+        parsed = JSON.parse(xhr.responseText);
+      } catch {
+        parsed = null;
+      }
+      const failure = failureOf(xhr.status, parsed);
+      if (failure) {
+        if (failure.kind === "login_required") loginRequiredListeners.forEach((listener) => listener(failure));
+        reject(failure);
+      } else {
+        resolve(parsed as T);
+      }
+    };
+    const form = new FormData();
+    form.append("file", file, file.name);
+    xhr.send(form);
+  });
+}
+
 export const api = {
   get: <T>(path: string, options?: CallOptions) => call<T>("GET", path, undefined, options),
   post: <T>(path: string, body?: unknown, options?: CallOptions) => call<T>("POST", path, body, options),
+  upload,
 };
 
 /** A message for the user from anything a call may throw. */

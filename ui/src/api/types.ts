@@ -143,3 +143,45 @@ export interface Progress {
   total: number;
   at?: number;
 }
+
+/** One of the user's recent conversions, as the service lists it. */
+export interface ConversionSummary {
+  id: number;
+  fileName?: string;
+  bankName?: string | null;
+  createdAt?: string;
+  pageCount?: number;
+  transactionCount?: number;
+  [key: string]: unknown;
+}
+
+/** The statement metadata the connector reads by name. */
+export interface StatementMetadata {
+  bankName?: string | null;
+  accountNumber?: string | null;
+  accountHolder?: string | null;
+  ifscCode?: string | null;
+  statementPeriod?: string | null;
+  [key: string]: unknown;
+}
+
+/** /api/convert and /api/conversion/{id}: a converted statement. */
+export interface ConversionReply {
+  ok: true;
+  smartData: SmartData;
+  rawData?: SmartData;
+  metadata?: StatementMetadata;
+  fileName?: string;
+  pagesProcessed?: number;
+  conversionId?: number;
+}
+
+/** /api/export-excel. */
+export interface ExportReply {
+  ok: true;
+  path: string;
+  fileName: string;
+  folder: string;
+  rows: number;
+  message: string;
+}

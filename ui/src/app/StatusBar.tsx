@@ -1,10 +1,18 @@
 // Always at the top: TallyPrime's reachability and port, the company, "working…", Re-check,
 // the version, and the service's banners.
-import { LOST_MESSAGE } from "../api/api";
+import { useEffect, useState } from "react";
+import { slotTexts, userLabel } from "../account/account";
+import { SignOutButton } from "../account/AccountScreen";
+import { api, LOST_MESSAGE, onLoginRequired } from "../api/api";
 import { targetCompany, useBridge } from "./bridgeState";
+
+// The bridge keeps the service's content warm; the window reads it this often.
+const CONTENT_MS = 30000;
 
 export function StatusBar() {
   const { state, lost, refused, recheck, rechecking } = useBridge();
+  // A call that needs a sign-in brings the user to the Account screen.
+  useEffect(() => onLoginRequired(() => void (window.location.hash = "#/account")), []);
   const tally = state?.tally;
   const company = targetCompany(tally);
   let tallyText = "Checking TallyPrime…";
@@ -38,6 +46,18 @@ export function StatusBar() {
           {tally?.working && <span className="pill pill-busy">working…</span>}
         </div>
         <div className="status-end">
+          {state?.loggedIn ? (
+            <span className="status-user">
+              <span title={typeof state.user?.email === "string" ? state.user.email : undefined}>{userLabel(state.user)}</span>
+              <SignOutButton className="small" />
+            </span>
+          ) : (
+            state && (
+              <a className="status-signin" href="#/account">
+                Sign in
+              </a>
+            )
+          )}
           <button type="button" onClick={() => void recheck()} disabled={rechecking} className="small">
             {rechecking ? "Checking…" : "Re-check"}
           </button>
@@ -45,6 +65,7 @@ export function StatusBar() {
         </div>
       </div>
       <Banners />
+      <ContentSlots />
       {lost && (
         <div className="banner banner-bad" role="alert">
           {LOST_MESSAGE} This page carries on by itself when it answers again.
@@ -88,6 +109,34 @@ function Banners() {
           The connector cannot save its records: {state.storeError}
         </div>
       )}
+    </>
+  );
+}
+
+/** The service's content slots, as text (never as HTML). */
+function ContentSlots() {
+  const [slots, setSlots] = useState<unknown>(null);
+  useEffect(() => {
+    let live = true;
+    const read = () =>
+      api
+        .get<{ slots: unknown }>("/api/content")
+        .then((c) => live && setSlots(c.slots))
+        .catch(() => undefined);
+    void read();
+    const timer = window.setInterval(read, CONTENT_MS);
+    return () => {
+      live = false;
+      window.clearInterval(timer);
+    };
+  }, []);
+  return (
+    <>
+      {slotTexts(slots).map((s) => (
+        <div key={s.key} className="banner banner-info" data-slot={s.key}>
+          {s.text}
+        </div>
+      ))}
     </>
   );
 }

@@ -24,6 +24,7 @@ import {
   type RowFilter,
 } from "./rowModel";
 import { SendPanel, type Phase } from "./SendPanel";
+import { onStatementOffered } from "../app/statementOffer";
 import { readStatementFile, StatementFileError } from "./statementFile";
 
 const PROGRESS_MS = 300;
@@ -62,6 +63,16 @@ export function ImportScreen() {
       setLedgersError(e);
     }
   }, []);
+
+  // A statement converted or re-opened on the conversions screen.
+  useEffect(
+    () =>
+      onStatementOffered((s) => {
+        setStatement(s);
+        setReview(null);
+      }),
+    [],
+  );
 
   const reachable = state?.tally.reachable ?? false;
   useEffect(() => {

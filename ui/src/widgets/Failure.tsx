@@ -11,7 +11,7 @@ export function Failure({ error, onAction, onRetry }: { error: unknown; onAction
     <div className="failure" role="alert">
       <p className="failure-message">
         {messageOf(error)}
-        {signIn && " This window cannot sign in yet: sign in from the connector's web site, then try again."}
+        {signIn && " Sign in on the Account screen, then try again."}
       </p>
       {onRetry && (
         <button type="button" onClick={onRetry}>

@@ -76,6 +76,7 @@ export async function startDemo() {
     if (started) {
       const url = /(http:\/\/\S+\?k=\S+)/.exec(out)[1];
       const faults = /gateway faults\s+(\S+)/.exec(out)[1];
+      const service = /simulated service\s+(\S+)/.exec(out)?.[1] ?? "";
       return {
         pid: child.pid,
         url,
@@ -83,6 +84,8 @@ export async function startDemo() {
         origin: new URL(url).origin,
         faults,
         control: faults.replace(/\/faults$/, ""),
+        service,
+        home: cache,
         log: () => err,
         async stop() {
           child.kill("SIGTERM");

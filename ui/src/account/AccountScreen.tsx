@@ -1,0 +1,123 @@
+// Signing in to the Ordovan service: e-mail and password, or the browser sign-in; and, once
+// signed in, who is signed in and Sign out.
+import { useState, type FormEvent } from "react";
+import { api, ApiError } from "../api/api";
+import { useBridge } from "../app/bridgeState";
+import { Failure } from "../widgets/Failure";
+import { userLabel } from "./account";
+
+export function AccountScreen() {
+  const { state, refresh } = useBridge();
+  const [email, setEmail] = useState("");
+  const [password, setPassword] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<unknown>(null);
+  const [browserNote, setBrowserNote] = useState("");
+
+  const signIn = async (e: FormEvent) => {
+    e.preventDefault();
+    setBusy(true);
+    setError(null);
+    try {
+      await api.post("/api/login", { email, password });
+      setPassword("");
+    } catch (err) {
+      setError(err);
+    } finally {
+      setBusy(false);
+      await refresh();
+    }
+  };
+
+  const browserSignIn = async () => {
+    setError(null);
+    setBrowserNote("");
+    try {
+      await api.post("/api/login/google/start");
+      setBrowserNote("Your browser has opened the Ordovan sign-in page. Finish signing in there; this window follows by itself.");
+    } catch (err) {
+      setError(err);
+    }
+  };
+
+  if (state?.loggedIn) {
+    return (
+      <section className="card account" aria-labelledby="account-h">
+        <h2 id="account-h">Signed in</h2>
+        <p>
+          Signed in to Ordovan as <strong>{userLabel(state.user)}</strong>
+          {typeof state.user?.email === "string" && state.user.email !== userLabel(state.user) && (
+            <span className="muted"> ({state.user.email})</span>
+          )}
+          .
+        </p>
+        <SignOutButton />
+      </section>
+    );
+  }
+
+  const unsupported = error instanceof ApiError && error.status === 501;
+  return (
+    <section className="card account" aria-labelledby="account-h">
+      <h2 id="account-h">Sign in to Ordovan</h2>
+      <p className="muted">Sign in with your Ordovan account to convert statements and see your recent conversions.</p>
+      <form onSubmit={(e) => void signIn(e)} className="account-form">
+        <label className="field-label" htmlFor="email">
+          E-mail
+        </label>
+        <input id="email" type="email" autoComplete="username" required value={email} onChange={(e) => setEmail(e.target.value)} />
+        <label className="field-label" htmlFor="password">
+          Password
+        </label>
+        <input
+          id="password"
+          type="password"
+          autoComplete="current-password"
+          required
+          value={password}
+          onChange={(e) => setPassword(e.target.value)}
+        />
+        <div className="row-buttons">
+          <button type="submit" className="primary" disabled={busy}>
+            {busy ? "Signing in…" : "Sign in"}
+          </button>
+          {!unsupported && (
+            <button type="button" onClick={() => void browserSignIn()} disabled={busy}>
+              Sign in with Google
+            </button>
+          )}
+        </div>
+      </form>
+      {browserNote && (
+        <p className="note" role="status">
+          {browserNote}
+        </p>
+      )}
+      <Failure error={error} />
+    </section>
+  );
+}
+
+/** Sign out: forgets the session on this computer. */
+export function SignOutButton({ className }: { className?: string }) {
+  const { refresh } = useBridge();
+  const [busy, setBusy] = useState(false);
+  return (
+    <button
+      type="button"
+      className={className}
+      disabled={busy}
+      onClick={async () => {
+        setBusy(true);
+        try {
+          await api.post("/api/logout");
+        } finally {
+          setBusy(false);
+          await refresh();
+        }
+      }}
+    >
+      Sign out
+    </button>
+  );
+}
