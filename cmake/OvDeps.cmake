@@ -1,4 +1,8 @@
 # Every third-party library comes from the system's packages (scripts/lib/deps.sh installs them).
+if(WIN32)
+  # The Windows build links everything statically: never an import library of a DLL.
+  set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+endif()
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)

@@ -14,6 +14,7 @@
 #include "bridge/server.h"
 #include "ov/build_config.h"
 #include "platform/environment.h"
+#include "platform/utf8_path.h"
 #include "tools/service_sim/service_sim.h"
 #include "tools/tally_sim/tally_sim.h"
 
@@ -67,9 +68,8 @@ void print_banner(const sim::TallySimulator& tally, const std::filesystem::path&
 }  // namespace
 
 std::filesystem::path demo_data_root() {
-  if (auto cache = app::env("XDG_CACHE_HOME"); cache && !cache->empty()) return std::filesystem::path(*cache) / DEMO_FOLDER;
-  if (auto home = app::env("HOME"); home && !home->empty())
-    return std::filesystem::path(*home) / ".cache" / DEMO_FOLDER;
+  if (auto cache = platform::environment_path("XDG_CACHE_HOME")) return *cache / DEMO_FOLDER;
+  if (auto home = platform::environment_path("HOME")) return *home / ".cache" / DEMO_FOLDER;
   return std::filesystem::temp_directory_path() / DEMO_FOLDER;
 }
 
@@ -77,7 +77,7 @@ int run_demo(const DemoOptions& options) {
   set_log_level(LogLevel::info);
   // Before anything reads the application-data folder: the demo never touches the real one.
   const std::filesystem::path root = demo_data_root();
-  if (!platform::set_environment_variable("LOCALAPPDATA", root.string())) {
+  if (!platform::set_environment_variable("LOCALAPPDATA", platform::utf8_of(root))) {
     std::cerr << app::APP_NAME << ": cannot keep the demo apart from the real settings.\n";
     return 1;
   }

@@ -6,34 +6,21 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
 
 #include "app/temp_folder.h"
-#include "connector_process.h"
 #include "ov/build_config.h"
+#include "tools/portable/child_process.h"
+#include "tools/portable/socket.h"
 #include "util/json.h"
 
 namespace ov::e2e {
 namespace {
 
-// A loopback port that was free a moment ago.
-int free_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
+using portable::ChildProcess;
 
 TEST(DemoTest, TheDemoRunsTheMainRoadAgainstSimulatedPeersInItsOwnFolder) {
   app::testing::TempFolder home;
-  const int port = free_port();
+  const int port = portable::free_loopback_port();
   ChildProcess demo(CONNECTOR, {"--demo", "--port", std::to_string(port)},
                     {{"HOME", home.path().string()}, {"XDG_CACHE_HOME", ""}, {"LOCALAPPDATA", ""}});
   std::string banner, address;
@@ -64,7 +51,7 @@ TEST(DemoTest, TheDemoRunsTheMainRoadAgainstSimulatedPeersInItsOwnFolder) {
   const Json reply = Json::parse(imported->body);
   EXPECT_EQ(reply["reconciled"], true) << reply["issues"].dump();
   EXPECT_GT(reply["created"].get<int>(), 300);
-  demo.kill_and_reap();
+  demo.kill();
 
   const std::filesystem::path demo_state = home.path() / ".cache" / "OrdovanTallyConnector-demo" / "OrdovanTallyConnector";
   EXPECT_TRUE(std::filesystem::exists(demo_state / "state.json"));
