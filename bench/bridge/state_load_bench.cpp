@@ -17,7 +17,7 @@
 #include "app/config.h"
 #include "app/store.h"
 #include "bridge/bridge_state.h"
-#include "bridge/server.h"
+#include "bridge/frame/server.h"
 #include "tally/tally_client.h"
 #include "tools/service_sim/service_sim.h"
 #include "tools/tally_sim/tally_sim.h"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/body_schema.h"
-#include "bridge/json_text.h"
+#include "bridge/frame/body_schema.h"
+#include "bridge/frame/json_text.h"
 
 namespace {
 

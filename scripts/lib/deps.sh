@@ -28,6 +28,16 @@ ov_ensure_packages() {
   $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends $missing >/dev/null
 }
 
+# Node.js and npm build the window's UI. A machine that has them already (from any source) keeps
+# them; otherwise they come from Debian.
+ov_ensure_node() {
+  command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 && return 0
+  ov_ensure_packages nodejs npm
+}
+
+# The UI's browser tests drive Debian's Chromium (never a browser that a test tool downloads).
+OV_UI_TEST_PACKAGES=(chromium)
+
 # OV_JOBS caps the parallel build and test jobs (default: every core).
 ov_jobs() { echo "${OV_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 

@@ -3,7 +3,7 @@
 #include "app/config.h"
 #include "app/store.h"
 #include "bridge/remote_config.h"
-#include "bridge/static_files.h"
+#include "bridge/frame/static_files.h"
 #include "tally/tally_client.h"
 
 namespace ov::bridge {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "bridge/busy_lock.h"
+#include "bridge/frame/busy_lock.h"
 #include "bridge/clock.h"
 #include "bridge/tally_lists.h"
 #include "bridge/tally_status.h"

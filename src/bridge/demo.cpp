@@ -9,14 +9,14 @@
 #include "app/config.h"
 #include "app/store.h"
 #include "bridge/bridge_state.h"
-#include "bridge/log.h"
-#include "bridge/routes.h"
-#include "bridge/server.h"
+#include "bridge/frame/log.h"
+#include "bridge/frame/router.h"
+#include "bridge/frame/server.h"
 #include "ov/build_config.h"
 #include "platform/environment.h"
-#include "platform/utf8_path.h"
 #include "tools/service_sim/service_sim.h"
 #include "tools/tally_sim/tally_sim.h"
+#include "util/path_text.h"
 
 namespace ov::bridge {
 namespace {
@@ -38,7 +38,7 @@ std::filesystem::path sample_statement_path() {
 
 // GET /api/demo/statement: the sample statement's Smart Data, for the window to load in a demo.
 void add_demo_routes(Routes& routes) {
-  routes.get("/api/demo/statement", {}, [](Call&) {
+  routes.get("/api/demo/statement", {.busy = Busy::never()}, [](Call&) {
     std::ifstream in(sample_statement_path(), std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && text.empty()) return Reply::failure(404, "The sample statement is not there.");
@@ -77,7 +77,7 @@ int run_demo(const DemoOptions& options) {
   set_log_level(LogLevel::info);
   // Before anything reads the application-data folder: the demo never touches the real one.
   const std::filesystem::path root = demo_data_root();
-  if (!platform::set_environment_variable("LOCALAPPDATA", platform::utf8_of(root))) {
+  if (!platform::set_environment_variable("LOCALAPPDATA", util::path_to_utf8(root))) {
     std::cerr << app::APP_NAME << ": cannot keep the demo apart from the real settings.\n";
     return 1;
   }

@@ -11,8 +11,8 @@
 #include "app/store.h"
 #include "bridge/bridge_state.h"
 #include "bridge/demo.h"
-#include "bridge/log.h"
-#include "bridge/server.h"
+#include "bridge/frame/log.h"
+#include "bridge/frame/server.h"
 
 namespace ov::bridge {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "app/store.h"
 #include "bridge/bridge_state.h"
-#include "bridge/log.h"
+#include "bridge/frame/log.h"
 
 namespace ov::bridge {
 

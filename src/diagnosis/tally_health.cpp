@@ -112,11 +112,11 @@ std::string filter_dialog_text(std::string_view output) {
   return joined;
 }
 
-std::optional<size_t> choose_main_window(const std::vector<WindowRecord>& windows) {
+std::optional<size_t> choose_main_window(const std::vector<WindowRecord>& windows, std::string_view title_prefix) {
   std::optional<size_t> first_unowned;
   for (size_t i = 0; i < windows.size(); ++i) {
     if (windows[i].owned) continue;
-    if (util::starts_with_ascii_ci(windows[i].title, "tallyprime")) return i;
+    if (util::starts_with_ascii_ci(windows[i].title, title_prefix)) return i;
     if (!first_unowned) first_unowned = i;
   }
   return first_unowned;

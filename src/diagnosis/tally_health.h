@@ -107,8 +107,9 @@ void fill_process_state(ProbeSnapshot& snapshot, const ProcessReadings& readings
 std::vector<std::uint32_t> tally_pids_among(const std::vector<platform::ProcessEntry>& processes);
 
 // Index of TallyPrime's main window in `windows`: the first unowned one whose title begins
-// with "TallyPrime" in any letter case, else the first unowned one; nothing when all are owned.
-std::optional<size_t> choose_main_window(const std::vector<WindowRecord>& windows);
+// with `title_prefix` in any letter case, else the first unowned one; nothing when all are owned.
+std::optional<size_t> choose_main_window(const std::vector<WindowRecord>& windows,
+                                         std::string_view title_prefix = "tallyprime");
 
 // The text of a message window from what the UI Automation script printed: lines trimmed,
 // empty lines and repeats dropped, joined by single spaces, cut to 400 characters.

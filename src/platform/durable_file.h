@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace ov::platform {
 
@@ -15,5 +16,29 @@ namespace ov::platform {
 std::optional<std::string> replace_file_durably(const std::filesystem::path& target,
                                                 const std::filesystem::path& temp,
                                                 std::string_view bytes);
+
+}  // namespace ov::platform
+
+namespace ov::platform {
+
+// A failed file operation: a portable code (std::errc::permission_denied,
+// std::errc::file_exists, std::errc::no_such_file_or_directory, ...) and the system's words.
+struct FileFailure {
+  std::error_code code;
+  std::string message;
+};
+
+// Creates `path` holding `bytes` and flushes it to stable storage; never replaces a file that
+// is there already (errc::file_exists). A failure after creating it removes it again.
+std::optional<FileFailure> create_file_durably(const std::filesystem::path& path, std::string_view bytes);
+
+// Puts `bytes` in place of the existing file `target` so that a power loss leaves the old or
+// the new file and the file keeps its permissions: the bytes go to `temp` (same folder), are
+// flushed and swapped in (Windows: ReplaceFileW, which keeps the file's security and
+// attributes; elsewhere the temp file takes the target's mode and is renamed over it); then the
+// folder is flushed. A missing `target` is simply created from `temp`. After a failure `temp`
+// is gone and `target` untouched.
+std::optional<FileFailure> swap_in_file(const std::filesystem::path& target, const std::filesystem::path& temp,
+                                        std::string_view bytes);
 
 }  // namespace ov::platform

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <string>
 
-#include "bridge/body_schema.h"
-#include "bridge/json_text.h"
-#include "bridge/routes.h"
+#include "bridge/frame/body_schema.h"
+#include "bridge/frame/json_text.h"
+#include "bridge/frame/router.h"
 #include "bridge_fixture.h"
 #include "tally/tally_error.h"
 #include "tally/xml_escape.h"
@@ -165,15 +165,24 @@ TEST(CheckPathParam, WholeNumbersOnly) {
   EXPECT_EQ(*check_path_param("cid", "42", Type::integer(), problems), 42);
 }
 
+// A test body that keeps the checked JSON as it is, to show what the frame handed over.
+struct LedgerEcho {
+  Json checked;
+  static const Body& schema() { return LEDGER_BODY; }
+  static LedgerEcho read(const Json& checked) { return {checked}; }
+};
+
 class BodyRouteTest : public BridgeTest {
  protected:
   void add_routes(Routes& routes) override {
-    routes.post("/api/test/ledger", {.body = LEDGER_BODY, .sign_in = true}, [](Call& call) {
-      return Reply::ok(Json{{"body", call.body()}});
-    });
-    routes.get("/api/test/conversion/{cid:int}", {}, [](Call& call) { return Reply::ok(Json{{"cid", call.path()["cid"]}}); });
-    routes.get("/api/test/tally-failure", {}, [](Call&) -> Reply { throw tally::TallyError("Tally is gone.", "connect"); });
-    routes.get("/api/test/crash", {}, [](Call&) -> Reply { throw std::runtime_error("internal detail"); });
+    routes.post<LedgerEcho>("/api/test/ledger", {.sign_in = true, .busy = Busy::never()},
+                            [](Call&, const LedgerEcho& body) { return Reply::ok(Json{{"body", body.checked}}); });
+    routes.get("/api/test/conversion/{cid:int}", {.busy = Busy::never()},
+               [](Call& call) { return Reply::ok(Json{{"cid", call.path()["cid"]}}); });
+    routes.get("/api/test/tally-failure", {.busy = Busy::never()},
+               [](Call&) -> Reply { throw tally::TallyError("Tally is gone.", "connect"); });
+    routes.get("/api/test/crash", {.busy = Busy::never()},
+               [](Call&) -> Reply { throw std::runtime_error("internal detail"); });
   }
 };
 

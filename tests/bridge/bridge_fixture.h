@@ -10,7 +10,7 @@
 #include "app/store.h"
 #include "bridge/bridge_state.h"
 #include "bridge/clock.h"
-#include "bridge/server.h"
+#include "bridge/frame/server.h"
 #include "tools/portable/temp_folder.h"
 #include "tools/service_sim/service_sim.h"
 #include "tools/tally_sim/tally_sim.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "app/store.h"
-#include "bridge/import_job.h"
+#include "bridge/routes/import_job.h"
 #include "ov/build_config.h"
 #include "pipeline/dedupe.h"
 #include "pipeline/dedupe_context.h"

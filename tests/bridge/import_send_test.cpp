@@ -9,7 +9,7 @@
 #include <set>
 
 #include "app/store.h"
-#include "bridge/import_job.h"
+#include "bridge/routes/import_job.h"
 #include "gateway_proxy.h"
 #include "import_fixture.h"
 

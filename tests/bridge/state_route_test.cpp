@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "app/config.h"
-#include "bridge/guards.h"
-#include "bridge/routes.h"
+#include "bridge/frame/guards.h"
+#include "bridge/frame/router.h"
 #include "bridge_fixture.h"
 #include "tally/tally_client.h"
 
@@ -18,8 +18,8 @@ using namespace std::chrono_literals;
 class StateRouteTest : public BridgeTest {
  protected:
   void add_routes(Routes& routes) override {
-    routes.post("/api/test/guarded", {.sign_in = true}, [](Call&) { return Reply::ok(); });
-    routes.post("/api/test/window", {.window_only = true}, [](Call&) { return Reply::ok(); });
+    routes.post("/api/test/guarded", {.sign_in = true, .busy = Busy::never()}, [](Call&) { return Reply::ok(); });
+    routes.post("/api/test/window", {.window_only = true, .busy = Busy::never()}, [](Call&) { return Reply::ok(); });
   }
 
   Json state() { return json_of(get("/api/state")); }

@@ -2,7 +2,7 @@
 #include <fstream>
 
 #include "app/config.h"
-#include "bridge/static_files.h"
+#include "bridge/frame/static_files.h"
 #include "bridge_fixture.h"
 
 namespace ov::bridge::testing {
@@ -132,7 +132,7 @@ TEST(ResolveStatic, RefusesUnsafeSegments) {
     EXPECT_FALSE(resolve_static(dir.path(), bad)) << bad;
 }
 
-TEST(WebuiDir, FallsBackToTheSourceTree) {
+TEST(WebuiDir, FallsBackToTheBuiltUi) {
   // Test programs have no webui folder beside them.
   EXPECT_TRUE(fs::exists(webui_dir() / "index.html")) << webui_dir();
   EXPECT_TRUE(fs::exists(webui_dir() / "logo.png"));
@@ -141,8 +141,18 @@ TEST(WebuiDir, FallsBackToTheSourceTree) {
 TEST(ProjectIndex, AssetsCarryTheVersionMarker) {
   std::ifstream in(webui_dir() / "index.html");
   std::string page((std::istreambuf_iterator<char>(in)), {});
-  for (const char* asset : {"/app.js?v=__ASSET_VERSION__", "/app.css?v=__ASSET_VERSION__"})
-    EXPECT_NE(page.find(asset), std::string::npos) << asset;
+  // Every reference to one of the UI's own files, script, style sheet or icon.
+  int references = 0;
+  for (const std::string attr : {"src=\"/", "href=\"/"}) {
+    for (size_t at = page.find(attr); at != std::string::npos; at = page.find(attr, at + 1)) {
+      size_t start = at + attr.size() - 1;  // at the "/"
+      std::string ref = page.substr(start, page.find('"', start) - start);
+      EXPECT_TRUE(ref.ends_with("?v=__ASSET_VERSION__")) << ref;
+      ++references;
+    }
+  }
+  EXPECT_GE(references, 3);  // the script, the style sheet and the icon
+  EXPECT_NE(page.find("/assets/app.js?v=__ASSET_VERSION__"), std::string::npos);
 }
 
 }  // namespace

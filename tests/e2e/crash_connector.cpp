@@ -14,8 +14,8 @@
 #include "app/config.h"
 #include "app/store.h"
 #include "bridge/bridge_state.h"
-#include "bridge/import_job.h"
-#include "bridge/server.h"
+#include "bridge/routes/import_job.h"
+#include "bridge/frame/server.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "platform/durable_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,15 +26,24 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-std::optional<std::string> write_and_flush(const std::filesystem::path& temp, std::string_view bytes) {
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return system_text(errno);
+FileFailure failure_of(int err) { return {std::error_code(err, std::generic_category()), system_text(err)}; }
+
+// Writes `bytes` to a file opened with `flags` and flushes it; the errno of the first failure.
+std::optional<int> write_file_flushed(const std::filesystem::path& path, std::string_view bytes, int flags,
+                                      mode_t mode = 0666) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, mode);
+  if (fd < 0) return errno;
   if (!write_all(fd, bytes) || ::fsync(fd) != 0) {
     int err = errno;
     ::close(fd);
-    return system_text(err);
+    return err;
   }
-  if (::close(fd) != 0) return system_text(errno);
+  if (::close(fd) != 0) return errno;
+  return std::nullopt;
+}
+
+std::optional<std::string> write_and_flush(const std::filesystem::path& temp, std::string_view bytes) {
+  if (auto err = write_file_flushed(temp, bytes, O_TRUNC)) return system_text(*err);
   return std::nullopt;
 }
 
@@ -56,6 +66,31 @@ std::optional<std::string> replace_file_durably(const std::filesystem::path& tar
   if (failure) {
     ::unlink(temp.c_str());
     return failure;
+  }
+  flush_folder(target.parent_path());
+  return std::nullopt;
+}
+
+std::optional<FileFailure> create_file_durably(const std::filesystem::path& path, std::string_view bytes) {
+  if (auto err = write_file_flushed(path, bytes, O_EXCL)) {
+    if (*err != EEXIST) ::unlink(path.c_str());
+    return failure_of(*err);
+  }
+  flush_folder(path.parent_path());
+  return std::nullopt;
+}
+
+std::optional<FileFailure> swap_in_file(const std::filesystem::path& target, const std::filesystem::path& temp,
+                                        std::string_view bytes) {
+  struct stat st {};
+  mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0666;
+  auto err = write_file_flushed(temp, bytes, O_TRUNC, mode);
+  // open() applies the umask; the file's own mode is what must survive.
+  if (!err && ::chmod(temp.c_str(), mode) != 0) err = errno;
+  if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(temp.c_str());
+    return failure_of(*err);
   }
   flush_folder(target.parent_path());
   return std::nullopt;

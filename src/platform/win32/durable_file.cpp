@@ -21,27 +21,50 @@ std::string system_text(DWORD code) {
   return text;
 }
 
-std::optional<std::string> write_and_flush(const std::filesystem::path& temp, std::string_view bytes) {
-  HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return system_text(GetLastError());
+// Writes `bytes` to a file created with `disposition` and flushes it; the first error code.
+DWORD write_file_flushed(const std::filesystem::path& path, std::string_view bytes, DWORD disposition) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError();
   while (!bytes.empty()) {
     DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
     if (!WriteFile(h, bytes.data(), chunk, &written, nullptr)) {
       DWORD err = GetLastError();
       CloseHandle(h);
-      return system_text(err);
+      return err;
     }
     bytes.remove_prefix(written);
   }
   if (!FlushFileBuffers(h)) {
     DWORD err = GetLastError();
     CloseHandle(h);
-    return system_text(err);
+    return err;
   }
   CloseHandle(h);
+  return ERROR_SUCCESS;
+}
+
+std::optional<std::string> write_and_flush(const std::filesystem::path& temp, std::string_view bytes) {
+  if (DWORD err = write_file_flushed(temp, bytes, CREATE_ALWAYS)) return system_text(err);
   return std::nullopt;
 }
+
+// The portable code of a Windows error, so callers can tell a refusal from other failures.
+std::error_code portable_code(DWORD err) {
+  switch (err) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: return std::make_error_code(std::errc::permission_denied);
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return std::make_error_code(std::errc::file_exists);
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return std::make_error_code(std::errc::no_such_file_or_directory);
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return std::make_error_code(std::errc::device_or_resource_busy);
+    default: return std::error_code(static_cast<int>(err), std::system_category());
+  }
+}
+
+FileFailure failure_of(DWORD err) { return {portable_code(err), system_text(err)}; }
 
 // Another program holding the target open without sharing deletion (an antivirus scanner, a
 // backup tool, an editor) makes the move fail for as long as it keeps it; that is usually
@@ -74,6 +97,32 @@ std::optional<std::string> replace_file_durably(const std::filesystem::path& tar
   }
   if (failure) DeleteFileW(temp.c_str());
   return failure;
+}
+
+std::optional<FileFailure> create_file_durably(const std::filesystem::path& path, std::string_view bytes) {
+  if (DWORD err = write_file_flushed(path, bytes, CREATE_NEW)) {
+    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) DeleteFileW(path.c_str());
+    return failure_of(err);
+  }
+  return std::nullopt;
+}
+
+std::optional<FileFailure> swap_in_file(const std::filesystem::path& target, const std::filesystem::path& temp,
+                                        std::string_view bytes) {
+  DWORD err = write_file_flushed(temp, bytes, CREATE_ALWAYS);
+  if (!err) {
+    bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+    // ReplaceFileW keeps the replaced file's security, attributes and creation time.
+    BOOL swapped = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                         nullptr, nullptr)
+                          : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    if (!swapped) err = GetLastError();
+  }
+  if (err) {
+    DeleteFileW(temp.c_str());
+    return failure_of(err);
+  }
+  return std::nullopt;
 }
 
 }  // namespace ov::platform

@@ -5,9 +5,9 @@
 #include "app/config.h"
 #include "app/store.h"
 #include "platform/environment.h"
-#include "platform/utf8_path.h"
 #include "tools/portable/environment.h"
 #include "tools/portable/temp_folder.h"
+#include "util/path_text.h"
 
 namespace ov::platform {
 namespace {
@@ -23,18 +23,18 @@ TEST(Win32Environment, VariablesSetFromUtf8AreReadBackWhole) {
 }
 
 TEST(Win32Environment, Utf8TextAndPathsConvertBothWays) {
-  const std::filesystem::path p = path_from_utf8("C:\\Users\\" + IVAN + "\\AppData");
+  const std::filesystem::path p = util::path_from_utf8("C:\\Users\\" + IVAN + "\\AppData");
   EXPECT_EQ(p.wstring(), L"C:\\Users\\\x0418\x0432\x0430\x043d\\AppData");
-  EXPECT_EQ(utf8_of(p), "C:\\Users\\" + IVAN + "\\AppData");
-  EXPECT_EQ(utf8_of(path_from_utf8("")), "");
+  EXPECT_EQ(util::path_to_utf8(p), "C:\\Users\\" + IVAN + "\\AppData");
+  EXPECT_EQ(util::path_to_utf8(util::path_from_utf8("")), "");
 }
 
 // A user named Иван: the application-data folder and every save in it work.
 TEST(Win32Environment, ANonAsciiLocalAppDataHoldsTheStateFile) {
   portable::TempFolder base("ov-env-");
-  const std::filesystem::path local = base.path() / path_from_utf8(IVAN) / "AppData" / "Local";
+  const std::filesystem::path local = base.path() / util::path_from_utf8(IVAN) / "AppData" / "Local";
   std::filesystem::create_directories(local);
-  portable::ScopedEnv app_data("LOCALAPPDATA", utf8_of(local));
+  portable::ScopedEnv app_data("LOCALAPPDATA", util::path_to_utf8(local));
   EXPECT_EQ(app::app_data_dir(), local / "OrdovanTallyConnector");
   ASSERT_TRUE(std::filesystem::is_directory(local / "OrdovanTallyConnector"));
   {

@@ -6,13 +6,13 @@
 #include <thread>
 
 #include "platform/durable_file.h"
-#include "platform/utf8_path.h"
 #include "tools/portable/temp_folder.h"
+#include "util/path_text.h"
 
 namespace ov::platform {
 namespace {
 
-const std::filesystem::path CYRILLIC_FOLDER = path_from_utf8("\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd \xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0");
+const std::filesystem::path CYRILLIC_FOLDER = util::path_from_utf8("\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd \xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0");
 
 std::string read_all(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

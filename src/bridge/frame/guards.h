@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+
+#include "bridge/frame/reply.h"
+#include "bridge/frame/request.h"
+
+namespace ov::bridge {
+
+class BridgeState;
+
+// The sign-in guard: nothing when the caller may proceed; else the refusal, 401 with `ok`
+// false, `code` "login_required" and `message`. Reads the configuration through get_config:
+// sign-in is required unless its requireLogin is false, and then the store must hold a token.
+std::optional<Reply> _access_error(BridgeState& state);
+
+// The window-only guard: nothing when the request carries the per-run local key (an admitted
+// origin is not enough); else 403 with `ok` false and `error`.
+std::optional<Reply> _window_only(const Request& req);
+
+}  // namespace ov::bridge

@@ -1,0 +1,180 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "bridge/frame/body_schema.h"
+#include "bridge/frame/busy_lock.h"
+#include "bridge/frame/reply.h"
+#include "bridge/frame/request.h"
+#include "util/json.h"
+
+namespace ov::bridge {
+
+class BridgeState;
+
+// How a route takes the bridge's busy lock. The frame takes and releases it as declared; a
+// handler never takes it by hand.
+class Busy {
+ public:
+  // Never takes it: the route reads memory, or its TallyPrime requests need no more order
+  // than the client's own gateway lock gives.
+  static Busy never();
+  // Holds it around the whole handler, waiting while a job holds it.
+  static Busy waits();
+  // Waits for it like waits(), but holds it only around the work the handler runs through
+  // Call::holding_busy (the rest, such as sorting or mapping, runs without it).
+  static Busy waits_for_part();
+  // Holds it around the whole handler, waiting at most `limit`; when it is not free by then,
+  // answers `refusal` instead of running the handler.
+  static Busy tries(std::chrono::seconds limit, Reply refusal);
+
+  enum class Kind { never, waits, waits_for_part, tries };
+  Kind kind() const { return kind_; }
+  std::chrono::seconds limit() const { return limit_; }
+  const Reply& refusal() const { return refusal_; }
+  // "never", "waits", "waits for part" or "tries N s": the busy column of the route table.
+  std::string describe() const;
+
+ private:
+  explicit Busy(Kind kind) : kind_(kind) {}
+
+  Kind kind_;
+  std::chrono::seconds limit_{0};
+  Reply refusal_;
+};
+
+// What the frame does before a route runs, in this order: read and check the JSON body
+// (422 with `detail`), the window-only guard (403), the sign-in guard (401), the busy lock.
+// The local-key gate has already run for every path under "/api/". `busy` has no default:
+// every route says how it takes the busy lock.
+struct RouteOptions {
+  bool window_only = false;
+  bool sign_in = false;
+  Busy busy;
+};
+
+// Runs a piece of work holding the busy lock, as the route declared (for library code that
+// holds it for part of its work only).
+using BusySection = std::function<void(const std::function<void()>& work)>;
+
+// One request as a route sees it.
+class Call {
+ public:
+  Call(const Request& request, BridgeState& state, const Busy& busy, Json body, Json path)
+      : request_(request), state_(state), busy_(busy), body_(std::move(body)), path_(std::move(path)) {}
+
+  BridgeState& state() { return state_; }
+  // The checked body with its defaults; {} when the route declares none. Typed routes get
+  // it already read into their request struct.
+  const Json& body() const { return body_; }
+  // The path parameters by name, as their declared types.
+  const Json& path() const { return path_; }
+  // A query parameter; `fallback` when absent.
+  std::string query(const std::string& name, const std::string& fallback = "") const;
+  // A request header; "" when absent.
+  std::string header(const std::string& name) const { return request_.header(name); }
+  // True when the request carries the per-run local key (not merely an admitted origin).
+  bool has_local_key() const;
+  // The request itself, for what the above does not cover (such as multipart files).
+  const Request& request() const { return request_; }
+
+  // Runs `work` holding the busy lock, waiting for it while a job holds it. Only for a route
+  // declared Busy::waits_for_part() (std::logic_error otherwise); not re-entrant.
+  template <class Work>
+  auto holding_busy(Work&& work) -> decltype(work()) {
+    std::unique_lock<BusyLock> held = take_part_lock();
+    return work();
+  }
+  // holding_busy as a value, for library code below the route.
+  BusySection busy_section();
+
+ private:
+  std::unique_lock<BusyLock> take_part_lock();
+
+  const Request& request_;
+  BridgeState& state_;
+  const Busy& busy_;
+  Json body_;
+  Json path_;
+};
+
+using Handler = std::function<Reply(Call&)>;
+
+// A route's body type: a struct with the schema it is checked against and the reading of a
+// checked body into the struct, side by side:
+//   static const Body& schema();
+//   static T read(const Json& checked);
+template <class T>
+concept RequestBody = requires(const Json& checked) {
+  { T::schema() } -> std::convertible_to<const Body&>;
+  { T::read(checked) } -> std::convertible_to<T>;
+};
+
+// One line of the route table as a reader checks it.
+struct RouteEntry {
+  std::string method;
+  std::string path;
+  bool gated = false;  // behind the local-key gate
+  std::string guard;   // "window", "sign-in" or "none"
+  std::string busy;    // Busy::describe()
+  bool operator==(const RouteEntry&) const = default;
+};
+
+// The bridge's route table. Paths are literal or carry parameters as "{name}" (a text) or
+// "{name:int}" (a whole number, 422 otherwise). Routes are registered before the server
+// binds and are read-only afterwards, so dispatching needs no lock.
+class Routes {
+ public:
+  // A route without a body.
+  void get(const std::string& path, RouteOptions options, Handler handler);
+  void post(const std::string& path, RouteOptions options, Handler handler);
+  // A route whose JSON body is read into `Typed` (checked against Typed::schema() first) and
+  // handed to the handler: Reply(Call&, const Typed&).
+  template <RequestBody Typed, class TypedHandler>
+  void post(const std::string& path, RouteOptions options, TypedHandler handler) {
+    add("POST", path, std::move(options), &Typed::schema(),
+        [handler = std::move(handler)](Call& call) { return handler(call, Typed::read(call.body())); });
+  }
+
+  // The reply of the route of `req` (HEAD counts as GET), or nothing when no route has that
+  // path. A route with that path but another method gives 405.
+  std::optional<Reply> dispatch(const Request& req, BridgeState& state) const;
+
+  // The registered routes in order: the table the route-table test pins.
+  std::vector<RouteEntry> entries() const;
+
+ private:
+  struct Segment {
+    std::string literal;  // when `param` is empty
+    std::string param;
+    Type type = Type::text();
+  };
+  struct Route {
+    std::string method;
+    std::string path;
+    std::vector<Segment> segments;
+    RouteOptions options;
+    const Body* body = nullptr;  // the fields of a JSON body; null: not read
+    Handler handler;
+  };
+
+  void add(std::string method, const std::string& path, RouteOptions options, const Body* body, Handler handler);
+  // The route for `path` and method (or with another method when `any_method`).
+  const Route* find(const std::string& method, const std::string& path, bool any_method, Json& params,
+                    std::vector<Problem>& problems) const;
+  Reply run(const Route& route, const Request& req, BridgeState& state, Json params,
+            std::vector<Problem> problems) const;
+
+  std::vector<Route> routes_;
+  std::unordered_map<std::string, size_t> literal_;  // "METHOD path" -> index in routes_
+};
+
+}  // namespace ov::bridge

@@ -1,0 +1,66 @@
+#include "bridge/routes/import_bodies.h"
+
+#include "app/config.h"
+
+namespace ov::bridge {
+namespace {
+
+Body statement_fields() {
+  const Type smart_data = Type::record({optional("headers", Type::list_of(Type::text()), Json::array()),
+                                        optional("rows", Type::list_of(Type::list()), Json::array())});
+  return {required("smartData", smart_data),
+          required("bankLedger", Type::text()),
+          optional("contraLedger", Type::text(), std::string(app::DEFAULT_CONTRA_LEDGER)),
+          optional("fromDate", Type::text().or_null(), nullptr),
+          optional("toDate", Type::text().or_null(), nullptr)};
+}
+
+Body import_fields() {
+  Body fields = statement_fields();
+  fields.push_back(optional("accountHolder", Type::text(), "Account Holder"));
+  fields.push_back(optional("autoCreateLedgers", Type::boolean(), true));
+  fields.push_back(optional("skipDuplicates", Type::boolean(), true));
+  fields.push_back(optional("mapping", Type::object().or_null(), nullptr));
+  fields.push_back(optional("dryRun", Type::boolean(), false));
+  return fields;
+}
+
+std::string text_or_empty(const Json& value) { return value.is_string() ? value.get<std::string>() : ""; }
+
+}  // namespace
+
+const Body& StatementRequest::schema() {
+  static const Body body = statement_fields();
+  return body;
+}
+
+const Body& ImportRequest::schema() {
+  static const Body body = import_fields();
+  return body;
+}
+
+StatementRequest StatementRequest::read(const Json& body) {
+  StatementRequest request;
+  static const Json kNoStatement = Json::object();
+  auto it = body.find("smartData");
+  request.smart_data = it != body.end() ? &*it : &kNoStatement;
+  request.bank_ledger = text_or_empty(body.value("bankLedger", Json()));
+  request.contra_ledger = text_or_empty(body.value("contraLedger", Json()));
+  const std::string from = text_or_empty(body.value("fromDate", Json()));
+  const std::string to = text_or_empty(body.value("toDate", Json()));
+  if (!from.empty() && !to.empty()) request.period = pipeline::DateRange{from, to};
+  return request;
+}
+
+ImportRequest ImportRequest::read(const Json& body) {
+  ImportRequest request;
+  request.statement = StatementRequest::read(body);
+  request.account_holder = text_or_empty(body.value("accountHolder", Json()));
+  request.auto_create_ledgers = body.value("autoCreateLedgers", true);
+  request.skip_duplicates = body.value("skipDuplicates", true);
+  request.mapping = body.value("mapping", Json());
+  request.dry_run = body.value("dryRun", false);
+  return request;
+}
+
+}  // namespace ov::bridge

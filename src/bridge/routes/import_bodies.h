@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "bridge/frame/body_schema.h"
+#include "pipeline/dedupe_context.h"
+#include "util/json.h"
+
+namespace ov::bridge {
+
+// A statement as the review and import routes receive it: the body of /api/prepare and
+// /api/preview, smartData {headers, rows}, bankLedger, contraLedger ("Suspense"), fromDate
+// and toDate (YYYYMMDD or null).
+struct StatementRequest {
+  const Json* smart_data = nullptr;  // inside the body read, which must outlive the request
+  std::string bank_ledger;
+  std::string contra_ledger;
+  std::optional<pipeline::DateRange> period;  // fromDate and toDate, only when both are non-empty
+
+  static const Body& schema();
+  // Reads a body already checked against schema() (or ImportRequest's); the Smart Data is not
+  // copied, so `checked` must outlive the request.
+  static StatementRequest read(const Json& checked);
+};
+
+// The body of /api/import: the statement's fields and accountHolder ("Account Holder"),
+// autoCreateLedgers (true), skipDuplicates (true), mapping (object or null), dryRun (false).
+struct ImportRequest {
+  StatementRequest statement;
+  std::string account_holder;
+  bool auto_create_ledgers = true;
+  bool skip_duplicates = true;
+  Json mapping;  // the grid's edits, or null
+  bool dry_run = false;
+
+  static const Body& schema();
+  static ImportRequest read(const Json& checked);
+};
+
+}  // namespace ov::bridge

@@ -1,0 +1,299 @@
+#include "bridge/routes/import_job.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <unordered_set>
+
+#include "app/store.h"
+#include "bridge/bridge_state.h"
+#include "bridge/routes/review_grid.h"
+#include "bridge/routes/statement_review.h"
+#include "diagnosis/tally_health.h"
+#include "pipeline/data_checks.h"
+#include "pipeline/dedupe_context.h"
+#include "pipeline/diagnostics_files.h"
+#include "pipeline/known_ledgers.h"
+#include "pipeline/mapping.h"
+#include "pipeline/mapping_edits.h"
+#include "pipeline/progress.h"
+#include "pipeline/send_records.h"
+#include "pipeline/text_fold.h"
+#include "tally/tally_client.h"
+#include "voucher/envelopes.h"
+#include "voucher/normalize.h"
+
+namespace ov::bridge {
+namespace {
+
+using diagnosis::Issue;
+
+std::mutex hooks_mutex;
+std::shared_ptr<const pipeline::SendHooks> installed_hooks;
+
+std::shared_ptr<const pipeline::SendHooks> send_hooks() {
+  std::lock_guard<std::mutex> lock(hooks_mutex);
+  return installed_hooks;
+}
+
+void append(std::vector<Issue>& to, const std::vector<Issue>& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+bool has_code(const std::vector<Issue>& issues, std::string_view code) {
+  return std::any_of(issues.begin(), issues.end(), [&](const Issue& i) { return i.code == code; });
+}
+
+Json issues_json(const std::vector<Issue>& issues) {
+  Json out = Json::array();
+  for (const auto& i : issues) out.push_back(i.to_json());
+  return out;
+}
+
+// The error line of a blocked answer: what stopped the import, so the first blocker rather
+// than a warning that happens to come before it.
+std::string blocked_error(const std::vector<Issue>& issues) {
+  for (const auto& i : issues)
+    if (i.severity == diagnosis::BLOCKER) return i.title;
+  return issues.empty() ? "Tally could not be used." : issues.front().title;
+}
+
+std::string counted(const char* format, int a, int b = 0) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, a, b);
+  return text;
+}
+
+void merge(Json& into, const Json& members) {
+  for (const auto& [key, value] : members.items()) into[key] = value;
+}
+
+// TallyPrime's ledger names ignore letter case, so "Acme" and "ACME" are one ledger: a masters
+// request naming both would have the second refused as existing and stop the whole send.
+std::vector<voucher::LedgerToCreate> once_regardless_of_case(const std::vector<voucher::LedgerToCreate>& ledgers) {
+  std::vector<voucher::LedgerToCreate> out;
+  std::unordered_set<std::string> seen;
+  for (const auto& ledger : ledgers)
+    if (seen.insert(pipeline::fold_lower(pipeline::trim_spaces(ledger.first))).second) out.push_back(ledger);
+  return out;
+}
+
+// Every path out of an import leaves the progress inactive, an unexpected failure included.
+struct ProgressEnd {
+  ~ProgressEnd() { pipeline::end_progress(); }
+};
+
+// What step 5 reads of the company.
+struct Masters {
+  std::vector<tally::LedgerEntry> ledgers;
+  std::vector<tally::VoucherTypeEntry> voucher_types;
+  tally::GroupParents group_parents;
+  tally::CompanyInfo company;
+
+  std::vector<std::string> ledger_names() const {
+    std::vector<std::string> names;
+    for (const auto& l : ledgers) names.push_back(l.name);
+    return names;
+  }
+  std::vector<std::string> voucher_type_names() const {
+    std::vector<std::string> names;
+    for (const auto& t : voucher_types) names.push_back(t.name);
+    return names;
+  }
+  pipeline::VoucherTypeParents voucher_type_parents() const {
+    pipeline::VoucherTypeParents parents;
+    for (const auto& t : voucher_types) parents[t.name] = t.parent;
+    return parents;
+  }
+};
+
+// The rows an import will send, and what it found on the way.
+struct Plan {
+  std::vector<voucher::Transaction> to_import;
+  std::vector<voucher::LedgerToCreate> ledgers_to_create;  // each name once, any letter case
+};
+
+class ImportJob {
+ public:
+  ImportJob(BridgeState& state, const ImportRequest& request)
+      : state_(state), request_(request), selected_(state.selected_company()), client_(state._client()) {}
+
+  Json run() {
+    pipeline::_progress(pipeline::STAGE_CHECKING_TALLY);
+    const pipeline::ConnectionCheck connection = pipeline::connection_check(client_);
+    if (!connection.ok) return blocked(connection.issues);
+    state_.set_tally_status(TallyStatus{true, connection.company, client_.base_url()});
+
+    const std::vector<Issue> company_issues = pipeline::company_checks(client_, selected_, connection.company);
+    append(issues_, company_issues);
+    if (diagnosis::has_blocker(issues_)) return blocked();
+
+    company_ = import_company(selected_, connection.company);
+    const std::vector<Issue> settled = pipeline::settle_pending(client_, state_.store(), company_, recorder());
+    append(issues_, settled);
+    // Vouchers still parked may already be in the books without their fingerprints recorded,
+    // so nothing new goes until they are verified: sending now could post them a second time.
+    if (diagnosis::has_blocker(issues_) || has_code(settled, "IMPORT_UNVERIFIED")) return blocked();
+
+    pipeline::_progress(pipeline::STAGE_READING_MASTERS);
+    Masters masters;
+    try {
+      masters = read_masters();
+    } catch (const tally::TallyError& error) {
+      return blocked({pipeline::explain_failure(error, false, std::nullopt, client_.port())});
+    }
+
+    Plan plan = plan_import(masters);
+    if (diagnosis::has_blocker(issues_)) return blocked();
+    if (request_.dry_run) return dry_run_answer(plan);
+    if (plan.to_import.empty()) return nothing_to_send();
+    return send(std::move(plan));
+  }
+
+ private:
+  pipeline::RecordSent recorder() {
+    return [this](const std::vector<Json>& records) { pipeline::_book_record(state_.store(), company_, records); };
+  }
+
+  Masters read_masters() {
+    Masters m;
+    m.ledgers = state_.lists()._ledgers(client_);
+    m.voucher_types = state_.lists()._vtypes(client_);
+    m.group_parents = client_.group_parents();
+    m.company = client_.company_info();
+    return m;
+  }
+
+  // Steps 6 to 10: normalize, map with the grid's edits, leave out duplicates, check the data.
+  Plan plan_import(const Masters& masters) {
+    const StatementRequest& statement = request_.statement;
+    const std::vector<voucher::Transaction> rows = voucher::normalize_transactions(*statement.smart_data);
+    const Json invalid = invalid_rows(rows);
+    const std::vector<voucher::Transaction> mapped = pipeline::apply_mapping(
+        valid_rows(rows), pipeline::mapping_edits_from_json(request_.mapping), pipeline::KnownLedgers(masters.ledger_names()),
+        statement.contra_ledger, masters.voucher_type_parents());
+
+    const std::optional<pipeline::DateRange> period = statement.period ? statement.period : pipeline::_date_range(mapped);
+    pipeline::_progress(pipeline::STAGE_CHECKING_DUPLICATES);
+    const pipeline::DedupeCoverage coverage = pipeline::_dedupe_context(client_, period);
+    const pipeline::KeySet known = pipeline::import_known_keys(
+        mapped, coverage.keys, pipeline::_local_imported(state_.store(), company_), request_.skip_duplicates);
+    pipeline::NewAndDuplicate split = pipeline::split_new_and_duplicate(mapped, known);
+    if (!coverage.covered && !coverage.note.empty())
+      issues_.push_back(diagnosis::issue("PERIOD_HIDES_DUPLICATES", {.params = {{"note", coverage.note}}}));
+
+    pipeline::DataCheckResult checks =
+        pipeline::data_checks(split.new_rows, statement.bank_ledger, masters.ledgers, masters.group_parents,
+                              masters.voucher_type_names(), masters.company.booksFrom, request_.auto_create_ledgers);
+    append(issues_, checks.issues);
+
+    Json to_create = Json::array();
+    for (const auto& [name, group] : checks.ledgers_to_create) to_create.push_back(name);
+    summary_ = Json{{"toImport", split.new_rows.size()},
+                    {"duplicatesSkipped", split.duplicates.size()},
+                    {"invalidSkipped", invalid.size()},
+                    {"invalid", invalid},
+                    {"ledgersToCreate", to_create},
+                    {"dedupeChecked", coverage.covered},
+                    {"company", company_.empty() ? Json() : Json(company_)}};
+    return Plan{std::move(split.new_rows), once_regardless_of_case(checks.ledgers_to_create)};
+  }
+
+  Json send(Plan plan) {
+    const StatementRequest& statement = request_.statement;
+    const std::string& bank = statement.bank_ledger;
+    const std::string& contra = statement.contra_ledger;
+    const std::string& holder = request_.account_holder;
+
+    pipeline::stamp_remote_ids(plan.to_import);
+    std::optional<std::string> masters_xml;
+    if (!plan.ledgers_to_create.empty())
+      masters_xml = voucher::build_import_envelope({}, bank, contra, holder, plan.ledgers_to_create);
+    const std::vector<std::uint32_t> pids_before = diagnosis::probe(diagnosis::PROBE_HOST, client_.port(), false).pids;
+
+    const pipeline::BuildBatch build = [&](const std::vector<voucher::Transaction>& rows) {
+      return voucher::build_import_envelope(rows, bank, contra, holder);
+    };
+    const pipeline::BookRow park = [&](const voucher::Transaction& row) { return pipeline::book_row(row, bank, holder); };
+    const std::shared_ptr<const pipeline::SendHooks> hooks = send_hooks();
+    const pipeline::SendResult result =
+        pipeline::send_in_batches(client_, state_.store(), company_, plan.to_import, masters_xml, build, park,
+                                  recorder(), pids_before, pipeline::BATCH_SIZE, hooks.get());
+
+    // Ledgers may exist now even when a later batch stopped the send; a list that still lacked
+    // them would have the next import try to create them again and fail.
+    if (masters_xml) state_.lists()._invalidate_ledgers();
+    state_._recon_cache_stale();
+    pipeline::end_progress();
+
+    append(issues_, result.issues);
+    const int expected = static_cast<int>(plan.to_import.size());
+    const bool reconciled = result.created == expected && !diagnosis::has_blocker(issues_);
+    Json created_names = Json::array();
+    if (result.ledgersCreated > 0)
+      for (const auto& [name, group] : plan.ledgers_to_create) created_names.push_back(name);
+
+    Json answer{{"ok", !result.stopped || result.created > 0},
+                {"reconciled", reconciled},
+                {"expected", expected},
+                {"created", result.created},
+                {"ledgersCreated", created_names},
+                {"batches", result.batches},
+                {"batchesTotal", result.batchesTotal},
+                {"issues", issues_json(issues_)},
+                {"diagnosticsDir", pipeline::diagnostics_dir().string()}};
+    merge(answer, summary_);
+    answer["message"] = reconciled ? counted("Imported %d voucher(s) into Tally.", result.created)
+                                   : counted("Imported %d of %d voucher(s) — see below.", result.created, expected);
+    return answer;
+  }
+
+  Json dry_run_answer(const Plan& plan) {
+    pipeline::end_progress();
+    const int count = static_cast<int>(plan.to_import.size());
+    Json answer{{"ok", true}, {"dryRun", true}, {"issues", issues_json(issues_)}};
+    merge(answer, summary_);
+    answer["message"] = count > 0 ? counted("Ready to send %d voucher(s).", count) : "Nothing new to send.";
+    return answer;
+  }
+
+  Json nothing_to_send() {
+    pipeline::end_progress();
+    Json answer{{"ok", true}, {"created", 0}, {"expected", 0}, {"reconciled", true}, {"issues", issues_json(issues_)}};
+    merge(answer, summary_);
+    answer["message"] = "Nothing new to import (all rows were duplicates or invalid).";
+    return answer;
+  }
+
+  Json blocked(const std::vector<Issue>& more = {}) {
+    pipeline::end_progress();
+    append(issues_, more);
+    Json answer{{"ok", false},
+                {"blocked", true},
+                {"issues", issues_json(issues_)},
+                {"error", blocked_error(issues_)},
+                {"diagnosticsDir", pipeline::diagnostics_dir().string()}};
+    merge(answer, summary_);
+    return answer;
+  }
+
+  BridgeState& state_;
+  const ImportRequest& request_;
+  const std::string selected_;  // the selection when the import began
+  tally::TallyClient client_;
+  std::string company_;         // the company of this import, once known
+  std::vector<Issue> issues_;   // gathered so far, in order
+  Json summary_ = Json::object();  // from the data checks on
+};
+
+}  // namespace
+
+Json run_import(BridgeState& state, const ImportRequest& request) {
+  ProgressEnd progress_end;
+  return ImportJob(state, request).run();
+}
+
+void set_send_hooks(std::shared_ptr<const pipeline::SendHooks> hooks) {
+  std::lock_guard<std::mutex> lock(hooks_mutex);
+  installed_hooks = std::move(hooks);
+}
+
+}  // namespace ov::bridge

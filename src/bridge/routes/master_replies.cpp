@@ -1,0 +1,55 @@
+#include "bridge/routes/master_replies.h"
+
+#include <algorithm>
+
+#include "bridge/routes/review_grid.h"
+#include "pipeline/dedupe_context.h"
+#include "tally/html_entities.h"
+
+namespace ov::bridge {
+
+bool selection_missing(const std::string& selected, const std::vector<tally::CompanyEntry>& companies) {
+  if (selected.empty()) return false;
+  return std::none_of(companies.begin(), companies.end(), [&](const auto& c) { return c.name == selected; });
+}
+
+std::string selection_warning(const std::string& selected, bool missing) {
+  if (!missing) return "";
+  return "The selected company \u201c" + selected +
+         "\u201d is no longer open in Tally (renamed or closed). Pick a company below \u2014 until then, ledgers and "
+         "duplicate checks will come back empty.";
+}
+
+Json newest_vouchers(std::vector<tally::DaybookEntry> vouchers, size_t limit) {
+  std::stable_sort(vouchers.begin(), vouchers.end(), [](const auto& a, const auto& b) { return a.date > b.date; });
+  Json out = Json::array();
+  for (size_t i = 0; i < vouchers.size() && i < limit; ++i)
+    out.push_back(Json{{"date", pipeline::_fmt_display_date(vouchers[i].date)},
+                       {"narration", vouchers[i].narration},
+                       {"amount", round_cents(vouchers[i].amount)}});
+  return out;
+}
+
+std::string refusal_text(const tally::MasterResult& result, const std::string& fallback) {
+  return result.lineErrors.empty() ? fallback : tally::resolve_html_references(result.lineErrors.front());
+}
+
+bool master_accepted(const tally::MasterResult& result) {
+  return result.created + result.altered != 0 && result.errors == 0;
+}
+
+Json ledger_save_answer(const tally::MasterResult& result) {
+  Json answer = Json::object();
+  if (!master_accepted(result)) {
+    answer["ok"] = false;
+    answer["error"] = refusal_text(result, "Tally did not accept the change.");
+  } else {
+    answer["ok"] = true;
+    answer["message"] = result.created != 0 ? "Ledger created." : "Ledger updated.";
+  }
+  const Json record = result;
+  for (const auto& [key, value] : record.items()) answer[key] = value;
+  return answer;
+}
+
+}  // namespace ov::bridge

@@ -1,0 +1,112 @@
+#include <optional>
+#include <string>
+
+#include "app/store.h"
+#include "bridge/bridge_state.h"
+#include "bridge/frame/router.h"
+#include "bridge/routes/master_bodies.h"
+#include "bridge/routes/master_replies.h"
+#include "bridge/routes/route_helpers.h"
+#include "bridge/routes/route_table.h"
+#include "tally/tally_client.h"
+
+namespace ov::bridge {
+
+void add_master_routes(Routes& routes) {
+  routes.get("/api/tally/companies", guarded_job(), [](Call& call) {
+    BridgeState& state = call.state();
+    tally::TallyClient client = state._client();
+    const std::vector<tally::CompanyEntry> companies = client.list_companies();
+    const std::string selected = state.selected_company();
+    const bool missing = selection_missing(selected, companies);
+    return Reply::ok(Json{{"companies", companies},
+                          {"selected", selected},
+                          {"active", company_json(state.tally_status().company)},
+                          {"selectedMissing", missing},
+                          {"warning", selection_warning(selected, missing)}});
+  });
+
+  // The lists and the reconciliation rows came from the previous company, so they go stale
+  // before the probe, which alone needs the busy lock.
+  routes.post<CompanyRequest>(
+      "/api/tally/company", {.sign_in = true, .busy = Busy::waits_for_part()},
+      [](Call& call, const CompanyRequest& body) {
+        BridgeState& state = call.state();
+        state.set_selected_company(body.company);
+        state.store().set_company(body.company);
+        state.lists()._invalidate_ledgers();
+        state.lists()._invalidate_vtypes();
+        state._recon_cache_stale();
+        const TallyStatus status = call.holding_busy([&] { return state._tally_state(true); });
+        return Reply::ok(Json{{"selected", body.company}, {"tally", status.to_json()}});
+      });
+
+  routes.get("/api/tally/ledgers", guarded_job(), [](Call& call) {
+    BridgeState& state = call.state();
+    tally::TallyClient client = state._client();
+    const std::optional<TallyStatus> status = probe_reachable(state);
+    if (!status) return not_reachable();
+    const auto ledgers = state.lists()._ledgers(client, true);
+    const auto groups = client.ledger_groups();
+    return Reply::ok(Json{{"company", company_json(status->company)}, {"ledgers", ledgers}, {"groups", groups}});
+  });
+
+  routes.post<LedgerRequest>("/api/tally/ledger", guarded_job(), [](Call& call, const LedgerRequest& body) {
+    BridgeState& state = call.state();
+    tally::TallyClient client = state._client();
+    if (!probe_reachable(state)) return not_reachable();
+    const tally::MasterResult result = body.create ? client.create_ledger(body.name, body.parent)
+                                                   : client.save_ledger(body.name, body.parent, body.new_name);
+    state.lists()._invalidate_ledgers();
+    return Reply::with_json(ledger_save_answer(result));
+  });
+
+  // The empty name is refused before the busy lock, so the refusal never waits on a job.
+  routes.post<VoucherTypeRequest>(
+      "/api/tally/voucher-type", {.sign_in = true, .busy = Busy::waits_for_part()},
+      [](Call& call, const VoucherTypeRequest& body) {
+        if (body.name.empty()) return Reply::failure(400, "Enter a voucher type name.");
+        BridgeState& state = call.state();
+        tally::TallyClient client = state._client();
+        return call.holding_busy([&] {
+          if (!probe_reachable(state)) return not_reachable();
+          const tally::MasterResult result = client.create_voucher_type(body.name, body.parent);
+          state.lists()._invalidate_vtypes();
+          if (!master_accepted(result))
+            return Reply::failure(200, refusal_text(result, "Tally did not accept the voucher type."));
+          return Reply::ok(Json{{"message", "Voucher type \u201c" + body.name + "\u201d created."}, {"name", body.name}});
+        });
+      });
+
+  routes.get("/api/tally/voucher-types", guarded_job(), [](Call& call) {
+    BridgeState& state = call.state();
+    tally::TallyClient client = state._client();
+    if (!probe_reachable(state)) return not_reachable();
+    return Reply::ok(Json{{"voucherTypes", state.lists()._vtypes(client, true)}});
+  });
+
+  // TallyPrime answers the Day Book for its current period only, whatever range is asked, so
+  // the widest range gives what it is showing. Sorting waits until the busy lock is free.
+  routes.get("/api/tally/vouchers", {.sign_in = true, .busy = Busy::waits_for_part()}, [](Call& call) {
+    BridgeState& state = call.state();
+    tally::TallyClient client = state._client();
+    std::vector<tally::DaybookEntry> vouchers;
+    const std::optional<TallyStatus> status = call.holding_busy([&] {
+      std::optional<TallyStatus> probed = probe_reachable(state);
+      if (probed) vouchers = client.daybook("20000101", "20991231");
+      return probed;
+    });
+    if (!status) return not_reachable();
+    return Reply::ok(Json{{"company", company_json(status->company)}, {"vouchers", newest_vouchers(std::move(vouchers))}});
+  });
+
+  routes.get("/api/companies", guarded_job(), [](Call& call) {
+    BridgeState& state = call.state();
+    tally::TallyClient client = state._client();
+    const std::optional<TallyStatus> status = probe_reachable(state);
+    if (!status) return not_reachable();
+    return Reply::ok(Json{{"company", company_json(status->company)}, {"ledgers", state.lists()._ledgers(client, true)}});
+  });
+}
+
+}  // namespace ov::bridge

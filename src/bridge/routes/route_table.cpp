@@ -1,0 +1,14 @@
+#include "bridge/routes/route_table.h"
+
+#include "bridge/frame/router.h"
+
+namespace ov::bridge {
+
+void add_all_routes(Routes& routes) {
+  add_state_routes(routes);
+  add_recheck_routes(routes);
+  add_master_routes(routes);
+  add_import_routes(routes);
+}
+
+}  // namespace ov::bridge

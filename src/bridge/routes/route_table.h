@@ -1,0 +1,26 @@
+#pragma once
+
+namespace ov::bridge {
+
+class Routes;
+
+// Each group of routes lives in a file of its own and registers itself here; the route-table
+// test (tests/bridge/route_table_test.cpp) lists every route with its gate, guard and busy
+// policy. A group that keeps state warm in the background (the UI content, the session)
+// sets its refresher hook from add_all_routes.
+
+// GET /api/state, GET /show, GET / (state_routes.cpp).
+void add_state_routes(Routes& routes);
+// POST /api/recheck (recheck_routes.cpp).
+void add_recheck_routes(Routes& routes);
+
+// POST /api/prepare, /api/preview, /api/import and GET /api/import/progress (import_routes.cpp).
+void add_import_routes(Routes& routes);
+// The TallyPrime master endpoints: companies, company choice, ledgers, voucher types and
+// vouchers (master_routes.cpp).
+void add_master_routes(Routes& routes);
+
+// Registers every group, in the order of the bridge's route table.
+void add_all_routes(Routes& routes);
+
+}  // namespace ov::bridge

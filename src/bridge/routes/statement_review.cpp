@@ -1,0 +1,130 @@
+#include "bridge/routes/statement_review.h"
+
+#include "app/store.h"
+#include "bridge/bridge_state.h"
+#include "bridge/routes/review_grid.h"
+#include "pipeline/dedupe_context.h"
+#include "pipeline/known_ledgers.h"
+#include "tally/tally_client.h"
+#include "voucher/normalize.h"
+
+namespace ov::bridge {
+namespace {
+
+// A list read on its own: a gateway failure gives the empty list, not a failed route.
+template <class Read>
+auto read_or_empty(Read read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (const tally::TallyError&) {
+    return {};
+  }
+}
+
+std::optional<pipeline::DateRange> period_of(const StatementRequest& request,
+                                             const std::vector<voucher::Transaction>& rows) {
+  return request.period ? request.period : pipeline::_date_range(valid_rows(rows));
+}
+
+// What prepare reads from TallyPrime while it holds the busy lock.
+struct PrepareReads {
+  TallyStatus status;
+  std::vector<tally::LedgerEntry> ledgers;
+  std::vector<tally::VoucherTypeEntry> voucher_types;
+  std::vector<std::string> groups;
+  pipeline::DedupeCoverage coverage;
+};
+
+PrepareReads read_for_prepare(BridgeState& state, const std::optional<pipeline::DateRange>& period) {
+  PrepareReads reads;
+  reads.status = state._tally_state(true);
+  if (!reads.status.reachable) {
+    reads.coverage.covered = false;
+    reads.coverage.note = pipeline::NOTE_TALLY_NOT_CONNECTED;
+    return reads;
+  }
+  tally::TallyClient client = state._client();
+  reads.ledgers = read_or_empty([&] { return state.lists()._ledgers(client); });
+  reads.voucher_types = read_or_empty([&] { return state.lists()._vtypes(client); });
+  reads.groups = read_or_empty([&] { return client.ledger_groups(); });
+  reads.coverage = pipeline::_dedupe_context(client, period);
+  return reads;
+}
+
+std::vector<std::string> names_of(const std::vector<tally::LedgerEntry>& ledgers) {
+  std::vector<std::string> names;
+  names.reserve(ledgers.size());
+  for (const auto& ledger : ledgers) names.push_back(ledger.name);
+  return names;
+}
+
+Json ledger_list(const std::vector<tally::LedgerEntry>& ledgers) {
+  Json out = Json::array();
+  for (const auto& ledger : ledgers) out.push_back(Json{{"name", ledger.name}, {"parent", ledger.parent}});
+  return out;
+}
+
+}  // namespace
+
+std::string import_company(const std::string& selected, const std::optional<std::string>& current) {
+  return !selected.empty() ? selected : current.value_or("");
+}
+
+Json prepare_statement(BridgeState& state, const StatementRequest& request, const BusySection& holding_busy) {
+  const std::vector<voucher::Transaction> rows = voucher::normalize_transactions(*request.smart_data);
+  PrepareReads reads;
+  holding_busy([&] { reads = read_for_prepare(state, period_of(request, rows)); });
+
+  const std::string company = import_company(state.selected_company(), reads.status.company);
+  const app::ImportedKeys local = pipeline::_local_imported(state.store(), company);
+  const pipeline::KnownLedgers known(names_of(reads.ledgers));
+  ReviewGrid grid = review_grid(rows, reads.coverage.keys, local, known);
+
+  return Json{{"ok", true},
+              {"company", reads.status.company ? Json(*reads.status.company) : Json()},
+              {"ledgers", ledger_list(reads.ledgers)},
+              {"voucherTypes", voucher_type_names(reads.voucher_types)},
+              {"voucherTypeParents", voucher_type_parents(reads.voucher_types)},
+              {"groups", reads.groups},
+              {"dedupeChecked", reads.coverage.covered},
+              {"dedupeNote", reads.coverage.note},
+              {"rows", std::move(grid.rows)},
+              {"summary", std::move(grid.summary)}};
+}
+
+Json preview_statement(BridgeState& state, const StatementRequest& request) {
+  const std::vector<voucher::Transaction> rows = voucher::normalize_transactions(*request.smart_data);
+  const std::optional<pipeline::DateRange> period = period_of(request, rows);
+  tally::TallyClient client = state._client();
+
+  pipeline::KeySet daybook;
+  bool checked = true;
+  if (period) {
+    try {
+      daybook = pipeline::daybook_keys(client.daybook(period->from, period->to));
+    } catch (const tally::TallyError&) {
+      checked = false;
+    }
+  }
+  const pipeline::NewAndDuplicate split = pipeline::split_new_and_duplicate(rows, daybook);
+
+  std::vector<std::string> missing;
+  try {
+    missing = missing_ledgers(request.bank_ledger, request.contra_ledger, state.lists()._ledgers(client));
+  } catch (const tally::TallyError&) {
+    // Ledgers that cannot be read are not reported missing.
+  }
+
+  const Json invalid = invalid_rows(rows);
+  return Json{{"ok", true},
+              {"total", rows.size()},
+              {"valid", rows.size() - invalid.size()},
+              {"invalid", invalid},
+              {"toImport", split.new_rows.size()},
+              {"duplicates", split.duplicates.size()},
+              {"dedupeChecked", checked},
+              {"missingLedgers", missing},
+              {"sample", preview_sample(split.new_rows)}};
+}
+
+}  // namespace ov::bridge

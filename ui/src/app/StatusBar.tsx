@@ -1,0 +1,91 @@
+// Always at the top: TallyPrime's reachability and port, the company, "working…", Re-check,
+// the version, and the service's banners.
+import { LOST_MESSAGE } from "../api/api";
+import { targetCompany, useBridge } from "./bridgeState";
+
+export function StatusBar() {
+  const { state, lost, refused, recheck, rechecking } = useBridge();
+  const tally = state?.tally;
+  const company = targetCompany(tally);
+  let tallyText = "Checking TallyPrime…";
+  let tone = "muted";
+  if (tally && !tally.checking) {
+    tallyText = tally.reachable ? `TallyPrime connected at ${tally.port}` : `TallyPrime not reachable${tally.port ? ` at ${tally.port}` : ""}`;
+    tone = tally.reachable ? "good" : "bad";
+  }
+  return (
+    <header className="statusbar">
+      <div className="statusbar-row">
+        <div className="brand">
+          <img src="/logo.png" alt="" width="28" height="28" />
+          <span className="brand-name">{state?.brand || "Ordovan Rovuv Ozuriveva"}</span>
+        </div>
+        <div className="status-items" role="status" aria-live="polite" aria-label="Connector status">
+          <span className={`pill pill-${tone}`}>
+            <span className="dot" aria-hidden="true" />
+            {tallyText}
+          </span>
+          {tally && (
+            <span className="status-company" title={company}>
+              Company: <strong>{company || "none open"}</strong>
+              {tally.selected && tally.company && tally.company !== tally.selected && (
+                <span className="muted"> (TallyPrime shows {tally.company})</span>
+              )}
+            </span>
+          )}
+          {tally?.working && <span className="pill pill-busy">working…</span>}
+        </div>
+        <div className="status-end">
+          <button type="button" onClick={() => void recheck()} disabled={rechecking} className="small">
+            {rechecking ? "Checking…" : "Re-check"}
+          </button>
+          {state && <span className="muted version">v{state.version}</span>}
+        </div>
+      </div>
+      <Banners />
+      {lost && (
+        <div className="banner banner-bad" role="alert">
+          {LOST_MESSAGE} This page carries on by itself when it answers again.
+        </div>
+      )}
+      {refused && !lost && (
+        <div className="banner banner-bad" role="alert">
+          {refused} Open the window from the connector's tray icon.
+        </div>
+      )}
+    </header>
+  );
+}
+
+function Banners() {
+  const { state } = useBridge();
+  if (!state) return null;
+  const { config } = state;
+  const download = config.apiBase && config.downloadUrl.startsWith("/") ? config.apiBase + config.downloadUrl : config.downloadUrl;
+  const safeDownload = /^https?:\/\//i.test(download) ? download : "";
+  return (
+    <>
+      {!config.enabled && (
+        <div className="banner banner-bad" role="alert">
+          Ordovan has switched the connector off for now. Sending to Tally may not work until it is switched on again.
+        </div>
+      )}
+      {state.updateRequired && (
+        <div className="banner banner-warn" role="alert">
+          This version of the connector is too old (version {config.minVersion} or later is needed).{" "}
+          {safeDownload && (
+            <a href={safeDownload} target="_blank" rel="noreferrer noopener">
+              Download update
+            </a>
+          )}
+        </div>
+      )}
+      {config.message && <div className="banner banner-info">{config.message}</div>}
+      {state.storeError && (
+        <div className="banner banner-bad" role="alert">
+          The connector cannot save its records: {state.storeError}
+        </div>
+      )}
+    </>
+  );
+}

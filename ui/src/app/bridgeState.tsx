@@ -1,0 +1,77 @@
+// The bridge's status (/api/state), polled for the whole window, and the Re-check.
+import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from "react";
+import { api, ApiError } from "../api/api";
+import type { BridgeState, TallyStatus } from "../api/types";
+
+export const POLL_MS = 3000;
+// /api/state answers from memory at once; this long without an answer, the connector is stuck.
+const STATE_TIMEOUT_MS = 8000;
+
+export interface BridgeContext {
+  state: BridgeState | null;
+  lost: boolean; // the last poll got no answer
+  refused: string; // the bridge answered but refused this page (a wrong key)
+  refresh: () => Promise<void>;
+  recheck: () => Promise<void>;
+  rechecking: boolean;
+}
+
+const Context = createContext<BridgeContext | null>(null);
+
+export function useBridge(): BridgeContext {
+  const ctx = useContext(Context);
+  if (!ctx) throw new Error("useBridge outside BridgeProvider");
+  return ctx;
+}
+
+/** The company a send would go to: the chosen one, else the one in front in TallyPrime. */
+export function targetCompany(tally: TallyStatus | undefined): string {
+  if (!tally) return "";
+  return tally.selected || tally.company || "";
+}
+
+export function BridgeProvider({ children }: { children: ReactNode }) {
+  const [state, setState] = useState<BridgeState | null>(null);
+  const [lost, setLost] = useState(false);
+  const [refused, setRefused] = useState("");
+  const [rechecking, setRechecking] = useState(false);
+  const timer = useRef<number | undefined>(undefined);
+
+  const refresh = useCallback(async () => {
+    try {
+      setState(await api.get<BridgeState>("/api/state", { timeoutMs: STATE_TIMEOUT_MS }));
+      setLost(false);
+      setRefused("");
+    } catch (e) {
+      if (e instanceof ApiError && e.kind === "lost") setLost(true);
+      else setRefused(e instanceof Error ? e.message : String(e));
+    }
+  }, []);
+
+  useEffect(() => {
+    let stopped = false;
+    const loop = async () => {
+      await refresh();
+      if (!stopped) timer.current = window.setTimeout(loop, POLL_MS);
+    };
+    void loop();
+    return () => {
+      stopped = true;
+      window.clearTimeout(timer.current);
+    };
+  }, [refresh]);
+
+  const recheck = useCallback(async () => {
+    setRechecking(true);
+    try {
+      await api.post("/api/recheck");
+    } catch (e) {
+      if (e instanceof ApiError && e.kind === "lost") setLost(true);
+    } finally {
+      setRechecking(false);
+      await refresh();
+    }
+  }, [refresh]);
+
+  return <Context.Provider value={{ state, lost, refused, refresh, recheck, rechecking }}>{children}</Context.Provider>;
+}

@@ -1,0 +1,85 @@
+// Column definitions shared by every grid of the window, so dates, money and master names look
+// and behave the same everywhere.
+import type { ColDef, ColDefField, SuppressKeyboardEventParams } from "ag-grid-community";
+import { themeQuartz } from "ag-grid-community";
+import { amount, date } from "../format/format";
+import { ChoiceEditor, type ChoiceEditorParams } from "./ChoiceEditor";
+
+export const gridTheme = themeQuartz.withParams({
+  fontFamily: "inherit",
+  fontSize: 13,
+  headerFontSize: 13,
+  headerFontWeight: 600,
+  rowHeight: 32,
+  headerHeight: 36,
+  spacing: 6,
+  accentColor: "#1f5fbf",
+  foregroundColor: "#1b2430",
+  headerBackgroundColor: "#f1f4f8",
+  headerTextColor: "#1b2430",
+  borderColor: "#d5dbe3",
+  rowHoverColor: "#eef3fb",
+  // The tick says whether a row is sent; a tinted background on most rows would only be noise.
+  selectedRowBackgroundColor: "transparent",
+  oddRowBackgroundColor: "#fbfcfd",
+  wrapperBorderRadius: 6,
+  focusShadow: { radius: 0, spread: 2, color: "#1f5fbf" },
+});
+
+/** A date shown as DD-MM-YYYY; sorted by `sortField` (YYYYMMDD) when given. */
+export function dateColumn<T>(field: ColDefField<T>, headerName = "Date", sortField?: keyof T & string): ColDef<T> {
+  return {
+    field,
+    headerName,
+    width: 116,
+    valueFormatter: (p) => date(p.value as string),
+    comparator: sortField
+      ? (_a, _b, na, nb) => String(na.data?.[sortField] ?? "").localeCompare(String(nb.data?.[sortField] ?? ""))
+      : undefined,
+    cellClass: "cell-date",
+  };
+}
+
+/** Money: right-aligned, two decimals in lakh grouping (the header names the ₹). */
+export function moneyColumn<T>(field: ColDefField<T>, headerName: string): ColDef<T> {
+  return {
+    field,
+    headerName: `${headerName} (₹)`,
+    width: 146,
+    valueFormatter: (p) => amount(p.value as number | null),
+    cellClass: "cell-money",
+    headerClass: "ag-right-aligned-header",
+  };
+}
+
+export function textColumn<T>(field: ColDefField<T>, headerName: string, flex = 1, minWidth = 160): ColDef<T> {
+  return { field, headerName, flex, minWidth, tooltipField: field };
+}
+
+// Enter and the arrows belong to the type-ahead while it is open.
+function keepKeysInEditor(p: SuppressKeyboardEventParams): boolean {
+  return p.editing && ["Enter", "ArrowUp", "ArrowDown"].includes(p.event.key);
+}
+
+/** A ledger or voucher-type cell: edited with a type-ahead over `options`. */
+export function choiceColumn<T>(
+  field: ColDefField<T>,
+  headerName: string,
+  params: ChoiceEditorParams<T>,
+  editable: (row: T | undefined) => boolean,
+  width = 200,
+): ColDef<T> {
+  return {
+    field,
+    headerName,
+    width,
+    editable: (p) => editable(p.data),
+    cellEditor: ChoiceEditor,
+    cellEditorPopup: true,
+    cellEditorPopupPosition: "under",
+    cellEditorParams: params,
+    suppressKeyboardEvent: keepKeysInEditor,
+    cellClassRules: { "cell-editable": (p) => editable(p.data) },
+    tooltipField: field,
+  };
+}

@@ -1,0 +1,95 @@
+// Check (the dry run) and Send, the send's progress, and what came of it.
+import { useEffect, useRef } from "react";
+import type { ImportReply, IssueAction, Progress } from "../api/types";
+import { IssueList } from "../widgets/IssueCard";
+import { Failure } from "../widgets/Failure";
+import { outcomeOf, sortIssues } from "./rowModel";
+import { progressView } from "./progress";
+
+export type Phase = "idle" | "checking" | "sending";
+
+export interface SendPanelProps {
+  phase: Phase;
+  company: string;
+  ticked: number;
+  checked: boolean;
+  reply: ImportReply | null;
+  error: unknown;
+  progress: Progress | null;
+  onCheck: () => void;
+  onSend: () => void;
+  onAction: (action: IssueAction) => void;
+  issueContext: string[];
+}
+
+export function SendPanel(p: SendPanelProps) {
+  const busy = p.phase !== "idle";
+  const nothing = p.ticked === 0;
+  const panel = useRef<HTMLElement>(null);
+  // What a Check or a Send brought is shown where the user is looking.
+  useEffect(() => {
+    if (p.phase !== "idle" || p.reply || p.error) panel.current?.scrollIntoView({ block: "nearest" });
+  }, [p.phase, p.reply, p.error]);
+  return (
+    <section ref={panel} className="card send-panel" aria-labelledby="send-h">
+      <div className="send-row">
+        <h2 id="send-h" className="send-title">
+          Send to <strong>{p.company || "the company in front in TallyPrime"}</strong>
+        </h2>
+        <div className="send-buttons">
+          <button type="button" onClick={p.onCheck} disabled={busy}>
+            {p.phase === "checking" ? "Checking…" : p.checked ? "Check again" : "Check"}
+          </button>
+          <button type="button" className="primary" onClick={p.onSend} disabled={busy || nothing}>
+            {p.phase === "sending" ? "Sending…" : "Send"}
+          </button>
+        </div>
+      </div>
+      {nothing && !busy && <p className="muted">Nothing is ticked: tick the rows to send, or every row is already in Tally.</p>}
+      {p.phase === "sending" && <ProgressBar progress={p.progress} />}
+      {!busy && p.reply && <OutcomeView reply={p.reply} />}
+      {!busy && <Failure error={p.error} onAction={p.onAction} />}
+      {!busy && p.reply && <IssueList issues={sortIssues(p.reply.issues ?? [])} onAction={p.onAction} context={p.issueContext} />}
+    </section>
+  );
+}
+
+function ProgressBar({ progress }: { progress: Progress | null }) {
+  const view = progressView(progress);
+  const percent = view.fraction === null ? undefined : Math.round(view.fraction * 100);
+  return (
+    <div className="progress" aria-live="polite">
+      <div className="progress-text">
+        <strong>{view.stage}</strong>
+        {view.batch && <span> · {view.batch}</span>}
+        {view.created && <span className="muted"> · {view.created}</span>}
+      </div>
+      <div
+        className={`progress-track ${percent === undefined ? "indeterminate" : ""}`}
+        role="progressbar"
+        aria-label="Sending to Tally"
+        aria-valuemin={0}
+        aria-valuemax={100}
+        aria-valuenow={percent}
+      >
+        <div className="progress-fill" style={{ width: percent === undefined ? undefined : `${percent}%` }} />
+      </div>
+    </div>
+  );
+}
+
+function OutcomeView({ reply }: { reply: ImportReply }) {
+  const outcome = outcomeOf(reply);
+  return (
+    <div className={`outcome outcome-${outcome.tone}`} role="status">
+      <p className="outcome-headline">{outcome.headline}</p>
+      {outcome.lines.length > 0 && (
+        <ul>
+          {outcome.lines.map((line) => (
+            <li key={line}>{line}</li>
+          ))}
+        </ul>
+      )}
+    </div>
+  );
+}

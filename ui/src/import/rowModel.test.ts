@@ -1,0 +1,208 @@
+import { describe, expect, it } from "vitest";
+import type { ImportReply, PreparedRow } from "../api/types";
+import {
+  applyAction,
+  bankLedgers,
+  buildRows,
+  importBody,
+  matchNames,
+  outcomeOf,
+  passesFilter,
+  setLedgerOfTicked,
+  sortIssues,
+  summarize,
+} from "./rowModel";
+
+function prepared(over: Partial<PreparedRow> & { index: number }): PreparedRow {
+  return {
+    srNo: over.index + 1,
+    date: "01-07-2024",
+    tallyDate: "20240701",
+    narration: "UPI/ACME",
+    amount: 100,
+    direction: "debit",
+    voucherType: "Payment",
+    ledger: "Suspense",
+    category: "",
+    duplicate: false,
+    dupSource: "",
+    dupWhen: "",
+    valid: true,
+    derived: false,
+    reason: "",
+    include: true,
+    ...over,
+  };
+}
+
+const smartData = {
+  headers: ["Date", "Narration", "Withdrawal Amt.", "Deposit Amt.", "Closing Balance"],
+  rows: [
+    ["01/07/24", "UPI/ACME", "100.00", "", "900.00"],
+    ["01/07/24", "NEFT CR", "", "2,500.50", "3,400.50"],
+    ["01/07/24", "UPI/ACME", "100.00", "", "3,300.50"],
+    ["bad", "??", "", "", ""],
+  ],
+};
+
+function fourRows() {
+  return buildRows(
+    [
+      prepared({ index: 0 }),
+      prepared({ index: 1, direction: "credit", amount: 2500.5, voucherType: "Receipt", ledger: "Sales" }),
+      prepared({ index: 2, duplicate: true, dupSource: "batch", include: false }),
+      prepared({ index: 3, valid: false, reason: "No amount", amount: 0, direction: "", ledger: "", voucherType: "", include: false }),
+    ],
+    smartData,
+  );
+}
+
+describe("the review grid's rows", () => {
+  it("splits amounts by direction, keeps the balance as written and marks what cannot be ticked", () => {
+    const rows = fourRows();
+    expect(rows.map((r) => [r.withdrawal, r.deposit, r.balance, r.tickable, r.include])).toEqual([
+      [100, null, "900.00", true, true],
+      [null, 2500.5, "3,400.50", true, true],
+      [100, null, "3,300.50", false, false],
+      [null, null, "", false, false],
+    ]);
+    expect(rows[2].status).toBe("Repeats an earlier row of this statement");
+    expect(rows[3].status).toBe("Invalid: No amount");
+  });
+
+  it("words each duplicate source, with the time a local one was sent", () => {
+    const [tally, local] = buildRows(
+      [
+        prepared({ index: 0, duplicate: true, dupSource: "tally", include: false }),
+        prepared({ index: 1, duplicate: true, dupSource: "local", dupWhen: "20-12-2026 10:15", include: false }),
+      ],
+      smartData,
+    );
+    expect(tally.status).toBe("Already in Tally");
+    expect(local.status).toBe("Sent by the connector on 20-12-2026 10:15");
+  });
+
+  it("never lets a duplicate be ticked, even when the bridge says include", () => {
+    const [row] = buildRows([prepared({ index: 0, duplicate: true, dupSource: "tally", include: true })], smartData);
+    expect(row.include).toBe(false);
+  });
+
+  it("filters and sums only what will be sent", () => {
+    const rows = fourRows();
+    expect(rows.filter((r) => passesFilter("send", r)).map((r) => r.index)).toEqual([0, 1]);
+    expect(rows.filter((r) => passesFilter("duplicates", r)).map((r) => r.index)).toEqual([2]);
+    expect(rows.filter((r) => passesFilter("invalid", r)).map((r) => r.index)).toEqual([3]);
+    rows[0].include = false;
+    expect(summarize(rows)).toEqual({ rows: 4, ticked: 1, withdrawals: 0, deposits: 2500.5, duplicates: 1, invalid: 1 });
+  });
+
+  it("sums money without binary drift", () => {
+    const rows = buildRows(
+      Array.from({ length: 10 }, (_, i) => prepared({ index: i, amount: 0.1 })),
+      { headers: [], rows: [] },
+    );
+    expect(summarize(rows).withdrawals).toBe(1);
+  });
+});
+
+describe("what travels to /api/import", () => {
+  it("leaves unticked rows out by index and carries the ledger and type of every ticked row", () => {
+    const rows = fourRows();
+    rows[0].ledger = "Office Rent";
+    rows[1].include = false;
+    const body = importBody({ smartData, bankLedger: "HDFC Bank" }, rows, true);
+    expect(body).toEqual({
+      smartData,
+      bankLedger: "HDFC Bank",
+      autoCreateLedgers: true,
+      skipDuplicates: true,
+      dryRun: true,
+      mapping: {
+        "0": { ledger: "Office Rent", voucherType: "Payment" },
+        "1": { include: false },
+        "2": { include: false },
+      },
+    });
+  });
+
+  it("unticks the rows an issue names (by Sr number) and sets a ledger on ticked rows only", () => {
+    const rows = fourRows();
+    expect(applyAction(rows, { type: "untick", rows: [2, 3, 4], label: "Untick these rows" })).toBe(1);
+    expect(rows.map((r) => r.include)).toEqual([true, false, false, false]);
+    expect(applyAction(rows, { type: "other", rows: [1] })).toBe(0);
+    expect(setLedgerOfTicked(rows, "Bank Charges")).toBe(1);
+    expect(rows.map((r) => r.ledger)).toEqual(["Bank Charges", "Sales", "Suspense", ""]);
+  });
+});
+
+describe("lists", () => {
+  it("offers the ledgers under bank groups as bank ledgers", () => {
+    const names = bankLedgers([
+      { name: "ICICI Bank Current A/c", parent: "Bank Current Accounts" },
+      { name: "Bank Charges", parent: "Indirect Expenses" },
+      { name: "HDFC Bank", parent: "Bank Accounts" },
+      { name: "Axis OD", parent: "Bank OD A/c" },
+    ]).map((l) => l.name);
+    expect(names).toEqual(["Axis OD", "HDFC Bank", "ICICI Bank Current A/c"]);
+  });
+
+  it.each([
+    ["", ["Bank Charges", "Office Rent", "Rent Received", "Salary"]],
+    ["rent", ["Rent Received", "Office Rent"]],
+    ["OFF re", ["Office Rent"]],
+    ["zzz", []],
+  ])("type-ahead %j", (typed, expected) => {
+    expect(matchNames(["Bank Charges", "Office Rent", "Rent Received", "Salary"], typed)).toEqual(expected);
+  });
+});
+
+describe("outcomes", () => {
+  const base: ImportReply = { ok: true, issues: [] };
+  it.each<[string, ImportReply, string, string[]]>([
+    [
+      "a check",
+      { ...base, dryRun: true, toImport: 12, duplicatesSkipped: 4, ledgersToCreate: ["Office Rent"], message: "Ready to send 12 voucher(s)." },
+      "good",
+      ["These ledgers will be created first: Office Rent.", "4 duplicates will be left out."],
+    ],
+    [
+      "a full send",
+      { ...base, created: 12, expected: 12, reconciled: true, duplicatesSkipped: 1, ledgersCreated: ["Office Rent"], message: "Imported 12 voucher(s) into Tally." },
+      "good",
+      ["12 vouchers created in Tally.", "Ledgers created: Office Rent.", "1 row skipped as duplicates."],
+    ],
+    [
+      "a second send",
+      { ...base, created: 0, expected: 0, reconciled: true, duplicatesSkipped: 12, message: "Nothing new to import (all rows were duplicates or invalid)." },
+      "warn",
+      ["Nothing new was sent: every ticked row is already in Tally or cannot be sent.", "12 rows skipped as already in Tally."],
+    ],
+    [
+      "a part send",
+      { ...base, created: 25, expected: 60, reconciled: false, message: "Imported 25 of 60 voucher(s) — see below." },
+      "warn",
+      ["25 vouchers created in Tally.", "Some vouchers did not get in: follow the steps below, then send again. Nothing is sent twice."],
+    ],
+    ["a blocked send", { ok: false, blocked: true, error: "TallyPrime isn't answering", issues: [] }, "bad", []],
+    [
+      "a failed masters request",
+      { ok: false, created: 0, expected: 5, issues: [], message: "Imported 0 of 5 voucher(s) — see below." },
+      "bad",
+      ["Nothing was sent to Tally: see what needs doing below."],
+    ],
+  ])("%s", (_name, reply, tone, lines) => {
+    const outcome = outcomeOf(reply);
+    expect(outcome.tone).toBe(tone);
+    expect(outcome.lines).toEqual(lines);
+  });
+
+  it("puts blockers first and keeps the bridge's order otherwise", () => {
+    const issue = (code: string, severity: string) => ({ code, severity, title: code, why: "", steps: [], detail: "", rows: [] });
+    expect(sortIssues([issue("a", "info"), issue("b", "blocker"), issue("c", "warning"), issue("d", "blocker")]).map((i) => i.code)).toEqual([
+      "b",
+      "d",
+      "c",
+      "a",
+    ]);
+  });
+});

@@ -1,0 +1,256 @@
+// The review grid's rows and everything the window derives from them: the status of a row,
+// the filters, the summary line and the body that carries the user's choices to the bridge.
+import type { ImportReply, Issue, IssueAction, Ledger, PreparedRow, SmartData } from "../api/types";
+import { counted, date as displayDate } from "../format/format";
+
+export interface GridRow extends PreparedRow {
+  withdrawal: number | null;
+  deposit: number | null;
+  balance: string; // as the bank wrote it, "" when the statement has no balance column
+  tickable: boolean; // valid and not already in the books
+  status: string; // what the Status column says
+}
+
+export type RowFilter = "all" | "send" | "duplicates" | "invalid";
+
+export const FILTERS: { id: RowFilter; label: string }[] = [
+  { id: "all", label: "All" },
+  { id: "send", label: "To send" },
+  { id: "duplicates", label: "Duplicates" },
+  { id: "invalid", label: "Invalid" },
+];
+
+const DUPLICATE_REASONS: Record<string, string> = {
+  tally: "Already in Tally",
+  local: "Sent by the connector",
+  batch: "Repeats an earlier row of this statement",
+};
+
+/** The Status column's words for a row. */
+export function statusText(row: PreparedRow): string {
+  if (!row.valid) return row.reason ? `Invalid: ${row.reason}` : "Invalid";
+  if (row.duplicate) {
+    const base = DUPLICATE_REASONS[row.dupSource] ?? "Duplicate";
+    return row.dupSource === "local" && row.dupWhen ? `${base} on ${row.dupWhen}` : base;
+  }
+  return row.derived ? "New (amount from the balance)" : "New";
+}
+
+/** The column of a statement's running balance, or -1. */
+export function balanceColumn(headers: readonly string[]): number {
+  return headers.findIndex((h) => /\bbal(ance)?\b/i.test(String(h)));
+}
+
+function cellText(value: unknown): string {
+  if (value === null || value === undefined) return "";
+  return typeof value === "string" ? value.trim() : String(value);
+}
+
+/** One grid row per prepared row, with withdrawal/deposit split and the statement's balance. */
+export function buildRows(prepared: readonly PreparedRow[], smartData: SmartData): GridRow[] {
+  const balanceAt = balanceColumn(smartData.headers ?? []);
+  return prepared.map((row) => {
+    const source = smartData.rows?.[row.index];
+    const tickable = row.valid && !row.duplicate;
+    return {
+      ...row,
+      include: tickable && row.include,
+      withdrawal: row.valid && row.direction === "debit" ? row.amount : null,
+      deposit: row.valid && row.direction === "credit" ? row.amount : null,
+      balance: balanceAt >= 0 && Array.isArray(source) ? cellText(source[balanceAt]) : "",
+      tickable,
+      status: statusText(row),
+    };
+  });
+}
+
+export function passesFilter(filter: RowFilter, row: GridRow): boolean {
+  switch (filter) {
+    case "send":
+      return row.include;
+    case "duplicates":
+      return row.valid && row.duplicate;
+    case "invalid":
+      return !row.valid;
+    default:
+      return true;
+  }
+}
+
+export interface Summary {
+  rows: number;
+  ticked: number;
+  withdrawals: number; // of the ticked rows
+  deposits: number;
+  duplicates: number;
+  invalid: number;
+}
+
+export function summarize(rows: readonly GridRow[]): Summary {
+  const s: Summary = { rows: rows.length, ticked: 0, withdrawals: 0, deposits: 0, duplicates: 0, invalid: 0 };
+  for (const row of rows) {
+    if (!row.valid) s.invalid++;
+    else if (row.duplicate) s.duplicates++;
+    if (!row.include) continue;
+    s.ticked++;
+    if (row.withdrawal !== null) s.withdrawals += row.withdrawal;
+    if (row.deposit !== null) s.deposits += row.deposit;
+  }
+  s.withdrawals = Math.round(s.withdrawals * 100) / 100;
+  s.deposits = Math.round(s.deposits * 100) / 100;
+  return s;
+}
+
+export function filterCount(filter: RowFilter, summary: Summary): number {
+  switch (filter) {
+    case "send":
+      return summary.ticked;
+    case "duplicates":
+      return summary.duplicates;
+    case "invalid":
+      return summary.invalid;
+    default:
+      return summary.rows;
+  }
+}
+
+export interface RowEdit {
+  include?: false;
+  ledger?: string;
+  voucherType?: string;
+}
+
+/**
+ * The grid as the import route reads it (`mapping`, keyed by the row's index in decimal):
+ * every valid row the user did not tick is left out explicitly, and every ticked row carries
+ * the ledger and voucher type the user sees, so what is sent is what was on the screen.
+ */
+export function mappingOf(rows: readonly GridRow[]): Record<string, RowEdit> {
+  const mapping: Record<string, RowEdit> = {};
+  for (const row of rows) {
+    if (!row.valid) continue;
+    if (!row.include) mapping[String(row.index)] = { include: false };
+    else mapping[String(row.index)] = { ledger: row.ledger, voucherType: row.voucherType };
+  }
+  return mapping;
+}
+
+export interface StatementChoice {
+  smartData: SmartData;
+  bankLedger: string;
+}
+
+/** The body of /api/prepare (and /api/preview). */
+export function prepareBody(choice: StatementChoice) {
+  return { smartData: choice.smartData, bankLedger: choice.bankLedger };
+}
+
+/** The body of /api/import; `dryRun` for Check. */
+export function importBody(choice: StatementChoice, rows: readonly GridRow[], dryRun: boolean) {
+  return {
+    smartData: choice.smartData,
+    bankLedger: choice.bankLedger,
+    mapping: mappingOf(rows),
+    autoCreateLedgers: true,
+    skipDuplicates: true,
+    dryRun,
+  };
+}
+
+/** Carries out an issue's row action on the grid; returns how many rows it changed. */
+export function applyAction(rows: GridRow[], action: IssueAction): number {
+  if (action.type !== "untick" || !Array.isArray(action.rows)) return 0;
+  const srNos = new Set(action.rows);
+  let changed = 0;
+  for (const row of rows) {
+    if (row.include && srNos.has(row.srNo)) {
+      row.include = false;
+      changed++;
+    }
+  }
+  return changed;
+}
+
+/** Sets the ledger of every ticked row; returns how many changed. */
+export function setLedgerOfTicked(rows: GridRow[], ledger: string): number {
+  let changed = 0;
+  for (const row of rows) {
+    if (row.include && row.ledger !== ledger) {
+      row.ledger = ledger;
+      changed++;
+    }
+  }
+  return changed;
+}
+
+/** Ledgers a statement can belong to: those under a bank group (Bank Accounts, Bank OD A/c, …). */
+export function bankLedgers(ledgers: readonly Ledger[]): Ledger[] {
+  return ledgers.filter((l) => /\bbank\b/i.test(l.parent)).sort((a, b) => a.name.localeCompare(b.name));
+}
+
+/** Names for a type-ahead: those containing every word typed, names starting with it first. */
+export function matchNames(names: readonly string[], typed: string, limit = 50): string[] {
+  const query = typed.trim().toLowerCase();
+  if (!query) return names.slice(0, limit);
+  const words = query.split(/\s+/);
+  const starts: string[] = [];
+  const contains: string[] = [];
+  for (const name of names) {
+    const lower = name.toLowerCase();
+    if (!words.every((w) => lower.includes(w))) continue;
+    (lower.startsWith(query) ? starts : contains).push(name);
+    if (starts.length >= limit) break;
+  }
+  return starts.concat(contains).slice(0, limit);
+}
+
+export type Tone = "good" | "warn" | "bad";
+
+export interface Outcome {
+  tone: Tone;
+  headline: string;
+  lines: string[];
+}
+
+/** What the user is told at the end of a Check or a Send. */
+export function outcomeOf(reply: ImportReply): Outcome {
+  const lines: string[] = [];
+  const skipped = reply.duplicatesSkipped ?? 0;
+  const invalid = reply.invalidSkipped ?? 0;
+  const toCreate = reply.ledgersToCreate ?? [];
+  if (reply.blocked) return { tone: "bad", headline: "Nothing was sent to Tally: see what needs doing below.", lines };
+  if (!reply.ok && !reply.dryRun) {
+    lines.push("Nothing was sent to Tally: see what needs doing below.");
+    return { tone: "bad", headline: reply.message || reply.error || "Tally could not be used.", lines };
+  }
+  if (reply.dryRun) {
+    if (toCreate.length) lines.push(`These ledgers will be created first: ${toCreate.join(", ")}.`);
+    if (skipped) lines.push(`${counted(skipped, "duplicate")} will be left out.`);
+    if (invalid) lines.push(`${counted(invalid, "invalid row")} will be left out.`);
+    return { tone: (reply.toImport ?? 0) > 0 ? "good" : "warn", headline: reply.message ?? "", lines };
+  }
+  if ((reply.expected ?? 0) === 0) {
+    lines.push("Nothing new was sent: every ticked row is already in Tally or cannot be sent.");
+    if (skipped) lines.push(`${counted(skipped, "row")} skipped as already in Tally.`);
+    return { tone: "warn", headline: reply.message ?? "Nothing new to import.", lines };
+  }
+  lines.push(`${counted(reply.created ?? 0, "voucher")} created in Tally.`);
+  const created = reply.ledgersCreated ?? [];
+  if (created.length) lines.push(`Ledgers created: ${created.join(", ")}.`);
+  if (skipped) lines.push(`${counted(skipped, "row")} skipped as duplicates.`);
+  if (invalid) lines.push(`${counted(invalid, "invalid row")} left out.`);
+  if (!reply.reconciled) lines.push("Some vouchers did not get in: follow the steps below, then send again. Nothing is sent twice.");
+  return { tone: reply.reconciled ? "good" : "warn", headline: reply.message ?? "", lines };
+}
+
+const SEVERITY_ORDER: Record<string, number> = { blocker: 0, warning: 1, info: 2 };
+
+/** Issues most serious first, otherwise in the bridge's order. */
+export function sortIssues(issues: readonly Issue[]): Issue[] {
+  return issues
+    .map((issue, i) => ({ issue, i }))
+    .sort((a, b) => (SEVERITY_ORDER[a.issue.severity] ?? 3) - (SEVERITY_ORDER[b.issue.severity] ?? 3) || a.i - b.i)
+    .map((x) => x.issue);
+}
+
+export { displayDate };

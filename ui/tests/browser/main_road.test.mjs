@@ -1,0 +1,195 @@
+// The main road in a real browser against the real connector in demo mode: load the sample
+// statement, review it, edit a ledger, untick a row, Check, Send, and what TallyPrime then holds.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import { COMPANY, control, launchBrowser, shot, startDemo } from "./harness.mjs";
+
+let demo;
+let browser;
+let page;
+
+before(async () => {
+  demo = await startDemo();
+  browser = await launchBrowser();
+  page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+  page.setDefaultTimeout(15000);
+});
+
+after(async () => {
+  await browser?.close();
+  await demo?.stop();
+});
+
+const connectorVouchers = async () =>
+  (await control(demo, `/books?company=${encodeURIComponent(COMPANY)}`)).vouchers.filter((v) => v.remoteId.startsWith("OVC-"));
+
+const outcome = () => page.locator(".outcome");
+const dataRows = () => page.getByRole("row").filter({ hasNot: page.getByRole("columnheader") });
+const rowOf = (text) => dataRows().filter({ hasText: text });
+const tickOf = (text) => rowOf(text).getByRole("checkbox");
+
+async function search(text) {
+  const box = page.getByRole("searchbox", { name: "Find in rows" });
+  await box.fill(text);
+  await page.waitForFunction((t) => {
+    const rows = [...document.querySelectorAll(".ag-row")];
+    return rows.length > 0 && rows.every((r) => r.textContent.includes(t));
+  }, text);
+}
+
+let prepared;
+let edited;
+let unticked;
+let created;
+
+test("the window shows the simulated company and TallyPrime's port", async () => {
+  await page.goto(demo.url);
+  const status = page.getByRole("status", { name: "Connector status" });
+  await status.getByText(/TallyPrime connected at http:\/\/127\.0\.0\.1:\d+/).waitFor();
+  await status.getByText(COMPANY).waitFor();
+  await page.getByText("Demo: this connector is talking to a simulated TallyPrime.").waitFor();
+  await page.getByRole("combobox", { name: "Send to the TallyPrime company" }).getByRole("option", { name: new RegExp(`^${COMPANY} — books`) }).waitFor({ state: "attached" });
+  await shot(page, "01-start");
+});
+
+test("the sample statement is reviewed with its duplicates and its invalid row marked", async () => {
+  await page.getByRole("button", { name: "Use the sample statement" }).click();
+  await page.getByText("The sample statement", { exact: true }).waitFor();
+  await page.getByLabel("The statement is of the bank ledger").selectOption("HDFC Bank");
+  const answer = page.waitForResponse((r) => r.url().endsWith("/api/prepare"));
+  await page.getByRole("button", { name: "Review the rows" }).click();
+  prepared = await (await answer).json();
+  const { summary } = prepared;
+  assert.equal(summary.total, 329);
+  assert.ok(summary.duplicates >= 4 && summary.invalid >= 1, JSON.stringify(summary));
+
+  const summaryLine = page.locator(".summary");
+  await summaryLine.getByText("329 rows", { exact: true }).waitFor();
+  assert.match(await summaryLine.textContent(), new RegExp(`${summary.ready} rows ticked`));
+  assert.match(await summaryLine.textContent(), /Withdrawals ₹[\d,]+\.\d\d/);
+  for (const [name, n] of [["Duplicates", summary.duplicates], ["Invalid", summary.invalid], ["To send", summary.ready]])
+    assert.equal(await page.getByRole("button", { name: new RegExp(`^${name} `) }).textContent(), `${name} ${n}`);
+
+  await page.getByRole("button", { name: /^Duplicates / }).click();
+  await dataRows().getByText("Already in Tally").first().waitFor();
+  assert.equal(await dataRows().count(), summary.duplicates);
+  await shot(page, "03-duplicates");
+  await page.getByRole("button", { name: /^Invalid / }).click();
+  await dataRows().getByText(/^Invalid: /).first().waitFor();
+  const invalidTick = dataRows().first().getByRole("checkbox");
+  assert.equal(await invalidTick.isDisabled(), true, "an invalid row cannot be ticked");
+  await page.getByRole("button", { name: /^All / }).click();
+  await shot(page, "02-review");
+});
+
+test("a ledger is changed with the type-ahead and a row is unticked", async () => {
+  const rows = prepared.rows.filter((r) => r.include);
+  // Rows whose narration nothing else in the statement contains, so a search finds only them.
+  const unique = rows.filter((r) => prepared.rows.filter((o) => o.narration.includes(r.narration)).length === 1);
+  edited = unique.find((r) => r.ledger !== "Printing & Stationery");
+  unticked = unique.find((r) => r !== edited);
+  created = unique.find((r) => r !== edited && r !== unticked);
+
+  await search(edited.narration);
+  const cell = rowOf(edited.narration).locator('[col-id="ledger"]');
+  await cell.click();
+  await page.keyboard.press("Enter");
+  const editor = page.getByRole("combobox", { name: "Ledger", exact: true });
+  await editor.waitFor();
+  await page.keyboard.type("print");
+  await page.getByRole("option", { name: "Printing & Stationery" }).waitFor();
+  await shot(page, "04-ledger-editor");
+  await page.keyboard.press("Enter");
+  await cell.getByText("Printing & Stationery").waitFor();
+
+  // "+ Create new ledger…" creates the ledger in TallyPrime at once and puts it on the row.
+  await search(created.narration);
+  await rowOf(created.narration).locator('[col-id="ledger"]').dblclick();
+  await page.getByRole("combobox", { name: "Ledger", exact: true }).fill("Staff Welfare");
+  await page.getByRole("option", { name: "+ Create new ledger…" }).click();
+  const dialog = page.getByRole("dialog", { name: "Create a ledger in Tally" });
+  assert.equal(await dialog.getByLabel("Name").inputValue(), "Staff Welfare");
+  await dialog.getByLabel("Under the group").selectOption("Indirect Expenses");
+  await shot(page, "04b-create-ledger");
+  await dialog.getByRole("button", { name: "Create" }).click();
+  await dialog.waitFor({ state: "detached" });
+  await rowOf(created.narration).locator('[col-id="ledger"]').getByText("Staff Welfare").waitFor();
+  const books = await control(demo, `/books?company=${encodeURIComponent(COMPANY)}`);
+  assert.ok(books.ledgers.some((l) => l.name === "Staff Welfare" && l.parent === "Indirect Expenses"));
+
+  await search(unticked.narration);
+  const tick = tickOf(unticked.narration);
+  assert.equal(await tick.isChecked(), true);
+  await tick.click();
+  assert.equal(await tick.isChecked(), false);
+  await page.getByRole("searchbox", { name: "Find in rows" }).fill("");
+  await page.locator(".summary").getByText(`${prepared.summary.ready - 1} rows`).waitFor();
+});
+
+test("Check says what a send would do and sends nothing", async () => {
+  await page.getByRole("button", { name: "Check", exact: true }).click();
+  await outcome().getByText(`Ready to send ${prepared.summary.ready - 1} voucher(s).`).waitFor();
+  assert.equal((await connectorVouchers()).length, 0);
+  await shot(page, "05-check");
+});
+
+test("Send follows the progress to the end and the books hold exactly the ticked rows", async () => {
+  // Slow answers make the progress visible as a person would see it.
+  await control(demo, "/faults", { method: "POST", body: JSON.stringify({ kind: "delay", delayMs: 120 }) });
+  await page.getByRole("button", { name: "Send", exact: true }).click();
+  const bar = page.getByRole("progressbar", { name: "Sending to Tally" });
+  await bar.waitFor();
+  await page.getByText(/Batch \d+ of \d+/).waitFor();
+  await shot(page, "06-sending");
+  const expected = prepared.summary.ready - 1;
+  await outcome().getByText(`Imported ${expected} voucher(s) into Tally.`).waitFor({ timeout: 60000 });
+  await control(demo, "/faults", { method: "DELETE" });
+  await shot(page, "07-sent");
+
+  const vouchers = await connectorVouchers();
+  assert.equal(vouchers.length, expected);
+  const sentNarrations = new Set(vouchers.map((v) => v.narration));
+  for (const row of prepared.rows)
+    assert.equal(sentNarrations.has(row.narration), row.include && row !== unticked, `row ${row.srNo}: ${row.narration}`);
+  const editedVoucher = vouchers.find((v) => v.narration === edited.narration);
+  assert.ok(editedVoucher.ledgerEntries.some((e) => e.ledger === "Printing & Stationery"), JSON.stringify(editedVoucher.ledgerEntries));
+  const createdVoucher = vouchers.find((v) => v.narration === created.narration);
+  assert.ok(createdVoucher.ledgerEntries.some((e) => e.ledger === "Staff Welfare"), JSON.stringify(createdVoucher.ledgerEntries));
+});
+
+test("a second Send says plainly that nothing new was sent", async () => {
+  const before = (await connectorVouchers()).length;
+  await page.getByRole("button", { name: "Send", exact: true }).click();
+  await outcome().getByText("Nothing new to import (all rows were duplicates or invalid).").waitFor();
+  await outcome().getByText(/Nothing new was sent/).waitFor();
+  assert.equal((await connectorVouchers()).length, before);
+});
+
+test("with TallyPrime not answering, Send shows the issue with its steps", async () => {
+  await control(demo, "/faults", { method: "POST", body: JSON.stringify({ kind: "no_answer" }) });
+  try {
+    await page.getByRole("button", { name: "Send", exact: true }).click();
+    const card = page.getByRole("article").first();
+    await card.waitFor({ timeout: 60000 });
+    assert.ok((await card.getByRole("listitem").count()) >= 2, "numbered steps");
+    await card.getByRole("button", { name: "Copy details" }).waitFor();
+    await page.getByRole("article").first().scrollIntoViewIfNeeded();
+    await shot(page, "08-issue");
+  } finally {
+    await control(demo, "/faults", { method: "DELETE" });
+  }
+});
+
+test("a connector that stops answering shows a plain banner, and the page recovers by itself", async () => {
+  const banner = page.getByRole("alert").filter({ hasText: "The connector is not answering" });
+  process.kill(demo.pid, "SIGSTOP");
+  try {
+    await banner.waitFor({ timeout: 30000 });
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await shot(page, "09-not-answering");
+  } finally {
+    process.kill(demo.pid, "SIGCONT");
+  }
+  await banner.waitFor({ state: "detached", timeout: 30000 });
+  await page.getByRole("status", { name: "Connector status" }).getByText(/TallyPrime connected/).waitFor();
+});
