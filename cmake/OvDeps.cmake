@@ -10,6 +10,12 @@ find_package(pugixml REQUIRED)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+if(WIN32)
+  # Winsock keeps the queue length of a socket's first listen, so the bridge cannot widen it
+  # afterwards as on Linux: every user of the library listens with the widest queue from the
+  # start (one value for the whole program, as the header's inline code requires).
+  set_property(TARGET PkgConfig::HTTPLIB APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS CPPHTTPLIB_LISTEN_BACKLOG=SOMAXCONN)
+endif()
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 if(OV_BUILD_TESTS)
   find_package(GTest REQUIRED)

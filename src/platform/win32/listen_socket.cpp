@@ -11,7 +11,9 @@ void set_listen_socket_options(std::intptr_t socket) {
 }
 
 void widen_listen_backlog(std::intptr_t) {
-  // Winsock keeps the first queue length of a listening socket; nothing to do.
+  // Winsock keeps the queue length of a socket's first listen and ignores a second one, so the
+  // Windows build makes the HTTP library listen with SOMAXCONN from the start
+  // (CPPHTTPLIB_LISTEN_BACKLOG, cmake/OvDeps.cmake); nothing is left to do here.
 }
 
 }  // namespace ov::platform
