@@ -22,6 +22,20 @@ extern char** environ;
 #endif
 
 namespace ov::portable {
+namespace {
+
+// Takes the first whole line out of `buffer`, without its line break (a Windows child writes
+// "\r\n").
+std::optional<std::string> take_line(std::string& buffer) {
+  size_t end = buffer.find('\n');
+  if (end == std::string::npos) return std::nullopt;
+  std::string line = buffer.substr(0, end);
+  buffer.erase(0, end + 1);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+}  // namespace
 
 #ifdef _WIN32
 using platform::win32::narrow;
@@ -83,12 +97,7 @@ std::uint32_t ChildProcess::pid() const { return system_->pid; }
 std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
-    if (size_t end = buffer_.find('\n'); end != std::string::npos) {
-      std::string line = buffer_.substr(0, end);
-      buffer_.erase(0, end + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return line;
-    }
+    if (auto line = take_line(buffer_)) return line;
     DWORD available = 0;
     if (!PeekNamedPipe(system_->output.get(), nullptr, 0, nullptr, &available, nullptr)) return std::nullopt;
     if (available == 0) {
@@ -185,11 +194,7 @@ std::uint32_t ChildProcess::pid() const { return static_cast<std::uint32_t>(syst
 std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
-    if (size_t end = buffer_.find('\n'); end != std::string::npos) {
-      std::string line = buffer_.substr(0, end);
-      buffer_.erase(0, end + 1);
-      return line;
-    }
+    if (auto line = take_line(buffer_)) return line;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
     pollfd p{system_->output, POLLIN, 0};

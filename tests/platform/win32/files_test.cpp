@@ -31,38 +31,41 @@ TEST(Win32DurableFile, ReplacesAFileInANonAsciiFolderAndLeavesNoTemporary) {
   EXPECT_FALSE(std::filesystem::exists(temp));
 }
 
-// A scanner or backup tool opens the file without letting it be replaced, for a moment.
-TEST(Win32DurableFile, WaitsOutAnotherProgramHoldingTheTargetBriefly) {
-  portable::TempFolder base("ov-files-");
-  const auto target = base / "state.json";
-  const auto temp = base / "state.json.tmp";
-  ASSERT_FALSE(replace_file_durably(target, temp, "old"));
-  HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+// A state file with "old" in it, and the way a scanner or backup tool opens it: reading, and
+// letting nobody replace it while it holds it.
+class HeldStateFile : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(replace_file_durably(target_, temp_, "old")); }
+  HANDLE hold() { return CreateFileW(target_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr); }
+
+  portable::TempFolder base_{"ov-files-"};
+  std::filesystem::path target_ = base_ / "state.json";
+  std::filesystem::path temp_ = base_ / "state.json.tmp";
+};
+
+TEST_F(HeldStateFile, AHolderThatLetsGoSoonIsWaitedOut) {
+  HANDLE held = hold();
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   std::thread release([held] {
     Sleep(400);
     CloseHandle(held);
   });
-  std::optional<std::string> failure = replace_file_durably(target, temp, "new");
+  std::optional<std::string> failure = replace_file_durably(target_, temp_, "new");
   release.join();
   EXPECT_FALSE(failure) << *failure;
-  EXPECT_EQ(read_all(target), "new");
-  EXPECT_FALSE(std::filesystem::exists(temp));
+  EXPECT_EQ(read_all(target_), "new");
+  EXPECT_FALSE(std::filesystem::exists(temp_));
 }
 
-TEST(Win32DurableFile, ATargetHeldForLongFailsWithTheSystemsReasonAndRemovesTheTemporary) {
-  portable::TempFolder base("ov-files-");
-  const auto target = base / "state.json";
-  const auto temp = base / "state.json.tmp";
-  ASSERT_FALSE(replace_file_durably(target, temp, "old"));
-  HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+TEST_F(HeldStateFile, AHolderThatKeepsItFailsTheSaveWithTheSystemsReasonAndLeavesNoTemporary) {
+  HANDLE held = hold();
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  std::optional<std::string> failure = replace_file_durably(target, temp, "new");
+  std::optional<std::string> failure = replace_file_durably(target_, temp_, "new");
   CloseHandle(held);
   ASSERT_TRUE(failure);
   EXPECT_FALSE(failure->empty());
-  EXPECT_EQ(read_all(target), "old");
-  EXPECT_FALSE(std::filesystem::exists(temp));
+  EXPECT_EQ(read_all(target_), "old");
+  EXPECT_FALSE(std::filesystem::exists(temp_));
 }
 
 }  // namespace
