@@ -14,7 +14,10 @@ if(WIN32)
   # Winsock keeps the queue length of a socket's first listen, so the bridge cannot widen it
   # afterwards as on Linux: every user of the library listens with the widest queue from the
   # start (one value for the whole program, as the header's inline code requires).
-  set_property(TARGET PkgConfig::HTTPLIB APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS CPPHTTPLIB_LISTEN_BACKLOG=SOMAXCONN)
+  # Replies go out in more than one write; with Nagle's algorithm the second waits for the
+  # peer's delayed acknowledgement, 200 ms on Windows.
+  set_property(TARGET PkgConfig::HTTPLIB APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS
+    CPPHTTPLIB_LISTEN_BACKLOG=SOMAXCONN CPPHTTPLIB_TCP_NODELAY=true)
 endif()
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 if(OV_BUILD_TESTS)
