@@ -29,34 +29,36 @@ std::string fingerprint(int i) {
   return buf;
 }
 
-Json voucher(int i) {
+ov::app::VoucherRecord voucher(int i) {
   char id[64];
   std::snprintf(id, sizeof id, "OVC-20240105103000-%06x-%d", i * 2654435761u & 0xFFFFFF, i);
-  return Json{{"remoteId", id},
-              {"date", "20240105"},
-              {"narration", "NEFT CR SUPPLIER PAYMENT REF " + std::to_string(10000000 + i) + " MUMBAI BRANCH"},
-              {"amount", 100 + (i * 7 % 900000) + (i % 100) / 100.0},
-              {"isDebit", i % 3 == 0},
-              {"ledger", "Sundry Creditors - Supplier " + std::to_string(i % 50)},
-              {"voucherType", i % 3 == 0 ? "Payment" : "Receipt"},
-              {"bankLedger", "HDFC Bank Current Account"},
-              {"accountHolder", "Ana Rao Traders Private Limited"},
-              {"importedAt", "05-01-2024 10:30"}};
+  ov::app::VoucherRecord r;
+  r.remote_id = id;
+  r.date = "20240105";
+  r.narration = "NEFT CR SUPPLIER PAYMENT REF " + std::to_string(10000000 + i) + " MUMBAI BRANCH";
+  r.amount = 100 + (i * 7 % 900000) + (i % 100) / 100.0;
+  r.is_debit = i % 3 == 0;
+  r.ledger = "Sundry Creditors - Supplier " + std::to_string(i % 50);
+  r.voucher_type = i % 3 == 0 ? "Payment" : "Receipt";
+  r.bank_ledger = "HDFC Bank Current Account";
+  r.account_holder = "Ana Rao Traders Private Limited";
+  r.imported_at = "05-01-2024 10:30";
+  return r;
 }
 
 // Fills a store at the caps; the file is written once at the end of each step.
 void fill(Store& s) {
-  s.set_session("token", Json{{"id", 1}, {"email", "ana@example.org"}});
-  s.set_config(Json{{"enabled", true}, {"effectiveApiBase", "https://ordovan.example.com"}});
-  s.set_company("Ana Rao Traders");
+  if (!s.set_session("token", Json{{"id", 1}, {"email", "ana@example.org"}})) std::abort();
+  if (!s.set_config(Json{{"enabled", true}, {"effectiveApiBase", "https://ordovan.example.com"}})) std::abort();
+  if (!s.set_company("Ana Rao Traders")) std::abort();
   std::vector<std::string> fps;
   for (int i = 0; i < 50000; ++i) fps.push_back(fingerprint(i));
-  s.record_imports("Ana Rao Traders", fps, "05-01-2024 10:30");
-  std::vector<Json> rows;
+  if (!s.record_imports("Ana Rao Traders", fps, "05-01-2024 10:30")) std::abort();
+  std::vector<ov::app::VoucherRecord> rows;
   for (int i = 0; i < 20000; ++i) rows.push_back(voucher(i));
-  s.record_vouchers("Ana Rao Traders", rows);
-  s.record_imports("Second Co", {fingerprint(1), fingerprint(2)}, "06-01-2024 09:00");
-  s.record_vouchers("Second Co", {voucher(1), voucher(2)});
+  if (!s.record_vouchers("Ana Rao Traders", rows)) std::abort();
+  if (!s.record_imports("Second Co", {fingerprint(1), fingerprint(2)}, "06-01-2024 09:00")) std::abort();
+  if (!s.record_vouchers("Second Co", {voucher(1), voucher(2)})) std::abort();
 }
 
 struct Fixture {
@@ -76,7 +78,7 @@ Fixture& fixture() {
 
 void BM_SaveAtTheCaps(benchmark::State& state) {
   Store s(fixture().file);
-  for (auto _ : state) s.save();
+  for (auto _ : state) benchmark::DoNotOptimize(s.save());
   if (!s.save_error().empty()) state.SkipWithError(s.save_error().c_str());
   state.counters["MB"] = double(std::filesystem::file_size(fixture().file)) / 1e6;
 }

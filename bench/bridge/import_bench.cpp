@@ -116,12 +116,12 @@ class PrepareBridge {
     service_.set_config(config);
     service_.start(0);
     store_ = std::make_unique<ov::app::Store>(dir_ / "state.json");
-    store_->set_tally_port(tally_.port());
+    if (!store_->set_tally_port(tally_.port())) std::abort();
     if (local_record_at_caps) {
       std::vector<std::string> fingerprints;
       for (size_t i = 0; i < ov::app::MAX_IMPORTED; ++i)
         fingerprints.push_back("20240501|" + std::to_string(i) + ".00|upi earlier row " + std::to_string(i));
-      store_->record_imports(kCompany, fingerprints, "01-05-2024 10:00");
+      if (!store_->record_imports(kCompany, fingerprints, "01-05-2024 10:00")) std::abort();
     }
     ov::bridge::BridgeOptions options;
     options.api_base = service_.base_url();
@@ -185,8 +185,8 @@ void BM_PrepareOverHttp(benchmark::State& state) {
   double total = 0, simulator = 0;
   for (auto _ : state) {
     if (cold_lists) {
-      bridge.state().lists()._invalidate_ledgers();
-      bridge.state().lists()._invalidate_vtypes();
+      bridge.state().lists().invalidate_ledgers();
+      bridge.state().lists().invalidate_vtypes();
     }
     const auto start = Clock::now();
     if (!bridge.prepare()) state.SkipWithError("prepare failed");

@@ -37,11 +37,11 @@ class HungBridge {
     tally_.start(0);
     service_.start(0);
     store_ = std::make_unique<ov::app::Store>(dir_ / "state.json");
-    store_->set_tally_port(tally_.port());
+    if (!store_->set_tally_port(tally_.port())) std::abort();
     ov::bridge::BridgeOptions options;
     options.api_base = service_.base_url();
     state_ = std::make_unique<ov::bridge::BridgeState>(*store_, options);
-    state_->_tally_state(true);  // a status from before the job
+    state_->tally_state(true);  // a status from before the job
 
     tally_.set_fault(ov::sim::Fault::no_answer());
     service_.set_fault("/api/tally-connector/config", ov::sim::ServiceFault::hang());
@@ -76,7 +76,7 @@ class HungBridge {
     job_ = std::thread([this] {
       std::lock_guard<ov::bridge::BusyLock> busy(state_->busy());
       locked_ = true;
-      while (job_running_) state_->_client().ping();
+      while (job_running_) state_->client().ping();
     });
     while (!locked_) std::this_thread::yield();
   }

@@ -40,19 +40,21 @@ std::string fingerprint(int i) {
   return buf;
 }
 
-Json voucher_record(int i) {
+ov::app::VoucherRecord voucher_record(int i) {
   char id[64];
   std::snprintf(id, sizeof id, "OVC-20240105103000-%08x-%d", i * 2654435761u, i);
-  return Json{{"remoteId", id},
-              {"date", "20240105"},
-              {"narration", "NEFT CR SUPPLIER PAYMENT REF " + std::to_string(10000000 + i) + " MUMBAI BRANCH"},
-              {"amount", 100 + (i * 7 % 900000) + (i % 100) / 100.0},
-              {"isDebit", i % 3 == 0},
-              {"ledger", "Acme Traders"},
-              {"voucherType", i % 3 == 0 ? "Payment" : "Receipt"},
-              {"bankLedger", kBank},
-              {"accountHolder", "Ana Rao Traders Private Limited"},
-              {"importedAt", "05-01-2024 10:30"}};
+  ov::app::VoucherRecord r;
+  r.remote_id = id;
+  r.date = "20240105";
+  r.narration = "NEFT CR SUPPLIER PAYMENT REF " + std::to_string(10000000 + i) + " MUMBAI BRANCH";
+  r.amount = 100 + (i * 7 % 900000) + (i % 100) / 100.0;
+  r.is_debit = i % 3 == 0;
+  r.ledger = "Acme Traders";
+  r.voucher_type = i % 3 == 0 ? "Payment" : "Receipt";
+  r.bank_ledger = kBank;
+  r.account_holder = "Ana Rao Traders Private Limited";
+  r.imported_at = "05-01-2024 10:30";
+  return r;
 }
 
 // A state file at the caps, made once per run.
@@ -65,10 +67,10 @@ struct CappedState {
     ov::app::Store s(file);
     std::vector<std::string> fps;
     for (int i = 0; i < static_cast<int>(ov::app::MAX_IMPORTED); ++i) fps.push_back(fingerprint(i));
-    s.record_imports(kCompany, fps, "05-01-2024 10:30");
-    std::vector<Json> rows;
+    if (!s.record_imports(kCompany, fps, "05-01-2024 10:30")) std::abort();
+    std::vector<ov::app::VoucherRecord> rows;
     for (int i = 0; i < static_cast<int>(ov::app::MAX_VOUCHERS); ++i) rows.push_back(voucher_record(i));
-    s.record_vouchers(kCompany, rows);
+    if (!s.record_vouchers(kCompany, rows)) std::abort();
   }
   ~CappedState() { std::filesystem::remove_all(folder); }
 };
@@ -98,10 +100,18 @@ std::vector<ov::voucher::Transaction> batch_rows(int round) {
 std::string build(const std::vector<ov::voucher::Transaction>& rows) {
   return ov::voucher::build_import_envelope(rows, kBank);
 }
-Json park(const ov::voucher::Transaction& row) { return pipeline::book_row(row, kBank, "Account Holder"); }
+ov::app::ParkedRecord park(const ov::voucher::Transaction& row) {
+  return pipeline::book_row(row, kBank, "Account Holder");
+}
+
+std::vector<std::string> remote_ids(const std::vector<ov::app::ParkedRecord>& records) {
+  std::vector<std::string> ids;
+  for (const auto& r : records) ids.push_back(r.remote_id);
+  return ids;
+}
 
 // Everything the connector does for one batch except the exchange with TallyPrime: the
-// envelope, parking, the diagnostics copies, recording and clearing.
+// envelope, parking, the diagnostics copies, and recording with clearing (one save).
 void BM_ConnectorShareOfABatch(benchmark::State& state) {
   ov::app::Store store(capped().file);
   int round = 0;
@@ -110,16 +120,13 @@ void BM_ConnectorShareOfABatch(benchmark::State& state) {
     auto rows = batch_rows(++round);
     state.ResumeTiming();
     pipeline::stamp_remote_ids(rows);
-    std::vector<Json> records;
+    std::vector<ov::app::ParkedRecord> records;
     for (const auto& row : rows) records.push_back(park(row));
     std::string xml = build(rows);
     benchmark::DoNotOptimize(xml);
-    store.park_pending(kCompany, records);
-    pipeline::_keep(pipeline::batch_label(1), xml, "<RESPONSE>reply</RESPONSE>");
-    pipeline::_book_record(store, kCompany, records);
-    std::vector<std::string> ids;
-    for (const auto& r : records) ids.push_back(ov::app::record_text(r, "remoteId"));
-    store.clear_pending(kCompany, ids);
+    if (!store.park_pending(kCompany, records)) std::abort();
+    pipeline::keep(pipeline::batch_label(1), xml, "<RESPONSE>reply</RESPONSE>");
+    if (!store.record_sent(kCompany, records, pipeline::recorded_time_text(), remote_ids(records))) std::abort();
   }
   if (!store.save_error().empty()) state.SkipWithError(store.save_error().c_str());
   state.counters["MB"] = double(std::filesystem::file_size(capped().file)) / 1e6;
@@ -141,10 +148,10 @@ void BM_RecordSentAtTheCaps(benchmark::State& state) {
     state.PauseTiming();
     auto rows = batch_rows(++round);
     pipeline::stamp_remote_ids(rows);
-    std::vector<Json> records;
+    std::vector<ov::app::ParkedRecord> records;
     for (const auto& row : rows) records.push_back(park(row));
     state.ResumeTiming();
-    pipeline::_book_record(store, kCompany, records);
+    if (!store.record_sent(kCompany, records, pipeline::recorded_time_text(), remote_ids(records))) std::abort();
   }
 }
 BENCHMARK(BM_RecordSentAtTheCaps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -156,16 +163,16 @@ void BM_ParkAtTheCaps(benchmark::State& state) {
     state.PauseTiming();
     auto rows = batch_rows(++round);
     pipeline::stamp_remote_ids(rows);
-    std::vector<Json> records;
+    std::vector<ov::app::ParkedRecord> records;
     std::vector<std::string> ids;
     for (const auto& row : rows) {
       records.push_back(park(row));
       ids.push_back(row.remote_id);
     }
     state.ResumeTiming();
-    store.park_pending(kCompany, records);
+    if (!store.park_pending(kCompany, records)) std::abort();
     state.PauseTiming();
-    store.clear_pending(kCompany, ids);
+    if (!store.clear_pending(kCompany, ids)) std::abort();
     state.ResumeTiming();
   }
 }
@@ -187,7 +194,6 @@ void BM_SendOneBatchToTheSimulator(benchmark::State& state) {
   sim.start();
   ov::app::Store store(capped().file);
   ov::tally::TallyClient client("127.0.0.1", sim.port(), 30.0, kCompany);
-  const pipeline::RecordSent record = [&](const std::vector<Json>& r) { pipeline::_book_record(store, kCompany, r); };
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -195,7 +201,7 @@ void BM_SendOneBatchToTheSimulator(benchmark::State& state) {
     auto rows = batch_rows(++round);
     state.ResumeTiming();
     pipeline::stamp_remote_ids(rows);
-    auto result = pipeline::send_in_batches(client, store, kCompany, rows, std::nullopt, build, park, record);
+    auto result = pipeline::send_in_batches(client, store, kCompany, rows, std::nullopt, build, park);
     if (result.created != pipeline::BATCH_SIZE) state.SkipWithError("the batch was not confirmed");
   }
 }

@@ -30,24 +30,24 @@ void report_size(benchmark::State& state, size_t bytes) {
 }
 
 void BM_Decode(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(_decode(reply_bytes()));
+  for (auto _ : state) benchmark::DoNotOptimize(decode(reply_bytes()));
   report_size(state, reply_bytes().size());
 }
 
 void BM_DecodeLatin1(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(_decode(latin1_reply_bytes()));
+  for (auto _ : state) benchmark::DoNotOptimize(decode(latin1_reply_bytes()));
   report_size(state, latin1_reply_bytes().size());
 }
 
 void BM_Sanitize(benchmark::State& state) {
-  const std::string text = _decode(reply_bytes());
-  for (auto _ : state) benchmark::DoNotOptimize(_sanitize(text));
+  const std::string text = decode(reply_bytes());
+  for (auto _ : state) benchmark::DoNotOptimize(sanitize(text));
   report_size(state, text.size());
 }
 
 void BM_Parse(benchmark::State& state) {
-  const std::string text = _sanitize(_decode(reply_bytes()));
-  for (auto _ : state) benchmark::DoNotOptimize(_parse(text));
+  const std::string text = sanitize(decode(reply_bytes()));
+  for (auto _ : state) benchmark::DoNotOptimize(parse(text));
   report_size(state, text.size());
 }
 
@@ -55,7 +55,7 @@ void BM_Parse(benchmark::State& state) {
 void BM_RemoteIdsOfWholeRegister(benchmark::State& state) {
   size_t ids = 0;
   for (auto _ : state) {
-    const RemoteIdCounts counts = read_remote_id_counts(_sanitize(_decode(reply_bytes())));
+    const RemoteIdCounts counts = read_remote_id_counts(sanitize(decode(reply_bytes())));
     ids = counts.size();
     benchmark::DoNotOptimize(ids);
   }

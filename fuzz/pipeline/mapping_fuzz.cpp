@@ -41,17 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at = next;
   }
 
-  std::string normalized = _norm(narration);
-  if (_norm(normalized) != normalized) std::abort();
+  std::string normalized = norm(narration);
+  if (norm(normalized) != normalized) std::abort();
   if (ov::util::is_valid_utf8(narration) && !ov::util::is_valid_utf8(normalized)) std::abort();
 
   KnownLedgers known(ledgers);
   if (const std::string* found = known.find_in(normalized)) {
     std::string lower = fold_lower(*found);
-    if (!occurs_as_name(normalized, trim_spaces(lower)) || !_is_distinctive(*found)) std::abort();
+    if (!occurs_as_name(normalized, trim_spaces(lower)) || !is_distinctive(*found)) std::abort();
   }
   Suggestion s = suggest(narration, size % 2 == 0, known);
-  if (s.ledger.empty() || s.voucherType.empty()) std::abort();
+  if (s.ledger.empty() || s.voucher_type.empty()) std::abort();
 
   ov::voucher::Transaction row;
   row.narration = std::string(narration);

@@ -14,11 +14,11 @@ using namespace ov::tally;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const std::string text = _sanitize(_decode(bytes));
+  const std::string text = sanitize(decode(bytes));
 
   const ImportResult result = read_import_reply(text);
   if (text.compare(0, result.raw.size(), result.raw) != 0) std::abort();
-  for (const auto& line : result.lineErrors)
+  for (const auto& line : result.line_errors)
     if (!ov::util::is_valid_utf8(line)) std::abort();
   read_master_reply(text);
 

@@ -13,13 +13,13 @@ using namespace ov::tally;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const std::string text = _sanitize(_decode(bytes));
+  const std::string text = sanitize(decode(bytes));
   if (!ov::util::is_valid_utf8(text)) std::abort();
   for (unsigned char c : text)
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') std::abort();
   if (text.size() > 2 * bytes.size()) std::abort();
 
-  if (auto parsed = _parse(text)) {
+  if (auto parsed = parse(text)) {
     if (!parsed->root()) std::abort();
   }
   read_companies(text);

@@ -4,6 +4,7 @@ OV_BUILD_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev libcpp-httplib-dev libpugixml-dev libpcre2-dev
   nlohmann-json3-dev libxlsxwriter-dev
+  python3 python3-openpyxl
   curl wrk
 )
 

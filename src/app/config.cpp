@@ -5,6 +5,7 @@
 #include "ov/build_config.h"
 #include "platform/environment.h"
 #include "platform/random.h"
+#include "util/address.h"
 #include "util/base64.h"
 #include "util/text.h"
 
@@ -31,25 +32,22 @@ const std::string& LOCAL_KEY() {
   return key;
 }
 
-std::string _resolve_api_base(std::optional<std::string_view> ov_api_base) {
+std::string resolve_api_base(std::optional<std::string_view> ov_api_base) {
   std::string value(util::trim(ov_api_base.value_or("")));
   while (!value.empty() && value.back() == '/') value.pop_back();
   if (value.empty()) return SITE_URL();
-  std::string lower = util::to_lower_ascii(value);
-  for (std::string_view accepted : {"https://", "http://localhost", "http://127.0.0.1"})
-    if (lower.starts_with(accepted)) return value;
-  return SITE_URL();
+  return util::secure_or_local_address(value) ? value : SITE_URL();
 }
 
 const std::string& DEFAULT_API_BASE() {
   static const std::string base = [] {
     auto v = env("OV_API_BASE");
-    return _resolve_api_base(v ? std::optional<std::string_view>(*v) : std::nullopt);
+    return resolve_api_base(v ? std::optional<std::string_view>(*v) : std::nullopt);
   }();
   return base;
 }
 
-std::vector<std::string> _allowed_origins(std::optional<std::string_view> ov_dev) {
+std::vector<std::string> allowed_origins(std::optional<std::string_view> ov_dev) {
   const std::string second = build::SECOND_SITE_URL;
   std::vector<std::string> origins = {SITE_URL(), www_variant(SITE_URL()), second, www_variant(second)};
   if (ov_dev && *ov_dev == "1") {
@@ -62,7 +60,7 @@ std::vector<std::string> _allowed_origins(std::optional<std::string_view> ov_dev
 const std::vector<std::string>& ALLOWED_ORIGINS() {
   static const std::vector<std::string> origins = [] {
     auto v = env("OV_DEV");
-    return _allowed_origins(v ? std::optional<std::string_view>(*v) : std::nullopt);
+    return allowed_origins(v ? std::optional<std::string_view>(*v) : std::nullopt);
   }();
   return origins;
 }

@@ -35,8 +35,8 @@ const std::string& DEFAULT_API_BASE();
 const std::vector<std::string>& ALLOWED_ORIGINS();
 
 // The resolution rules, given the variable's value (nothing when unset).
-std::string _resolve_api_base(std::optional<std::string_view> ov_api_base);
-std::vector<std::string> _allowed_origins(std::optional<std::string_view> ov_dev);
+std::string resolve_api_base(std::optional<std::string_view> ov_api_base);
+std::vector<std::string> allowed_origins(std::optional<std::string_view> ov_dev);
 
 // The application-data folder, created (with missing parents) on every call when absent:
 // LOCALAPPDATA/OrdovanTallyConnector, or ~/.config/OrdovanTallyConnector without it.

@@ -34,6 +34,7 @@ class Reader {
     while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t')) ++i_;
   }
   bool next_is(char c) const { return i_ < s_.size() && s_[i_] == c; }
+  bool at_end() const { return i_ >= s_.size(); }
   void expect(char c) {
     if (!next_is(c)) throw Damage{};
     ++i_;
@@ -361,8 +362,12 @@ ReadOutcome read_state(std::string_view text, State& state) {
   Reader r(text);
   try {
     r.ws();
+    if (r.at_end()) return outcome;
+    outcome.whole = false;
     if (!r.next_is('{')) return outcome;
     r.members([&](const std::string& key) { read_member(r, key, state, outcome); });
+    r.ws();
+    outcome.whole = r.at_end();
   } catch (const Damage&) {
   }
   return outcome;

@@ -10,6 +10,10 @@ namespace ov::app {
 
 struct ReadOutcome {
   std::optional<std::string> stored_token;  // the `token` member as stored; "" when not a text
+  // False when the text is not one JSON object and nothing else: cut short, broken or with
+  // bytes after it, so that what was not read would be lost by writing over it. An empty or
+  // blank text holds nothing and counts as whole.
+  bool whole = true;
 };
 
 // Lays the members of the state-file text over `state`, file members winning. Text that is

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/records.h"
 #include "util/json.h"
 
 namespace ov::app {
@@ -20,22 +21,18 @@ using ImportedKeys = std::unordered_map<std::string, std::string>;
 inline constexpr size_t MAX_IMPORTED = 50000;
 inline constexpr size_t MAX_VOUCHERS = 20000;
 
-// A field of a voucher or parked record. Records read back from the file keep whatever a
-// field held, so readers take a field of the wrong type as absent through these.
-std::string record_text(const Json& record, std::string_view field);   // "" unless a text
-double record_number(const Json& record, std::string_view field);      // 0 unless a number
-bool record_flag(const Json& record, std::string_view field);          // false unless a boolean
-
 // The one persisted state of the connector, mirrored in state.json. Every operation runs
 // under one internal lock and every change saves the whole file before it returns; readers
 // return copies. Thread-safe. Company names are keys as given; "" means the key "_".
-// Voucher and parked records are JSON objects with the fields in their documented order.
+// Every change returns whether it reached the disk: on false the change stays in memory
+// (save_error() says why) and the next save that succeeds writes it.
 // What the window's status poll shows of the store, published after every load and save so
 // that reading it never waits for a save in progress.
 struct SessionView {
   bool has_token = false;
   std::optional<Json> user;
   std::string save_error;
+  std::string damage_notice;  // see Store::damage_notice()
 };
 
 class Store {
@@ -49,51 +46,75 @@ class Store {
   Store& operator=(const Store&) = delete;
 
   void load();
-  // Never throws; a failure is reported through save_error().
-  void save();
+  // Writes the whole state; never throws. False on a failure, which save_error() describes.
+  [[nodiscard]] bool save();
   // "" after a successful save, else "<path> — <reason>".
   std::string save_error() const;
+  // A state file that did not read whole is moved aside as "state.json.damaged-<time>" by the
+  // first save, so that nothing it held is lost; then this names where the copy is, for the
+  // user. "" otherwise.
+  std::string damage_notice() const;
 
   std::string token() const;
   std::optional<Json> user() const;
   // The session and the last save's outcome as of the last load or save; never waits on the
   // store's lock, so a save in progress cannot hold it up.
   SessionView session_view() const;
-  void set_session(const std::string& token, const std::optional<Json>& user);
-  void clear_session();
+  [[nodiscard]] bool set_session(const std::string& token, const std::optional<Json>& user);
+  [[nodiscard]] bool clear_session();
+  // The same, only while the store still holds `expected` as its token, checked and changed
+  // under one lock: a session check that read a token stores its outcome only if no sign-out
+  // or newer sign-in came in between. `changed` says whether the session was changed, `saved`
+  // whether that reached the disk.
+  struct SessionChange {
+    bool changed = false;
+    bool saved = false;
+  };
+  [[nodiscard]] SessionChange set_session_if(const std::string& expected, const std::optional<Json>& user);
+  [[nodiscard]] SessionChange clear_session_if(const std::string& expected);
 
   std::optional<Json> config() const;
-  void set_config(const Json& config);
+  [[nodiscard]] bool set_config(const Json& config);
 
   std::string company() const;
-  void set_company(const std::string& name);
+  [[nodiscard]] bool set_company(const std::string& name);
 
   // 0 when absent, empty or not a whole number.
   int tally_port() const;
-  void set_tally_port(int port);
+  [[nodiscard]] bool set_tally_port(int port);
 
   std::string tally_exe() const;
-  void set_tally_exe(const std::string& path);
+  [[nodiscard]] bool set_tally_exe(const std::string& path);
 
   ImportedKeys imported_keys(const std::string& company) const;
-  void record_imports(const std::string& company, const std::vector<std::string>& fingerprints,
-                      const std::string& when);
+  [[nodiscard]] bool record_imports(const std::string& company, const std::vector<std::string>& fingerprints,
+                                    const std::string& when);
 
-  std::vector<Json> vouchers(const std::string& company) const;
-  // Rows that are not JSON objects are not records and are left out.
-  void record_vouchers(const std::string& company, const std::vector<Json>& rows);
-  // record_imports and record_vouchers in one save, for vouchers TallyPrime confirmed. A row
-  // whose remoteId is already among the company's voucher records (or earlier in `rows`) is
-  // not appended again, so recording the same vouchers twice keeps one record each.
-  void record_sent(const std::string& company, const std::vector<std::string>& fingerprints,
-                   const std::string& when, const std::vector<Json>& rows);
-  // `updates` maps a remote id to a patch object; returns the number of records changed.
-  int update_vouchers(const std::string& company, const std::map<std::string, Json>& updates);
+  std::vector<VoucherRecord> vouchers(const std::string& company) const;
+  [[nodiscard]] bool record_vouchers(const std::string& company, const std::vector<VoucherRecord>& records);
+  // For vouchers TallyPrime confirmed, in one save: the fingerprints of `landed` (those not
+  // empty) into the import record at `when`, one voucher record each (a remoteId already among
+  // the company's voucher records, or earlier in `landed`, is not appended again, so recording
+  // the same vouchers twice keeps one record each), and the parked records `cleared` gone. So
+  // there is no moment where a batch is both recorded and parked.
+  [[nodiscard]] bool record_sent(const std::string& company, const std::vector<ParkedRecord>& landed,
+                                 const std::string& when, const std::vector<std::string>& cleared);
+  // `updates` maps a remote id to a patch object; `changed` counts the records it changed.
+  struct VoucherUpdate {
+    int changed = 0;
+    bool saved = false;
+  };
+  [[nodiscard]] VoucherUpdate update_vouchers(const std::string& company, const std::map<std::string, Json>& updates);
 
-  std::vector<Json> pending_imports(const std::string& company) const;
-  // Appends the rows whose remoteId is not parked yet; rows that are not objects are left out.
-  void park_pending(const std::string& company, const std::vector<Json>& rows);
-  void clear_pending(const std::string& company, const std::vector<std::string>& remote_ids);
+  std::vector<ParkedRecord> pending_imports(const std::string& company) const;
+  // Appends the records whose remoteId is not parked yet. When the save fails nothing is
+  // parked, in memory either: a batch whose park is not on disk must not be posted.
+  [[nodiscard]] bool park_pending(const std::string& company, const std::vector<ParkedRecord>& records);
+  [[nodiscard]] bool clear_pending(const std::string& company, const std::vector<std::string>& remote_ids);
+
+  // Every company name the file keeps records under (fingerprints, voucher records or parked
+  // records), each once; "" for the records of no company.
+  std::vector<std::string> companies() const;
 
   const std::filesystem::path& path() const;
 

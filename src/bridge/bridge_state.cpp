@@ -4,6 +4,8 @@
 #include "app/store.h"
 #include "bridge/remote_config.h"
 #include "bridge/frame/static_files.h"
+#include "service/account.h"
+#include "service/export_file.h"
 #include "tally/tally_client.h"
 
 namespace ov::bridge {
@@ -27,7 +29,17 @@ BridgeState::BridgeState(app::Store& store, BridgeOptions options)
       webui_(options.webui.empty() ? bridge::webui_dir() : options.webui),
       asset_stamp_(std::to_string(clock_->unix_seconds())),
       config_(stored_config(store)),
-      lists_(clock_) {}
+      lists_(clock_),
+      downloads_(options.downloads),
+      account_(std::make_unique<service::Account>(
+          store, [this] { return get_config(); }, [this] { return refresh_config(); },
+          [clock = clock_] { return clock->now(); })) {}
+
+BridgeState::~BridgeState() = default;
+
+std::filesystem::path BridgeState::downloads_dir() const {
+  return downloads_.empty() ? service::downloads_dir() : downloads_;
+}
 
 bool BridgeState::config_stale() const {
   std::lock_guard<std::mutex> lock(config_mutex_);
@@ -49,7 +61,8 @@ Json BridgeState::refresh_config() {
     config_ = config;
     config_stamp_ = clock_->now();
   }
-  store_.set_config(config);
+  // Kept in memory for this run either way; a failed save shows as the status's store error.
+  static_cast<void>(store_.set_config(config));
   return config;
 }
 
@@ -68,13 +81,13 @@ void BridgeState::set_selected_company(const std::string& name) {
   selected_company_ = name;
 }
 
-int BridgeState::_tally_port() const {
+int BridgeState::tally_port() const {
   int port = store_.tally_port();
   return port == 0 ? app::TALLY_PORT : port;
 }
 
-tally::TallyClient BridgeState::_client() const {
-  return tally::TallyClient(tally_host_, _tally_port(), 60.0, selected_company());
+tally::TallyClient BridgeState::client() const {
+  return tally::TallyClient(tally_host_, tally_port(), 60.0, selected_company());
 }
 
 TallyStatus BridgeState::tally_status() const {
@@ -93,18 +106,18 @@ void BridgeState::set_tally_status(const TallyStatus& status) {
   status_stamp_ = clock_->now();
 }
 
-TallyStatus BridgeState::_tally_state(bool force) {
+TallyStatus BridgeState::tally_state(bool force) {
   if (!force) {
     std::lock_guard<std::mutex> lock(status_mutex_);
     if (status_stamp_ != 0 && clock_->now() - status_stamp_ < TALLY_STATUS_MAX_AGE) return status_;
   }
-  tally::TallyClient client = _client();
+  tally::TallyClient gateway = client();
   TallyStatus fresh;
-  fresh.port = client.base_url();
-  fresh.reachable = client.ping();
+  fresh.port = gateway.base_url();
+  fresh.reachable = gateway.ping();
   if (fresh.reachable) {
     try {
-      fresh.company = client.current_company();
+      fresh.company = gateway.current_company();
     } catch (const tally::TallyError&) {
       fresh.company.reset();
     }

@@ -21,6 +21,9 @@ class Store;
 namespace ov::tally {
 class TallyClient;
 }
+namespace ov::service {
+class Account;
+}
 
 namespace ov::bridge {
 
@@ -40,6 +43,8 @@ struct BridgeOptions {
   std::shared_ptr<Clock> clock;
   // The UI folder the bridge serves; empty means webui_dir().
   std::filesystem::path webui;
+  // Where exports are written; empty means the user's Downloads folder, found at each export.
+  std::filesystem::path downloads;
 };
 
 // The bridge's process-wide state, shared by every request thread, the refresher and the
@@ -51,6 +56,7 @@ class BridgeState {
   // Takes the configuration the store last kept (to be refreshed at the first get_config)
   // and the asset stamp. `store` must outlive this object.
   BridgeState(app::Store& store, BridgeOptions options = {});
+  ~BridgeState();
   BridgeState(const BridgeState&) = delete;
   BridgeState& operator=(const BridgeState&) = delete;
 
@@ -71,6 +77,13 @@ class BridgeState {
   // The configuration as last obtained, without fetching: null when there is none.
   Json config_snapshot() const;
 
+  // --- The service ---
+
+  // The sign-in, session re-check and UI content, over the store and the configuration.
+  service::Account& account() { return *account_; }
+  // The folder exports go to.
+  std::filesystem::path downloads_dir() const;
+
   // --- Window assets ---
 
   // Whole seconds since 1970 at set-up, in decimal: part of the index page's asset version.
@@ -86,9 +99,9 @@ class BridgeState {
   void set_selected_company(const std::string& name);
 
   // The store's TallyPrime port, or TALLY_PORT when it keeps none.
-  int _tally_port() const;
+  int tally_port() const;
   // A new client for that port and the selected company, with the client's other defaults.
-  tally::TallyClient _client() const;
+  tally::TallyClient client() const;
 
   // The last probe, and whether any probe has finished since set-up. Never waits.
   TallyStatus tally_status() const;
@@ -97,7 +110,7 @@ class BridgeState {
   void set_tally_status(const TallyStatus& status);
   // The status: the last probe when it is younger than TALLY_STATUS_MAX_AGE and `force` is
   // false; else a new probe (health check, then the company in front). Never throws.
-  TallyStatus _tally_state(bool force);
+  TallyStatus tally_state(bool force);
 
   // The cached ledger and voucher-type lists.
   TallyLists& lists() { return lists_; }
@@ -105,7 +118,7 @@ class BridgeState {
   // Marks the reconciliation list stale (after an import or a change of company), so that its
   // next read fetches afresh: the list keeps the generation it was read at and compares it
   // with recon_generation().
-  void _recon_cache_stale() { recon_generation_.fetch_add(1); }
+  void recon_cache_stale() { recon_generation_.fetch_add(1); }
   std::uint64_t recon_generation() const { return recon_generation_.load(); }
 
   // --- The window ---
@@ -149,7 +162,9 @@ class BridgeState {
   std::function<void()> show_callback_;
 
   TallyLists lists_;
-  std::atomic<std::uint64_t> recon_generation_{0};  // raised by each _recon_cache_stale
+  std::filesystem::path downloads_;
+  std::unique_ptr<service::Account> account_;
+  std::atomic<std::uint64_t> recon_generation_{0};  // raised by each recon_cache_stale
 };
 
 }  // namespace ov::bridge

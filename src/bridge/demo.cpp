@@ -14,6 +14,7 @@
 #include "bridge/frame/server.h"
 #include "ov/build_config.h"
 #include "platform/environment.h"
+#include "service/account.h"
 #include "tools/service_sim/service_sim.h"
 #include "tools/tally_sim/tally_sim.h"
 #include "util/path_text.h"
@@ -95,12 +96,19 @@ int run_demo(const DemoOptions& options) {
     return 1;
   }
   service.set_config(demo_config(service.base_url()));
+  service.add_converted_sample("KCB-statement-Jul-Sep-2024.pdf");
 
   app::Store store(state_file);
-  store.set_tally_port(tally.port());
+  if (!store.set_tally_port(tally.port())) {
+    std::cerr << app::APP_NAME << ": the demo cannot save its state: " << store.save_error() << "\n";
+    return 1;
+  }
   BridgeOptions bridge_options;
   bridge_options.api_base = service.base_url();
   BridgeState state(store, bridge_options);
+  // Signed in as the simulated service's demo user, so that the history offers the sample.
+  if (auto refused = state.account().login(sim::ServiceSimulator::DEMO_EMAIL, sim::ServiceSimulator::DEMO_PASSWORD))
+    log_warning("the demo could not sign in to the simulated service: " + *refused);
   BridgeServer server(state);
   add_demo_routes(server.routes());
   const std::string host(app::BRIDGE_HOST);

@@ -22,7 +22,7 @@ std::vector<Refresher::NamedStep> Refresher::steps() const {
        }},
       {"TallyPrime status",
        [this] {
-         if (!state_.busy().held()) state_._tally_state(true);
+         if (!state_.busy().held()) state_.tally_state(true);
        }},
       {"session",
        [this] {

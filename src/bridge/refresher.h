@@ -33,6 +33,9 @@ class Refresher {
   void set_content_step(Step step);
   void set_session_step(Step step);
 
+  // The state the passes keep warm, for the hooks.
+  BridgeState& state() { return state_; }
+
   // Runs one pass on the calling thread.
   void run_pass();
 

@@ -4,19 +4,16 @@
 
 #include "app/config.h"
 #include "net/http_client.h"
+#include "util/address.h"
 #include "util/text.h"
 
 namespace ov::bridge {
 namespace {
 
-// Addresses the connector accepts as a service base: the same rule as for OV_API_BASE, so a
-// published apiBase can never send the user's password or token in the clear off this computer.
-bool acceptable_base(std::string_view base) {
-  std::string lower = util::to_lower_ascii(base);
-  for (std::string_view prefix : {"https://", "http://localhost", "http://127.0.0.1"})
-    if (lower.starts_with(prefix)) return true;
-  return false;
-}
+// Addresses the connector accepts as a service base, so a published apiBase can never send the
+// user's password or token in the clear off this computer: "http://localhost.example.com" is
+// not this computer.
+bool acceptable_base(std::string_view base) { return util::secure_or_local_address(base); }
 
 long long read_piece(std::string_view piece) {
   piece = util::trim(piece);
@@ -86,7 +83,7 @@ Json fetch_config(const std::string& api_base, std::chrono::milliseconds timeout
   return with_effective_base(std::move(config), api_base);
 }
 
-std::array<long long, 3> _version_tuple(std::string_view version) {
+std::array<long long, 3> version_tuple(std::string_view version) {
   std::array<long long, 3> parts{0, 0, 0};
   size_t index = 0;
   while (index < parts.size()) {
@@ -99,7 +96,7 @@ std::array<long long, 3> _version_tuple(std::string_view version) {
 }
 
 bool update_required(std::string_view min_version) {
-  return _version_tuple(app::VERSION) < _version_tuple(min_version);
+  return version_tuple(app::VERSION) < version_tuple(min_version);
 }
 
 bool requires_login(const Json& config) {

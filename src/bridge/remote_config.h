@@ -33,7 +33,7 @@ std::string effective_api_base(const Json& api_base, const std::string& default_
 
 // The first three dot-separated pieces of a version as whole numbers; a piece that is not a
 // decimal number (blanks around it allowed) counts as 0, missing pieces as 0.
-std::array<long long, 3> _version_tuple(std::string_view version);
+std::array<long long, 3> version_tuple(std::string_view version);
 
 // True when this connector's VERSION is older than `min_version`.
 bool update_required(std::string_view min_version);

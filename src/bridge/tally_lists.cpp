@@ -9,40 +9,48 @@ namespace ov::bridge {
 TallyLists::TallyLists(std::shared_ptr<const Clock> clock) : clock_(std::move(clock)) {}
 
 template <class Row, class Read>
-std::vector<Row> TallyLists::read_through(Cache<Row>& cache, bool force, Read read) {
-  if (!force) {
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    if (!cache.rows.empty() && cache.stamp > 0 && clock_->now() - cache.stamp < LEDGER_MAX_AGE) return cache.rows;
+std::vector<Row> TallyLists::read_through(Cache<Row>& cache, const Source& source, bool force, Read read) {
+  std::uint64_t generation = 0;
+  {
+    util::MutexLock lock(cache.mutex);
+    if (!force && !cache.rows.empty() && cache.stamp > 0 && cache.source == source &&
+        clock_->now() - cache.stamp < LEDGER_MAX_AGE)
+      return cache.rows;
+    generation = cache.generation;
   }
   std::vector<Row> rows = read();
   if (!rows.empty()) {
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    cache.rows = rows;
-    cache.stamp = clock_->now();
+    util::MutexLock lock(cache.mutex);
+    if (cache.generation == generation) {
+      cache.rows = rows;
+      cache.source = source;
+      cache.stamp = clock_->now();
+    }
   }
   return rows;
 }
 
-std::vector<tally::LedgerEntry> TallyLists::_ledgers(tally::TallyClient& client, bool force) {
-  return read_through(ledgers_, force, [&] { return client.list_ledgers(); });
+template <class Row>
+void TallyLists::invalidate(Cache<Row>& cache) {
+  util::MutexLock lock(cache.mutex);
+  cache.stamp = 0;
+  ++cache.generation;
 }
 
-std::vector<tally::VoucherTypeEntry> TallyLists::_vtypes(tally::TallyClient& client, bool force) {
-  return read_through(vtypes_, force, [&] {
+std::vector<tally::LedgerEntry> TallyLists::ledgers(tally::TallyClient& client, bool force) {
+  return read_through(ledgers_, Source{client.port(), client.company()}, force, [&] { return client.list_ledgers(); });
+}
+
+std::vector<tally::VoucherTypeEntry> TallyLists::vtypes(tally::TallyClient& client, bool force) {
+  return read_through(vtypes_, Source{client.port(), client.company()}, force, [&] {
     auto rows = client.list_voucher_types();
     std::erase_if(rows, [](const tally::VoucherTypeEntry& row) { return row.name.empty(); });
     return rows;
   });
 }
 
-void TallyLists::_invalidate_ledgers() {
-  std::lock_guard<std::mutex> lock(ledgers_.mutex);
-  ledgers_.stamp = 0;
-}
+void TallyLists::invalidate_ledgers() { invalidate(ledgers_); }
 
-void TallyLists::_invalidate_vtypes() {
-  std::lock_guard<std::mutex> lock(vtypes_.mutex);
-  vtypes_.stamp = 0;
-}
+void TallyLists::invalidate_vtypes() { invalidate(vtypes_); }
 
 }  // namespace ov::bridge

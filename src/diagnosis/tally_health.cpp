@@ -58,15 +58,15 @@ std::vector<std::uint32_t> tally_pids_among(const std::vector<platform::ProcessE
   return pids;
 }
 
-std::vector<std::uint32_t> _tally_pids() { return tally_pids_among(platform::list_processes()); }
+std::vector<std::uint32_t> tally_pids() { return tally_pids_among(platform::list_processes()); }
 
-std::optional<double> _process_age_seconds(std::uint32_t pid) {
+std::optional<double> process_age_seconds(std::uint32_t pid) {
   auto started = platform::process_start_unix_seconds(pid);
   if (!started) return std::nullopt;
   return std::max(0.0, unix_now() - *started);
 }
 
-std::vector<WindowRecord> _windows_of(const std::vector<std::uint32_t>& pids) {
+std::vector<WindowRecord> windows_of(const std::vector<std::uint32_t>& pids) {
   return platform::visible_windows_of(pids);
 }
 
@@ -74,7 +74,7 @@ std::vector<Listener> listeners() { return platform::tcp_listeners().value_or(st
 
 std::string process_name(std::uint32_t pid) { return platform::process_image_name(pid); }
 
-std::vector<int> _listening_ports(const std::vector<std::uint32_t>& pids) {
+std::vector<int> listening_ports(const std::vector<std::uint32_t>& pids) {
   if (pids.empty()) return {};
   std::set<int> ports;
   for (const auto& l : listeners())
@@ -82,7 +82,7 @@ std::vector<int> _listening_ports(const std::vector<std::uint32_t>& pids) {
   return {ports.begin(), ports.end()};
 }
 
-bool _port_accepts(const std::string& host, int port, double timeout) {
+bool port_accepts(const std::string& host, int port, double timeout) {
   return platform::tcp_connect_succeeds(host, port, timeout);
 }
 
@@ -149,10 +149,10 @@ void fill_process_state(ProbeSnapshot& snap, const ProcessReadings& r, bool read
 
 ProcessReadings system_readings() {
   return {
-      _tally_pids,
-      _process_age_seconds,
-      _windows_of,
-      _listening_ports,
+      tally_pids,
+      process_age_seconds,
+      windows_of,
+      listening_ports,
       [](const std::string& title) { return read_dialog_text(title); },
   };
 }
@@ -161,7 +161,7 @@ ProbeSnapshot probe(std::string_view host, int port, bool read_dialogs) {
   ProbeSnapshot snap;
   snap.platform_known = platform::is_windows();
   snap.expected_port = port;
-  snap.port_open = _port_accepts(std::string(host), port);
+  snap.port_open = port_accepts(std::string(host), port);
   if (!snap.platform_known) return snap;
   fill_process_state(snap, system_readings(), read_dialogs);
   return snap;

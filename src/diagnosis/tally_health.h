@@ -57,13 +57,13 @@ struct ProbeSnapshot {
 ProbeSnapshot probe(std::string_view host = PROBE_HOST, int port = PROBE_PORT, bool read_dialogs = true);
 
 // Ids of every tally.exe process, any letter case (empty off Windows or on failure).
-std::vector<std::uint32_t> _tally_pids();
+std::vector<std::uint32_t> tally_pids();
 
 // Seconds since process `pid` started; nothing when that cannot be read.
-std::optional<double> _process_age_seconds(std::uint32_t pid);
+std::optional<double> process_age_seconds(std::uint32_t pid);
 
 // The visible top-level windows of any of `pids`, topmost first (empty off Windows).
-std::vector<WindowRecord> _windows_of(const std::vector<std::uint32_t>& pids);
+std::vector<WindowRecord> windows_of(const std::vector<std::uint32_t>& pids);
 
 // Every listening IPv4 TCP socket of the computer as (port, pid), repeats kept (empty off
 // Windows or on failure).
@@ -73,11 +73,11 @@ std::vector<Listener> listeners();
 std::string process_name(std::uint32_t pid);
 
 // The ports from listeners() owned by any of `pids`, ascending, without repeats.
-std::vector<int> _listening_ports(const std::vector<std::uint32_t>& pids);
+std::vector<int> listening_ports(const std::vector<std::uint32_t>& pids);
 
 // Whether a TCP connection to (`host`, `port`) is accepted within `timeout` seconds. Real on
 // every system.
-bool _port_accepts(const std::string& host, int port, double timeout = PORT_TIMEOUT_SECONDS);
+bool port_accepts(const std::string& host, int port, double timeout = PORT_TIMEOUT_SECONDS);
 
 // The text inside the top-level window titled exactly `title`, at most 400 characters, or
 // empty (off Windows, empty title, or when it cannot be read within `timeout` seconds).

@@ -16,9 +16,36 @@ void ensure_curl_initialised() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct BodySink {
+  std::string* body;
+  size_t limit;  // 0: none
+  bool overflowed = false;
+};
+
 size_t on_body(char* data, size_t size, size_t n, void* user) {
-  static_cast<std::string*>(user)->append(data, size * n);
+  auto* sink = static_cast<BodySink*>(user);
+  if (sink->limit != 0 && sink->body->size() + size * n > sink->limit) {
+    sink->overflowed = true;
+    return 0;  // curl ends the transfer with a write error
+  }
+  sink->body->append(data, size * n);
   return size * n;
+}
+
+using MimeHandle = std::unique_ptr<curl_mime, decltype(&curl_mime_free)>;
+
+// curl writes the parts with a boundary of its own random making and escapes quotes and line
+// breaks in names.
+MimeHandle build_form(CURL* c, const std::vector<FormPart>& parts) {
+  MimeHandle mime(curl_mime_init(c), curl_mime_free);
+  for (const FormPart& p : parts) {
+    curl_mimepart* part = curl_mime_addpart(mime.get());
+    curl_mime_name(part, p.name.c_str());
+    curl_mime_data(part, p.data.data(), p.data.size());
+    if (!p.filename.empty()) curl_mime_filename(part, p.filename.c_str());
+    if (!p.content_type.empty()) curl_mime_type(part, p.content_type.c_str());
+  }
+  return mime;
 }
 
 size_t on_header(char* data, size_t size, size_t n, void* user) {
@@ -124,7 +151,11 @@ HttpResponse perform(const HttpRequest& request) {
   char error_text[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-  if (request.method == "POST" || !request.body.empty()) {
+  MimeHandle mime(nullptr, curl_mime_free);
+  if (!request.form.empty()) {
+    mime = build_form(c, request.form);
+    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
+  } else if (request.method == "POST" || !request.body.empty()) {
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
   }
@@ -141,7 +172,8 @@ HttpResponse perform(const HttpRequest& request) {
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+  BodySink sink{&response.body, request.max_reply_bytes};
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &response.headers);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
@@ -152,6 +184,9 @@ HttpResponse perform(const HttpRequest& request) {
     throw TransportError(TransportFailure::timeout,
                          "no reply within " + std::to_string(request.reply_timeout.count()) + " ms");
   }
+  if (sink.overflowed)
+    throw TransportError(TransportFailure::other,
+                         "the reply is longer than " + std::to_string(request.max_reply_bytes) + " bytes");
   if (code != CURLE_OK) {
     std::string what = error_text[0] ? error_text : curl_easy_strerror(code);
     throw TransportError(classify(code, c), what);

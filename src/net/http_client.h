@@ -11,6 +11,14 @@ namespace ov::net {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// One part of a multipart/form-data body.
+struct FormPart {
+  std::string name;
+  std::string filename;  // "" for a plain field
+  std::string content_type;
+  std::string data;
+};
+
 struct HttpRequest {
   std::string method = "GET";
   std::string url;
@@ -21,6 +29,12 @@ struct HttpRequest {
   // Limit for the reply once connected: the whole exchange may take connect + reply time.
   std::chrono::milliseconds reply_timeout{30000};
   bool follow_redirects = false;
+  // When not empty, the body is these parts as multipart/form-data with a random boundary,
+  // and `body` is not sent.
+  std::vector<FormPart> form;
+  // A reply body longer than this ends the exchange as a transport failure ("other"); 0 means
+  // no limit. Peers off this computer get a limit, so a broken one cannot fill the memory.
+  size_t max_reply_bytes = 0;
 };
 
 struct HttpResponse {

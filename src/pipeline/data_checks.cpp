@@ -61,7 +61,7 @@ void check_bank_ledger(Context& c, bool auto_create) {
   }
   if (c.group_parents.empty()) return;
   const std::string& parent = found->second->parent;
-  if (!_under(parent, c.group_parents, BANK_GROUPS)) {
+  if (!under(parent, c.group_parents, BANK_GROUPS)) {
     const std::string group = trim_spaces(parent).empty() ? std::string("no group") : parent;
     c.result.issues.push_back(issue("BANK_LEDGER_NOT_BANK", {.params = {{"ledger", c.bank}, {"group", group}}}));
   }
@@ -86,7 +86,7 @@ void check_books_begin(Context& c, std::string_view books_from) {
     if (row.date && *row.date < books_from) rows.push_back(sr_no(row));
   if (rows.empty()) return;
   c.result.issues.push_back(issue("DATE_BEFORE_BOOKS",
-                                  {.params = {{"count", rows.size()}, {"books", _fmt_display_date(books_from)}},
+                                  {.params = {{"count", rows.size()}, {"books", fmt_display_date(books_from)}},
                                    .rows = rows,
                                    .action = untick_action(rows)}));
 }
@@ -151,7 +151,7 @@ void check_cleaned_text(Context& c) {
 
 }  // namespace
 
-bool _under(std::string_view group, const tally::GroupParents& parents, std::span<const std::string_view> targets) {
+bool under(std::string_view group, const tally::GroupParents& parents, std::span<const std::string_view> targets) {
   std::unordered_map<std::string, const std::string*> parent_of;  // name_key -> parent as written
   parent_of.reserve(parents.size());
   for (const auto& [name, parent] : parents) parent_of.emplace(name_key(name), &parent);

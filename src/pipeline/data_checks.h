@@ -25,7 +25,7 @@ inline constexpr std::array<std::string_view, 4> BASE_VOUCHER_TYPES = {"payment"
 // True when `group` (trimmed) is one of `targets` (lower case) or lies beneath one, walking up
 // `parents` with names looked up regardless of letter case and trimmed. An empty name or a
 // name met before (a cycle in the group tree) ends the walk with false.
-bool _under(std::string_view group, const tally::GroupParents& parents,
+bool under(std::string_view group, const tally::GroupParents& parents,
             std::span<const std::string_view> targets = BANK_GROUPS);
 
 // What the data checks found: issues, and the ledgers to create before the vouchers (the bank

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <functional>
 
+#include "tally/xml_escape.h"
+
 namespace ov::pipeline {
 namespace {
 
@@ -46,7 +48,7 @@ DuplicateKey make_key(std::string_view date, double amount, std::string_view nar
 }
 
 DuplicateKey row_key(const voucher::Transaction& row) {
-  return make_key(row.date.value_or(""), row.amount, row.narration);
+  return make_key(row.date.value_or(""), row.amount, tally::clean_text(row.narration));
 }
 
 KeySet daybook_keys(const std::vector<tally::DaybookEntry>& vouchers) {

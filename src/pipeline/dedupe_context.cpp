@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pipeline/text_fold.h"
+
 namespace ov::pipeline {
 namespace {
 
@@ -9,13 +11,13 @@ constexpr std::string_view kEnDash = "\u2013";
 
 std::string period_hides_note(const DateRange& shown, const DateRange& statement) {
   std::string note = "TallyPrime is currently showing only ";
-  note += _fmt_display_date(shown.from);
+  note += fmt_display_date(shown.from);
   note += kEnDash;
-  note += _fmt_display_date(shown.to);
+  note += fmt_display_date(shown.to);
   note += ", but this statement covers ";
-  note += _fmt_display_date(statement.from);
+  note += fmt_display_date(statement.from);
   note += kEnDash;
-  note += _fmt_display_date(statement.to);
+  note += fmt_display_date(statement.to);
   note +=
       ". Tally answers queries for its current period only, so it can't confirm what already exists in those "
       "months. This connector still blocks anything it has sent before, so re-importing the same statement is "
@@ -41,11 +43,21 @@ std::optional<DateRange> daybook_span(const std::vector<tally::DaybookEntry>& vo
 
 }  // namespace
 
-app::ImportedKeys _local_imported(const app::Store& store, const std::string& company) {
-  return store.imported_keys(company);
+std::vector<std::string> spellings_in_store(const app::Store& store, const std::string& company) {
+  const std::string wanted = fold_lower(trim_spaces(company));
+  std::vector<std::string> names = {company};
+  for (const std::string& name : store.companies())
+    if (name != company && !name.empty() && fold_lower(trim_spaces(name)) == wanted) names.push_back(name);
+  return names;
 }
 
-DedupeCoverage _dedupe_context(tally::TallyClient& client, const std::optional<DateRange>& range) {
+app::ImportedKeys local_imported(const app::Store& store, const std::string& company) {
+  app::ImportedKeys keys;
+  for (const std::string& name : spellings_in_store(store, company)) keys.merge(store.imported_keys(name));
+  return keys;
+}
+
+DedupeCoverage dedupe_context(tally::TallyClient& client, const std::optional<DateRange>& range) {
   DedupeCoverage coverage;
   if (!range) return coverage;
   std::vector<tally::DaybookEntry> vouchers;

@@ -39,22 +39,28 @@ struct DuplicateMark {
 
 // The earliest and the latest `date` among the rows that have one (as text, which for
 // YYYYMMDD is date order); none when no row has a date.
-std::optional<DateRange> _date_range(const std::vector<voucher::Transaction>& rows);
+std::optional<DateRange> date_range(const std::vector<voucher::Transaction>& rows);
 
 // DD-MM-YYYY for an eight-digit YYYYMMDD text, any other text unchanged, "" for none.
-std::string _fmt_display_date(std::optional<std::string_view> text);
+std::string fmt_display_date(std::optional<std::string_view> text);
 
 // The stored form of a key: its three parts joined with "|".
-std::string _fingerprint(const DuplicateKey& key);
+std::string fingerprint(const DuplicateKey& key);
 
-// The company's local import record: fingerprint -> the time it was recorded as sent.
-app::ImportedKeys _local_imported(const app::Store& store, const std::string& company);
+// The names the store keeps records under that name `company` in another spelling or the same
+// (trimmed, any letter case), `company` itself first. TallyPrime matches company names so, and
+// records made under a selection's own spelling must still count.
+std::vector<std::string> spellings_in_store(const app::Store& store, const std::string& company);
+
+// The company's local import record, under every spelling of its name: fingerprint -> the
+// time it was recorded as sent.
+app::ImportedKeys local_imported(const app::Store& store, const std::string& company);
 
 // Reads TallyPrime's Day Book for `range` and tells whether it covers the statement. No range:
 // nothing to compare, covered. A gateway failure: no keys, not covered. A Day Book whose dated
 // vouchers all lie after the range ends or before it begins (TallyPrime answers only for its
 // current period): its keys, not covered, with a note naming both periods.
-DedupeCoverage _dedupe_context(tally::TallyClient& client, const std::optional<DateRange>& range);
+DedupeCoverage dedupe_context(tally::TallyClient& client, const std::optional<DateRange>& range);
 
 // For the review grid, one mark per row in order: a valid row is a duplicate from "tally" when
 // its key is among `daybook`, else from "local" when its fingerprint is in `local`, else from

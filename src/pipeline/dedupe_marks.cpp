@@ -11,7 +11,7 @@ bool is_tally_date_text(std::string_view s) {
 
 }  // namespace
 
-std::optional<DateRange> _date_range(const std::vector<voucher::Transaction>& rows) {
+std::optional<DateRange> date_range(const std::vector<voucher::Transaction>& rows) {
   std::optional<DateRange> range;
   for (const voucher::Transaction& row : rows) {
     if (!row.date || row.date->empty()) continue;
@@ -25,7 +25,7 @@ std::optional<DateRange> _date_range(const std::vector<voucher::Transaction>& ro
   return range;
 }
 
-std::string _fmt_display_date(std::optional<std::string_view> text) {
+std::string fmt_display_date(std::optional<std::string_view> text) {
   if (!text) return "";
   if (!is_tally_date_text(*text)) return std::string(*text);
   std::string_view s = *text;
@@ -35,7 +35,7 @@ std::string _fmt_display_date(std::optional<std::string_view> text) {
   return out;
 }
 
-std::string _fingerprint(const DuplicateKey& key) {
+std::string fingerprint(const DuplicateKey& key) {
   std::string out;
   out.reserve(key.date.size() + key.amount.size() + key.narration.size() + 2);
   out.append(key.date).append("|").append(key.amount).append("|").append(key.narration);
@@ -51,7 +51,7 @@ std::vector<DuplicateMark> duplicate_marks(const std::vector<voucher::Transactio
     DuplicateKey key = row_key(rows[i]);
     if (daybook.contains(key)) {
       marks[i].source = "tally";
-    } else if (auto it = local.find(_fingerprint(key)); it != local.end()) {
+    } else if (auto it = local.find(fingerprint(key)); it != local.end()) {
       marks[i] = {"local", it->second};
     } else if (earlier.contains(key)) {
       marks[i].source = "batch";
@@ -68,7 +68,7 @@ KeySet import_known_keys(const std::vector<voucher::Transaction>& rows, const Ke
   KeySet known = daybook;
   for (const voucher::Transaction& row : rows) {
     DuplicateKey key = row_key(row);
-    if (local.contains(_fingerprint(key))) known.insert(std::move(key));
+    if (local.contains(fingerprint(key))) known.insert(std::move(key));
   }
   return known;
 }

@@ -74,7 +74,7 @@ std::string keep_in(const std::filesystem::path& dir, std::string_view label, st
   return path_text(prefix);
 }
 
-std::string _keep(std::string_view label, std::string_view request, std::string_view reply) {
+std::string keep(std::string_view label, std::string_view request, std::string_view reply) {
   return keep_in(diagnostics_dir(), label, request, reply);
 }
 

@@ -27,9 +27,9 @@ std::string batch_label(int number);
 // in the diagnostics folder, then prunes it to MAX_DIAG_FILES. The stamp is local time,
 // YYYYMMDD-HHMMSS-mmm. Returns the common path prefix of the two files. Never fails: problems
 // of the file system are ignored, since keeping copies must never stop a send.
-std::string _keep(std::string_view label, std::string_view request, std::string_view reply);
+std::string keep(std::string_view label, std::string_view request, std::string_view reply);
 
-// _keep into `dir` instead of the diagnostics folder.
+// keep into `dir` instead of the diagnostics folder.
 std::string keep_in(const std::filesystem::path& dir, std::string_view label, std::string_view request,
                     std::string_view reply);
 

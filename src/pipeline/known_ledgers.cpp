@@ -36,7 +36,7 @@ bool is_ascii_alnum_lower(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' &
 
 }  // namespace
 
-bool _is_distinctive(std::string_view name) {
+bool is_distinctive(std::string_view name) {
   const std::string lower = fold_lower(name);
   std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> match(
       pcre2_match_data_create_from_pattern(word_pattern(), nullptr), &pcre2_match_data_free);
@@ -58,7 +58,7 @@ KnownLedgers::KnownLedgers(std::vector<std::string> names) : names_(std::move(na
     std::string lower = fold_lower(names_[i]);
     std::string_view key = trim_spaces(lower);
     size_t chars = char_count(key);
-    if (chars >= kMinSearchableChars && _is_distinctive(names_[i])) {
+    if (chars >= kMinSearchableChars && is_distinctive(names_[i])) {
       int id = searchable_.add(key);
       if (static_cast<size_t>(id) == pattern_ledger_.size()) {  // a new pattern, not a repeat
         pattern_ledger_.push_back(i);

@@ -12,7 +12,7 @@ namespace ov::pipeline {
 // True when the ledger name says whom it is for: some word of the lower-cased name (words are
 // runs of letters, digits and "_") has more than three characters and is not one of
 // GENERIC_LEDGER_WORDS. "Acme Traders" is distinctive; "Test Bank" and "Savings Account" are not.
-bool _is_distinctive(std::string_view name);
+bool is_distinctive(std::string_view name);
 
 // The company's ledger names, indexed once so that each narration is searched in one pass
 // whatever the number of ledgers. Immutable after construction; safe to share between threads.
@@ -32,7 +32,7 @@ class KnownLedgers {
   // The distinctive name of at least 5 characters (lower-cased and trimmed) that occurs in
   // `normalized_narration` with no letter a-z or digit right before or after it; the longest
   // wins, then the one listed first. nullptr when none occurs. The narration must already be
-  // in the normal form of _norm.
+  // in the normal form of norm.
   const std::string* find_in(std::string_view normalized_narration) const;
 
  private:

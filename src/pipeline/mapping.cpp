@@ -53,8 +53,8 @@ std::string chosen_ledger(const RowEdit* edit, const Suggestion& suggestion, std
 }
 
 std::string chosen_voucher_type(const RowEdit* edit, const Suggestion& suggestion) {
-  std::string_view type = util::trim((edit && !edit->voucher_type.empty()) ? edit->voucher_type : suggestion.voucherType);
-  return type.empty() ? suggestion.voucherType : std::string(type);
+  std::string_view type = util::trim((edit && !edit->voucher_type.empty()) ? edit->voucher_type : suggestion.voucher_type);
+  return type.empty() ? suggestion.voucher_type : std::string(type);
 }
 
 std::string_view base_type(const std::string& voucher_type, const VoucherTypeParents& parents) {
@@ -65,10 +65,10 @@ std::string_view base_type(const std::string& voucher_type, const VoucherTypePar
 }  // namespace
 
 void to_json(Json& j, const Suggestion& suggestion) {
-  j = Json{{"ledger", suggestion.ledger}, {"voucherType", suggestion.voucherType}, {"category", suggestion.category}};
+  j = Json{{"ledger", suggestion.ledger}, {"voucherType", suggestion.voucher_type}, {"category", suggestion.category}};
 }
 
-std::string _norm(std::string_view narration) {
+std::string norm(std::string_view narration) {
   std::string lower = fold_lower(narration);
   std::string out;
   out.reserve(lower.size());
@@ -88,7 +88,7 @@ std::string _norm(std::string_view narration) {
   return out;
 }
 
-std::optional<std::string> _best_ledger_match(std::string_view proposed, std::string_view normalized_narration,
+std::optional<std::string> best_ledger_match(std::string_view proposed, std::string_view normalized_narration,
                                               const KnownLedgers& known_ledgers) {
   if (const std::string* same = known_ledgers.find_by_name(proposed)) return *same;
   if (const std::string* found = known_ledgers.find_in(normalized_narration)) return *found;
@@ -96,20 +96,20 @@ std::optional<std::string> _best_ledger_match(std::string_view proposed, std::st
 }
 
 Suggestion suggest(std::string_view narration, bool is_debit, const KnownLedgers& known_ledgers) {
-  const std::string normalized = _norm(narration);
+  const std::string normalized = norm(narration);
   Suggestion suggestion;
   int rule = first_matching_rule(normalized);
   if (rule >= 0) {
     const MappingRule& r = RULES[static_cast<size_t>(rule)];
     suggestion.category = is_debit ? r.money_out : r.money_in;
-    suggestion.voucherType = r.voucher_type.empty() ? by_direction(is_debit) : r.voucher_type;
+    suggestion.voucher_type = r.voucher_type.empty() ? by_direction(is_debit) : r.voucher_type;
     suggestion.ledger = suggestion.category;
   } else {
-    suggestion.voucherType = by_direction(is_debit);
+    suggestion.voucher_type = by_direction(is_debit);
     suggestion.ledger = DEFAULT_LEDGER;
   }
   if (!known_ledgers.empty())
-    if (std::optional<std::string> known = _best_ledger_match(suggestion.ledger, normalized, known_ledgers))
+    if (std::optional<std::string> known = best_ledger_match(suggestion.ledger, normalized, known_ledgers))
       suggestion.ledger = std::move(*known);
   return suggestion;
 }

@@ -17,7 +17,7 @@ namespace ov::pipeline {
 // The proposal for one row of the review grid.
 struct Suggestion {
   std::string ledger;
-  std::string voucherType;
+  std::string voucher_type;
   std::string category;  // the rule's category, "" when no rule matched
 };
 
@@ -30,12 +30,12 @@ using VoucherTypeParents = std::unordered_map<std::string, std::string>;
 
 // The narration's normal form: lower case, each run of white space replaced by one space, not
 // trimmed.
-std::string _norm(std::string_view narration);
+std::string norm(std::string_view narration);
 
 // The known ledger to use instead of `proposed`: the one named `proposed` regardless of case
 // when there is one, else the best distinctive name found in `normalized_narration` (see
 // KnownLedgers::find_in), else none. Always in the company's own spelling.
-std::optional<std::string> _best_ledger_match(std::string_view proposed, std::string_view normalized_narration,
+std::optional<std::string> best_ledger_match(std::string_view proposed, std::string_view normalized_narration,
                                               const KnownLedgers& known_ledgers);
 
 // Proposes a voucher type and a ledger for a narration: the first rule of RULES with a

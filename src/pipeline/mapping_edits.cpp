@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "tally/xml_escape.h"
 #include "voucher/field_parsing.h"
 
 namespace ov::pipeline {
@@ -36,11 +37,14 @@ RowEdit row_edit_of(const Json& edit) {
   RowEdit row;
   auto include = edit.find("include");
   if (include != edit.end() && include->is_boolean() && !include->get<bool>()) row.include = false;
+  // Texts that go to TallyPrime are kept as it will hold them, so lookups, creation and the
+  // records all see the same name.
   row.narration = text_of(edit, "narration");
+  if (row.narration) row.narration = tally::clean_text(*row.narration);
   row.date = text_of(edit, "date").value_or("");
   row.amount = amount_of(edit);
-  row.ledger = text_of(edit, "ledger").value_or("");
-  row.voucher_type = text_of(edit, "voucherType").value_or("");
+  row.ledger = tally::clean_text(text_of(edit, "ledger").value_or(""));
+  row.voucher_type = tally::clean_text(text_of(edit, "voucherType").value_or(""));
   return row;
 }
 

@@ -23,7 +23,7 @@ using MappingEdits = std::unordered_map<int, RowEdit>;
 
 // Reads the grid's `mapping` object: members keyed by a row's index in decimal ("0", "1", ...),
 // each an object with the optional keys `include`, `narration`, `date`, `amount`, `ledger` and
-// `voucherType`. Whatever does not fit is ignored rather than refused: a key that is not an
+// `voucher_type`. Whatever does not fit is ignored rather than refused: a key that is not an
 // index, a member that is not an object, a key of the wrong type (`include` counts only as
 // the value false; texts may also be numbers, taken as their decimal text). `amount` is read
 // with parse_amount; an empty text is no edit. Anything other than an object gives no edits.

@@ -23,18 +23,18 @@ Json Progress::to_json() const {
   return j;
 }
 
-Progress PROGRESS() {
+Progress progress_snapshot() {
   std::lock_guard lock(progress_mutex);
   return progress_record;
 }
 
-void _progress(std::string_view stage, int done, int total, bool active) {
+void set_progress(std::string_view stage, int done, int total, bool active) {
   Progress next{active, std::string(stage), done, total, unix_seconds_now()};
   std::lock_guard lock(progress_mutex);
   progress_record = std::move(next);
 }
 
-void end_progress() { _progress("", 0, 0, false); }
+void end_progress() { set_progress("", 0, 0, false); }
 
 void reset_progress() {
   std::lock_guard lock(progress_mutex);

@@ -30,11 +30,11 @@ struct Progress {
 
 // A copy of the process's one progress record. Never waits for a send: the record is copied
 // under a short lock of its own, so a reader never sees a half-written update. Any thread.
-Progress PROGRESS();
+Progress progress_snapshot();
 
 // Replaces the whole progress record at once, stamping `at` with the current time. Called by
 // the thread that runs the send (one writer at a time).
-void _progress(std::string_view stage, int done = 0, int total = 0, bool active = true);
+void set_progress(std::string_view stage, int done = 0, int total = 0, bool active = true);
 
 // The end of a send: inactive with stage "".
 void end_progress();

@@ -5,8 +5,10 @@
 
 #include "diagnosis/classify.h"
 #include "diagnosis/tally_health.h"
+#include "pipeline/dedupe_context.h"
 #include "pipeline/diagnostics_files.h"
 #include "pipeline/progress.h"
+#include "pipeline/send_records.h"
 #include "pipeline/text_fold.h"
 
 namespace ov::pipeline {
@@ -21,28 +23,29 @@ void append(std::vector<Issue>& to, std::vector<Issue> more) {
 
 Issue unverified(size_t sent) { return issue("IMPORT_UNVERIFIED", {.params = {{"sent", sent}}}); }
 
-std::vector<std::string> remote_ids_of(const std::vector<Json>& records) {
+std::vector<std::string> remote_ids_of(const std::vector<app::ParkedRecord>& records) {
   std::vector<std::string> ids;
   ids.reserve(records.size());
-  for (const auto& record : records) ids.push_back(app::record_text(record, "remoteId"));
+  for (const auto& record : records) ids.push_back(record.remote_id);
   return ids;
 }
 
 // The records among `records` whose remote id TallyPrime holds, asked for the range of their
 // dates. Throws TallyError when TallyPrime cannot be asked.
-std::vector<Json> landed_records(tally::TallyClient& client, const std::vector<Json>& records) {
+std::vector<app::ParkedRecord> landed_records(tally::TallyClient& client,
+                                              const std::vector<app::ParkedRecord>& records) {
   std::string first, last;
   for (const auto& record : records) {
-    const std::string date = app::record_text(record, "date");
+    const std::string& date = record.date;
     if (date.empty()) continue;
     if (first.empty() || date < first) first = date;
     if (last.empty() || date > last) last = date;
   }
   if (first.empty()) return {};
   const tally::RemoteIdCounts held = client.remote_ids_between(first, last);
-  std::vector<Json> landed;
+  std::vector<app::ParkedRecord> landed;
   for (const auto& record : records) {
-    const std::string id = app::record_text(record, "remoteId");
+    const std::string& id = record.remote_id;
     auto it = held.find(id);
     if (!id.empty() && it != held.end() && it->second > 0) landed.push_back(record);
   }
@@ -53,17 +56,17 @@ std::vector<Json> landed_records(tally::TallyClient& client, const std::vector<J
 tally::ImportResult post_and_keep(tally::TallyClient& client, const std::string& label, const std::string& xml) {
   try {
     tally::ImportResult reply = client.import_data(xml);
-    _keep(label, xml, reply.raw);
+    keep(label, xml, reply.raw);
     return reply;
   } catch (const tally::TallyError& error) {
-    _keep(label, xml, failed_reply(error));
+    keep(label, xml, failed_reply(error));
     throw;
   }
 }
 
 bool is_clean(const tally::ImportResult& reply, size_t batch_size) {
   return reply.created == static_cast<int>(batch_size) && reply.errors == 0 && reply.exceptions == 0 &&
-         reply.lineErrors.empty();
+         reply.line_errors.empty();
 }
 
 std::string rejected_detail(const tally::ImportResult& reply, size_t batch_size) {
@@ -76,7 +79,7 @@ std::string rejected_detail(const tally::ImportResult& reply, size_t batch_size)
 // Posts the ledger masters; false (with the issues in `result`) when the send must stop.
 bool create_ledgers(tally::TallyClient& client, const std::string& masters_xml,
                     const std::optional<std::vector<std::uint32_t>>& pids_before, SendResult& result) {
-  _progress(STAGE_CREATING_LEDGERS);
+  set_progress(STAGE_CREATING_LEDGERS);
   tally::ImportResult reply;
   try {
     reply = post_and_keep(client, "masters", masters_xml);
@@ -84,13 +87,13 @@ bool create_ledgers(tally::TallyClient& client, const std::string& masters_xml,
     result.issues.push_back(explain_failure(error, true, pids_before, client.port()));
     return false;
   }
-  if (reply.errors != 0 || !reply.lineErrors.empty()) {
+  if (reply.errors != 0 || !reply.line_errors.empty()) {
     const std::vector<std::string> reasons =
-        reply.lineErrors.empty() ? std::vector<std::string>{"Ledger creation failed."} : reply.lineErrors;
+        reply.line_errors.empty() ? std::vector<std::string>{"Ledger creation failed."} : reply.line_errors;
     append(result.issues, diagnosis::classify_line_errors(reasons));
     return false;
   }
-  result.ledgersCreated = reply.created;
+  result.ledgers_created = reply.created;
   return true;
 }
 
@@ -99,8 +102,8 @@ bool create_ledgers(tally::TallyClient& client, const std::string& masters_xml,
 Json SendResult::to_json() const {
   Json list = Json::array();
   for (const auto& i : issues) list.push_back(i.to_json());
-  return Json{{"created", created}, {"sent", sent},       {"ledgersCreated", ledgersCreated}, {"issues", list},
-              {"stopped", stopped}, {"batches", batches}, {"batchesTotal", batchesTotal}};
+  return Json{{"created", created}, {"sent", sent},       {"ledgersCreated", ledgers_created}, {"issues", list},
+              {"stopped", stopped}, {"batches", batches}, {"batchesTotal", batches_total}};
 }
 
 Issue explain_failure(const tally::TallyError& error, bool during_import,
@@ -119,40 +122,78 @@ ConnectionCheck connection_check(tally::TallyClient& client) {
   }
 }
 
-std::vector<Issue> company_checks(tally::TallyClient& client, const std::string& selected,
-                                  const std::optional<std::string>& current) {
+CompanyCheck company_checks(tally::TallyClient& client, const std::string& selected,
+                            const std::optional<std::string>& current) {
   std::vector<tally::CompanyEntry> loaded;
   try {
     loaded = client.list_companies();
   } catch (const tally::TallyError&) {
   }
-  if (loaded.empty() && !current) return {issue("NO_COMPANY")};
-  if (!selected.empty() && !loaded.empty()) {
+  CompanyCheck check{{}, selected.empty() ? current.value_or("") : selected};
+  if (loaded.empty() && !current) {
+    check.issues.push_back(issue("NO_COMPANY"));
+  } else if (!selected.empty() && !loaded.empty()) {
     const std::string wanted = fold_lower(trim_spaces(selected));
-    const bool open = std::any_of(loaded.begin(), loaded.end(),
-                                  [&](const auto& c) { return fold_lower(trim_spaces(c.name)) == wanted; });
-    if (!open) return {issue("COMPANY_NOT_OPEN", {.params = {{"company", selected}}})};
+    auto open = std::find_if(loaded.begin(), loaded.end(),
+                             [&](const auto& c) { return fold_lower(trim_spaces(c.name)) == wanted; });
+    if (open == loaded.end())
+      check.issues.push_back(issue("COMPANY_NOT_OPEN", {.params = {{"company", selected}}}));
+    else
+      check.company = open->name;
   }
-  return {};
+  return check;
 }
 
-std::vector<Issue> settle_pending(tally::TallyClient& client, app::Store& store, const std::string& company,
-                                  const RecordSent& record) {
-  const std::vector<Json> parked = store.pending_imports(company);
+Issue store_not_saving(const app::Store& store) {
+  return issue("STORE_NOT_SAVING", {.detail = store.save_error()});
+}
+
+namespace {
+
+// What settling the parked records found: the issues, and how many of them are in the books.
+struct Settled {
+  std::vector<Issue> issues;
+  size_t landed = 0;
+};
+
+// Settles what is parked under the one store key `company`.
+Settled settle_key(tally::TallyClient& client, app::Store& store, const std::string& company) {
+  const std::vector<app::ParkedRecord> parked = store.pending_imports(company);
   if (parked.empty()) return {};
-  _progress(STAGE_SETTLING);
-  std::vector<Json> landed;
+  set_progress(STAGE_SETTLING);
+  std::vector<app::ParkedRecord> landed;
   try {
     landed = landed_records(client, parked);
   } catch (const tally::TallyError&) {
-    return {unverified(parked.size())};
+    return {{unverified(parked.size())}, 0};
   }
-  if (!landed.empty()) record(landed);
-  store.clear_pending(company, remote_ids_of(parked));
-  if (landed.empty()) return {issue("NOTHING_LANDED")};
-  return {issue("PARTIAL_IMPORT", {.params = {{"landed", landed.size()},
-                                              {"sent", parked.size()},
-                                              {"rest", parked.size() - landed.size()}}})};
+  Settled settled{{}, landed.size()};
+  if (!store.record_sent(company, landed, recorded_time_text(), remote_ids_of(parked)))
+    settled.issues.push_back(store_not_saving(store));
+  if (landed.empty()) {
+    settled.issues.push_back(issue("NOTHING_LANDED"));
+  } else {
+    settled.issues.push_back(issue("PARTIAL_IMPORT", {.params = {{"landed", landed.size()},
+                                                                 {"sent", parked.size()},
+                                                                 {"rest", parked.size() - landed.size()}}}));
+  }
+  return settled;
+}
+
+Settled settle(tally::TallyClient& client, app::Store& store, const std::string& company) {
+  Settled all;
+  for (const std::string& name : spellings_in_store(store, company)) {
+    Settled one = settle_key(client, store, name);
+    all.landed += one.landed;
+    append(all.issues, std::move(one.issues));
+  }
+  return all;
+}
+
+}  // namespace
+
+std::vector<Issue> settle_pending(tally::TallyClient& client, app::Store& store, const std::string& company) {
+  return settle(client, store, company).issues;
 }
 
 namespace {
@@ -162,7 +203,6 @@ struct Sender {
   tally::TallyClient& client;
   app::Store& store;
   const std::string& company;
-  const RecordSent& record;
   const std::optional<std::vector<std::uint32_t>>& pids_before;
   const SendHooks* hooks;
   SendResult result;
@@ -171,11 +211,16 @@ struct Sender {
     if (hooks && hooks->*point) (hooks->*point)(batch);
   }
 
-  void record_and_clear(const std::vector<Json>& batch_records, const std::vector<Json>& landed, int batch) {
-    if (!landed.empty()) record(landed);
+  // Records what landed of a batch and clears the batch, in one save; false (with the issue)
+  // when that did not reach the disk, which keeps the batch parked there.
+  bool record_and_clear(const std::vector<app::ParkedRecord>& batch_records,
+                        const std::vector<app::ParkedRecord>& landed, int batch) {
+    if (!store.record_sent(company, landed, recorded_time_text(), remote_ids_of(batch_records))) {
+      result.issues.push_back(store_not_saving(store));
+      return false;
+    }
     at(&SendHooks::after_record, batch);
-    store.clear_pending(company, remote_ids_of(batch_records));
-    at(&SendHooks::after_clear, batch);
+    return true;
   }
 
   // The post of a batch failed: settle it now if TallyPrime answers again, else leave it parked.
@@ -188,25 +233,23 @@ struct Sender {
       return;
     }
     // What the settling finds in the books is confirmed, so it counts as created.
-    const RecordSent counting = [&](const std::vector<Json>& landed) {
-      record(landed);
-      result.created += static_cast<int>(landed.size());
-    };
-    append(result.issues, settle_pending(client, store, company, counting));
+    Settled settled = settle(client, store, company);
+    result.created += static_cast<int>(settled.landed);
+    append(result.issues, std::move(settled.issues));
   }
 
   // TallyPrime did not confirm the whole batch: record what the register holds, then explain.
-  void read_back(const std::vector<Json>& records, const tally::ImportResult& reply, int batch) {
+  void read_back(const std::vector<app::ParkedRecord>& records, const tally::ImportResult& reply, int batch) {
     size_t landed_count = 0;
     try {
-      const std::vector<Json> landed = landed_records(client, records);
+      const std::vector<app::ParkedRecord> landed = landed_records(client, records);
       record_and_clear(records, landed, batch);
       landed_count = landed.size();
     } catch (const tally::TallyError&) {
       result.issues.push_back(unverified(records.size()));
     }
     result.created += static_cast<int>(landed_count);
-    std::vector<Issue> reasons = diagnosis::classify_line_errors(reply.lineErrors);
+    std::vector<Issue> reasons = diagnosis::classify_line_errors(reply.line_errors);
     if (reasons.empty())
       reasons.push_back(issue("TALLY_REJECTED", {.params = {{"count", records.size() - landed_count}},
                                                  .detail = rejected_detail(reply, records.size())}));
@@ -216,12 +259,16 @@ struct Sender {
   // Parks, posts, records and clears one batch; false when the send stops here.
   bool send_batch(const std::vector<voucher::Transaction>& rows, int batch, const BuildBatch& build_batch,
                   const BookRow& book_row) {
-    std::vector<Json> records;
+    std::vector<app::ParkedRecord> records;
     records.reserve(rows.size());
     for (const auto& row : rows) records.push_back(book_row(row));
     // Built before parking, so that a batch that cannot be built leaves nothing parked.
     const std::string xml = build_batch(rows);
-    store.park_pending(company, records);
+    // A batch posted without its park on disk could be posted again after a crash.
+    if (!store.park_pending(company, records)) {
+      result.issues.push_back(store_not_saving(store));
+      return false;
+    }
     at(&SendHooks::after_park, batch);
 
     tally::ImportResult reply;
@@ -240,9 +287,8 @@ struct Sender {
       read_back(records, reply, batch);
       return false;
     }
-    record_and_clear(records, records, batch);
     result.created += static_cast<int>(rows.size());
-    return true;
+    return record_and_clear(records, records, batch);
   }
 };
 
@@ -251,14 +297,14 @@ struct Sender {
 SendResult send_in_batches(tally::TallyClient& client, app::Store& store, const std::string& company,
                            const std::vector<voucher::Transaction>& to_import,
                            const std::optional<std::string>& masters_xml, const BuildBatch& build_batch,
-                           const BookRow& book_row, const RecordSent& record,
-                           const std::optional<std::vector<std::uint32_t>>& pids_before, int batch_size,
+                           const BookRow& book_row, const std::optional<std::vector<std::uint32_t>>& pids_before,
+                           int batch_size,
                            const SendHooks* hooks) {
   const size_t size = static_cast<size_t>(batch_size > 0 ? batch_size : BATCH_SIZE);
   const size_t total = to_import.size();
-  Sender sender{client, store, company, record, pids_before, hooks, {}};
+  Sender sender{client, store, company, pids_before, hooks, {}};
   SendResult& result = sender.result;
-  result.batchesTotal = static_cast<int>((total + size - 1) / size);
+  result.batches_total = static_cast<int>((total + size - 1) / size);
 
   if (masters_xml && !create_ledgers(client, *masters_xml, pids_before, result)) {
     result.stopped = true;
@@ -268,7 +314,7 @@ SendResult send_in_batches(tally::TallyClient& client, app::Store& store, const 
   for (size_t start = 0; start < total; start += size) {
     const auto first = to_import.begin() + static_cast<std::ptrdiff_t>(start);
     const std::vector<voucher::Transaction> rows(first, first + static_cast<std::ptrdiff_t>(std::min(size, total - start)));
-    _progress(STAGE_SENDING, result.created, static_cast<int>(total));
+    set_progress(STAGE_SENDING, result.created, static_cast<int>(total));
     if (!sender.send_batch(rows, ++batch, build_batch, book_row)) {
       result.stopped = true;
       break;

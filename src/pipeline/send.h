@@ -22,11 +22,11 @@ inline constexpr int BATCH_SIZE = 25;
 struct SendResult {
   int created = 0;         // vouchers confirmed to be in TallyPrime
   int sent = 0;            // vouchers in batches that TallyPrime answered
-  int ledgersCreated = 0;  // created count of the masters request (0 when there was none)
+  int ledgers_created = 0;  // created count of the masters request (0 when there was none)
   std::vector<diagnosis::Issue> issues;
   bool stopped = false;    // the send stopped at a failure
   int batches = 0;         // number of the last batch TallyPrime answered
-  int batchesTotal = 0;    // rows / batch size, rounded up
+  int batches_total = 0;    // rows / batch size, rounded up
 
   // The members above, in order; issues in the window's form.
   Json to_json() const;
@@ -34,16 +34,14 @@ struct SendResult {
 
 // The caller's parts of a send.
 using BuildBatch = std::function<std::string(const std::vector<voucher::Transaction>& rows)>;  // import envelope
-using BookRow = std::function<Json(const voucher::Transaction& row)>;                         // parked record
-using RecordSent = std::function<void(const std::vector<Json>& records)>;  // books confirmed vouchers
+using BookRow = std::function<app::ParkedRecord(const voucher::Transaction& row)>;            // parked record
 
 // Points inside the sending of one batch where a test can step in (e.g. to end the process);
 // each gets the batch's number. Unset hooks cost nothing.
 struct SendHooks {
   std::function<void(int batch)> after_park;    // parked and saved, not yet posted
   std::function<void(int batch)> after_post;    // TallyPrime answered, nothing recorded yet
-  std::function<void(int batch)> after_record;  // recorded, still parked
-  std::function<void(int batch)> after_clear;   // cleared from the parked list
+  std::function<void(int batch)> after_record;  // recorded and cleared from the parked list, in one save
   std::function<void(int batch)> after_failed_post;  // the post failed; nothing explained or settled yet
 };
 
@@ -62,30 +60,45 @@ struct ConnectionCheck {
 };
 ConnectionCheck connection_check(tally::TallyClient& client);
 
+// The company an import goes to, and what stands in its way.
+struct CompanyCheck {
+  std::vector<diagnosis::Issue> issues;
+  // The name as TallyPrime's list spells it when `selected` is among the loaded companies, else
+  // `selected`; `current` (or "") when nothing is selected. The store keys records by it.
+  std::string company;
+};
+
 // "NO_COMPANY" when TallyPrime lists no company and none is current; "COMPANY_NOT_OPEN" when
 // `selected` (non-empty) is not among the loaded companies (trimmed, any letter case); else
-// nothing. A failure to list counts as an empty list.
-std::vector<diagnosis::Issue> company_checks(tally::TallyClient& client, const std::string& selected,
-                                             const std::optional<std::string>& current);
+// no issue. A failure to list counts as an empty list.
+CompanyCheck company_checks(tally::TallyClient& client, const std::string& selected,
+                            const std::optional<std::string>& current);
 
-// Settles the company's parked records from an interrupted send: asks TallyPrime which of their
-// remote ids it holds, hands those records to `record`, then clears every parked record.
+// "STORE_NOT_SAVING" with the store's save error as its detail.
+diagnosis::Issue store_not_saving(const app::Store& store);
+
+// Settles the company's parked records from an interrupted send, under every spelling of its
+// name the store holds: asks TallyPrime which of their remote ids it holds, and records those
+// and clears every parked record in one save.
 // Returns no issue when nothing was parked, else "PARTIAL_IMPORT" or "NOTHING_LANDED"; when
-// TallyPrime cannot be asked, "IMPORT_UNVERIFIED" and the records stay parked. Must run before
-// anything new is sent to the company.
+// TallyPrime cannot be asked, "IMPORT_UNVERIFIED" and the records stay parked; when the save
+// fails, "STORE_NOT_SAVING" as well, and the file keeps them parked. Must run before anything
+// new is sent to the company.
 std::vector<diagnosis::Issue> settle_pending(tally::TallyClient& client, app::Store& store,
-                                             const std::string& company, const RecordSent& record);
+                                             const std::string& company);
 
 // Posts `masters_xml` first when given (never parked), then `to_import` in order in batches of
-// `batch_size`: each batch is parked (saved), posted, recorded with `record` when confirmed, and
-// cleared; recording always comes before clearing. A batch TallyPrime does not confirm in full
-// is read back by remote id, its landed records recorded, and the send stops there; a batch
-// whose request fails is settled at once when TallyPrime answers again, else left parked.
-// Failures become issues in the result; it throws only what the callbacks throw.
+// `batch_size`: each batch is parked (saved), posted, and when confirmed recorded and cleared in
+// one save. A batch whose park does not reach the disk is not posted, and a confirmed batch
+// whose record does not reach it stops the send, the file keeping it parked (both with
+// "STORE_NOT_SAVING"). A batch TallyPrime does not confirm in full is read back by remote id,
+// its landed records recorded, and the send stops there; a batch whose request fails is settled
+// at once when TallyPrime answers again, else left parked. Failures become issues in the
+// result; it throws only what the callbacks throw.
 SendResult send_in_batches(tally::TallyClient& client, app::Store& store, const std::string& company,
                            const std::vector<voucher::Transaction>& to_import,
                            const std::optional<std::string>& masters_xml, const BuildBatch& build_batch,
-                           const BookRow& book_row, const RecordSent& record,
+                           const BookRow& book_row,
                            const std::optional<std::vector<std::uint32_t>>& pids_before = std::nullopt,
                            int batch_size = BATCH_SIZE, const SendHooks* hooks = nullptr);
 

@@ -8,6 +8,7 @@
 #include "pipeline/local_time.h"
 #include "pipeline/text_fold.h"
 #include "platform/random.h"
+#include "tally/xml_escape.h"
 
 namespace ov::pipeline {
 namespace {
@@ -23,15 +24,6 @@ std::string hex_of(const std::string& bytes) {
     out += digits[b & 0x0f];
   }
   return out;
-}
-
-// The voucher record of a parked record: every field but the fingerprint, then importedAt.
-Json voucher_record_of(const Json& parked, const std::string& when) {
-  Json record = Json::object();
-  for (const auto& [key, value] : parked.items())
-    if (key != "fingerprint" && key != "importedAt") record[key] = value;
-  record["importedAt"] = when;
-  return record;
 }
 
 }  // namespace
@@ -53,21 +45,20 @@ void stamp_remote_ids(std::vector<voucher::Transaction>& rows) {
   for (auto& row : rows) row.remote_id = make_remote_id(stamp, ++position);
 }
 
-Json book_row(const voucher::Transaction& row, std::string_view bank_ledger, std::string_view account_holder) {
-  const bool is_debit = row.is_debit.value_or(false);
-  std::string voucher_type = row.voucher_type;
-  if (trim_spaces(voucher_type).empty()) voucher_type = is_debit ? "Payment" : "Receipt";
-  Json record = Json::object();
-  record["remoteId"] = row.remote_id;
-  record["date"] = row.date.value_or("");
-  record["narration"] = row.narration;
-  record["amount"] = round2(row.amount);
-  record["isDebit"] = is_debit;
-  record["ledger"] = row.ledger;
-  record["voucherType"] = voucher_type;
-  record["bankLedger"] = std::string(bank_ledger);
-  record["accountHolder"] = std::string(account_holder);
-  record["fingerprint"] = _fingerprint(row_key(row));
+app::ParkedRecord book_row(const voucher::Transaction& row, std::string_view bank_ledger,
+                           std::string_view account_holder) {
+  app::ParkedRecord record;
+  record.remote_id = row.remote_id;
+  record.date = row.date.value_or("");
+  record.narration = tally::clean_text(row.narration);  // as the voucher carries it
+  record.amount = round2(row.amount);
+  record.is_debit = row.is_debit.value_or(false);
+  record.ledger = row.ledger;
+  record.voucher_type = row.voucher_type;
+  if (trim_spaces(record.voucher_type).empty()) record.voucher_type = record.is_debit ? "Payment" : "Receipt";
+  record.bank_ledger = bank_ledger;
+  record.account_holder = account_holder;
+  record.fingerprint = fingerprint(row_key(row));
   return record;
 }
 
@@ -76,25 +67,6 @@ std::string recorded_time_text() {
   char text[32];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d %02d:%02d", t.day, t.month, t.year, t.hour, t.minute);
   return text;
-}
-
-void _book_record(app::Store& store, const std::string& company, const std::vector<Json>& records) {
-  if (records.empty()) return;
-  const std::string when = recorded_time_text();
-
-  std::vector<std::string> fingerprints;
-  fingerprints.reserve(records.size());
-  for (const auto& record : records)
-    if (auto fingerprint = app::record_text(record, "fingerprint"); !fingerprint.empty())
-      fingerprints.push_back(std::move(fingerprint));
-
-  std::vector<Json> voucher_records;
-  voucher_records.reserve(records.size());
-  for (const auto& record : records)
-    if (record.is_object()) voucher_records.push_back(voucher_record_of(record, when));
-  // One save for both, and a voucher already recorded under its remote id is one voucher in
-  // TallyPrime, not two.
-  store.record_sent(company, fingerprints, when, voucher_records);
 }
 
 }  // namespace ov::pipeline

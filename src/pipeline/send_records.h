@@ -20,20 +20,13 @@ std::string make_remote_id(std::string_view stamp, int position);
 // Gives every row a new remote id: one stamp for all, positions 1, 2, ... in order.
 void stamp_remote_ids(std::vector<voucher::Transaction>& rows);
 
-// The parked record of a row about to be sent: remoteId, date, narration, amount (2 decimals),
-// isDebit, ledger, voucherType ("Payment"/"Receipt" by direction when the row has none),
-// bankLedger, accountHolder and fingerprint (of the row's duplicate key).
-Json book_row(const voucher::Transaction& row, std::string_view bank_ledger, std::string_view account_holder);
+// The parked record of a row about to be sent: its remote id, date, narration, amount (2
+// decimals), direction, ledger, voucher type ("Payment"/"Receipt" by direction when the row has
+// none), `bank_ledger`, `account_holder` and the fingerprint of the row's duplicate key.
+app::ParkedRecord book_row(const voucher::Transaction& row, std::string_view bank_ledger,
+                           std::string_view account_holder);
 
 // The local time as DD-MM-YYYY HH:MM, as records of what was sent carry it.
 std::string recorded_time_text();
-
-// Records vouchers TallyPrime confirmed: their fingerprints into the company's local import
-// record and one voucher record each (the record without fingerprint, with importedAt) into
-// its voucher records, both with the same local time. A record whose remoteId is already among
-// the company's voucher records is not appended again, so recording the same landed vouchers a
-// second time (after a crash between recording and clearing) changes nothing but the time of
-// their fingerprints. One save of the state file. Does nothing for no records.
-void _book_record(app::Store& store, const std::string& company, const std::vector<Json>& records);
 
 }  // namespace ov::pipeline

@@ -17,6 +17,12 @@ std::optional<std::string> replace_file_durably(const std::filesystem::path& tar
                                                 const std::filesystem::path& temp,
                                                 std::string_view bytes);
 
+// Renames `from` to `to` only when nothing exists at `to`, in one step (no other program can
+// slip a file in between). Returns false with `exists` set when `to` was taken, false with
+// `failure` set on any other failure, true once renamed.
+bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to, bool& exists,
+                              std::string& failure);
+
 }  // namespace ov::platform
 
 namespace ov::platform {

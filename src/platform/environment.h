@@ -17,4 +17,8 @@ std::optional<std::filesystem::path> environment_path(const std::string& name);
 // starts. Returns false when the system refuses (an invalid name, no memory).
 bool set_environment_variable(const std::string& name, const std::string& value);
 
+// The user's home folder (HOME, else the account's entry; USERPROFILE on Windows); empty when
+// the system cannot tell.
+std::filesystem::path home_folder();
+
 }  // namespace ov::platform

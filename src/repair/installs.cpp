@@ -60,7 +60,7 @@ std::vector<RegistryInstall> registry_installs() { return registry_installs_from
 
 InstallReadings system_install_readings() {
   InstallReadings r;
-  for (auto pid : diagnosis::_tally_pids())
+  for (auto pid : diagnosis::tally_pids())
     if (auto path = platform::process_path(pid); !path.empty()) r.running_exes.push_back(std::move(path));
   r.registry = registry_installs();
   r.file_exists = [](const std::string& path) {

@@ -18,7 +18,7 @@ LocalSystem::LocalSystem(IniFiles files) : files_(std::move(files)) {}
 diagnosis::ProbeSnapshot LocalSystem::probe(int port, bool read_dialogs) {
   return diagnosis::probe(diagnosis::PROBE_HOST, port, read_dialogs);
 }
-std::vector<std::uint32_t> LocalSystem::tally_pids() { return diagnosis::_tally_pids(); }
+std::vector<std::uint32_t> LocalSystem::tally_pids() { return diagnosis::tally_pids(); }
 std::vector<InstallRecord> LocalSystem::installs(std::string_view remembered) { return find_installs(remembered); }
 TallyIni LocalSystem::read_ini(const std::string& path) { return TallyIni::load(util::path_from_utf8(path)); }
 IniWriteResult LocalSystem::write_ini(const TallyIni& ini, std::string_view reason) {

@@ -19,7 +19,7 @@ std::optional<size_t> main_window_among(const std::vector<diagnosis::WindowRecor
 }
 
 std::optional<std::uintptr_t> main_window(std::uint32_t pid) {
-  auto windows = diagnosis::_windows_of({pid});
+  auto windows = diagnosis::windows_of({pid});
   auto at = main_window_among(windows);
   if (!at) return std::nullopt;
   return windows[*at].hwnd;

@@ -44,7 +44,7 @@ WaitClock system_clock();
 // True as soon as none of `pids` is among `running()` (checked at once, then every 0.5 s);
 // false when `timeout` seconds passed first.
 bool wait_exit(const std::vector<std::uint32_t>& pids, double timeout,
-               const std::function<std::vector<std::uint32_t>()>& running = diagnosis::_tally_pids,
+               const std::function<std::vector<std::uint32_t>()>& running = diagnosis::tally_pids,
                const WaitClock& clock = system_clock());
 
 // Ends each process outright; returns how many were ended. A process is ended only when, read

@@ -54,7 +54,7 @@ std::optional<double> parse_decimal(std::string_view text) {
   return negative ? -value : value;
 }
 
-double _amount(std::string_view text) {
+double amount(std::string_view text) {
   const auto value = parse_decimal(text);
   if (!value) return 0.0;
   char buf[400];

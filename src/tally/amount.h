@@ -12,6 +12,6 @@ std::optional<double> parse_decimal(std::string_view text);
 
 // An amount to the nearest hundredth, sign kept: empty text is 0.0, and so is text that is
 // not a number. Rounds the binary value exactly (half to even), as decimal formatting does.
-double _amount(std::string_view text);
+double amount(std::string_view text);
 
 }  // namespace ov::tally

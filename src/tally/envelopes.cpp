@@ -10,7 +10,7 @@ std::string element(const std::string& tag, const std::string& text) {
   return "<" + tag + ">" + escape_xml(text) + "</" + tag + ">";
 }
 
-std::string import_envelope(const std::string& request_desc, const std::string& data) {
+std::string import_request(const std::string& request_desc, const std::string& data) {
   return "<ENVELOPE>\n"
          "  <HEADER>\n"
          "    <TALLYREQUEST>Import Data</TALLYREQUEST>\n"
@@ -32,16 +32,16 @@ std::string import_envelope(const std::string& request_desc, const std::string& 
 
 }  // namespace
 
-std::string _import_envelope(const std::string& body, const std::string& company) {
-  return import_envelope("        <REPORTNAME>Vouchers</REPORTNAME>\n"
-                         "        <STATICVARIABLES>\n"
-                         "          " + element("SVCURRENTCOMPANY", company) + "\n"
-                         "        </STATICVARIABLES>\n",
-                         body);
+std::string import_envelope(const std::string& body, const std::string& company) {
+  return import_request("        <REPORTNAME>Vouchers</REPORTNAME>\n"
+                        "        <STATICVARIABLES>\n"
+                        "          " + element("SVCURRENTCOMPANY", company) + "\n"
+                        "        </STATICVARIABLES>\n",
+                        body);
 }
 
 std::string master_envelope(const std::string& master) {
-  return import_envelope("        <REPORTNAME>All Masters</REPORTNAME>\n", master);
+  return import_request("        <REPORTNAME>All Masters</REPORTNAME>\n", master);
 }
 
 std::string ledger_creation(const std::string& name, const std::string& parent) {

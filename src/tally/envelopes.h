@@ -7,7 +7,7 @@ namespace ov::tally {
 // The voucher import envelope (REPORTNAME "Vouchers") around `body`, one or more VOUCHER
 // elements placed unchanged, naming `company` (escaped; empty when none) in its
 // STATICVARIABLES.
-std::string _import_envelope(const std::string& body, const std::string& company = "");
+std::string import_envelope(const std::string& body, const std::string& company = "");
 
 // The master import envelope (REPORTNAME "All Masters", no STATICVARIABLES) around one master
 // element.

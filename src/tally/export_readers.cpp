@@ -13,7 +13,7 @@ namespace ov::tally {
 
 std::vector<CompanyEntry> read_companies(std::string_view reply) {
   std::vector<CompanyEntry> companies;
-  const auto parsed = _parse(reply);
+  const auto parsed = parse(reply);
   if (!parsed) return companies;
   std::unordered_set<std::string> taken;
   for_each_element(parsed->root(), "COMPANY", [&](pugi::xml_node company) {
@@ -26,7 +26,7 @@ std::vector<CompanyEntry> read_companies(std::string_view reply) {
 
 CompanyInfo read_company_info(std::string_view reply, std::string_view wanted) {
   CompanyInfo info;
-  const auto parsed = _parse(reply);
+  const auto parsed = parse(reply);
   if (!parsed) return info;
   const std::string wanted_lower = util::to_lower_ascii(util::trim(wanted));
   bool found = false;
@@ -44,7 +44,7 @@ CompanyInfo read_company_info(std::string_view reply, std::string_view wanted) {
 
 std::vector<LedgerEntry> read_ledgers(std::string_view reply) {
   std::vector<LedgerEntry> ledgers;
-  const auto parsed = _parse(reply);
+  const auto parsed = parse(reply);
   if (!parsed) return ledgers;
   std::unordered_set<std::string> taken;  // lower-cased names
   for_each_element(parsed->root(), "LEDGER", [&](pugi::xml_node ledger) {
@@ -57,7 +57,7 @@ std::vector<LedgerEntry> read_ledgers(std::string_view reply) {
 
 std::vector<std::string> read_groups(std::string_view reply) {
   std::vector<std::string> groups;
-  const auto parsed = _parse(reply);
+  const auto parsed = parse(reply);
   if (!parsed) return groups;
   std::unordered_set<std::string> taken;
   for_each_element(parsed->root(), "GROUP", [&](pugi::xml_node group) {
@@ -69,7 +69,7 @@ std::vector<std::string> read_groups(std::string_view reply) {
 
 GroupParents read_group_parents(std::string_view reply) {
   GroupParents parents;
-  const auto parsed = _parse(reply);
+  const auto parsed = parse(reply);
   if (!parsed) return parents;
   for_each_element(parsed->root(), "GROUP", [&](pugi::xml_node group) {
     std::string name = object_name(group);
@@ -80,7 +80,7 @@ GroupParents read_group_parents(std::string_view reply) {
 
 std::vector<VoucherTypeEntry> read_voucher_types(std::string_view reply) {
   std::vector<VoucherTypeEntry> types;
-  const auto parsed = _parse(reply);
+  const auto parsed = parse(reply);
   if (!parsed) return types;
   std::unordered_set<std::string> taken;
   for_each_element(parsed->root(), "VOUCHERTYPE", [&](pugi::xml_node type) {
@@ -93,7 +93,7 @@ std::vector<VoucherTypeEntry> read_voucher_types(std::string_view reply) {
 
 std::vector<DaybookEntry> read_daybook(std::string_view reply) {
   std::vector<DaybookEntry> entries;
-  const auto parsed = _parse(reply);
+  const auto parsed = parse(reply);
   if (!parsed) return entries;
   for_each_element(parsed->root(), "VOUCHER", [&](pugi::xml_node voucher) {
     DaybookEntry entry{child_text(voucher, "DATE"), child_text(voucher, "NARRATION"), 0.0};
@@ -111,7 +111,7 @@ std::vector<DaybookEntry> read_daybook(std::string_view reply) {
 
 RemoteIdCounts read_remote_id_counts(std::string_view reply) {
   RemoteIdCounts counts;
-  const auto parsed = _parse(reply);
+  const auto parsed = parse(reply);
   if (!parsed) return counts;
   for_each_element(parsed->root(), "VOUCHER", [&](pugi::xml_node voucher) {
     const std::string_view id = util::trim(voucher.attribute("REMOTEID").value());

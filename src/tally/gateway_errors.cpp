@@ -2,7 +2,7 @@
 
 namespace ov::tally {
 
-std::string _friendly_error(const std::string& base_url, const net::TransportError& failure) {
+std::string friendly_error(const std::string& base_url, const net::TransportError& failure) {
   switch (failure.kind()) {
     case net::TransportFailure::connect:
       return "Tally isn't accepting connections. Open TallyPrime, load your company, and turn the gateway on "
@@ -18,7 +18,7 @@ std::string _friendly_error(const std::string& base_url, const net::TransportErr
   return "Could not talk to Tally at " + base_url + ": " + failure.what();
 }
 
-std::string _kind_of(const net::TransportError& failure) {
+std::string kind_of(const net::TransportError& failure) {
   switch (failure.kind()) {
     case net::TransportFailure::connect:
       return "connect";

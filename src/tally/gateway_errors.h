@@ -7,10 +7,10 @@
 namespace ov::tally {
 
 // The message shown to the user for the last failed exchange with the gateway at `base_url`.
-std::string _friendly_error(const std::string& base_url, const net::TransportError& failure);
+std::string friendly_error(const std::string& base_url, const net::TransportError& failure);
 
 // "connect" (nothing accepted the connection in time), "timeout" (connected, then silence) or
 // "other".
-std::string _kind_of(const net::TransportError& failure);
+std::string kind_of(const net::TransportError& failure);
 
 }  // namespace ov::tally

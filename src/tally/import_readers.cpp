@@ -27,11 +27,11 @@ ImportResult read_import_reply(std::string_view reply) {
   result.ignored = count(reply, "IGNORED");
   result.errors = count(reply, "ERRORS");
   result.exceptions = count(reply, "EXCEPTIONS");
-  result.lastVoucherId = read_count(reply, "LASTVCHID");
+  result.last_voucher_id = read_count(reply, "LASTVCHID");
   // The failure classification looks for apostrophes and ampersands, which TallyPrime writes
   // as references.
   for (std::string_view line : line_error_stretches(reply))
-    result.lineErrors.push_back(resolve_html_references(util::trim(line)));
+    result.line_errors.push_back(resolve_html_references(util::trim(line)));
   result.raw = first_characters(reply, kRawCharacters);
   return result;
 }
@@ -41,7 +41,7 @@ MasterResult read_master_reply(std::string_view reply) {
   result.created = count(reply, "CREATED");
   result.altered = count(reply, "ALTERED");
   result.errors = count(reply, "ERRORS");
-  for (std::string_view line : line_error_stretches(reply)) result.lineErrors.emplace_back(util::trim(line));
+  for (std::string_view line : line_error_stretches(reply)) result.line_errors.emplace_back(util::trim(line));
   return result;
 }
 

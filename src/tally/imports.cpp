@@ -12,28 +12,28 @@ constexpr int kWritesAreNotRetried = 0;
 }  // namespace
 
 ImportResult TallyClient::import_data(const std::string& xml) {
-  return read_import_reply(_post(xml, kImportTimeout, kWritesAreNotRetried));
+  return read_import_reply(post(xml, kImportTimeout, kWritesAreNotRetried));
 }
 
-MasterResult TallyClient::_import_master(const std::string& master_body) {
-  return read_master_reply(_post(master_envelope(master_body), kMasterTimeout, kWritesAreNotRetried));
+MasterResult TallyClient::import_master(const std::string& master_body) {
+  return read_master_reply(post(master_envelope(master_body), kMasterTimeout, kWritesAreNotRetried));
 }
 
 MasterResult TallyClient::create_ledger(const std::string& name, const std::string& parent) {
-  return _import_master(ledger_creation(name, parent));
+  return import_master(ledger_creation(name, parent));
 }
 
 MasterResult TallyClient::save_ledger(const std::string& name, const std::string& parent, const std::string& new_name) {
-  return _import_master(ledger_alteration(name, parent, new_name));
+  return import_master(ledger_alteration(name, parent, new_name));
 }
 
 MasterResult TallyClient::create_voucher_type(const std::string& name, const std::string& parent) {
-  return _import_master(voucher_type_creation(name, parent));
+  return import_master(voucher_type_creation(name, parent));
 }
 
 ImportResult TallyClient::delete_by_remote_id(const std::string& remote_id, const std::string& day,
                                               const std::string& voucher_type, const std::string& company) {
-  return import_data(_import_envelope(voucher_deletion(remote_id, day, voucher_type), company));
+  return import_data(import_envelope(voucher_deletion(remote_id, day, voucher_type), company));
 }
 
 }  // namespace ov::tally

@@ -18,8 +18,8 @@ struct CompanyEntry {
 
 struct CompanyInfo {
   std::string name;
-  std::string booksFrom;
-  std::string startingFrom;
+  std::string books_from;
+  std::string starting_from;
 };
 
 struct LedgerEntry {
@@ -53,8 +53,8 @@ struct ImportResult {
   int ignored = 0;
   int errors = 0;
   int exceptions = 0;
-  long long lastVoucherId = 0;
-  std::vector<std::string> lineErrors;
+  long long last_voucher_id = 0;
+  std::vector<std::string> line_errors;
   std::string raw;  // first 4000 characters of the decoded, sanitized reply
 };
 
@@ -63,17 +63,27 @@ struct MasterResult {
   int created = 0;
   int altered = 0;
   int errors = 0;
-  std::vector<std::string> lineErrors;
+  std::vector<std::string> line_errors;
 };
 
 // JSON forms with the members in the order above (ordered_json keeps it).
 OV_DEFINE_JSON(CompanyEntry, name, from)
-OV_DEFINE_JSON(CompanyInfo, name, booksFrom, startingFrom)
 OV_DEFINE_JSON(LedgerEntry, name, parent)
 OV_DEFINE_JSON(VoucherTypeEntry, name, parent)
 OV_DEFINE_JSON(DaybookEntry, date, narration, amount)
-OV_DEFINE_JSON(ImportResult, created, altered, deleted, combined, ignored, errors, exceptions,
-               lastVoucherId, lineErrors, raw)
-OV_DEFINE_JSON(MasterResult, created, altered, errors, lineErrors)
+
+// The forms whose JSON names differ from the members'.
+inline void to_json(Json& j, const CompanyInfo& c) {
+  j = Json{{"name", c.name}, {"booksFrom", c.books_from}, {"startingFrom", c.starting_from}};
+}
+inline void to_json(Json& j, const ImportResult& r) {
+  j = Json{{"created", r.created},   {"altered", r.altered},       {"deleted", r.deleted},
+           {"combined", r.combined}, {"ignored", r.ignored},       {"errors", r.errors},
+           {"exceptions", r.exceptions}, {"lastVoucherId", r.last_voucher_id}, {"lineErrors", r.line_errors},
+           {"raw", r.raw}};
+}
+inline void to_json(Json& j, const MasterResult& r) {
+  j = Json{{"created", r.created}, {"altered", r.altered}, {"errors", r.errors}, {"lineErrors", r.line_errors}};
+}
 
 }  // namespace ov::tally

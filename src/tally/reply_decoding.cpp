@@ -109,7 +109,7 @@ class RefStripper {
   }
   void add_digit(int d, int base) { value_ = std::min<uint64_t>(value_ * uint64_t(base) + uint64_t(d), kPastUnicode); }
   void finish(char c) {
-    if (c == ';' && state_ != State::hex_start && !_valid_xml_codepoint(char32_t(value_))) w_ = start_;
+    if (c == ';' && state_ != State::hex_start && !valid_xml_codepoint(char32_t(value_))) w_ = start_;
     state_ = State::none;
   }
 
@@ -166,12 +166,12 @@ constexpr unsigned kParseOptions = pugi::parse_default;
 
 }  // namespace
 
-bool _valid_xml_codepoint(char32_t cp) {
+bool valid_xml_codepoint(char32_t cp) {
   return cp == 9 || cp == 10 || cp == 13 || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
          (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
-std::string _decode(std::string bytes) {
+std::string decode(std::string bytes) {
   if (is_utf8(bytes)) return bytes;
   size_t high = 0;
   for (unsigned char b : bytes) high += b >> 7;
@@ -200,17 +200,17 @@ std::string _decode(std::string bytes) {
   return out;
 }
 
-std::string _sanitize(std::string text) {
+std::string sanitize(std::string text) {
   clean(text, true);
   return text;
 }
 
-std::string _strip_invalid_refs(std::string text) {
+std::string strip_invalid_refs(std::string text) {
   clean(text, false);
   return text;
 }
 
-std::unique_ptr<ParsedReply> _parse(std::string_view text) {
+std::unique_ptr<ParsedReply> parse(std::string_view text) {
   auto parsed = std::make_unique<ParsedReply>();
   // A fragment parse keeps stray top-level text, so that a reply which is not one document can
   // be told apart and wrapped.

@@ -10,19 +10,19 @@ namespace ov::tally {
 
 // Reply bytes as UTF-8 text: the bytes themselves when they are valid UTF-8, else read as
 // ISO-8859-1 (each byte the code point of its value). Cannot fail; TallyPrime sends either.
-std::string _decode(std::string bytes);
+std::string decode(std::string bytes);
 
 // Removes the C0 control characters other than tab, LF and CR, then every numeric character
-// reference whose value is not a valid XML character (as _strip_invalid_refs). Nothing else
+// reference whose value is not a valid XML character (as strip_invalid_refs). Nothing else
 // changes. One pass over `text`, in place.
-std::string _sanitize(std::string text);
+std::string sanitize(std::string text);
 
 // Removes every "&#x<hex>;" and "&#<decimal>;" reference to a code point that XML forbids;
 // references to valid characters stay exactly as written. Long digit runs cannot overflow.
-std::string _strip_invalid_refs(std::string text);
+std::string strip_invalid_refs(std::string text);
 
 // True for 9, 10, 13 and the ranges U+0020-U+D7FF, U+E000-U+FFFD and U+10000-U+10FFFF.
-bool _valid_xml_codepoint(char32_t cp);
+bool valid_xml_codepoint(char32_t cp);
 
 // A parsed reply. `root()` is the document's element: the reply's own root, or ROOT when the
 // reply had to be wrapped.
@@ -33,6 +33,6 @@ struct ParsedReply {
 
 // Parses `text` as one XML document; failing that (a run of top-level elements, stray text),
 // as "<ROOT>" + text + "</ROOT>"; failing that too, nullptr. Never throws for bad input.
-std::unique_ptr<ParsedReply> _parse(std::string_view text);
+std::unique_ptr<ParsedReply> parse(std::string_view text);
 
 }  // namespace ov::tally

@@ -56,7 +56,7 @@ size_t resolve_reference(std::string_view text, size_t i, std::string& out) {
     if (d < 0) break;
     code = std::min<uint64_t>(code * (hex ? 16 : 10) + uint64_t(d), 0x110000);
   }
-  if (p == digits_start || p >= rest.size() || rest[p] != ';' || !_valid_xml_codepoint(char32_t(code))) return i;
+  if (p == digits_start || p >= rest.size() || rest[p] != ';' || !valid_xml_codepoint(char32_t(code))) return i;
   util::append_utf8(out, char32_t(code));
   return i + p + 1;
 }

@@ -66,7 +66,7 @@ const std::pair<std::string, std::string> kParent = {"NATIVEMETHOD", "Parent"};
 
 }  // namespace
 
-const std::string _CURRENT_COMPANY_REQ =
+const std::string CURRENT_COMPANY_REQ =
     "<ENVELOPE>\n"
     "  <HEADER>\n"
     "    <VERSION>1</VERSION>\n"
@@ -83,19 +83,19 @@ const std::string _CURRENT_COMPANY_REQ =
     "  </BODY>\n"
     "</ENVELOPE>\n";
 
-const std::string _COMPANIES_REQ = export_request({"Collection", "OV_Companies", {{"SVIsSimpleCompany", "No"}},
+const std::string COMPANIES_REQ = export_request({"Collection", "OV_Companies", {{"SVIsSimpleCompany", "No"}},
                                                    "Company", {kName, {"NATIVEMETHOD", "StartingFrom"}}});
-const std::string _COMPANY_INFO_REQ =
+const std::string COMPANY_INFO_REQ =
     export_request({"Collection", "OV_CompanyInfo", {}, "Company",
                     {kName, {"NATIVEMETHOD", "BooksFrom"}, {"NATIVEMETHOD", "StartingFrom"}}});
-const std::string _LEDGERS_REQ = export_request({"Collection", "OV_Ledgers", {}, "Ledger", {kName, kParent}});
-const std::string _GROUP_TREE_REQ = export_request({"Collection", "OV_GroupTree", {}, "Group", {kName, kParent}});
-const std::string _GROUPS_REQ = export_request({"Collection", "OV_Groups", {}, "Group", {kName}});
-const std::string _VOUCHER_TYPES_REQ =
+const std::string LEDGERS_REQ = export_request({"Collection", "OV_Ledgers", {}, "Ledger", {kName, kParent}});
+const std::string GROUP_TREE_REQ = export_request({"Collection", "OV_GroupTree", {}, "Group", {kName, kParent}});
+const std::string GROUPS_REQ = export_request({"Collection", "OV_Groups", {}, "Group", {kName}});
+const std::string VOUCHER_TYPES_REQ =
     export_request({"Collection", "OV_VTypes", {}, "VoucherType", {kName, kParent}});
-const std::string _VOUCHERS_REQ = export_request(
+const std::string VOUCHERS_REQ = export_request(
     {"Collection", "OV_Vouchers", kDateRange, "Voucher", {{"FETCH", "Date"}, {"FETCH", "Narration"}, {"FETCH", "Amount"}}});
-const std::string _VOUCHER_REGISTER = export_request({"Data", "Voucher Register", kDateRange, "", {}});
+const std::string VOUCHER_REGISTER = export_request({"Data", "Voucher Register", kDateRange, "", {}});
 
 std::string with_dates(const std::string& request, const std::string& frm, const std::string& to) {
   // Placeholders are looked for in the template only, never in what was put in.

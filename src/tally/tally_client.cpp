@@ -14,7 +14,10 @@
 
 namespace ov::tally {
 
-std::recursive_mutex _TALLY_LOCK;
+std::recursive_mutex& tally_lock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
 
 namespace {
 
@@ -53,7 +56,7 @@ TallyClient::TallyClient(std::string host, int port, double timeout, std::string
       timeout_(timeout),
       company_(util::trim(company)) {}
 
-std::string TallyClient::_target(const std::string& xml) const {
+std::string TallyClient::target(const std::string& xml) const {
   if (company_.empty()) return xml;
   const std::string element = "<SVCURRENTCOMPANY>" + escape_xml(company_) + "</SVCURRENTCOMPANY>";
   static const std::string kStatics = "<STATICVARIABLES>", kReportEnd = "</REPORTNAME>";
@@ -66,8 +69,8 @@ std::string TallyClient::_target(const std::string& xml) const {
   return out;
 }
 
-std::string TallyClient::_post(const std::string& xml, std::optional<double> timeout, int retries) {
-  return exchange(_target(xml), timeout.value_or(timeout_), retries);
+std::string TallyClient::post(const std::string& xml, std::optional<double> timeout, int retries) {
+  return exchange(target(xml), timeout.value_or(timeout_), retries);
 }
 
 std::string TallyClient::exchange(const std::string& body, double reply_timeout, int retries) {
@@ -79,14 +82,14 @@ std::string TallyClient::exchange(const std::string& body, double reply_timeout,
   request.connect_timeout = kConnectTimeout;
   request.reply_timeout = to_millis(reply_timeout);
 
-  std::lock_guard<std::recursive_mutex> hold(_TALLY_LOCK);
+  std::lock_guard<std::recursive_mutex> hold(tally_lock());
   const int attempts = 1 + (retries > 0 ? retries : 0);
   for (int attempt = 1;; ++attempt) {
     try {
       net::HttpResponse response = net::perform(request);
-      return _sanitize(_decode(std::move(response.body)));
+      return sanitize(decode(std::move(response.body)));
     } catch (const net::TransportError& failure) {
-      if (attempt >= attempts) throw TallyError(_friendly_error(base_url_, failure), _kind_of(failure));
+      if (attempt >= attempts) throw TallyError(friendly_error(base_url_, failure), kind_of(failure));
     }
     std::this_thread::sleep_for(kPauseBetweenAttempts);
   }
@@ -94,7 +97,7 @@ std::string TallyClient::exchange(const std::string& body, double reply_timeout,
 
 bool TallyClient::ping() {
   try {
-    _post(_CURRENT_COMPANY_REQ, kPingTimeout, 0);
+    post(CURRENT_COMPANY_REQ, kPingTimeout, 0);
     return true;
   } catch (...) {
     return false;
@@ -102,12 +105,12 @@ bool TallyClient::ping() {
 }
 
 std::optional<std::string> TallyClient::current_company_quick() {
-  return raw_result(_post(_CURRENT_COMPANY_REQ, kQuickCompanyTimeout, 0));
+  return raw_result(post(CURRENT_COMPANY_REQ, kQuickCompanyTimeout, 0));
 }
 
 std::optional<std::string> TallyClient::current_company() {
-  const std::string reply = _post(_CURRENT_COMPANY_REQ, kCompanyTimeout, 1);
-  if (const auto parsed = _parse(reply)) {
+  const std::string reply = post(CURRENT_COMPANY_REQ, kCompanyTimeout, 1);
+  if (const auto parsed = parse(reply)) {
     for (const char* tag : {"RESULT", "SVCURRENTCOMPANY"}) {
       if (pugi::xml_node element = first_descendant(parsed->root(), tag))
         if (auto name = non_blank(own_text(element))) return name;

@@ -13,7 +13,7 @@ namespace ov::tally {
 // The process-wide gateway lock: every exchange of every TallyClient holds it, retries and the
 // pause between them included, so TallyPrime never receives two requests at once. Re-entrant.
 // Callers that also hold the bridge's busy lock take that one first.
-extern std::recursive_mutex _TALLY_LOCK;
+std::recursive_mutex& tally_lock();
 
 // Talks to TallyPrime's XML gateway. A small value object: one is made per bridge request or
 // job and keeps no connection between requests. No method changes it, so any thread may use
@@ -82,14 +82,14 @@ class TallyClient {
   // Posts `xml` (targeted) and returns the decoded, sanitized reply whatever its HTTP status.
   // `timeout` is the reply time-out (default: the client's); `retries` further attempts follow
   // a failed one after 0.4 s, all under the gateway lock. Throws TallyError after the last.
-  std::string _post(const std::string& xml, std::optional<double> timeout = std::nullopt, int retries = 1);
+  std::string post(const std::string& xml, std::optional<double> timeout = std::nullopt, int retries = 1);
   // `xml` with SVCURRENTCOMPANY for this client's company placed in it, or unchanged.
-  std::string _target(const std::string& xml) const;
+  std::string target(const std::string& xml) const;
 
  private:
-  // Steps of _post after targeting: the attempts under the lock.
+  // Steps of post after targeting: the attempts under the lock.
   std::string exchange(const std::string& body, double reply_timeout, int retries);
-  MasterResult _import_master(const std::string& master_body);
+  MasterResult import_master(const std::string& master_body);
 
   std::string host_;
   int port_;

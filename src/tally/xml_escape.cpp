@@ -27,7 +27,11 @@ bool is_outgoing_control(char32_t cp) {
 
 bool is_forbidden(char32_t cp) { return (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF; }
 
-void append_escaped(std::string& out, std::string_view value, bool quote_too) {
+enum class Escape { none, markup, markup_and_quote };
+
+void append_escaped(std::string& out, std::string_view value, Escape escape) {
+  const bool markup = escape != Escape::none;
+  const bool quote_too = escape == Escape::markup_and_quote;
   out.reserve(out.size() + value.size() + value.size() / 8);
   for (size_t i = 0; i < value.size();) {
     const Scanned ch = scan_char(value, i);
@@ -38,9 +42,18 @@ void append_escaped(std::string& out, std::string_view value, bool quote_too) {
       continue;
     }
     switch (ch.cp) {
-      case '&': out += "&amp;"; continue;
-      case '<': out += "&lt;"; continue;
-      case '>': out += "&gt;"; continue;
+      case '&':
+        if (!markup) break;
+        out += "&amp;";
+        continue;
+      case '<':
+        if (!markup) break;
+        out += "&lt;";
+        continue;
+      case '>':
+        if (!markup) break;
+        out += "&gt;";
+        continue;
       case '\n': out += ' '; continue;
       case '\r': continue;
       case '"':
@@ -60,13 +73,19 @@ void append_escaped(std::string& out, std::string_view value, bool quote_too) {
 
 std::string escape_xml(std::string_view value) {
   std::string out;
-  append_escaped(out, value, false);
+  append_escaped(out, value, Escape::markup);
+  return out;
+}
+
+std::string clean_text(std::string_view value) {
+  std::string out;
+  append_escaped(out, value, Escape::none);
   return out;
 }
 
 std::string escape_xml_attribute(std::string_view value) {
   std::string out;
-  append_escaped(out, value, true);
+  append_escaped(out, value, Escape::markup_and_quote);
   return out;
 }
 

@@ -12,6 +12,11 @@ namespace ov::tally {
 // any other malformed byte becomes U+FFFD, so the result is always valid UTF-8.
 std::string escape_xml(std::string_view value);
 
+// `value` as TallyPrime will hold it once escape_xml has carried it there: the same characters
+// dropped or replaced, nothing escaped. Names and narrations are compared, keyed and recorded
+// in this form, so that they match what the books hold.
+std::string clean_text(std::string_view value);
+
 // True when escape_xml would drop characters from `value` (line breaks and tabs don't count),
 // or replace malformed UTF-8 in it.
 bool needs_cleaning(std::string_view value);

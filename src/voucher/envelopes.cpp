@@ -31,7 +31,7 @@ void require_complete(const Transaction& row, bool altering) {
 
 }  // namespace
 
-std::string _minimal_ledger_master(std::string_view name, std::string_view parent) {
+std::string minimal_ledger_master(std::string_view name, std::string_view parent) {
   const std::string name_text = tally::escape_xml(name);
   std::string out;
   out.reserve(260 + 2 * name_text.size() + parent.size());
@@ -61,7 +61,7 @@ std::string build_import_envelope(const std::vector<Transaction>& transactions, 
   };
   for (const auto& [name, parent] : ledgers_to_create) {
     separate();
-    out += _minimal_ledger_master(name, parent);
+    out += minimal_ledger_master(name, parent);
   }
   for (const Transaction& row : transactions) {
     const std::string_view ledger = trim_spaces(row.ledger);

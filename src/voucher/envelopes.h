@@ -14,7 +14,7 @@ using LedgerToCreate = std::pair<std::string, std::string>;
 
 // One TALLYMESSAGE creating the ledger `name` under the group `parent`, with no opening
 // balance, bill-wise details or cost centres.
-std::string _minimal_ledger_master(std::string_view name, std::string_view parent);
+std::string minimal_ledger_master(std::string_view name, std::string_view parent);
 
 // The import request creating the `ledgers_to_create` masters and then one voucher per
 // transaction, in order, between `bank_ledger` and the row's ledger (trimmed; `contra_ledger`

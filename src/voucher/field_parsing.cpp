@@ -305,6 +305,18 @@ std::optional<std::string> parse_date(std::string_view text) {
   return loose_date(trimmed);
 }
 
+bool is_calendar_date(std::string_view yyyymmdd) {
+  if (yyyymmdd.size() != 8) return false;
+  for (char c : yyyymmdd)
+    if (!is_digit(c)) return false;
+  auto number = [&](size_t from, size_t len) {
+    int value = 0;
+    for (size_t k = from; k < from + len; ++k) value = value * 10 + (yyyymmdd[k] - '0');
+    return value;
+  };
+  return is_real_date(DateFields{number(0, 4), number(4, 2), number(6, 2)});
+}
+
 double parse_amount(std::string_view text) {
   const std::string_view trimmed = trim_spaces(text);
   if (trimmed.empty() || trimmed == "-" || equals_ascii_ci(trimmed, "nan")) return 0.0;

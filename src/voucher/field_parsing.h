@@ -18,6 +18,10 @@ inline constexpr std::array<std::string_view, 3> TALLY_TRANSACTION_TYPES = {"e-F
 // check. Month names are English in any letter case, whatever the machine's locale.
 std::optional<std::string> parse_date(std::string_view text);
 
+// True when `yyyymmdd` is eight digits naming a day that exists (not 20240931 or 20230229),
+// the only dates TallyPrime accepts.
+bool is_calendar_date(std::string_view yyyymmdd);
+
 // The absolute amount written in a statement cell, ignoring thousands separators, currency
 // signs and Dr/Cr markers; 0 when the text is not a plain decimal number. Never fails.
 double parse_amount(std::string_view text);

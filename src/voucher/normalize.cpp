@@ -213,7 +213,7 @@ std::string cell_text(const ov::Json& cell) {
   }
 }
 
-std::optional<int> _match_index(const std::vector<std::string>& lower_headers,
+std::optional<int> match_index(const std::vector<std::string>& lower_headers,
                                 std::span<const std::string_view> keywords, const std::vector<bool>& taken) {
   std::optional<int> best;
   int best_score = 0;
@@ -225,9 +225,9 @@ std::optional<int> _match_index(const std::vector<std::string>& lower_headers,
   return best;
 }
 
-int _find_index(const std::vector<std::string>& lower_headers, std::span<const std::string_view> keywords,
+int find_index(const std::vector<std::string>& lower_headers, std::span<const std::string_view> keywords,
                 int default_column, const std::vector<bool>& taken) {
-  return _match_index(lower_headers, keywords, taken).value_or(default_column);
+  return match_index(lower_headers, keywords, taken).value_or(default_column);
 }
 
 StatementColumns resolve_columns(const std::vector<std::string>& lower_headers) {
@@ -235,7 +235,7 @@ StatementColumns resolve_columns(const std::vector<std::string>& lower_headers) 
   std::vector<bool> found(lower_headers.size(), false);
   std::array<bool, kFieldRules.size()> matched{};
   for (std::size_t f = 0; f < kFieldRules.size(); ++f) {
-    const std::optional<int> index = _match_index(lower_headers, kFieldRules[f].keywords, found);
+    const std::optional<int> index = match_index(lower_headers, kFieldRules[f].keywords, found);
     if (index) found[std::size_t(*index)] = true;
     matched[f] = index.has_value();
     columns.*kFieldRules[f].column = index.value_or(kFieldRules[f].default_column);
@@ -249,7 +249,7 @@ StatementColumns resolve_columns(const std::vector<std::string>& lower_headers) 
   return columns;
 }
 
-bool _is_descending(std::span<const std::string> top_dates) {
+bool is_descending(std::span<const std::string> top_dates) {
   const std::size_t n = std::min(top_dates.size(), kOrderSampleDates);
   int down = 0, up = 0;
   for (std::size_t i = 0; i + 1 < n; ++i) {
@@ -288,10 +288,12 @@ std::vector<Transaction> normalize_transactions(const ov::Json& smart_data) {
     t.raw_date = cell_text(cell_at(row, columns.date));
     t.narration = cell_text(cell_at(row, columns.narration));
     t.date = parse_date(t.raw_date);
+    // A date TallyPrime would refuse (31/09/24) cannot become a voucher.
+    if (t.date && !is_calendar_date(*t.date)) t.date.reset();
     if (t.date && top_dates.size() < kOrderSampleDates) top_dates.push_back(*t.date);
     amounts[i] = read_amounts(row, columns);
   }
-  const bool descending = _is_descending(top_dates);
+  const bool descending = is_descending(top_dates);
 
   for (std::size_t i = 0; i < out.size(); ++i) {
     Transaction& t = out[i];

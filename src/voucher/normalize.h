@@ -39,17 +39,17 @@ StatementColumns resolve_columns(const std::vector<std::string>& lower_headers);
 // characters or fewer must be whole words of the header, longer ones may occur anywhere. The
 // first matching keyword scores its length, plus 10 when the trimmed header is exactly that
 // keyword; the leftmost of equal scores wins. None when no header matches.
-std::optional<int> _match_index(const std::vector<std::string>& lower_headers,
+std::optional<int> match_index(const std::vector<std::string>& lower_headers,
                                 std::span<const std::string_view> keywords, const std::vector<bool>& taken);
 
-// _match_index, or `default_column` when no header matches.
-int _find_index(const std::vector<std::string>& lower_headers, std::span<const std::string_view> keywords,
+// match_index, or `default_column` when no header matches.
+int find_index(const std::vector<std::string>& lower_headers, std::span<const std::string_view> keywords,
                 int default_column, const std::vector<bool>& taken);
 
 // True when a statement runs newest-first. `top_dates` are the recognised Tally dates of the
 // first rows that have one, top down; only the first 12 are looked at. Newest-first when more
 // neighbouring pairs go down than up; fewer than two dates count as oldest-first.
-bool _is_descending(std::span<const std::string> top_dates);
+bool is_descending(std::span<const std::string> top_dates);
 
 // A cell as text: strings unchanged, numbers in their shortest decimal form (1234.5, 1234.0,
 // 1e+16), true/false as "True"/"False", null as "", lists and objects as compact JSON.

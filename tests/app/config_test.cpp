@@ -35,7 +35,7 @@ TEST(ResolveApiBase, AcceptsOnlySecureOrLocalAddresses) {
   };
   for (const auto& c : cases) {
     auto arg = c.value ? std::optional<std::string_view>(*c.value) : std::nullopt;
-    EXPECT_EQ(_resolve_api_base(arg), c.expected) << (c.value ? *c.value : "(unset)");
+    EXPECT_EQ(resolve_api_base(arg), c.expected) << (c.value ? *c.value : "(unset)");
   }
 }
 
@@ -48,9 +48,9 @@ TEST(AllowedOrigins, AddsTheDevelopmentOriginsOnlyForExactlyOne) {
   dev.push_back("http://localhost:5000");
   dev.push_back("http://127.0.0.1:5000");
 
-  EXPECT_EQ(_allowed_origins(std::nullopt), sites);
-  for (const char* other : {"", "true", "0", " 1", "1 ", "yes"}) EXPECT_EQ(_allowed_origins(other), sites) << other;
-  EXPECT_EQ(_allowed_origins("1"), dev);
+  EXPECT_EQ(allowed_origins(std::nullopt), sites);
+  for (const char* other : {"", "true", "0", " 1", "1 ", "yes"}) EXPECT_EQ(allowed_origins(other), sites) << other;
+  EXPECT_EQ(allowed_origins("1"), dev);
 }
 
 TEST(AppDataDir, LivesInLocalAppDataAndIsCreated) {
@@ -88,7 +88,7 @@ TEST(AppDataDir, AFreshStoreReadsAsSignedOutAndWritesOnTheFirstChange) {
   EXPECT_TRUE(store.vouchers("").empty());
   EXPECT_TRUE(store.pending_imports("").empty());
 
-  store.set_company("Acme");
+  EXPECT_TRUE(store.set_company("Acme"));
   EXPECT_TRUE(std::filesystem::exists(store.path()));
   EXPECT_EQ(store.save_error(), "");
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <regex>
 #include <system_error>
 
 #include "app/dpapi.h"
@@ -28,13 +29,13 @@ bool is_one_ascii_line(const std::string& text) {
 TEST_F(StoreFile, WritesOneLineWithMembersInTheOrderTheyWereFirstSet) {
   if (dpapi::available()) GTEST_SKIP() << "the token is written protected here";
   Store& s = store();
-  s.set_company("Acme");
-  s.set_session("tok-123", Json{{"name", "Ana"}, {"plan", "pro"}});
-  s.set_tally_port(9001);
-  s.record_imports("Acme", {"20240105|100.00|RENT", "20240106|2500.50|SALARY"}, "05-01-2024 10:30");
-  s.record_vouchers("Acme", {voucher("OVC-1")});
-  s.park_pending("", {parked("OVC-2")});
-  s.set_tally_exe("C:\\TallyPrime\\tally.exe");
+  EXPECT_TRUE(s.set_company("Acme"));
+  EXPECT_TRUE(s.set_session("tok-123", Json{{"name", "Ana"}, {"plan", "pro"}}));
+  EXPECT_TRUE(s.set_tally_port(9001));
+  EXPECT_TRUE(s.record_imports("Acme", {"20240105|100.00|RENT", "20240106|2500.50|SALARY"}, "05-01-2024 10:30"));
+  EXPECT_TRUE(s.record_vouchers("Acme", {voucher("OVC-1")}));
+  EXPECT_TRUE(s.park_pending("", {parked("OVC-2")}));
+  EXPECT_TRUE(s.set_tally_exe("C:\\TallyPrime\\tally.exe"));
 
   EXPECT_EQ(file_text(),
             R"({"token": "", "user": {"name": "Ana", "plan": "pro"}, "config": null, "company": "Acme", )"
@@ -63,7 +64,7 @@ TEST_F(StoreFile, EscapesEverythingOutsidePrintableAscii) {
       {std::string("nul\0x\x01\x1f\x7f", 8), R"("nul\u0000x\u0001\u001f\u007f")"},
   };
   for (const auto& c : cases) {
-    store().set_company(c.text);
+    EXPECT_TRUE(store().set_company(c.text));
     std::string text = file_text();
     EXPECT_TRUE(is_one_ascii_line(text)) << text;
     EXPECT_NE(text.find("\"company\": " + c.written), std::string::npos) << text;
@@ -82,7 +83,7 @@ TEST_F(StoreFile, WritesNumbersSoTheyReadBackTheSame) {
       {int64_t(-9223372036854775807ll - 1), "-9223372036854775808"},
   };
   for (const auto& c : cases) {
-    store().set_config(Json{{"n", c.value}});
+    EXPECT_TRUE(store().set_config(Json{{"n", c.value}}));
     EXPECT_NE(file_text().find("\"config\": {\"n\": " + c.written + "}"), std::string::npos) << file_text();
     auto config = reopen().config();
     ASSERT_TRUE(config);
@@ -93,7 +94,7 @@ TEST_F(StoreFile, WritesNumbersSoTheyReadBackTheSame) {
 TEST_F(StoreFile, KeepsUnknownMembersInPlaceAndKnownOnesInFileOrder) {
   write_file(R"({"company": "X", "future": {"a": [1, 2.5, {"b": null}], "z": "\u00e9"}, "token": "", )"
              R"("tallyPort": 9001, "extra": [true, false]})");
-  store().set_tally_exe("tally.exe");
+  EXPECT_TRUE(store().set_tally_exe("tally.exe"));
   EXPECT_EQ(file_text(), R"({"token": "", "user": null, "config": null, "company": "X", )"
                          R"("future": {"a": [1, 2.5, {"b": null}], "z": "\u00e9"}, "tallyPort": 9001, )"
                          R"("extra": [true, false], "tallyExe": "tally.exe"})");
@@ -105,7 +106,7 @@ TEST_F(StoreFile, ReadsTheLegacyTokenAndNeverWritesItInTheClear) {
   EXPECT_EQ(s.token(), "legacy-token");
   EXPECT_EQ(s.user(), (Json{{"id", 7}}));
 
-  s.set_company("Acme");
+  EXPECT_TRUE(s.set_company("Acme"));
   Json saved = Json::parse(file_text());
   if (dpapi::available()) {
     EXPECT_NE(saved["token"], util::base64_encode("legacy-token"));
@@ -126,7 +127,7 @@ TEST_F(StoreFile, ATokenThatReadsAsNeitherFormSignsOut) {
 
 TEST_F(StoreFile, ReplacesATemporaryFileLeftFromBeforeAndLeavesNone) {
   testing::write_text(temp_file(), "half-written garbage from a crash");
-  store().set_company("Acme");
+  EXPECT_TRUE(store().set_company("Acme"));
   EXPECT_FALSE(std::filesystem::exists(temp_file()));
   EXPECT_EQ(reopen().company(), "Acme");
 }
@@ -162,8 +163,8 @@ TEST_F(StoreFile, AFailedSaveNamesThePathAndTheSystemsReasonAndKeepsMemory) {
     testing::TempFolder folder;
     auto path = c.break_it(folder.path());
     Store s(path);
-    s.set_company("Acme");
-    s.record_imports("Acme", {"f1"}, "01-01-2024 10:00");
+    EXPECT_FALSE(s.set_company("Acme")) << c.why;
+    EXPECT_FALSE(s.record_imports("Acme", {"f1"}, "01-01-2024 10:00")) << c.why;
     EXPECT_EQ(s.company(), "Acme") << c.why;
     EXPECT_EQ(s.imported_keys("Acme").size(), 1u) << c.why;
     const std::string named = path.string() + " \xe2\x80\x94 ";
@@ -176,7 +177,7 @@ TEST_F(StoreFile, AFailedSaveNamesThePathAndTheSystemsReasonAndKeepsMemory) {
     EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp")) << c.why;
 
     c.mend_it(folder.path());
-    s.set_tally_port(9001);
+    EXPECT_TRUE(s.set_tally_port(9001));
     EXPECT_EQ(s.save_error(), "") << c.why;
     Store again(path);
     EXPECT_EQ(again.company(), "Acme") << c.why;
@@ -185,10 +186,58 @@ TEST_F(StoreFile, AFailedSaveNamesThePathAndTheSystemsReasonAndKeepsMemory) {
   }
 }
 
+// The copies of damaged state files beside the state file.
+std::vector<std::filesystem::path> damaged_copies(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> out;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with("state.json.damaged-")) out.push_back(entry.path());
+  return out;
+}
+
+// A damaged file keeps fingerprints, records and parked batches past the damage that the
+// reader could not reach; written over, they would be gone. So it goes aside first.
+TEST_F(StoreFile, ADamagedFileIsMovedAsideBeforeTheFirstSaveOverIt) {
+  const std::string whole =
+      R"({"token": "", "user": null, "config": null, "company": "Acme", "imported": {"Acme": {"f1": "t1", "f2": "t2"}}, )"
+      R"("pending": {"Acme": [{"remoteId": "p1"}]}})";
+  const std::string damaged[] = {whole.substr(0, whole.find("\"f2\"") + 3), whole + " trailing", "not JSON {",
+                                 "[1, 2]"};
+  for (const std::string& text : damaged) {
+    SCOPED_TRACE(text);
+    for (const auto& copy : damaged_copies(tmp_.path())) std::filesystem::remove(copy);
+    write_file(text);
+    Store& s = reopen();
+    EXPECT_EQ(file_text(), text) << "reading changes nothing";
+    EXPECT_EQ(s.damage_notice(), "");
+    EXPECT_TRUE(s.set_tally_port(9001));
+    const auto copies = damaged_copies(tmp_.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(std::regex_match(copies[0].filename().string(), std::regex(R"(state\.json\.damaged-\d{8}-\d{6})")));
+    EXPECT_EQ(testing::read_text(copies[0]), text);
+    EXPECT_NE(s.damage_notice().find(copies[0].string()), std::string::npos) << s.damage_notice();
+    EXPECT_EQ(s.session_view().damage_notice, s.damage_notice()) << "the status poll shows it";
+    EXPECT_EQ(s.save_error(), "");
+    EXPECT_TRUE(s.set_company("Acme & Co"));
+    EXPECT_EQ(damaged_copies(tmp_.path()).size(), 1u) << "only the damaged file goes aside";
+  }
+  // What could be read before the damage stays.
+  write_file(damaged[0]);
+  EXPECT_EQ(reopen().imported_keys("Acme").size(), 1u);
+
+  for (const std::string& text : {whole, std::string(), std::string("  \n")}) {
+    for (const auto& copy : damaged_copies(tmp_.path())) std::filesystem::remove(copy);
+    write_file(text);
+    Store& s = reopen();
+    EXPECT_TRUE(s.set_tally_port(9002));
+    EXPECT_TRUE(damaged_copies(tmp_.path()).empty()) << "whole or empty: nothing to keep aside";
+    EXPECT_EQ(s.damage_notice(), "");
+  }
+}
+
 TEST_F(StoreFile, TextThatIsNotUtf8IsSavedWithReplacementCharacters) {
   Store& s = store();
-  s.set_tally_exe("C:\\bad\xff.exe");
-  s.set_company("lone \xed\xa0\x80 surrogate");
+  EXPECT_TRUE(s.set_tally_exe("C:\\bad\xff.exe"));
+  EXPECT_TRUE(s.set_company("lone \xed\xa0\x80 surrogate"));
   EXPECT_EQ(s.save_error(), "");
   EXPECT_NE(file_text().find("\"C:\\\\bad\\ufffd.exe\""), std::string::npos) << file_text();
   EXPECT_NE(file_text().find("\"lone \\ufffd surrogate\""), std::string::npos) << file_text();
@@ -198,12 +247,12 @@ TEST_F(StoreFile, TextThatIsNotUtf8IsSavedWithReplacementCharacters) {
 
 TEST_F(StoreFile, AValueJsonCannotCarryFailsTheSaveWithItsOwnMessage) {
   Store& s = store();
-  s.set_company("Acme");
+  EXPECT_TRUE(s.set_company("Acme"));
   struct Case {
     std::function<void()> change;
     std::string message;
   } cases[] = {
-      {[&] { s.set_config(Json{{"n", std::nan("")}}); }, "NaN or an infinity cannot be written as JSON"},
+      {[&] { EXPECT_FALSE(s.set_config(Json{{"n", std::nan("")}})); }, "NaN or an infinity cannot be written as JSON"},
   };
   for (const auto& c : cases) {
     const std::string before = file_text();
@@ -211,8 +260,8 @@ TEST_F(StoreFile, AValueJsonCannotCarryFailsTheSaveWithItsOwnMessage) {
     EXPECT_EQ(s.save_error(), file().string() + " \xe2\x80\x94 " + c.message);
     EXPECT_EQ(file_text(), before);
     EXPECT_FALSE(std::filesystem::exists(temp_file()));
-    s.set_tally_exe("tally.exe");
-    s.set_config(Json::object());
+    EXPECT_FALSE(s.set_tally_exe("tally.exe")) << "the value stays in memory until it changes";
+    EXPECT_TRUE(s.set_config(Json::object()));
     EXPECT_EQ(s.save_error(), "");
   }
 }

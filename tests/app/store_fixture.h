@@ -34,19 +34,28 @@ class StoreTest : public ::testing::Test {
   std::unique_ptr<Store> store_;
 };
 
-// A voucher record with its fields in the documented order.
-inline Json voucher(const std::string& remote_id, const std::string& narration = "Rent", double amount = 100.0) {
-  return Json{{"remoteId", remote_id}, {"date", "20240105"},      {"narration", narration},
-              {"amount", amount},      {"isDebit", true},         {"ledger", "Rent"},
-              {"voucherType", "Payment"}, {"bankLedger", "HDFC Bank"}, {"accountHolder", "Ana Rao"},
-              {"importedAt", "05-01-2024 10:30"}};
+// A voucher record: Rent, 100.00 on 05-01-2024, as the send pipeline records one.
+inline VoucherRecord voucher(const std::string& remote_id, const std::string& narration = "Rent",
+                             double amount = 100.0) {
+  VoucherRecord r;
+  r.remote_id = remote_id;
+  r.date = "20240105";
+  r.narration = narration;
+  r.amount = amount;
+  r.is_debit = true;
+  r.ledger = "Rent";
+  r.voucher_type = "Payment";
+  r.bank_ledger = "HDFC Bank";
+  r.account_holder = "Ana Rao";
+  r.imported_at = "05-01-2024 10:30";
+  return r;
 }
 
-// A parked record: the voucher fields up to accountHolder, then the fingerprint.
-inline Json parked(const std::string& remote_id) {
-  Json r = voucher(remote_id);
-  r.erase("importedAt");
-  r["fingerprint"] = "20240105|100.00|RENT";
+// A parked record of the same voucher.
+inline ParkedRecord parked(const std::string& remote_id) {
+  ParkedRecord r;
+  static_cast<VoucherFields&>(r) = voucher(remote_id);
+  r.fingerprint = "20240105|100.00|RENT";
   return r;
 }
 

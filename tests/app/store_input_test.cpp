@@ -52,7 +52,7 @@ const Case kCases[] = {
      [](Store& s) {
        EXPECT_EQ(s.imported_keys("Acme").size(), 3u);
        ASSERT_EQ(s.vouchers("Acme").size(), 1u);
-       EXPECT_EQ(s.vouchers("Acme")[0]["remoteId"], "r1");
+       EXPECT_EQ(s.vouchers("Acme")[0].remote_id, "r1");
      }},
     {"garbage after the object", std::string(kWhole) + " trailing",
      [](Store& s) { EXPECT_EQ(s.vouchers("Acme").size(), 2u); }},
@@ -80,17 +80,17 @@ const Case kCases[] = {
      [](Store& s) {
        auto list = s.vouchers("A");
        ASSERT_EQ(list.size(), 1u);
-       EXPECT_EQ(record_text(list[0], "narration"), "");
-       EXPECT_EQ(record_number(list[0], "amount"), 0);
-       EXPECT_FALSE(record_flag(list[0], "isDebit"));
-       EXPECT_EQ(s.update_vouchers("A", {{"r1", Json{{"narration", "Fixed"}}}}), 1);
-       EXPECT_EQ(record_text(s.vouchers("A")[0], "narration"), "Fixed");
+       EXPECT_EQ(list[0].narration, "");
+       EXPECT_EQ(list[0].amount, 0);
+       EXPECT_FALSE(list[0].is_debit);
+       EXPECT_EQ(s.update_vouchers("A", {{"r1", Json{{"narration", "Fixed"}}}}).changed, 1);
+       EXPECT_EQ(s.vouchers("A")[0].narration, "Fixed");
      }},
     {"a record without a text remote id",
      R"({"pending": {"A": [{"remoteId": 5}, {"fingerprint": "f"}]}})",
      [](Store& s) {
        EXPECT_EQ(s.pending_imports("A").size(), 2u);
-       s.clear_pending("A", {""});
+       EXPECT_TRUE(s.clear_pending("A", {""}));
        EXPECT_TRUE(s.pending_imports("A").empty());
      }},
     {"scalars of the wrong type", R"({"token": 5, "user": "ana", "config": [1], "company": 7, "tallyExe": {}})",
@@ -122,12 +122,12 @@ TEST_F(StoreInput, ADamagedFileKeepsWhatIsReadableAndTheNextSaveIsValid) {
     write_file(c.text);
     Store& s = reopen();
     c.check(s);
-    s.record_vouchers("Z", {voucher("z1")});
+    EXPECT_TRUE(s.record_vouchers("Z", {voucher("z1")}));
     EXPECT_EQ(s.save_error(), "");
     EXPECT_TRUE(nlohmann::json::accept(file_text())) << file_text();
     EXPECT_TRUE(nlohmann::json::parse(file_text()).is_object());
     std::string saved = file_text();
-    reopen().save();
+    EXPECT_TRUE(reopen().save());
     EXPECT_EQ(file_text(), saved) << "a saved file reads back unchanged";
   }
 }

@@ -11,9 +11,10 @@ using testing::voucher;
 
 class StoreRecords : public testing::StoreTest {};
 
-std::vector<std::string> remote_ids(const std::vector<Json>& records) {
+template <class Record>
+std::vector<std::string> remote_ids(const std::vector<Record>& records) {
   std::vector<std::string> ids;
-  for (const auto& r : records) ids.push_back(record_text(r, "remoteId"));
+  for (const auto& r : records) ids.push_back(r.remote_id);
   return ids;
 }
 
@@ -25,7 +26,7 @@ std::vector<std::string> fingerprints(size_t from, size_t to) {
 
 TEST_F(StoreRecords, FingerprintsKeepTheirFirstPlaceAndTheLast50000Stay) {
   Store& s = store();
-  s.record_imports("Acme", fingerprints(0, MAX_IMPORTED + 1), "01-01-2024 10:00");
+  EXPECT_TRUE(s.record_imports("Acme", fingerprints(0, MAX_IMPORTED + 1), "01-01-2024 10:00"));
   auto keys = s.imported_keys("Acme");
   EXPECT_EQ(keys.size(), MAX_IMPORTED);
   EXPECT_FALSE(keys.count(fingerprints(0, 1)[0]));
@@ -37,12 +38,12 @@ TEST_F(StoreRecords, FingerprintsKeepTheirFirstPlaceAndTheLast50000Stay) {
 TEST_F(StoreRecords, ReRecordingTheEarliestFingerprintChangesItsTimeButNotItsPlace) {
   Store& s = store();
   auto all = fingerprints(0, MAX_IMPORTED + 1);
-  s.record_imports("Acme", std::vector<std::string>(all.begin(), all.end() - 1), "01-01-2024 10:00");
-  s.record_imports("Acme", {all[0]}, "02-01-2024 11:00");
+  EXPECT_TRUE(s.record_imports("Acme", std::vector<std::string>(all.begin(), all.end() - 1), "01-01-2024 10:00"));
+  EXPECT_TRUE(s.record_imports("Acme", {all[0]}, "02-01-2024 11:00"));
   EXPECT_EQ(s.imported_keys("Acme").at(all[0]), "02-01-2024 11:00");
   EXPECT_EQ(s.imported_keys("Acme").size(), MAX_IMPORTED);
 
-  s.record_imports("Acme", {all.back()}, "03-01-2024 12:00");
+  EXPECT_TRUE(s.record_imports("Acme", {all.back()}, "03-01-2024 12:00"));
   auto keys = reopen().imported_keys("Acme");
   EXPECT_EQ(keys.size(), MAX_IMPORTED);
   EXPECT_FALSE(keys.count(all[0]));
@@ -52,8 +53,8 @@ TEST_F(StoreRecords, ReRecordingTheEarliestFingerprintChangesItsTimeButNotItsPla
 
 TEST_F(StoreRecords, RecordsOrderIsKeptInTheFile) {
   Store& s = store();
-  s.record_imports("Acme", {"c", "a", "b"}, "t1");
-  s.record_imports("Acme", {"d", "a"}, "t2");
+  EXPECT_TRUE(s.record_imports("Acme", {"c", "a", "b"}, "t1"));
+  EXPECT_TRUE(s.record_imports("Acme", {"d", "a"}, "t2"));
   EXPECT_NE(file_text().find(R"("imported": {"Acme": {"c": "t1", "a": "t2", "b": "t1", "d": "t2"}})"),
             std::string::npos)
       << file_text();
@@ -61,10 +62,10 @@ TEST_F(StoreRecords, RecordsOrderIsKeptInTheFile) {
 
 TEST_F(StoreRecords, TheLast20000VoucherRecordsStay) {
   Store& s = store();
-  std::vector<Json> rows;
+  std::vector<VoucherRecord> rows;
   for (size_t i = 0; i < MAX_VOUCHERS; ++i) rows.push_back(voucher("r" + std::to_string(i)));
-  s.record_vouchers("Acme", rows);
-  s.record_vouchers("Acme", {voucher("r-last"), Json("not a record")});
+  EXPECT_TRUE(s.record_vouchers("Acme", rows));
+  EXPECT_TRUE(s.record_vouchers("Acme", {voucher("r-last")}));
   auto ids = remote_ids(reopen().vouchers("Acme"));
   ASSERT_EQ(ids.size(), MAX_VOUCHERS);
   EXPECT_EQ(ids.front(), "r1");
@@ -73,28 +74,28 @@ TEST_F(StoreRecords, TheLast20000VoucherRecordsStay) {
 
 TEST_F(StoreRecords, ParkingSkipsWhatIsParkedAndClearingKeepsTheRestInOrder) {
   Store& s = store();
-  s.park_pending("Acme", {parked("a"), parked("b")});
-  s.park_pending("Acme", {parked("b"), parked("c")});
+  EXPECT_TRUE(s.park_pending("Acme", {parked("a"), parked("b")}));
+  EXPECT_TRUE(s.park_pending("Acme", {parked("b"), parked("c")}));
   EXPECT_EQ(remote_ids(s.pending_imports("Acme")), (std::vector<std::string>{"a", "b", "c"}));
 
-  s.clear_pending("Acme", {"x"});
+  EXPECT_TRUE(s.clear_pending("Acme", {"x"}));
   EXPECT_EQ(remote_ids(s.pending_imports("Acme")), (std::vector<std::string>{"a", "b", "c"}));
-  s.clear_pending("Acme", {"b"});
+  EXPECT_TRUE(s.clear_pending("Acme", {"b"}));
   EXPECT_EQ(remote_ids(reopen().pending_imports("Acme")), (std::vector<std::string>{"a", "c"}));
 
-  reopen().clear_pending("Other", {"a"});
+  EXPECT_TRUE(reopen().clear_pending("Other", {"a"}));
   EXPECT_NE(file_text().find(R"("Other": [])"), std::string::npos) << file_text();
   EXPECT_EQ(remote_ids(store().pending_imports("Acme")), (std::vector<std::string>{"a", "c"}));
 }
 
 TEST_F(StoreRecords, NoCompanyIsUnderscoreAndCaseMakesTwoCompanies) {
   Store& s = store();
-  s.record_imports("", {"f-none"}, "t");
-  s.record_vouchers("", {voucher("r-none")});
-  s.park_pending("", {parked("p-none")});
-  s.record_imports("Acme", {"f-lower"}, "t");
-  s.record_imports("ACME", {"f-upper"}, "t");
-  s.record_imports(" Acme", {"f-space"}, "t");
+  EXPECT_TRUE(s.record_imports("", {"f-none"}, "t"));
+  EXPECT_TRUE(s.record_vouchers("", {voucher("r-none")}));
+  EXPECT_TRUE(s.park_pending("", {parked("p-none")}));
+  EXPECT_TRUE(s.record_imports("Acme", {"f-lower"}, "t"));
+  EXPECT_TRUE(s.record_imports("ACME", {"f-upper"}, "t"));
+  EXPECT_TRUE(s.record_imports(" Acme", {"f-space"}, "t"));
 
   Store& again = reopen();
   for (const char* none : {"", "_"}) {
@@ -110,7 +111,7 @@ TEST_F(StoreRecords, NoCompanyIsUnderscoreAndCaseMakesTwoCompanies) {
 
 TEST_F(StoreRecords, UpdateVouchersPatchesAndCountsEveryMatchingRecord) {
   Store& s = store();
-  s.record_vouchers("Acme", {voucher("r1"), voucher("r2"), voucher("r1"), voucher("r3")});
+  EXPECT_TRUE(s.record_vouchers("Acme", {voucher("r1"), voucher("r2"), voucher("r1"), voucher("r3")}));
   struct Case {
     const char* name;
     std::map<std::string, Json> updates;
@@ -124,55 +125,60 @@ TEST_F(StoreRecords, UpdateVouchersPatchesAndCountsEveryMatchingRecord) {
        {{"r2", Json{{"ledger", "Office"}, {"voucherType", "Contra"}}}, {"r3", Json{{"costCentre", "HQ"}}}},
        2},
   };
-  for (const auto& c : cases) EXPECT_EQ(s.update_vouchers("Acme", c.updates), c.count) << c.name;
+  for (const auto& c : cases) {
+    const Store::VoucherUpdate done = s.update_vouchers("Acme", c.updates);
+    EXPECT_EQ(done.changed, c.count) << c.name;
+    EXPECT_TRUE(done.saved) << c.name;
+  }
 
   auto list = reopen().vouchers("Acme");
   ASSERT_EQ(list.size(), 4u);
-  EXPECT_EQ(list[0]["narration"], "Shared");
-  EXPECT_EQ(list[2]["narration"], "Shared");
-  EXPECT_EQ(list[1]["narration"], "Rent");
-  EXPECT_EQ(list[1]["ledger"], "Office");
-  EXPECT_EQ(list[1]["voucherType"], "Contra");
-  EXPECT_EQ(list[3].back(), "HQ") << "a new field goes after the others";
-  EXPECT_EQ(list[3]["importedAt"], "05-01-2024 10:30");
+  EXPECT_EQ(list[0].narration, "Shared");
+  EXPECT_EQ(list[2].narration, "Shared");
+  EXPECT_EQ(list[1].narration, "Rent");
+  EXPECT_EQ(list[1].ledger, "Office");
+  EXPECT_EQ(list[1].voucher_type, "Contra");
+  EXPECT_EQ(list[3].imported_at, "05-01-2024 10:30");
+  EXPECT_NE(file_text().find(R"("importedAt": "05-01-2024 10:30", "costCentre": "HQ"})"), std::string::npos)
+      << "a new field goes after the others";
 }
 
 TEST_F(StoreRecords, UpdateVouchersSavesEvenWhenNothingMatches) {
   Store& s = store();
-  EXPECT_EQ(s.update_vouchers("Nobody", {{"r1", Json{{"narration", "X"}}}}), 0);
+  EXPECT_EQ(s.update_vouchers("Nobody", {{"r1", Json{{"narration", "X"}}}}).changed, 0);
   EXPECT_TRUE(std::filesystem::exists(file()));
   EXPECT_EQ(s.save_error(), "");
 }
 
 TEST_F(StoreRecords, ReadersGetCopies) {
   Store& s = store();
-  s.record_vouchers("Acme", {voucher("r1")});
-  s.park_pending("Acme", {parked("p1")});
-  s.set_config(Json{{"apiBase", "https://a.example.org"}});
+  EXPECT_TRUE(s.record_vouchers("Acme", {voucher("r1")}));
+  EXPECT_TRUE(s.park_pending("Acme", {parked("p1")}));
+  EXPECT_TRUE(s.set_config(Json{{"apiBase", "https://a.example.org"}}));
   auto list = s.vouchers("Acme");
-  list[0]["narration"] = "changed outside";
+  list[0].narration = "changed outside";
   auto pend = s.pending_imports("Acme");
   pend.clear();
   auto config = s.config();
   (*config)["apiBase"] = "changed";
-  EXPECT_EQ(s.vouchers("Acme")[0]["narration"], "Rent");
+  EXPECT_EQ(s.vouchers("Acme")[0].narration, "Rent");
   EXPECT_EQ(s.pending_imports("Acme").size(), 1u);
   EXPECT_EQ((*s.config())["apiBase"], "https://a.example.org");
 }
 
 TEST_F(StoreRecords, SessionAndSettingsRoundTrip) {
   Store& s = store();
-  s.set_session("tok", Json{{"email", "ana@example.org"}});
-  s.set_config(Json{{"enabled", true}, {"effectiveApiBase", "https://a.example.org"}});
-  s.set_tally_port(9001);
-  s.set_tally_exe("C:\\Tally\\tally.exe");
+  EXPECT_TRUE(s.set_session("tok", Json{{"email", "ana@example.org"}}));
+  EXPECT_TRUE(s.set_config(Json{{"enabled", true}, {"effectiveApiBase", "https://a.example.org"}}));
+  EXPECT_TRUE(s.set_tally_port(9001));
+  EXPECT_TRUE(s.set_tally_exe("C:\\Tally\\tally.exe"));
   Store& again = reopen();
   EXPECT_EQ(again.user(), (Json{{"email", "ana@example.org"}}));
   EXPECT_EQ(again.config(), (Json{{"enabled", true}, {"effectiveApiBase", "https://a.example.org"}}));
   EXPECT_EQ(again.tally_port(), 9001);
   EXPECT_EQ(again.tally_exe(), "C:\\Tally\\tally.exe");
 
-  again.clear_session();
+  EXPECT_TRUE(again.clear_session());
   EXPECT_EQ(again.token(), "");
   EXPECT_FALSE(again.user());
   EXPECT_NE(file_text().find(R"({"token": "", "user": null, "config": {"enabled": true)"), std::string::npos);

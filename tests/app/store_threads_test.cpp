@@ -25,20 +25,20 @@ TEST_F(StoreThreads, ConcurrentChangesAllLandAndTheFileMirrorsMemory) {
     writers.emplace_back([&, w] {
       for (int i = 0; i < kRounds; ++i) {
         std::string id = "w" + std::to_string(w) + "-" + std::to_string(i);
-        s.park_pending("Acme", {parked(id)});
-        s.record_imports("Acme", {"fp-" + id}, "01-01-2024 10:00");
-        s.record_vouchers("Acme", {voucher(id)});
-        s.clear_pending("Acme", {id});
-        s.set_company("Acme " + std::to_string(w));
+        EXPECT_TRUE(s.park_pending("Acme", {parked(id)}));
+        EXPECT_TRUE(s.record_imports("Acme", {"fp-" + id}, "01-01-2024 10:00"));
+        EXPECT_TRUE(s.record_vouchers("Acme", {voucher(id)}));
+        EXPECT_TRUE(s.clear_pending("Acme", {id}));
+        EXPECT_TRUE(s.set_company("Acme " + std::to_string(w)));
       }
     });
   }
   std::thread reader([&] {
     while (!done) {
       for (const auto& r : s.vouchers("Acme"))
-        if (r.size() != 10 || record_text(r, "importedAt").empty()) ++torn;
+        if (r.remote_id.empty() || r.imported_at.empty()) ++torn;
       for (const auto& r : s.pending_imports("Acme"))
-        if (r.size() != 10 || record_text(r, "fingerprint").empty()) ++torn;
+        if (r.remote_id.empty() || r.fingerprint.empty()) ++torn;
       (void)s.imported_keys("Acme");
       (void)s.company();
     }

@@ -212,7 +212,7 @@ TEST_F(BodyRouteTest, MalformedBodiesAre422BeforeTheGuard) {
 }
 
 TEST_F(BodyRouteTest, ALoneSurrogateIsAcceptedNotRefused) {
-  store_->set_session("tok", Json{{"email", "a@b.example"}});
+  EXPECT_TRUE(store_->set_session("tok", Json{{"email", "a@b.example"}}));
   auto r = post("/api/test/ledger", R"({"name": "HD\uD800FC", "parent": "Bank"})");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);

@@ -11,16 +11,17 @@ void BridgeTest::SetUp() {
   tally_.load_fixture_file(sim::TallySimulator::fixture_path("trading"));
   tally_.start(0);
   store_ = std::make_unique<app::Store>(dir_.path() / "state.json");
-  store_->set_tally_port(tally_.port());
+  EXPECT_TRUE(store_->set_tally_port(tally_.port()));
 
   BridgeOptions options;
   options.api_base = service_.base_url();
   options.config_timeout = std::chrono::milliseconds(1500);
   options.clock = clock_;
-  state_ = std::make_unique<BridgeState>(*store_, options);
-
   ServerOptions server_options;
   server_options.refresher = false;
+  configure(options, server_options);
+  state_ = std::make_unique<BridgeState>(*store_, options);
+
   server_ = std::make_unique<BridgeServer>(*state_, server_options);
   add_routes(server_->routes());
   port_ = server_->bind("127.0.0.1", 0);

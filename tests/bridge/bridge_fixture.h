@@ -33,6 +33,8 @@ class BridgeTest : public ::testing::Test {
 
   // Registers extra routes before the bridge binds (test routes for the frame).
   virtual void add_routes(Routes&) {}
+  // Changes the bridge's options before it is made.
+  virtual void configure(BridgeOptions&, ServerOptions&) {}
 
   // A client of the bridge; requests carry only the headers given.
   httplib::Client client() const;

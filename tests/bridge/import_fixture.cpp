@@ -117,7 +117,7 @@ std::map<std::string, int> ImportTest::vouchers_per_key() {
   for (const auto& v : books["vouchers"]) {
     double largest = 0;
     for (const auto& line : v["ledgerEntries"]) largest = std::max(largest, std::fabs(line.value("amount", 0.0)));
-    ++out[pipeline::_fingerprint(pipeline::make_key(v.value("date", ""), largest, v.value("narration", "")))];
+    ++out[pipeline::fingerprint(pipeline::make_key(v.value("date", ""), largest, v.value("narration", "")))];
   }
   return out;
 }
@@ -126,8 +126,8 @@ int ImportTest::imports_posted() { return tally_.count_requests(sim::RequestKind
 
 void ImportTest::expect_every_voucher_accounted_for() {
   std::map<std::string, int> known;
-  for (const auto& record : store_->vouchers(kCompany)) ++known[record.value("remoteId", "")];
-  for (const auto& record : store_->pending_imports(kCompany)) ++known[record.value("remoteId", "")];
+  for (const auto& record : store_->vouchers(kCompany)) ++known[record.remote_id];
+  for (const auto& record : store_->pending_imports(kCompany)) ++known[record.remote_id];
   for (const auto& [id, count] : connector_vouchers_by_id()) {
     EXPECT_EQ(count, 1) << id << " is in the books more than once";
     EXPECT_TRUE(known.count(id)) << id << " reached TallyPrime without a record of it";

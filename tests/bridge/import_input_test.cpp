@@ -96,8 +96,8 @@ TEST_F(ImportInputTest, MappingEditsOfTheWrongTypesAreIgnored) {
   EXPECT_EQ(sent["created"], 4);
   const auto records = store_->vouchers(kCompany);
   ASSERT_EQ(records.size(), 4u);
-  EXPECT_EQ(records[1]["amount"], 1007.25);  // the amount [1] changed nothing
-  EXPECT_EQ(records[3]["ledger"], "12");     // a number is taken as its text
+  EXPECT_EQ(records[1].amount, 1007.25);  // the amount [1] changed nothing
+  EXPECT_EQ(records[3].ledger, "12");     // a number is taken as its text
 }
 
 TEST_F(ImportInputTest, ABankLedgerOfBlanksBlocksWithoutCreatingAnything) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <future>
 #include <regex>
@@ -77,11 +78,11 @@ TEST_F(ImportSendTest, SixtyRowsGoInThreeBatchesAndAreRecordedOnce) {
 
   const auto records = store_->vouchers(kCompany);
   ASSERT_EQ(records.size(), 60u);
-  EXPECT_EQ(records[0]["bankLedger"], kBank);
-  EXPECT_EQ(records[0]["accountHolder"], "Account Holder");
-  EXPECT_EQ(records[0]["ledger"], "Kumar Suppliers");
-  EXPECT_EQ(records[0]["voucherType"], "Payment");
-  EXPECT_TRUE(std::regex_match(records[0].value("importedAt", ""), std::regex("\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d")));
+  EXPECT_EQ(records[0].bank_ledger, kBank);
+  EXPECT_EQ(records[0].account_holder, "Account Holder");
+  EXPECT_EQ(records[0].ledger, "Kumar Suppliers");
+  EXPECT_EQ(records[0].voucher_type, "Payment");
+  EXPECT_TRUE(std::regex_match(records[0].imported_at, std::regex("\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d")));
   EXPECT_EQ(store_->imported_keys(kCompany).size(), 60u);
   EXPECT_TRUE(store_->pending_imports(kCompany).empty());
 
@@ -199,7 +200,7 @@ TEST_F(ImportSendTest, LedgersCreatedBeforeAStoppedSendAreNotCreatedAgain) {
 // The ledger masters go first and alone; when they fail, no voucher follows and nothing is parked.
 TEST_F(ImportSendTest, AFailedMastersRequestStopsTheSendBeforeAnyVoucher) {
   GatewayProxy proxy(tally_.port());
-  store_->set_tally_port(proxy.port());
+  EXPECT_TRUE(store_->set_tally_port(proxy.port()));
   const Json body = statement_body(smart_data(party_lines(30)), {{"mapping", {{"0", {{"ledger", "Acme Logistics"}}}}}});
   const std::string refused =
       "<ENVELOPE><HEADER><VERSION>1</VERSION><STATUS>1</STATUS></HEADER><BODY><DATA><IMPORTRESULT><CREATED>0</CREATED>"
@@ -275,8 +276,8 @@ TEST_F(ImportSendTest, ABatchPartlyRejectedIsReadBackAndTheSendStopsThere) {
 
 TEST_F(ImportSendTest, ABatchWithExceptionsAndNoReasonIsRejectedWithTheCounts) {
   GatewayProxy proxy(tally_.port());
-  store_->set_tally_port(proxy.port());
-  hook_at(&pipeline::SendHooks::after_clear, 1, [&] { proxy.answer_once("<VOUCHER", import_reply(0, 0, 1)); });
+  EXPECT_TRUE(store_->set_tally_port(proxy.port()));
+  hook_at(&pipeline::SendHooks::after_record, 1, [&] { proxy.answer_once("<VOUCHER", import_reply(0, 0, 1)); });
   const Json reply = import(statement_body(smart_data(party_lines(60))));
   EXPECT_EQ(reply["created"], 25);
   EXPECT_EQ(reply["batches"], 2);
@@ -292,7 +293,7 @@ TEST_F(ImportSendTest, ABatchWithExceptionsAndNoReasonIsRejectedWithTheCounts) {
 // the batch stays parked. The next import settles it first and sends only what is missing.
 TEST_F(ImportSendTest, ALostConnectionLeavesTheBatchParkedAndTheNextImportSettlesIt) {
   auto hooks = std::make_shared<pipeline::SendHooks>();
-  hooks->after_clear = [&](int batch) {
+  hooks->after_record = [&](int batch) {
     if (batch == 1) tally_.set_fault(sim::Fault::crash_mid_batch(10));
   };
   hooks->after_failed_post = [&](int) { tally_.set_fault(sim::Fault::port_closed()); };
@@ -332,7 +333,7 @@ TEST_F(ImportSendTest, ALostConnectionLeavesTheBatchParkedAndTheNextImportSettle
 // lie outside the period TallyPrime shows, so its Day Book cannot catch a second post either.
 TEST_F(ImportSendTest, ParkedVouchersThatCannotBeVerifiedBlockTheImport) {
   GatewayProxy proxy(tally_.port());
-  store_->set_tally_port(proxy.port());
+  EXPECT_TRUE(store_->set_tally_port(proxy.port()));
   const Json body = statement_body(smart_data(party_lines(30, [](int i) { return std::to_string(1 + i % 28) + "/02/24"; })));
   // Batch 1 lands in full, but its answer says nothing was created, and the read-back fails.
   proxy.answer_once("<VOUCHER", import_reply(0, 0, 0), true);
@@ -362,6 +363,50 @@ TEST_F(ImportSendTest, ParkedVouchersThatCannotBeVerifiedBlockTheImport) {
   for (const auto& [key, count] : vouchers_per_key()) EXPECT_EQ(count, 1) << key;
   EXPECT_EQ(connector_vouchers_by_id().size(), 30u);
   expect_every_voucher_accounted_for();
+}
+
+// The selection's letter case changed between an interrupted send and the next import: the
+// parked batch is found all the same and nothing goes twice. The rows lie outside the period
+// TallyPrime shows, so only the parked records stand between them and a second post.
+TEST_F(ImportSendTest, ParkedVouchersAreSettledWhateverTheSelectionsLetterCase) {
+  GatewayProxy proxy(tally_.port());
+  EXPECT_TRUE(store_->set_tally_port(proxy.port()));
+  const Json body = statement_body(smart_data(party_lines(30, [](int i) { return std::to_string(1 + i % 28) + "/02/24"; })));
+  std::string lower = kCompany, upper = kCompany;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+  state_->set_selected_company(lower);
+  proxy.answer_once("<VOUCHER", import_reply(0, 0, 0), true);
+  hook_at(&pipeline::SendHooks::after_post, 1, [&] { proxy.cut("Voucher Register"); });
+  EXPECT_THAT(issue_codes(import(body)), Contains("IMPORT_UNVERIFIED"));
+  ASSERT_EQ(store_->pending_imports(kCompany).size(), 25u) << "parked under TallyPrime's spelling";
+
+  set_send_hooks(nullptr);
+  proxy.clear();
+  state_->set_selected_company(upper);
+  const Json settled = import(body);
+  EXPECT_EQ(settled["ok"], true);
+  EXPECT_EQ(issue_of(settled, "PARTIAL_IMPORT")["title"], "25 of 25 vouchers got into Tally before it stopped");
+  EXPECT_EQ(settled["created"], 5);
+  for (const auto& [key, count] : vouchers_per_key()) EXPECT_EQ(count, 1) << key;
+  EXPECT_EQ(connector_vouchers_by_id().size(), 30u);
+  EXPECT_EQ(store_->companies(), std::vector<std::string>{kCompany});
+}
+
+// TallyPrime receives a name cleaned for XML; looked up raw, the ledger would seem missing at
+// every later import, and creating it again is refused.
+TEST_F(ImportSendTest, ABankLedgerNameWithAControlCharacterIsCreatedOnceAndKeptAsSent) {
+  const std::string bank = "Kaveri\x07 Commercial Bank";
+  const Json first = import(statement_body(smart_data(party_lines(2)), {{"bankLedger", bank}}));
+  EXPECT_EQ(first["ok"], true) << first["issues"].dump(1);
+  EXPECT_EQ(first["ledgersCreated"], Json({"Kaveri Commercial Bank"}));
+
+  const Json second = import(statement_body(smart_data(party_lines(4)), {{"bankLedger", bank}}));
+  EXPECT_EQ(second["ok"], true) << second["issues"].dump(1);
+  EXPECT_EQ(second["ledgersCreated"], Json::array());
+  EXPECT_EQ(second["created"], 2);
+  for (const auto& record : store_->vouchers(kCompany)) EXPECT_EQ(record.bank_ledger, "Kaveri Commercial Bank");
 }
 
 TEST_F(ImportSendTest, TallyClosedAtTheStartBlocksWithItsDiagnosis) {

@@ -90,7 +90,7 @@ TEST_F(MasterRoutesTest, TheCompanyListTellsWhenTheSelectionIsNoLongerOpen) {
   }
   // The company of the last probe, without a new one.
   EXPECT_TRUE(get_json("/api/tally/companies")["active"].is_null());
-  state_->_tally_state(true);
+  state_->tally_state(true);
   EXPECT_EQ(get_json("/api/tally/companies")["active"], kCompany);
 }
 
@@ -168,7 +168,7 @@ TEST_F(MasterRoutesTest, ALedgerChangeTallyRefusesAnswersWithItsReason) {
   EXPECT_EQ(exists["lineErrors"], Json({"Ledger &apos;Rent&apos; already exists!"}));
 
   GatewayProxy proxy(tally_.port());
-  store_->set_tally_port(proxy.port());
+  EXPECT_TRUE(store_->set_tally_port(proxy.port()));
   proxy.answer_once("<LEDGER NAME", master_reply(0, 0, 0));
   const Json silent = post_json("/api/tally/ledger", {{"name", "Rent"}, {"parent", "Office Expenses"}});
   EXPECT_EQ(silent, Json({{"ok", false}, {"error", "Tally did not accept the change."}, {"created", 0}, {"altered", 0},
@@ -224,7 +224,7 @@ TEST_F(MasterRoutesTest, ClosedTallyIsNotReachableAndAFailedRequestIsABadGateway
 
   tally_.clear_faults();
   GatewayProxy proxy(tally_.port());
-  store_->set_tally_port(proxy.port());
+  EXPECT_TRUE(store_->set_tally_port(proxy.port()));
   proxy.cut("OV_Ledgers");
   const Json cut = get_json("/api/tally/ledgers", 502);
   EXPECT_EQ(cut["ok"], false);

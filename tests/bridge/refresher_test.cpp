@@ -23,7 +23,7 @@ TEST_F(RefresherTest, APassRunsEveryStepInOrder) {
   std::vector<std::string> order;
   refresher.set_content_step([&] { order.push_back("content:" + std::to_string(service_.count_calls(CONFIG))); });
   refresher.set_session_step([&] { order.push_back("session:" + std::to_string(probes() > 0)); });
-  store_->set_session("tok", Json{{"email", "a@b.example"}});
+  EXPECT_TRUE(store_->set_session("tok", Json{{"email", "a@b.example"}}));
   refresher.run_pass();
   EXPECT_EQ(order, (std::vector<std::string>{"content:1", "session:1"}));
   EXPECT_TRUE(state_->tally_probed());
@@ -46,7 +46,7 @@ TEST_F(RefresherTest, SessionStepRunsOnlyWhileATokenIsStored) {
   refresher.set_session_step([&] { ++sessions; });
   refresher.run_pass();
   EXPECT_EQ(sessions, 0);
-  store_->set_session("tok", std::nullopt);
+  EXPECT_TRUE(store_->set_session("tok", std::nullopt));
   refresher.run_pass();
   EXPECT_EQ(sessions, 1);
 }
@@ -71,7 +71,7 @@ TEST_F(RefresherTest, AFailingStepDoesNotStopTheOthers) {
     ++sessions;
     throw 42;  // not even an exception type
   });
-  store_->set_session("tok", std::nullopt);
+  EXPECT_TRUE(store_->set_session("tok", std::nullopt));
   service_.set_fault(CONFIG, sim::ServiceFault::with_status(500));
   tally_.set_fault(sim::Fault::port_closed());
   EXPECT_NO_THROW(refresher.run_pass());

@@ -21,7 +21,7 @@ TEST(VersionTuple, ReadsThreeWholeNumbers) {
       {"4.x", {4, 0, 0}},         {" 4 . 6 ", {4, 6, 0}}, {"", {0, 0, 0}},        {"v4.5", {0, 5, 0}},
       {"4..5", {4, 0, 5}},        {"+4.1", {4, 1, 0}},    {"-4.1", {0, 1, 0}},    {"99999999999999999999.1", {0, 1, 0}},
   };
-  for (const auto& c : cases) EXPECT_EQ(_version_tuple(c.text), c.parts) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(version_tuple(c.text), c.parts) << c.text;
 }
 
 TEST(UpdateRequired, ComparesWithThisVersion) {
@@ -53,6 +53,8 @@ TEST(EffectiveApiBase, TrimsAndFallsBack) {
       {"loopback over http", "http://127.0.0.1:8790/", "http://127.0.0.1:8790"},
       {"localhost in capitals", "HTTP://LOCALHOST:8790", "HTTP://LOCALHOST:8790"},
       {"plain http elsewhere", "http://api.example.com", fallback},
+      {"a host that only begins like this computer", "http://localhost.example.com", fallback},
+      {"a host that only begins like loopback", "http://127.0.0.1.example.com:80", fallback},
   };
   for (const auto& c : cases) EXPECT_EQ(effective_api_base(c.api_base, fallback), c.expected) << c.name;
   EXPECT_EQ(effective_api_base(Json(), "https://site.example.com/"), "https://site.example.com");
@@ -136,7 +138,7 @@ TEST_F(RemoteConfigTest, RefreshKeepsTheRecordInTheStore) {
 }
 
 TEST_F(RemoteConfigTest, AStoredConfigurationIsRefreshedAtTheFirstRead) {
-  store_->set_config(Json{{"message", "from last run"}, {"effectiveApiBase", "https://old.example.com"}});
+  EXPECT_TRUE(store_->set_config(Json{{"message", "from last run"}, {"effectiveApiBase", "https://old.example.com"}}));
   BridgeOptions options;
   options.api_base = service_.base_url();
   options.clock = clock_;

@@ -28,6 +28,16 @@ const char* const ROUTE_TABLE[] = {
     "POST /api/preview | gate | sign-in | never",
     "POST /api/import | gate | sign-in | waits",
     "GET /api/import/progress | gate | none | never",
+    "POST /api/login | gate | none | never",
+    "POST /api/logout | gate | none | never",
+    "POST /api/login/google/start | gate | none | never",
+    "GET /auth/connector | open | none | never",
+    "GET /api/content | gate | none | never",
+    "POST /api/convert | gate | sign-in | never",
+    "GET /api/history | gate | none | never",
+    "GET /api/conversion/{cid:int} | gate | sign-in | never",
+    "POST /api/export-excel | gate | sign-in | never",
+    "POST /api/open-folder | gate | none | never",
 };
 
 std::string line_of(const RouteEntry& e) {

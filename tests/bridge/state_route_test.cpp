@@ -33,7 +33,7 @@ class StateRouteTest : public BridgeTest {
     job_ = std::thread([this, holding = std::move(holding)]() mutable {
       std::lock_guard<BusyLock> busy(state_->busy());
       holding.set_value();
-      state_->_client().ping();
+      state_->client().ping();
     });
     held.wait();
   }
@@ -88,7 +88,7 @@ TEST_F(StateRouteTest, ConfigurationMembersFallBackOneByOne) {
 }
 
 TEST_F(StateRouteTest, AfterAProbeTheStatusIsReported) {
-  state_->_tally_state(true);
+  state_->tally_state(true);
   Json t = state()["tally"];
   EXPECT_EQ(t["reachable"], true);
   EXPECT_EQ(t["company"], "Sharma & Sons Traders");
@@ -98,13 +98,13 @@ TEST_F(StateRouteTest, AfterAProbeTheStatusIsReported) {
 
 TEST_F(StateRouteTest, SelectedCompanyComesFromTheStoreWhenTheServerStarts) {
   EXPECT_EQ(state()["tally"]["selected"], "");
-  store_->set_company("Verma General Stores");
+  EXPECT_TRUE(store_->set_company("Verma General Stores"));
   state_->on_server_start();
   EXPECT_EQ(state()["tally"]["selected"], "Verma General Stores");
 }
 
 TEST_F(StateRouteTest, WhileAJobHoldsTheBusyLockStateAnswersAtOnceWithTheEarlierStatus) {
-  state_->_tally_state(true);
+  state_->tally_state(true);
   start_hung_job();
   auto started = std::chrono::steady_clock::now();
   Json t = state()["tally"];
@@ -139,7 +139,7 @@ TEST_F(StateRouteTest, LoggedInNeedsATokenAndAUserRecord) {
       {"", Json{{"email", "a@b.example"}}, false},
   };
   for (const auto& c : cases) {
-    store_->set_session(c.token, c.user);
+    EXPECT_TRUE(store_->set_session(c.token, c.user));
     Json s = state();
     EXPECT_EQ(s["loggedIn"], c.logged_in) << c.token << " " << (c.user ? c.user->dump() : "none");
     EXPECT_EQ(s["user"], c.user ? *c.user : Json());
@@ -163,7 +163,7 @@ TEST_F(StateRouteTest, SignInGuardFollowsRequireLogin) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     service_.set_config(c.config);
-    store_->set_session(c.token, c.token[0] ? std::optional<Json>(Json{{"email", "a@b.example"}}) : std::nullopt);
+    EXPECT_TRUE(store_->set_session(c.token, c.token[0] ? std::optional<Json>(Json{{"email", "a@b.example"}}) : std::nullopt));
     clock_->advance(CONFIG_MAX_AGE + 1);  // the guard reads a fresh configuration
     auto r = post("/api/test/guarded", "{}");
     ASSERT_TRUE(r);

@@ -1,4 +1,7 @@
 // The cached ledger and voucher-type lists, the re-check, and the status probe.
+#include <chrono>
+#include <thread>
+
 #include "bridge_fixture.h"
 #include "tally/tally_client.h"
 #include "tally/tally_error.h"
@@ -11,12 +14,12 @@ class TallyListsTest : public BridgeTest {
   int ledger_reads() const { return tally_.count_requests(sim::RequestKind::collection, "OV_Ledgers"); }
   int vtype_reads() const { return tally_.count_requests(sim::RequestKind::collection, "OV_VTypes"); }
   std::vector<tally::LedgerEntry> ledgers(bool force = false) {
-    tally::TallyClient client = state_->_client();
-    return state_->lists()._ledgers(client, force);
+    tally::TallyClient client = state_->client();
+    return state_->lists().ledgers(client, force);
   }
   std::vector<tally::VoucherTypeEntry> vtypes(bool force = false) {
-    tally::TallyClient client = state_->_client();
-    return state_->lists()._vtypes(client, force);
+    tally::TallyClient client = state_->client();
+    return state_->lists().vtypes(client, force);
   }
   // The next gateway request gets a reply that lists nothing.
   void next_reply_empty() { tally_.set_fault(sim::Fault::scripted_reply("<ENVELOPE></ENVELOPE>")); }
@@ -66,14 +69,37 @@ TEST_F(TallyListsTest, AFailedReadLeavesTheListAndItsStamp) {
 TEST_F(TallyListsTest, InvalidatingMakesOnlyThatListStale) {
   ledgers();
   vtypes();
-  state_->lists()._invalidate_ledgers();
+  state_->lists().invalidate_ledgers();
   ledgers();
   vtypes();
   EXPECT_EQ(ledger_reads(), 2);
   EXPECT_EQ(vtype_reads(), 1);
-  state_->lists()._invalidate_vtypes();
+  state_->lists().invalidate_vtypes();
   vtypes();
   EXPECT_EQ(vtype_reads(), 2);
+}
+
+TEST_F(TallyListsTest, AReadOvertakenByAnInvalidationIsReturnedButNotKept) {
+  tally_.set_fault(sim::Fault::delay(700));
+  std::vector<tally::LedgerEntry> slow_rows;
+  std::thread slow([&] { slow_rows = ledgers(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  state_->lists().invalidate_ledgers();  // the company changed while TallyPrime was answering
+  slow.join();
+  tally_.clear_faults();
+  EXPECT_FALSE(slow_rows.empty());
+  ledgers();
+  EXPECT_EQ(ledger_reads(), 2) << "the overtaken read must not serve the next minute";
+}
+
+TEST_F(TallyListsTest, AListServesOnlyTheCompanyItWasReadFor) {
+  ledgers();
+  // Another target: TallyPrime matches it to the same books, but the cache does not guess.
+  tally::TallyClient other_company("127.0.0.1", tally_.port(), 30.0, "sharma & sons traders");
+  state_->lists().ledgers(other_company);
+  EXPECT_EQ(ledger_reads(), 2);
+  state_->lists().ledgers(other_company);
+  EXPECT_EQ(ledger_reads(), 2) << "the same company again is served from the cache";
 }
 
 TEST_F(TallyListsTest, VoucherTypesWithoutANameAreLeftOut) {
@@ -112,34 +138,34 @@ TEST_F(TallyListsTest, RecheckThatFindsNothingKeepsTheCachedLedgers) {
 }
 
 TEST_F(TallyListsTest, StatusProbeIsCachedUnlessForced) {
-  state_->_tally_state(false);
+  state_->tally_state(false);
   int probes = tally_.count_requests(sim::RequestKind::function);
   clock_->advance(TALLY_STATUS_MAX_AGE - 1);
-  state_->_tally_state(false);
+  state_->tally_state(false);
   EXPECT_EQ(tally_.count_requests(sim::RequestKind::function), probes);
-  state_->_tally_state(true);
+  state_->tally_state(true);
   EXPECT_GT(tally_.count_requests(sim::RequestKind::function), probes);
   int forced = tally_.count_requests(sim::RequestKind::function);
   clock_->advance(TALLY_STATUS_MAX_AGE);
-  state_->_tally_state(false);
+  state_->tally_state(false);
   EXPECT_GT(tally_.count_requests(sim::RequestKind::function), forced);
 }
 
 TEST_F(TallyListsTest, ProbeAimsAtTheSelectedCompanyAndReportsNoneWhenNoneIsOpen) {
   state_->set_selected_company("Sharma & Sons Traders");
-  EXPECT_EQ(state_->_client().company(), "Sharma & Sons Traders");
-  EXPECT_EQ(state_->_client().port(), tally_.port());
+  EXPECT_EQ(state_->client().company(), "Sharma & Sons Traders");
+  EXPECT_EQ(state_->client().port(), tally_.port());
   tally_.set_current_company("");
-  TallyStatus s = state_->_tally_state(true);
+  TallyStatus s = state_->tally_state(true);
   EXPECT_TRUE(s.reachable);
   EXPECT_FALSE(s.company.has_value());
 }
 
 TEST_F(TallyListsTest, PortFallsBackToTheDefault) {
-  store_->set_tally_port(0);
-  EXPECT_EQ(state_->_tally_port(), 9000);
-  store_->set_tally_port(9123);
-  EXPECT_EQ(state_->_tally_port(), 9123);
+  EXPECT_TRUE(store_->set_tally_port(0));
+  EXPECT_EQ(state_->tally_port(), 9000);
+  EXPECT_TRUE(store_->set_tally_port(9123));
+  EXPECT_EQ(state_->tally_port(), 9123);
 }
 
 }  // namespace

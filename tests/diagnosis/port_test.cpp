@@ -24,16 +24,16 @@ class LoopbackSocket {
 
 TEST(PortAccepts, ListenerAcceptsAndClosedPortRefuses) {
   LoopbackSocket listener;
-  EXPECT_TRUE(_port_accepts("127.0.0.1", listener.port()));
-  EXPECT_TRUE(_port_accepts("localhost", listener.port(), 0.5));
+  EXPECT_TRUE(port_accepts("127.0.0.1", listener.port()));
+  EXPECT_TRUE(port_accepts("localhost", listener.port(), 0.5));
 
   int closed_port;
   {
     LoopbackSocket bound_only(false);  // bound but never listening: connections are refused
     closed_port = bound_only.port();
-    EXPECT_FALSE(_port_accepts("127.0.0.1", closed_port));
+    EXPECT_FALSE(port_accepts("127.0.0.1", closed_port));
   }
-  EXPECT_FALSE(_port_accepts("127.0.0.1", closed_port));
+  EXPECT_FALSE(port_accepts("127.0.0.1", closed_port));
 }
 
 TEST(PortAccepts, GivesUpAtTheTimeOut) {
@@ -43,14 +43,14 @@ TEST(PortAccepts, GivesUpAtTheTimeOut) {
   portable::Socket filler = portable::Socket::connect_loopback(listener.port());
   ASSERT_TRUE(filler.valid());
   auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(_port_accepts("127.0.0.1", listener.port(), 0.3));
+  EXPECT_FALSE(port_accepts("127.0.0.1", listener.port(), 0.3));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(PortAccepts, ImpossibleArgumentsAreRefused) {
-  EXPECT_FALSE(_port_accepts("127.0.0.1", -1));
-  EXPECT_FALSE(_port_accepts("127.0.0.1", 70000));
-  EXPECT_FALSE(_port_accepts("127.0.0.1", 9, 0.0));
+  EXPECT_FALSE(port_accepts("127.0.0.1", -1));
+  EXPECT_FALSE(port_accepts("127.0.0.1", 70000));
+  EXPECT_FALSE(port_accepts("127.0.0.1", 9, 0.0));
 }
 
 TEST(ProbeOffWindows, OnlyThePortIsMeasured) {

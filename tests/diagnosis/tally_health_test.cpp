@@ -194,12 +194,12 @@ TEST(Probe, SnapshotJsonHasTheTenKeysInOrder) {
 
 TEST(Probe, ListsAndTextsAreNeutralOffWindows) {
   if (platform::is_windows()) GTEST_SKIP() << "real readings on Windows";
-  EXPECT_TRUE(_tally_pids().empty());
-  EXPECT_FALSE(_process_age_seconds(1).has_value());
-  EXPECT_TRUE(_windows_of({1}).empty());
+  EXPECT_TRUE(tally_pids().empty());
+  EXPECT_FALSE(process_age_seconds(1).has_value());
+  EXPECT_TRUE(windows_of({1}).empty());
   EXPECT_TRUE(listeners().empty());
   EXPECT_EQ(process_name(1), "");
-  EXPECT_TRUE(_listening_ports({1}).empty());
+  EXPECT_TRUE(listening_ports({1}).empty());
   EXPECT_EQ(read_dialog_text("TallyPrime"), "");
 }
 

@@ -26,7 +26,6 @@ std::function<void(int)> SendHooks::*point_named(const std::string& name) {
   if (name == "after_park") return &SendHooks::after_park;
   if (name == "after_post") return &SendHooks::after_post;
   if (name == "after_record") return &SendHooks::after_record;
-  if (name == "after_clear") return &SendHooks::after_clear;
   return nullptr;
 }
 
@@ -67,7 +66,10 @@ int main(int argc, char** argv) {
   arm_crash_point();
 
   ov::app::Store store;
-  store.set_tally_port(tally_port);
+  if (!store.set_tally_port(tally_port)) {
+    std::cerr << "crash_connector: " << store.save_error() << "\n";
+    return 2;
+  }
   ov::bridge::BridgeOptions options;
   options.api_base = service;
   ov::bridge::BridgeState state(store, options);

@@ -98,7 +98,7 @@ class CrashSafetyTest : public ::testing::TestWithParam<std::string> {
     for (const auto& v : books["vouchers"]) {
       double largest = 0;
       for (const auto& line : v["ledgerEntries"]) largest = std::max(largest, std::fabs(line.value("amount", 0.0)));
-      ++out[pipeline::_fingerprint(pipeline::make_key(v.value("date", ""), largest, v.value("narration", "")))];
+      ++out[pipeline::fingerprint(pipeline::make_key(v.value("date", ""), largest, v.value("narration", "")))];
     }
     return out;
   }
@@ -164,8 +164,8 @@ TEST_P(CrashSafetyTest, EveryRowEndsUpInTheBooksExactlyOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPointOfASend, CrashSafetyTest,
-                         ::testing::Values("after_park:1", "after_post:1", "after_record:1", "after_clear:1",
-                                           "after_park:2", "after_post:2", "after_record:2", "after_clear:2",
+                         ::testing::Values("after_park:1", "after_post:1", "after_record:1",
+                                           "after_park:2", "after_post:2", "after_record:2",
                                            "after_park:3", "after_post:3", "after_record:3"),
                          [](const auto& info) {
                            std::string name = info.param;

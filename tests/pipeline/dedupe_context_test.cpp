@@ -73,7 +73,7 @@ TEST_F(DedupeContextTest, CoverageOfTheStatementsPeriod) {
   };
   for (const auto& c : cases) {
     auto tally = client();
-    DedupeCoverage coverage = _dedupe_context(tally, DateRange{c.from, c.to});
+    DedupeCoverage coverage = dedupe_context(tally, DateRange{c.from, c.to});
     EXPECT_EQ(coverage.covered, c.covered) << c.from;
     EXPECT_EQ(coverage.note, c.note) << c.from;
     // The keys are those of what TallyPrime showed, whatever the coverage.
@@ -85,7 +85,7 @@ TEST_F(DedupeContextTest, CoverageOfTheStatementsPeriod) {
 
 TEST_F(DedupeContextTest, NoRangeAsksNothing) {
   auto tally = client();
-  DedupeCoverage coverage = _dedupe_context(tally, std::nullopt);
+  DedupeCoverage coverage = dedupe_context(tally, std::nullopt);
   EXPECT_TRUE(coverage.covered);
   EXPECT_EQ(coverage.note, "");
   EXPECT_TRUE(coverage.keys.empty());
@@ -95,7 +95,7 @@ TEST_F(DedupeContextTest, NoRangeAsksNothing) {
 TEST_F(DedupeContextTest, EmptyDaybookCountsAsCovered) {
   sim_.load_fixture_file(sim::TallySimulator::fixture_path("empty"));
   auto tally = tally::TallyClient("127.0.0.1", sim_.port(), 30.0, sim_.current_company());
-  DedupeCoverage coverage = _dedupe_context(tally, DateRange{"20230401", "20230430"});
+  DedupeCoverage coverage = dedupe_context(tally, DateRange{"20230401", "20230430"});
   EXPECT_TRUE(coverage.covered);
   EXPECT_EQ(coverage.note, "");
   EXPECT_TRUE(coverage.keys.empty());
@@ -104,7 +104,7 @@ TEST_F(DedupeContextTest, EmptyDaybookCountsAsCovered) {
 TEST_F(DedupeContextTest, GatewayFailureIsNotCovered) {
   sim_.set_fault(sim::Fault::port_closed());
   auto tally = client();
-  DedupeCoverage coverage = _dedupe_context(tally, DateRange{"20240501", "20240531"});
+  DedupeCoverage coverage = dedupe_context(tally, DateRange{"20240501", "20240531"});
   EXPECT_FALSE(coverage.covered);
   EXPECT_EQ(coverage.note, "Tally's vouchers could not be read, so duplicates were not checked.");
   EXPECT_TRUE(coverage.keys.empty());
@@ -123,7 +123,7 @@ TEST_F(DedupeContextTest, StatementRowsMeetTheirVouchersInTally) {
   fresh.date = "20240402";
 
   auto tally = client();
-  DedupeCoverage coverage = _dedupe_context(tally, _date_range({sent, fresh}));
+  DedupeCoverage coverage = dedupe_context(tally, date_range({sent, fresh}));
   auto marks = duplicate_marks({sent, fresh}, coverage.keys, {});
   EXPECT_EQ(marks[0].source, "tally");
   EXPECT_EQ(marks[1].source, "");
@@ -132,14 +132,22 @@ TEST_F(DedupeContextTest, StatementRowsMeetTheirVouchersInTally) {
 TEST(LocalImported, ReadsTheCompanysRecordFromTheStore) {
   app::testing::TempFolder folder;
   app::Store store(folder / "state.json");
-  store.record_imports(kCompany, {"20240115|1234.50|neft acme", "20240116|5.00|sms chg"}, "16-01-2024 09:05");
-  store.record_imports("", {"20240117|1.00|x"}, "17-01-2024 10:00");
+  EXPECT_TRUE(store.record_imports(kCompany, {"20240115|1234.50|neft acme", "20240116|5.00|sms chg"}, "16-01-2024 09:05"));
+  EXPECT_TRUE(store.record_imports("", {"20240117|1.00|x"}, "17-01-2024 10:00"));
 
-  app::ImportedKeys mine = _local_imported(store, kCompany);
+  app::ImportedKeys mine = local_imported(store, kCompany);
   EXPECT_EQ(mine, (app::ImportedKeys{{"20240115|1234.50|neft acme", "16-01-2024 09:05"},
                                      {"20240116|5.00|sms chg", "16-01-2024 09:05"}}));
-  EXPECT_EQ(_local_imported(store, "").size(), 1u);
-  EXPECT_TRUE(_local_imported(store, "shah traders").empty());  // company names are exact keys
+  EXPECT_EQ(local_imported(store, "").size(), 1u);
+  // TallyPrime's company names ignore letter case and outer spaces; records made under an
+  // earlier spelling of the selection still count, the named spelling's times first.
+  EXPECT_EQ(local_imported(store, " shah TRADERS"), mine);
+  EXPECT_TRUE(store.record_imports("SHAH TRADERS", {"20240115|1234.50|neft acme", "20240118|2.00|y"}, "18-01-2024 10:00"));
+  EXPECT_TRUE(store.record_imports("Shah Traders Ltd", {"20240119|3.00|z"}, "19-01-2024 10:00"));
+  app::ImportedKeys merged = local_imported(store, kCompany);
+  EXPECT_EQ(merged.size(), 3u);
+  EXPECT_EQ(merged.at("20240115|1234.50|neft acme"), "16-01-2024 09:05");
+  EXPECT_EQ(merged.count("20240119|3.00|z"), 0u) << "another company";
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ TEST(MakeKey, AmountWithTwoDecimalsRoundedToNearestEven) {
 }
 
 TEST(MakeKey, FingerprintJoinsTheThreeParts) {
-  EXPECT_EQ(_fingerprint({"20240115", "1234.50", "neft acme"}), "20240115|1234.50|neft acme");
-  EXPECT_EQ(_fingerprint(make_key("20240115", 1234.5, "NEFT/ACME-TRADERS 991\n")),
+  EXPECT_EQ(fingerprint({"20240115", "1234.50", "neft acme"}), "20240115|1234.50|neft acme");
+  EXPECT_EQ(fingerprint(make_key("20240115", 1234.5, "NEFT/ACME-TRADERS 991\n")),
             "20240115|1234.50|neft acme traders 991");
   EXPECT_EQ(make_key("20240115", 1234.5, "NEFT/ACME"), make_key("20240115", 1234.50, "neft acme"));
   EXPECT_NE(make_key("20240115", 1234.5, "neft acme"), make_key("20240116", 1234.5, "neft acme"));
@@ -123,9 +123,9 @@ TEST(ImportKnownKeys, DaybookAndLocalOnlyWhenSkipping) {
 }
 
 TEST(DateRange, EarliestAndLatestOfTheDatedRows) {
-  EXPECT_FALSE(_date_range({}));
-  EXPECT_FALSE(_date_range({row(0, "", 0, "", false)}));
-  auto range = _date_range({row(0, "20240105", 1, "a"), row(1, "20240101", 1, "b"), row(2, "", 0, "", false),
+  EXPECT_FALSE(date_range({}));
+  EXPECT_FALSE(date_range({row(0, "", 0, "", false)}));
+  auto range = date_range({row(0, "20240105", 1, "a"), row(1, "20240101", 1, "b"), row(2, "", 0, "", false),
                             row(3, "20240103", 1, "c")});
   ASSERT_TRUE(range);
   EXPECT_EQ(range->from, "20240101");
@@ -133,15 +133,15 @@ TEST(DateRange, EarliestAndLatestOfTheDatedRows) {
 }
 
 TEST(FmtDisplayDate, EightDigitsBecomeDayMonthYear) {
-  EXPECT_EQ(_fmt_display_date("20240115"), "15-01-2024");
-  EXPECT_EQ(_fmt_display_date(std::string("20241331")), "31-13-2024");  // shown as given, not checked
-  EXPECT_EQ(_fmt_display_date("2024-01-15"), "2024-01-15");
-  EXPECT_EQ(_fmt_display_date("2024011"), "2024011");
-  EXPECT_EQ(_fmt_display_date("2024-1-5"), "2024-1-5");
-  EXPECT_EQ(_fmt_display_date(""), "");
-  EXPECT_EQ(_fmt_display_date(std::nullopt), "");
+  EXPECT_EQ(fmt_display_date("20240115"), "15-01-2024");
+  EXPECT_EQ(fmt_display_date(std::string("20241331")), "31-13-2024");  // shown as given, not checked
+  EXPECT_EQ(fmt_display_date("2024-01-15"), "2024-01-15");
+  EXPECT_EQ(fmt_display_date("2024011"), "2024011");
+  EXPECT_EQ(fmt_display_date("2024-1-5"), "2024-1-5");
+  EXPECT_EQ(fmt_display_date(""), "");
+  EXPECT_EQ(fmt_display_date(std::nullopt), "");
   std::optional<std::string> stored = "20250331";
-  EXPECT_EQ(_fmt_display_date(stored), "31-03-2025");
+  EXPECT_EQ(fmt_display_date(stored), "31-03-2025");
 }
 
 }  // namespace

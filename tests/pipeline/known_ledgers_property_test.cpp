@@ -27,7 +27,7 @@ std::optional<std::string> one_by_one(std::string_view proposed, std::string_vie
     std::string lower = fold_lower(name);
     std::string_view key = trim_spaces(lower);
     size_t chars = char_count(key);
-    if (chars < 5 || !_is_distinctive(name)) continue;
+    if (chars < 5 || !is_distinctive(name)) continue;
     bool found = false;
     for (size_t at = text.find(key); at != std::string_view::npos && !found; at = text.find(key, at + 1)) {
       size_t end = at + key.size();
@@ -83,10 +83,10 @@ TEST(KnownLedgersProperty, IndexedSearchEqualsOneByOne) {
       known.push_back(std::string(static_cast<size_t>(pad(rng)), ' ') + random_text(rng, 3));
     KnownLedgers index(known);
     for (int n = 0; n < 5; ++n) {
-      std::string narration = _norm(narration_naming(rng, known));
+      std::string narration = norm(narration_naming(rng, known));
       const char* proposed = proposals[static_cast<size_t>(n) % std::size(proposals)];
       std::optional<std::string> expected = one_by_one(proposed, narration, known);
-      ASSERT_EQ(_best_ledger_match(proposed, narration, index), expected)
+      ASSERT_EQ(best_ledger_match(proposed, narration, index), expected)
           << "narration [" << narration << "] proposed " << proposed << " round " << round;
       if (expected && !index.find_by_name(proposed)) ++found_in_narration;
     }
@@ -96,7 +96,7 @@ TEST(KnownLedgersProperty, IndexedSearchEqualsOneByOne) {
 
 // The rule table read the slow way: each rule in order, each keyword looked for in turn.
 std::string category_one_by_one(std::string_view narration, bool is_debit) {
-  std::string normalized = _norm(narration);
+  std::string normalized = norm(narration);
   for (const MappingRule& rule : RULES)
     for (std::string_view keyword : rule.keywords)
       if (normalized.find(keyword) != std::string::npos) return std::string(is_debit ? rule.money_out : rule.money_in);

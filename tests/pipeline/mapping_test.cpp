@@ -20,7 +20,7 @@ TEST(Norm, LowerCasesAndCollapsesWhiteSpaceWithoutTrimming) {
       {"CAF\xc3\x89 \xc3\x89T\xc3\x89", "caf\xc3\xa9 \xc3\xa9t\xc3\xa9"},  // CAFÉ ÉTÉ
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(_norm(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(norm(c.in), c.out) << c.in;
 }
 
 TEST(Suggest, FirstRuleInTableOrderDecides) {
@@ -62,7 +62,7 @@ TEST(Suggest, FirstRuleInTableOrderDecides) {
   for (const auto& c : cases) {
     Suggestion s = suggest(c.narration, c.is_debit);
     EXPECT_EQ(s.ledger, c.ledger) << c.narration;
-    EXPECT_EQ(s.voucherType, c.type) << c.narration;
+    EXPECT_EQ(s.voucher_type, c.type) << c.narration;
     EXPECT_EQ(s.category, c.category) << c.narration;
   }
 }
@@ -113,7 +113,7 @@ TEST(Suggest, KeepsTheRulesCategoryWhenAKnownLedgerIsUsed) {
   Suggestion s = suggest("NEFT/ACME TRADERS/REF 991", true, known);
   EXPECT_EQ(s.ledger, "Acme Traders");
   EXPECT_EQ(s.category, "Bank Transfer");
-  EXPECT_EQ(s.voucherType, "Payment");
+  EXPECT_EQ(s.voucher_type, "Payment");
   EXPECT_EQ(Json(s).dump(), R"({"ledger":"Acme Traders","voucherType":"Payment","category":"Bank Transfer"})");
 }
 
@@ -129,15 +129,15 @@ TEST(IsDistinctive, NeedsOneLongWordThatIsNotGeneric) {
       {"", false},                {"Caf\xc3\xa9", true},     {"Caf", false},
       {"\xd0\x81\xd0\xbb\xd0\xba\xd0\xb0", true},  // a four-letter Cyrillic word
   };
-  for (const auto& c : cases) EXPECT_EQ(_is_distinctive(c.name), c.distinctive) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(is_distinctive(c.name), c.distinctive) << c.name;
 }
 
 TEST(BestLedgerMatch, ExactNameFirstThenNarration) {
   KnownLedgers known({"Rent", "Acme Traders"});
-  EXPECT_EQ(_best_ledger_match("RENT", "acme traders rent", known), "Rent");
-  EXPECT_EQ(_best_ledger_match("Suspense", "acme traders rent", known), "Acme Traders");
-  EXPECT_EQ(_best_ledger_match("Suspense", "nothing here", known), std::nullopt);
-  EXPECT_EQ(_best_ledger_match("Suspense", "acme traders", KnownLedgers()), std::nullopt);
+  EXPECT_EQ(best_ledger_match("RENT", "acme traders rent", known), "Rent");
+  EXPECT_EQ(best_ledger_match("Suspense", "acme traders rent", known), "Acme Traders");
+  EXPECT_EQ(best_ledger_match("Suspense", "nothing here", known), std::nullopt);
+  EXPECT_EQ(best_ledger_match("Suspense", "acme traders", KnownLedgers()), std::nullopt);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "diagnosis/classify.h"
+#include "pipeline/dedupe.h"
+#include "pipeline/dedupe_context.h"
 #include "pipeline/diagnostics_files.h"
 #include "pipeline/progress.h"
 #include "pipeline/send_fixture.h"
@@ -41,7 +43,7 @@ TEST_F(SendBatchesTest, RowsAreCutIntoBatchesOfTwentyFive) {
     SendHooks hooks;
     hooks.after_park = [&](int) { parked.push_back(store().pending_imports(kCompany).size()); };
     SendResult result = send(statement_rows(c.rows), &hooks);
-    EXPECT_EQ(result.batchesTotal, c.batches_total) << c.rows;
+    EXPECT_EQ(result.batches_total, c.batches_total) << c.rows;
     EXPECT_EQ(result.batches, c.batches_total) << c.rows;
     EXPECT_EQ(parked, c.parked_per_batch) << c.rows;
     EXPECT_EQ(imports_posted(), c.batches_total) << c.rows;
@@ -55,8 +57,8 @@ TEST_F(SendBatchesTest, CleanRunRecordsEveryVoucherAndLeavesNothingParked) {
   EXPECT_EQ(result.created, 60);
   EXPECT_EQ(result.sent, 60);
   EXPECT_EQ(result.batches, 3);
-  EXPECT_EQ(result.batchesTotal, 3);
-  EXPECT_EQ(result.ledgersCreated, 0);
+  EXPECT_EQ(result.batches_total, 3);
+  EXPECT_EQ(result.ledgers_created, 0);
   EXPECT_FALSE(result.stopped);
   EXPECT_TRUE(result.issues.empty());
   EXPECT_EQ(result.to_json(), Json({{"created", 60}, {"sent", 60}, {"ledgersCreated", 0}, {"issues", Json::array()},
@@ -66,14 +68,15 @@ TEST_F(SendBatchesTest, CleanRunRecordsEveryVoucherAndLeavesNothingParked) {
 
   const auto records = store().vouchers(kCompany);
   ASSERT_EQ(records.size(), 60u);
-  EXPECT_EQ(records[0]["remoteId"], rows[0].remote_id);
-  EXPECT_FALSE(records[0].contains("fingerprint"));
+  EXPECT_EQ(records[0].remote_id, rows[0].remote_id);
+  EXPECT_EQ(records[0].narration, rows[0].narration);
+  EXPECT_FALSE(records[0].imported_at.empty());
   EXPECT_EQ(store().imported_keys(kCompany).size(), 60u);
   // The books hold each voucher under the id the connector recorded.
   EXPECT_EQ(sim_.vouchers_with_remote_id(kCompany, rows[59].remote_id).size(), 1u);
 }
 
-TEST_F(SendBatchesTest, EachBatchIsParkedBeforePostingAndRecordedBeforeClearing) {
+TEST_F(SendBatchesTest, EachBatchIsParkedBeforePostingAndRecordedAndClearedInOneSave) {
   const auto rows = statement_rows(30);
   std::vector<std::string> seen;
   auto state = [&](const char* point, int batch) {
@@ -86,12 +89,10 @@ TEST_F(SendBatchesTest, EachBatchIsParkedBeforePostingAndRecordedBeforeClearing)
   hooks.after_park = [&](int b) { state("park", b); };
   hooks.after_post = [&](int b) { state("post", b); };
   hooks.after_record = [&](int b) { state("record", b); };
-  hooks.after_clear = [&](int b) { state("clear", b); };
   send(rows, &hooks);
   EXPECT_THAT(seen, ElementsAre("park1 parked=25 books=0 recorded=0", "post1 parked=25 books=25 recorded=0",
-                                "record1 parked=25 books=25 recorded=25", "clear1 parked=0 books=25 recorded=25",
-                                "park2 parked=5 books=25 recorded=25", "post2 parked=5 books=30 recorded=25",
-                                "record2 parked=5 books=30 recorded=30", "clear2 parked=0 books=30 recorded=30"));
+                                "record1 parked=0 books=25 recorded=25", "park2 parked=5 books=25 recorded=25",
+                                "post2 parked=5 books=30 recorded=25", "record2 parked=0 books=30 recorded=30"));
 }
 
 TEST_F(SendBatchesTest, ProgressCountsConfirmedVouchersWhileSending) {
@@ -99,7 +100,7 @@ TEST_F(SendBatchesTest, ProgressCountsConfirmedVouchersWhileSending) {
   std::vector<std::string> seen;
   SendHooks hooks;
   hooks.after_park = [&](int) {
-    Progress p = PROGRESS();
+    Progress p = progress_snapshot();
     seen.push_back(std::string(p.active ? "active " : "idle ") + p.stage + " " + std::to_string(p.done) + "/" +
                    std::to_string(p.total));
     EXPECT_TRUE(p.at.has_value());
@@ -127,13 +128,13 @@ TEST_F(SendBatchesTest, PartlyRejectedBatchIsReadBackAndTheSendStops) {
   EXPECT_TRUE(store().pending_imports(kCompany).empty());
   const auto records = store().vouchers(kCompany);
   EXPECT_EQ(records.size(), 45u);
-  for (const auto& r : records) EXPECT_NE(r["ledger"], "X");
+  for (const auto& r : records) EXPECT_NE(r.ledger, "X");
   EXPECT_EQ(store().imported_keys(kCompany).size(), 45u);
 }
 
 TEST_F(SendBatchesTest, BatchWithAnExceptionAndNoReasonIsRejected) {
   SendHooks hooks;
-  hooks.after_clear = [&](int batch) {
+  hooks.after_record = [&](int batch) {
     if (batch == 1) sim_.set_fault(sim::Fault::scripted_reply(import_reply(0, 0, 1)));
   };
   SendResult result = send(statement_rows(60), &hooks);
@@ -149,7 +150,7 @@ TEST_F(SendBatchesTest, BatchWithAnExceptionAndNoReasonIsRejected) {
 
 TEST_F(SendBatchesTest, FailedReadBackLeavesTheBatchParked) {
   SendHooks hooks;
-  hooks.after_clear = [&](int batch) {
+  hooks.after_record = [&](int batch) {
     if (batch == 1) sim_.set_fault(sim::Fault::scripted_reply(import_reply(3, 0, 0)));
   };
   hooks.after_post = [&](int batch) {
@@ -166,7 +167,7 @@ TEST_F(SendBatchesTest, FailedReadBackLeavesTheBatchParked) {
 TEST_F(SendBatchesTest, ConnectionLostWhileTallyStaysAwayThenSettledLater) {
   const auto rows = statement_rows(60);
   SendHooks hooks;
-  hooks.after_clear = [&](int batch) {
+  hooks.after_record = [&](int batch) {
     if (batch == 1) sim_.set_fault(sim::Fault::crash_mid_batch(10));
   };
   hooks.after_failed_post = [&](int) { sim_.set_fault(sim::Fault::port_closed()); };
@@ -186,19 +187,19 @@ TEST_F(SendBatchesTest, ConnectionLostWhileTallyStaysAwayThenSettledLater) {
   // TallyPrime is back: ten of the 25 got in before the connection dropped.
   sim_.clear_faults();
   auto tally = client();
-  auto issues = settle_pending(tally, store(), kCompany, recorder());
+  auto issues = settle_pending(tally, store(), kCompany);
   ASSERT_EQ(codes(issues), std::vector<std::string>{"PARTIAL_IMPORT"});
   EXPECT_EQ(issues[0].title, "10 of 25 vouchers got into Tally before it stopped");
   EXPECT_THAT(issues[0].why, ::testing::HasSubstr("The other 15 did not get in."));
   EXPECT_TRUE(store().pending_imports(kCompany).empty());
   EXPECT_EQ(store().vouchers(kCompany).size(), 35u);
   EXPECT_EQ(store().imported_keys(kCompany).size(), 35u);
-  EXPECT_TRUE(settle_pending(tally, store(), kCompany, recorder()).empty());
+  EXPECT_TRUE(settle_pending(tally, store(), kCompany).empty());
 }
 
 TEST_F(SendBatchesTest, ConnectionLostAndTallyBackAtOnceIsSettledInTheSameSend) {
   SendHooks hooks;
-  hooks.after_clear = [&](int batch) {
+  hooks.after_record = [&](int batch) {
     if (batch == 1) sim_.set_fault(sim::Fault::crash_mid_batch(10));
   };
   SendResult result = send(statement_rows(60), &hooks);
@@ -213,20 +214,73 @@ TEST_F(SendBatchesTest, ConnectionLostAndTallyBackAtOnceIsSettledInTheSameSend) 
   EXPECT_EQ(vouchers_in_books(), 35);
 }
 
-TEST_F(SendBatchesTest, SettlingAfterACrashBetweenRecordingAndClearingRecordsNothingTwice) {
+TEST_F(SendBatchesTest, AnEndRightAfterRecordingLeavesTheBatchRecordedAndNothingParked) {
   const auto rows = statement_rows(25);
   SendHooks hooks;
   hooks.after_record = [](int) { throw std::runtime_error("the process ends here"); };
   EXPECT_THROW(send(rows, &hooks), std::runtime_error);
-  ASSERT_EQ(store().pending_imports(kCompany).size(), 25u);
-  ASSERT_EQ(store().vouchers(kCompany).size(), 25u);
-
+  app::Store on_disk(store().path());
+  EXPECT_TRUE(on_disk.pending_imports(kCompany).empty());
+  EXPECT_EQ(on_disk.vouchers(kCompany).size(), 25u);
+  EXPECT_EQ(on_disk.imported_keys(kCompany).size(), 25u);
   auto tally = client();
-  auto issues = settle_pending(tally, store(), kCompany, recorder());
-  EXPECT_EQ(codes(issues), std::vector<std::string>{"PARTIAL_IMPORT"});
-  EXPECT_TRUE(store().pending_imports(kCompany).empty());
-  EXPECT_EQ(store().vouchers(kCompany).size(), 25u);
-  EXPECT_EQ(store().imported_keys(kCompany).size(), 25u);
+  EXPECT_TRUE(settle_pending(tally, store(), kCompany).empty());
+}
+
+// A directory where the store writes its temporary file makes every save fail, even for root.
+void make_saves_fail(const std::filesystem::path& folder) { std::filesystem::create_directory(folder / "state.json.tmp"); }
+
+TEST_F(SendBatchesTest, ABatchWhoseParkDidNotReachTheDiskIsNotPosted) {
+  make_saves_fail(folder_.path());
+  const SendResult result = send(statement_rows(30));
+  ASSERT_EQ(codes(result.issues), std::vector<std::string>{"STORE_NOT_SAVING"});
+  EXPECT_THAT(result.issues[0].detail, ::testing::HasSubstr("state.json"));
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(result.created, 0);
+  EXPECT_EQ(imports_posted(), 0);
+  EXPECT_EQ(vouchers_in_books(), 0);
+  EXPECT_TRUE(store().pending_imports(kCompany).empty()) << "not parked in memory either";
+}
+
+TEST_F(SendBatchesTest, AConfirmedBatchWhoseRecordDidNotReachTheDiskStopsTheSendAndStaysParked) {
+  SendHooks hooks;
+  hooks.after_post = [&](int batch) {
+    if (batch == 1) make_saves_fail(folder_.path());
+  };
+  const SendResult result = send(statement_rows(30), &hooks);
+  EXPECT_EQ(codes(result.issues), std::vector<std::string>{"STORE_NOT_SAVING"});
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(result.created, 25) << "they are in the books";
+  EXPECT_EQ(imports_posted(), 1) << "batch 2 must not be posted";
+  {
+    app::Store on_disk(store().path());
+    EXPECT_EQ(on_disk.pending_imports(kCompany).size(), 25u);
+    EXPECT_TRUE(on_disk.vouchers(kCompany).empty());
+  }
+
+  // After a restart the parked batch is settled from the books, and nothing goes twice.
+  std::filesystem::remove(folder_.path() / "state.json.tmp");
+  app::Store restarted(store().path());
+  auto tally = client();
+  EXPECT_EQ(codes(settle_pending(tally, restarted, kCompany)), std::vector<std::string>{"PARTIAL_IMPORT"});
+  EXPECT_EQ(restarted.vouchers(kCompany).size(), 25u);
+  EXPECT_TRUE(restarted.pending_imports(kCompany).empty());
+  EXPECT_EQ(vouchers_in_books(), 25);
+}
+
+// The books hold a narration cleaned for XML; the key and the record must match that copy,
+// or a second computer (or a lost state file) sends the row again.
+TEST_F(SendBatchesTest, KeysAndRecordsHoldTheNarrationAsSent) {
+  auto rows = statement_rows(1);
+  rows[0].narration = "UPI\x01PAYTM/4471\x7f";
+  EXPECT_EQ(send(rows).created, 1);
+  const auto records = store().vouchers(kCompany);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].narration, "UPIPAYTM/4471");
+  auto tally = client();
+  const KeySet books = daybook_keys(tally.daybook("20240501", "20240531"));
+  EXPECT_EQ(books.count(row_key(rows[0])), 1u) << "the books' copy has the row's key";
+  EXPECT_EQ(store().imported_keys(kCompany).count(fingerprint(row_key(rows[0]))), 1u);
 }
 
 TEST_F(SendBatchesTest, SettlingParkedRecords) {
@@ -245,32 +299,31 @@ TEST_F(SendBatchesTest, SettlingParkedRecords) {
   for (const auto& c : cases) {
     sim_.reset();
     const auto rows = statement_rows(25);
-    std::vector<Json> parked;
+    std::vector<app::ParkedRecord> parked;
     for (const auto& r : rows) parked.push_back(park(r));
-    store().park_pending(kCompany, parked);
+    EXPECT_TRUE(store().park_pending(kCompany, parked));
     if (c.landed > 0) {
       auto tally = client();
       tally.import_data(build(std::vector<voucher::Transaction>(rows.begin(), rows.begin() + c.landed)));
     }
     if (c.tally_closed) sim_.set_fault(sim::Fault::port_closed());
-    std::vector<Json> recorded;
+    const size_t recorded_before = store().vouchers(kCompany).size();
     auto tally = client();
-    auto issues = settle_pending(tally, store(), kCompany,
-                                 [&](const std::vector<Json>& r) { recorded.insert(recorded.end(), r.begin(), r.end()); });
+    auto issues = settle_pending(tally, store(), kCompany);
     EXPECT_EQ(codes(issues), c.codes) << c.name;
-    EXPECT_EQ(recorded.size(), static_cast<size_t>(c.landed)) << c.name;
+    EXPECT_EQ(store().vouchers(kCompany).size() - recorded_before, static_cast<size_t>(c.landed)) << c.name;
     EXPECT_EQ(store().pending_imports(kCompany).size(), c.still_parked) << c.name;
     if (c.tally_closed) {
       EXPECT_THAT(issues[0].why, ::testing::HasSubstr("these 25 vouchers")) << c.name;
     }
-    store().clear_pending(kCompany, [&] {
+    EXPECT_TRUE(store().clear_pending(kCompany, [&] {
       std::vector<std::string> ids;
       for (const auto& r : rows) ids.push_back(r.remote_id);
       return ids;
-    }());
+    }()));
   }
   auto tally = client();
-  EXPECT_TRUE(settle_pending(tally, store(), kCompany, recorder()).empty()) << "nothing parked";
+  EXPECT_TRUE(settle_pending(tally, store(), kCompany).empty()) << "nothing parked";
 }
 
 TEST_F(SendBatchesTest, LedgerMasters) {
@@ -304,7 +357,7 @@ TEST_F(SendBatchesTest, LedgerMasters) {
     auto rows = statement_rows(10);
     for (auto& r : rows) r.ledger = "New Party";
     SendResult result = send(rows, nullptr, *c.masters);
-    EXPECT_EQ(result.ledgersCreated, c.ledgers_created) << c.name;
+    EXPECT_EQ(result.ledgers_created, c.ledgers_created) << c.name;
     EXPECT_EQ(result.stopped, c.stopped) << c.name;
     EXPECT_EQ(codes(result.issues), c.codes) << c.name;
     EXPECT_EQ(result.created, c.stopped ? 0 : 10) << c.name;
@@ -317,7 +370,7 @@ TEST_F(SendBatchesTest, LedgerMasters) {
 TEST_F(SendBatchesTest, CopiesOfRequestsAndRepliesAreKept) {
   const auto rows = statement_rows(30);
   SendHooks hooks;
-  hooks.after_clear = [&](int batch) {
+  hooks.after_record = [&](int batch) {
     if (batch == 1) sim_.set_fault(sim::Fault::port_closed());
   };
   send(rows, &hooks);

@@ -63,7 +63,7 @@ TEST(UnderTest, WalksUpTheGroupTree) {
       {"A", &cycle, false},                    // a cycle ends the walk
       {"Unknown", &kGroups, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(_under(c.group, *c.parents, BANK_GROUPS), c.under) << c.group;
+  for (const auto& c : cases) EXPECT_EQ(under(c.group, *c.parents, BANK_GROUPS), c.under) << c.group;
 }
 
 TEST(DataChecksTest, BankLedger) {
@@ -186,19 +186,31 @@ TEST_F(CompanyChecksTest, ConnectionCheck) {
 TEST_F(CompanyChecksTest, CompanyChecks) {
   const std::optional<std::string> current = kCompany;
   auto tally = client();
-  EXPECT_TRUE(company_checks(tally, "", current).empty());
-  EXPECT_TRUE(company_checks(tally, "  shah TRADERS ", current).empty());
-  auto not_open = company_checks(tally, "Other Co", current);
+  EXPECT_TRUE(company_checks(tally, "", current).issues.empty());
+  EXPECT_TRUE(company_checks(tally, "  shah TRADERS ", current).issues.empty());
+  auto not_open = company_checks(tally, "Other Co", current).issues;
   ASSERT_EQ(codes(not_open), std::vector<std::string>{"COMPANY_NOT_OPEN"});
   EXPECT_EQ(not_open[0].title, "“Other Co” is not open in TallyPrime");
 
   sim_.set_company_loaded(kCompany, false);
-  EXPECT_EQ(codes(company_checks(tally, "Other Co", std::nullopt)), std::vector<std::string>{"NO_COMPANY"});
+  EXPECT_EQ(codes(company_checks(tally, "Other Co", std::nullopt).issues), std::vector<std::string>{"NO_COMPANY"});
   // An empty list with a current company named is not enough to say the selection is wrong.
-  EXPECT_TRUE(company_checks(tally, "Other Co", current).empty());
+  EXPECT_TRUE(company_checks(tally, "Other Co", current).issues.empty());
 
   sim_.set_fault(sim::Fault::port_closed());
-  EXPECT_EQ(codes(company_checks(tally, "", std::nullopt)), std::vector<std::string>{"NO_COMPANY"});
+  EXPECT_EQ(codes(company_checks(tally, "", std::nullopt).issues), std::vector<std::string>{"NO_COMPANY"});
+}
+
+// The store keys an import's records by the name as TallyPrime spells it, whatever the
+// selection's letter case and spaces.
+TEST_F(CompanyChecksTest, TheImportsCompanyIsTallysOwnSpelling) {
+  const std::optional<std::string> current = kCompany;
+  auto tally = client();
+  EXPECT_EQ(company_checks(tally, "  shah TRADERS ", current).company, kCompany);
+  EXPECT_EQ(company_checks(tally, "", current).company, kCompany);
+  EXPECT_EQ(company_checks(tally, "", std::nullopt).company, "");
+  sim_.set_fault(sim::Fault::port_closed());
+  EXPECT_EQ(company_checks(tally, "shah traders", current).company, "shah traders") << "unlisted: as selected";
 }
 
 }  // namespace

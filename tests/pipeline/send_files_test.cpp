@@ -31,7 +31,7 @@ std::vector<std::string> names_in(const std::filesystem::path& dir) {
 TEST(DiagnosticsFilesTest, KeepWritesBothCopiesUnderOnePrefix) {
   TempFolder folder;
   app::testing::ScopedEnv env("LOCALAPPDATA", folder.path().string());
-  const std::string prefix = _keep("batch07", "<ENVELOPE/>", "FAILED: no answer (timeout)");
+  const std::string prefix = keep("batch07", "<ENVELOPE/>", "FAILED: no answer (timeout)");
   const auto dir = folder.path() / "OrdovanTallyConnector" / "diagnostics";
   EXPECT_EQ(diagnostics_dir(), dir);
   EXPECT_TRUE(std::regex_match(prefix.substr(dir.string().size() + 1), std::regex(R"(\d{8}-\d{6}-\d{3}-batch07)")))
@@ -75,20 +75,20 @@ TEST(DiagnosticsFilesTest, AFolderThatCannotBeWrittenNeverStopsTheCaller) {
 
 TEST(ProgressTest, UpdatesReplaceTheWholeRecord) {
   reset_progress();
-  EXPECT_EQ(PROGRESS().to_json(), Json({{"active", false}, {"stage", ""}, {"done", 0}, {"total", 0}}));
-  _progress(STAGE_SENDING, 25, 60);
-  Progress p = PROGRESS();
+  EXPECT_EQ(progress_snapshot().to_json(), Json({{"active", false}, {"stage", ""}, {"done", 0}, {"total", 0}}));
+  set_progress(STAGE_SENDING, 25, 60);
+  Progress p = progress_snapshot();
   EXPECT_TRUE(p.active);
   EXPECT_EQ(p.stage, "Sending vouchers to Tally");
   EXPECT_EQ(p.done, 25);
   EXPECT_EQ(p.total, 60);
   ASSERT_TRUE(p.at);
   EXPECT_NEAR(*p.at, static_cast<double>(std::time(nullptr)), 5.0);
-  _progress(STAGE_SETTLING);
-  EXPECT_EQ(PROGRESS().done, 0) << "counts not given are 0";
-  EXPECT_EQ(PROGRESS().total, 0);
+  set_progress(STAGE_SETTLING);
+  EXPECT_EQ(progress_snapshot().done, 0) << "counts not given are 0";
+  EXPECT_EQ(progress_snapshot().total, 0);
   end_progress();
-  Json ended = PROGRESS().to_json();
+  Json ended = progress_snapshot().to_json();
   EXPECT_EQ(ended["active"], false);
   EXPECT_EQ(ended["stage"], "");
   EXPECT_TRUE(ended.contains("at"));
@@ -98,10 +98,10 @@ TEST(ProgressTest, AReaderNeverSeesAHalfWrittenRecord) {
   reset_progress();
   std::atomic<bool> stop{false};
   std::thread writer([&] {
-    for (int i = 0; !stop; ++i) _progress(i % 2 ? STAGE_SENDING : STAGE_SETTLING, i, i, i % 2 == 1);
+    for (int i = 0; !stop; ++i) set_progress(i % 2 ? STAGE_SENDING : STAGE_SETTLING, i, i, i % 2 == 1);
   });
   for (int n = 0; n < 20000; ++n) {
-    Progress p = PROGRESS();
+    Progress p = progress_snapshot();
     ASSERT_EQ(p.done, p.total);
     if (p.at) {
       ASSERT_EQ(p.active ? STAGE_SENDING : STAGE_SETTLING, p.stage);
@@ -145,7 +145,7 @@ TEST(SendRecordsTest, RemoteIds) {
 }
 
 TEST(SendRecordsTest, ParkedRecordOfARow) {
-  Json parked = book_row(row(1234.505, true, ""), "HDFC Bank", "R. Sharma");
+  Json parked = app::to_json(book_row(row(1234.505, true, ""), "HDFC Bank", "R. Sharma"));
   std::vector<std::string> keys;
   for (const auto& [k, v] : parked.items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"remoteId", "date", "narration", "amount", "isDebit", "ledger",
@@ -158,35 +158,39 @@ TEST(SendRecordsTest, ParkedRecordOfARow) {
   EXPECT_EQ(parked["voucherType"], "Payment");
   EXPECT_EQ(parked["bankLedger"], "HDFC Bank");
   EXPECT_EQ(parked["accountHolder"], "R. Sharma");
-  EXPECT_EQ(parked["fingerprint"], _fingerprint(row_key(row(1234.505, true, ""))));
+  EXPECT_EQ(parked["fingerprint"], fingerprint(row_key(row(1234.505, true, ""))));
 
-  EXPECT_EQ(book_row(row(5, false, ""), "B", "A")["voucherType"], "Receipt");
-  EXPECT_EQ(book_row(row(5, false, "Bank Receipt"), "B", "A")["voucherType"], "Bank Receipt");
+  EXPECT_EQ(book_row(row(5, false, ""), "B", "A").voucher_type, "Receipt");
+  EXPECT_EQ(book_row(row(5, false, "Bank Receipt"), "B", "A").voucher_type, "Bank Receipt");
 }
 
-TEST(SendRecordsTest, BookRecordRecordsFingerprintsAndVoucherRecordsOnce) {
+TEST(SendRecordsTest, RecordingSentVouchersKeepsOneRecordEachAndClearsThePark) {
   TempFolder folder;
   app::Store store(folder / "state.json");
-  EXPECT_NO_THROW(_book_record(store, "Co", {}));
-  EXPECT_FALSE(std::filesystem::exists(folder / "state.json")) << "no records: nothing written";
-
   auto first = row(10, true, "");
   auto second = row(20, false, "");
   second.remote_id = "OVC-20240115103045-00000000-8";
-  const std::vector<Json> records = {book_row(first, "HDFC Bank", "A"), book_row(second, "HDFC Bank", "A")};
-  _book_record(store, "Co", records);
-  _book_record(store, "Co", records);  // again, as a settle after a crash would
-  _book_record(store, "Co", {records[1], records[1]});
-
-  const auto vouchers = store.vouchers("Co");
-  ASSERT_EQ(vouchers.size(), 2u);
-  EXPECT_FALSE(vouchers[0].contains("fingerprint"));
-  const std::string when = vouchers[0]["importedAt"];
+  const std::vector<app::ParkedRecord> records = {book_row(first, "HDFC Bank", "A"), book_row(second, "HDFC Bank", "A")};
+  const std::vector<std::string> ids = {first.remote_id, second.remote_id};
+  ASSERT_TRUE(store.park_pending("Co", records));
+  const std::string when = recorded_time_text();
   EXPECT_TRUE(std::regex_match(when, std::regex(R"(\d{2}-\d{2}-\d{4} \d{2}:\d{2})"))) << when;
-  EXPECT_EQ(vouchers[1]["remoteId"], "OVC-20240115103045-00000000-8");
+  ASSERT_TRUE(store.record_sent("Co", records, when, ids));
+  EXPECT_TRUE(store.pending_imports("Co").empty());
+  ASSERT_TRUE(store.record_sent("Co", records, when, ids));  // again, as a settle after a crash would
+  ASSERT_TRUE(store.record_sent("Co", {records[1], records[1]}, when, {}));
+
+  const auto vouchers = app::Store(folder / "state.json").vouchers("Co");
+  ASSERT_EQ(vouchers.size(), 2u);
+  EXPECT_EQ(vouchers[0].imported_at, when);
+  EXPECT_EQ(vouchers[0].narration, first.narration);
+  EXPECT_EQ(vouchers[1].remote_id, "OVC-20240115103045-00000000-8");
+  EXPECT_EQ(app::testing::read_text(folder / "state.json").find("fingerprint\": \"" + records[0].fingerprint + "\"}"),
+            std::string::npos)
+      << "a voucher record has no fingerprint";
   const auto keys = store.imported_keys("Co");
   ASSERT_EQ(keys.size(), 2u);
-  EXPECT_EQ(keys.at(records[0]["fingerprint"]), when);
+  EXPECT_EQ(keys.at(records[0].fingerprint), when);
   EXPECT_TRUE(store.vouchers("Other").empty());
 }
 

@@ -74,15 +74,12 @@ class SendFixture : public ::testing::Test {
   static std::string build(const std::vector<voucher::Transaction>& rows) {
     return voucher::build_import_envelope(rows, kBank);
   }
-  static Json park(const voucher::Transaction& row) { return book_row(row, kBank, "Account Holder"); }
-  RecordSent recorder() {
-    return [this](const std::vector<Json>& records) { _book_record(store(), kCompany, records); };
-  }
+  static app::ParkedRecord park(const voucher::Transaction& row) { return book_row(row, kBank, "Account Holder"); }
 
   SendResult send(const std::vector<voucher::Transaction>& rows, const SendHooks* hooks = nullptr,
                   const std::optional<std::string>& masters = std::nullopt) {
     auto tally = client();
-    return send_in_batches(tally, store(), kCompany, rows, masters, build, park, recorder(), std::nullopt,
+    return send_in_batches(tally, store(), kCompany, rows, masters, build, park, std::nullopt,
                            BATCH_SIZE, hooks);
   }
 

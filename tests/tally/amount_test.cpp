@@ -17,7 +17,7 @@ TEST(Amount, ReadsTallyAmountsToTheHundredth) {
       {".5", 0.5},            {"5.", 5.0},         {"1e999", 0.0},        {"1e-999", 0.0},
       {"1,,2", 12.0},         {"- 5", 0.0},
   };
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(_amount(c.text), c.value) << "'" << c.text << "'";
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(amount(c.text), c.value) << "'" << c.text << "'";
 }
 
 TEST(ParseDecimal, UnroundedAndOptional) {

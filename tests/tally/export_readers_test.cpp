@@ -31,15 +31,15 @@ TEST(ReadCompanyInfo, MatchesIgnoringCaseOrTakesTheFirst) {
       "</ENVELOPE>";
   auto acme = read_company_info(reply, "  acme TRADERS ");
   EXPECT_EQ(acme.name, "Acme Traders");
-  EXPECT_EQ(acme.booksFrom, "20210401");
-  EXPECT_EQ(acme.startingFrom, "");
+  EXPECT_EQ(acme.books_from, "20210401");
+  EXPECT_EQ(acme.starting_from, "");
   EXPECT_EQ(read_company_info(reply, "").name, "First Co");
   // Collection replies open with counters that are COMPANY elements too.
   EXPECT_EQ(read_company_info("<ENVELOPE><DESC><CMPINFO><COMPANY>0</COMPANY></CMPINFO></DESC><DATA>" +
                                   std::string(reply) + "</DATA></ENVELOPE>", "").name,
             "First Co");
   auto missing = read_company_info(reply, "Nobody");
-  EXPECT_EQ(missing.name + missing.booksFrom + missing.startingFrom, "");
+  EXPECT_EQ(missing.name + missing.books_from + missing.starting_from, "");
 }
 
 TEST(ReadLedgers, FirstOfNamesEqualIgnoringCase) {

@@ -25,9 +25,9 @@ TEST_F(GatewayTest, CompanyInFrontWithAnAmpersandInItsName) {
   // TallyPrime writes <RESULT TYPE="String">: the typed tag and the escaped name both count.
   EXPECT_EQ(client().current_company_quick(), kCompany);
   EXPECT_EQ(client().current_company(), kCompany);
-  EXPECT_EQ(last_request().body, _CURRENT_COMPANY_REQ);  // never targeted, even by an aimed client
+  EXPECT_EQ(last_request().body, CURRENT_COMPANY_REQ);  // never targeted, even by an aimed client
   client(kCompany).current_company();
-  EXPECT_EQ(last_request().body, _CURRENT_COMPANY_REQ);
+  EXPECT_EQ(last_request().body, CURRENT_COMPANY_REQ);
 
   sim.set_current_company("");
   EXPECT_EQ(client().current_company_quick(), std::nullopt);
@@ -78,8 +78,8 @@ TEST_F(GatewayTest, ListCompaniesIsNeverAimedAndLeavesTheClientAimed) {
 TEST_F(GatewayTest, CompanyInfoMatchesIgnoringCase) {
   CompanyInfo info = client("sharma & SONS traders").company_info();
   EXPECT_EQ(info.name, kCompany);
-  EXPECT_EQ(info.booksFrom, "20240101");
-  EXPECT_EQ(info.startingFrom, "20230401");
+  EXPECT_EQ(info.books_from, "20240101");
+  EXPECT_EQ(info.starting_from, "20230401");
   EXPECT_EQ(client().company_info().name, kCompany);
 }
 
@@ -132,7 +132,7 @@ TEST_F(GatewayTest, RemoteIdsOfTheRegister) {
   const RemoteIdCounts before = aimed.remote_ids_between("20240401", "20250331");
   EXPECT_EQ(last_request().id, "Voucher Register");
   EXPECT_EQ(before.count("OVC-T-1"), 0u);
-  aimed.import_data(_import_envelope(voucher + voucher, kCompany));  // a copy landed twice
+  aimed.import_data(import_envelope(voucher + voucher, kCompany));  // a copy landed twice
   RemoteIdCounts after = aimed.remote_ids_between("20240401", "20250331");
   EXPECT_EQ(after["OVC-T-1"], 2);
   EXPECT_EQ(aimed.remote_ids_between("20240406", "20240406").count("OVC-T-1"), 0u);

@@ -21,10 +21,10 @@ TEST(ReadImportReply, CountsAndResolvedLineErrors) {
   EXPECT_EQ(r.ignored, 3);
   EXPECT_EQ(r.errors, -1);
   EXPECT_EQ(r.exceptions, 0);  // absent
-  EXPECT_EQ(r.lastVoucherId, 4711);
-  ASSERT_EQ(r.lineErrors.size(), 2u);
-  EXPECT_EQ(r.lineErrors[0], "Ledger 'Cash & Bank' does not exist!");
-  EXPECT_EQ(r.lineErrors[1], "Voucher totals do not match!\nDr: 1 Cr: 2");
+  EXPECT_EQ(r.last_voucher_id, 4711);
+  ASSERT_EQ(r.line_errors.size(), 2u);
+  EXPECT_EQ(r.line_errors[0], "Ledger 'Cash & Bank' does not exist!");
+  EXPECT_EQ(r.line_errors[1], "Voucher totals do not match!\nDr: 1 Cr: 2");
   EXPECT_EQ(r.raw, kRefusal);
 }
 
@@ -33,8 +33,8 @@ TEST(ReadMasterReply, LineErrorsTrimmedOnly) {
   EXPECT_EQ(m.created, 2);
   EXPECT_EQ(m.altered, 1);
   EXPECT_EQ(m.errors, -1);
-  ASSERT_EQ(m.lineErrors.size(), 2u);
-  EXPECT_EQ(m.lineErrors[0], "Ledger &apos;Cash &amp; Bank&apos; does not exist!");
+  ASSERT_EQ(m.line_errors.size(), 2u);
+  EXPECT_EQ(m.line_errors[0], "Ledger &apos;Cash &amp; Bank&apos; does not exist!");
 }
 
 TEST(ReadImportReply, RawIsTheFirst4000Characters) {
@@ -48,7 +48,7 @@ TEST(ReadImportReply, RawIsTheFirst4000Characters) {
 TEST(ReadImportReply, AnyTextGivesARecord) {
   ImportResult r = read_import_reply("not a reply \x01 <<<");
   EXPECT_EQ(r.created + r.errors + r.exceptions, 0);
-  EXPECT_TRUE(r.lineErrors.empty());
+  EXPECT_TRUE(r.line_errors.empty());
 }
 
 }  // namespace

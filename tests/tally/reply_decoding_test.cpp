@@ -15,7 +15,7 @@ TEST(Decode, KeepsUtf8AndFallsBackToLatin1) {
       {"", ""},
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
-  for (const auto& c : cases) EXPECT_EQ(_decode(c.bytes), c.text);
+  for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.text);
 }
 
 TEST(Sanitize, RemovesControlsAndReferencesToInvalidCharacters) {
@@ -37,15 +37,15 @@ TEST(Sanitize, RemovesControlsAndReferencesToInvalidCharacters) {
       {"boundary code points", "&#xD7FF;&#xE000;&#xFFFD;&#xFFFF;&#x10FFFF;&#x110000;&#31;&#32;",
        "&#xD7FF;&#xE000;&#xFFFD;&#x10FFFF;&#32;"},
   };
-  for (const auto& c : cases) EXPECT_EQ(_sanitize(c.in), c.out) << c.label;
-  EXPECT_EQ(_strip_invalid_refs("a\x01&#1;b"), "a\x01" "b");  // controls are _sanitize's other step
+  for (const auto& c : cases) EXPECT_EQ(sanitize(c.in), c.out) << c.label;
+  EXPECT_EQ(strip_invalid_refs("a\x01&#1;b"), "a\x01" "b");  // controls are sanitize's other step
 }
 
 TEST(ValidXmlCodepoint, Ranges) {
   for (char32_t ok : {9u, 10u, 13u, 0x20u, 0xD7FFu, 0xE000u, 0xFFFDu, 0x10000u, 0x10FFFFu})
-    EXPECT_TRUE(_valid_xml_codepoint(ok)) << uint32_t(ok);
+    EXPECT_TRUE(valid_xml_codepoint(ok)) << uint32_t(ok);
   for (char32_t bad : {0u, 8u, 11u, 12u, 0x1Fu, 0xD800u, 0xDFFFu, 0xFFFEu, 0xFFFFu, 0x110000u})
-    EXPECT_FALSE(_valid_xml_codepoint(bad)) << uint32_t(bad);
+    EXPECT_FALSE(valid_xml_codepoint(bad)) << uint32_t(bad);
 }
 
 TEST(Parse, WrapsRunsOfElementsAndGivesUpOnNonXml) {
@@ -64,7 +64,7 @@ TEST(Parse, WrapsRunsOfElementsAndGivesUpOnNonXml) {
       {"<A attr=\"unclosed></A>", nullptr},
   };
   for (const auto& c : cases) {
-    auto parsed = _parse(c.text);
+    auto parsed = parse(c.text);
     if (!c.root) {
       EXPECT_EQ(parsed, nullptr) << c.text;
     } else {
@@ -72,7 +72,7 @@ TEST(Parse, WrapsRunsOfElementsAndGivesUpOnNonXml) {
       EXPECT_STREQ(parsed->root().name(), c.root) << c.text;
     }
   }
-  auto two = _parse("<A>1</A><B>2</B>");
+  auto two = parse("<A>1</A><B>2</B>");
   EXPECT_STREQ(two->root().child("B").child_value(), "2");
 }
 

@@ -31,17 +31,17 @@ TEST(Requests, ExportFrameAndCollections) {
     const char* collection_type;  // nullptr: no TDL
     std::vector<std::string> fields;
   } cases[] = {
-      {&_COMPANIES_REQ, "Collection", "OV_Companies", {"SVEXPORTFORMAT", "SVIsSimpleCompany"}, "Company",
+      {&COMPANIES_REQ, "Collection", "OV_Companies", {"SVEXPORTFORMAT", "SVIsSimpleCompany"}, "Company",
        {"Name", "StartingFrom"}},
-      {&_COMPANY_INFO_REQ, "Collection", "OV_CompanyInfo", {"SVEXPORTFORMAT"}, "Company",
+      {&COMPANY_INFO_REQ, "Collection", "OV_CompanyInfo", {"SVEXPORTFORMAT"}, "Company",
        {"Name", "BooksFrom", "StartingFrom"}},
-      {&_LEDGERS_REQ, "Collection", "OV_Ledgers", {"SVEXPORTFORMAT"}, "Ledger", {"Name", "Parent"}},
-      {&_GROUP_TREE_REQ, "Collection", "OV_GroupTree", {"SVEXPORTFORMAT"}, "Group", {"Name", "Parent"}},
-      {&_GROUPS_REQ, "Collection", "OV_Groups", {"SVEXPORTFORMAT"}, "Group", {"Name"}},
-      {&_VOUCHER_TYPES_REQ, "Collection", "OV_VTypes", {"SVEXPORTFORMAT"}, "VoucherType", {"Name", "Parent"}},
-      {&_VOUCHERS_REQ, "Collection", "OV_Vouchers", {"SVEXPORTFORMAT", "SVFROMDATE", "SVTODATE"}, "Voucher",
+      {&LEDGERS_REQ, "Collection", "OV_Ledgers", {"SVEXPORTFORMAT"}, "Ledger", {"Name", "Parent"}},
+      {&GROUP_TREE_REQ, "Collection", "OV_GroupTree", {"SVEXPORTFORMAT"}, "Group", {"Name", "Parent"}},
+      {&GROUPS_REQ, "Collection", "OV_Groups", {"SVEXPORTFORMAT"}, "Group", {"Name"}},
+      {&VOUCHER_TYPES_REQ, "Collection", "OV_VTypes", {"SVEXPORTFORMAT"}, "VoucherType", {"Name", "Parent"}},
+      {&VOUCHERS_REQ, "Collection", "OV_Vouchers", {"SVEXPORTFORMAT", "SVFROMDATE", "SVTODATE"}, "Voucher",
        {"Date", "Narration", "Amount"}},
-      {&_VOUCHER_REGISTER, "Data", "Voucher Register", {"SVEXPORTFORMAT", "SVFROMDATE", "SVTODATE"}, nullptr, {}},
+      {&VOUCHER_REGISTER, "Data", "Voucher Register", {"SVEXPORTFORMAT", "SVFROMDATE", "SVTODATE"}, nullptr, {}},
   };
   for (const auto& c : cases) {
     auto doc = parse_ok(with_dates(*c.request, "20240401", "20250331"));
@@ -79,14 +79,14 @@ TEST(Requests, ExportFrameAndCollections) {
 }
 
 TEST(Requests, DatesCannotChangeTheRequest) {
-  auto doc = parse_ok(with_dates(_VOUCHER_REGISTER, "2024</SVFROMDATE><X>", "{frm}"));
+  auto doc = parse_ok(with_dates(VOUCHER_REGISTER, "2024</SVFROMDATE><X>", "{frm}"));
   pugi::xml_node vars = doc.child("ENVELOPE").child("BODY").child("DESC").child("STATICVARIABLES");
   EXPECT_STREQ(vars.child_value("SVFROMDATE"), "2024</SVFROMDATE><X>");
   EXPECT_STREQ(vars.child_value("SVTODATE"), "{frm}");
 }
 
 TEST(Requests, CurrentCompanyRequest) {
-  auto doc = parse_ok(_CURRENT_COMPANY_REQ);
+  auto doc = parse_ok(CURRENT_COMPANY_REQ);
   pugi::xml_node header = doc.child("ENVELOPE").child("HEADER");
   EXPECT_EQ(child_names(header), (std::vector<std::string>{"VERSION", "TALLYREQUEST", "TYPE", "ID"}));
   EXPECT_STREQ(header.child_value("TYPE"), "Function");
@@ -104,28 +104,28 @@ TEST(Target, PlacesTheCompanyFirstInStaticVariablesOrAfterReportName) {
   TallyClient aimed("127.0.0.1", 9000, 60.0, "  Tea & Co  ");
   EXPECT_EQ(aimed.company(), "Tea & Co");
 
-  auto ledgers = parse_ok(aimed._target(_LEDGERS_REQ));
+  auto ledgers = parse_ok(aimed.target(LEDGERS_REQ));
   pugi::xml_node vars = ledgers.child("ENVELOPE").child("BODY").child("DESC").child("STATICVARIABLES");
   EXPECT_EQ(child_names(vars), (std::vector<std::string>{"SVCURRENTCOMPANY", "SVEXPORTFORMAT"}));
   EXPECT_STREQ(vars.child_value("SVCURRENTCOMPANY"), "Tea & Co");
-  EXPECT_NE(aimed._target(_LEDGERS_REQ).find("<SVCURRENTCOMPANY>Tea &amp; Co</SVCURRENTCOMPANY>"), std::string::npos);
+  EXPECT_NE(aimed.target(LEDGERS_REQ).find("<SVCURRENTCOMPANY>Tea &amp; Co</SVCURRENTCOMPANY>"), std::string::npos);
 
-  const std::string master = aimed._target(master_envelope(ledger_creation("Cash", "Cash-in-Hand")));
+  const std::string master = aimed.target(master_envelope(ledger_creation("Cash", "Cash-in-Hand")));
   auto master_doc = parse_ok(master);
   auto desc = master_doc.child("ENVELOPE").child("BODY").child("IMPORTDATA").child("REQUESTDESC");
   EXPECT_EQ(child_names(desc), (std::vector<std::string>{"REPORTNAME", "STATICVARIABLES"}));
   EXPECT_STREQ(desc.child("STATICVARIABLES").child_value("SVCURRENTCOMPANY"), "Tea & Co");
 
-  const std::string vouchers = aimed._target(_import_envelope("<VOUCHER/>", "Other Co"));
+  const std::string vouchers = aimed.target(import_envelope("<VOUCHER/>", "Other Co"));
   EXPECT_EQ(count_of(vouchers, "<SVCURRENTCOMPANY>"), 2);
   EXPECT_LT(vouchers.find("Tea &amp; Co"), vouchers.find("Other Co"));
 
-  EXPECT_EQ(aimed._target(_CURRENT_COMPANY_REQ), _CURRENT_COMPANY_REQ);
+  EXPECT_EQ(aimed.target(CURRENT_COMPANY_REQ), CURRENT_COMPANY_REQ);
 
   TallyClient plain;
-  for (const std::string& r : {_LEDGERS_REQ, _CURRENT_COMPANY_REQ, master_envelope("<LEDGER/>")})
-    EXPECT_EQ(plain._target(r), r);
-  EXPECT_EQ(count_of(plain._target(master_envelope("<LEDGER/>")), "STATICVARIABLES"), 0);
+  for (const std::string& r : {LEDGERS_REQ, CURRENT_COMPANY_REQ, master_envelope("<LEDGER/>")})
+    EXPECT_EQ(plain.target(r), r);
+  EXPECT_EQ(count_of(plain.target(master_envelope("<LEDGER/>")), "STATICVARIABLES"), 0);
 }
 
 TEST(Client, FieldsAndDefaults) {
@@ -183,7 +183,7 @@ TEST(Envelopes, LedgerAlterationKeepsOrRenames) {
 }
 
 TEST(Envelopes, VoucherEnvelopeAndDeletion) {
-  auto doc = parse_ok(_import_envelope(voucher_deletion("OVC-1\"x", "20240405", "Payment"), "A & B"));
+  auto doc = parse_ok(import_envelope(voucher_deletion("OVC-1\"x", "20240405", "Payment"), "A & B"));
   pugi::xml_node desc = doc.child("ENVELOPE").child("BODY").child("IMPORTDATA").child("REQUESTDESC");
   EXPECT_EQ(child_names(desc), (std::vector<std::string>{"REPORTNAME", "STATICVARIABLES"}));
   EXPECT_STREQ(desc.child_value("REPORTNAME"), "Vouchers");
@@ -198,7 +198,7 @@ TEST(Envelopes, VoucherEnvelopeAndDeletion) {
   EXPECT_EQ(child_names(voucher), (std::vector<std::string>{"DATE", "VOUCHERTYPENAME"}));
   EXPECT_STREQ(voucher.child_value("VOUCHERTYPENAME"), "Payment");
 
-  auto empty = parse_ok(_import_envelope("<VOUCHER/>"));
+  auto empty = parse_ok(import_envelope("<VOUCHER/>"));
   EXPECT_TRUE(empty.child("ENVELOPE").child("BODY").child("IMPORTDATA").child("REQUESTDESC").child("STATICVARIABLES").child(
       "SVCURRENTCOMPANY"));
 }

@@ -42,8 +42,8 @@ TallyError error_of(Fn&& fn) {
 bool lock_is_free() {
   bool free = false;
   std::thread([&] {
-    free = _TALLY_LOCK.try_lock();
-    if (free) _TALLY_LOCK.unlock();
+    free = tally_lock().try_lock();
+    if (free) tally_lock().unlock();
   }).join();
   return free;
 }
@@ -51,7 +51,7 @@ bool lock_is_free() {
 TEST(Transport, RefusedConnectionIsAConnectFailure) {
   TallyClient client("127.0.0.1", closed_port());
   const auto start = Clock::now();
-  TallyError e = error_of([&] { client._post(_CURRENT_COMPANY_REQ, 5.0, 0); });
+  TallyError e = error_of([&] { client.post(CURRENT_COMPANY_REQ, 5.0, 0); });
   EXPECT_EQ(e.kind(), "connect");
   EXPECT_EQ(std::string(e.what()), kConnectMessage);
   EXPECT_FALSE(client.ping());
@@ -62,7 +62,7 @@ TEST(Transport, SilentGatewayIsATimeoutCountedFromTheConnection) {
   TestPeer peer{Step::silence()};
   TallyClient client("127.0.0.1", peer.port());
   const auto start = Clock::now();
-  TallyError e = error_of([&] { client._post(_CURRENT_COMPANY_REQ, 0.5, 0); });
+  TallyError e = error_of([&] { client.post(CURRENT_COMPANY_REQ, 0.5, 0); });
   const double took = seconds_since(start);
   EXPECT_EQ(e.kind(), "timeout");
   EXPECT_EQ(std::string(e.what()), kTimeoutMessage);
@@ -73,7 +73,7 @@ TEST(Transport, SilentGatewayIsATimeoutCountedFromTheConnection) {
 TEST(Transport, BrokenExchangeIsOtherWithTheClientsOwnDescription) {
   TestPeer peer{Step::dropped()};
   TallyClient client("127.0.0.1", peer.port());
-  TallyError e = error_of([&] { client._post(_CURRENT_COMPANY_REQ, 5.0, 0); });
+  TallyError e = error_of([&] { client.post(CURRENT_COMPANY_REQ, 5.0, 0); });
   EXPECT_EQ(e.kind(), "other");
   const std::string prefix = "Could not talk to Tally at http://127.0.0.1:" + std::to_string(peer.port()) + ": ";
   EXPECT_EQ(std::string(e.what()).substr(0, prefix.size()), prefix);
@@ -84,7 +84,7 @@ TEST(Transport, WithoutRetriesOneAttemptAndNoPause) {
   TestPeer peer{Step::dropped()};
   TallyClient client("127.0.0.1", peer.port());
   const auto start = Clock::now();
-  error_of([&] { client._post(_CURRENT_COMPANY_REQ, 5.0, 0); });
+  error_of([&] { client.post(CURRENT_COMPANY_REQ, 5.0, 0); });
   EXPECT_LT(seconds_since(start), 0.35);
   EXPECT_EQ(peer.connections().size(), 1u);
 }
@@ -106,7 +106,7 @@ TEST(Transport, ReadIsRetriedOnceAfterAPauseWithTheLockHeld) {
 TEST(Transport, TheLastFailureDecidesTheError) {
   TestPeer peer{Step::dropped(), Step::silence()};
   TallyClient client("127.0.0.1", peer.port());
-  TallyError e = error_of([&] { client._post(_CURRENT_COMPANY_REQ, 0.3, 1); });
+  TallyError e = error_of([&] { client.post(CURRENT_COMPANY_REQ, 0.3, 1); });
   EXPECT_EQ(e.kind(), "timeout");
   EXPECT_EQ(peer.connections().size(), 2u);
 }
@@ -142,7 +142,7 @@ TEST_F(GatewayTest, PingGivesUpAfterAboutFiveSecondsWhenNothingAnswers) {
 }
 
 TEST_F(GatewayTest, EveryExchangeWaitsForTheGatewayLock) {
-  std::unique_lock<std::recursive_mutex> held(_TALLY_LOCK);
+  std::unique_lock<std::recursive_mutex> held(tally_lock());
   auto ping = std::async(std::launch::async, [&] { return client().ping(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(sim.requests().size(), 0u);
@@ -155,16 +155,16 @@ TEST_F(GatewayTest, EveryExchangeWaitsForTheGatewayLock) {
 
 TEST_F(GatewayTest, PostsTheTargetedRequestAsXml) {
   TallyClient aimed = client(kCompany);
-  aimed._post(_LEDGERS_REQ);
+  aimed.post(LEDGERS_REQ);
   sim::LoggedRequest r = last_request();
   EXPECT_EQ(r.method, "POST");
-  EXPECT_EQ(r.body, aimed._target(_LEDGERS_REQ));
+  EXPECT_EQ(r.body, aimed.target(LEDGERS_REQ));
   EXPECT_EQ(r.company, kCompany);
 }
 
 TEST_F(GatewayTest, Http500IsAReplyLikeAnyOther) {
   sim.set_fault(sim::Fault::http_500("Internal Server Error: <b>oops"));
-  EXPECT_EQ(client()._post(_CURRENT_COMPANY_REQ), "Internal Server Error: <b>oops");
+  EXPECT_EQ(client().post(CURRENT_COMPANY_REQ), "Internal Server Error: <b>oops");
   EXPECT_TRUE(client().list_ledgers().empty());
   sim.set_fault(sim::Fault::http_500("<ENVELOPE><LEDGER NAME=\"Cash\"/></ENVELOPE>"));
   EXPECT_EQ(client().list_ledgers().size(), 1u);

@@ -32,28 +32,28 @@ bool has_ledger(const std::vector<LedgerEntry>& ledgers, const std::string& name
 
 TEST_F(GatewayTest, ImportCreatesVouchersAndReadsTheCounts) {
   TallyClient aimed = client(kCompany);
-  ImportResult r = aimed.import_data(_import_envelope(payment("OVC-W-1") + payment("OVC-W-2"), kCompany));
+  ImportResult r = aimed.import_data(import_envelope(payment("OVC-W-1") + payment("OVC-W-2"), kCompany));
   EXPECT_EQ(r.created, 2);
   EXPECT_EQ(r.errors, 0);
   EXPECT_EQ(r.exceptions, 0);
-  EXPECT_GT(r.lastVoucherId, 0);
-  EXPECT_TRUE(r.lineErrors.empty());
+  EXPECT_GT(r.last_voucher_id, 0);
+  EXPECT_TRUE(r.line_errors.empty());
   EXPECT_NE(r.raw.find("<CREATED>2</CREATED>"), std::string::npos);
   EXPECT_EQ(sim.vouchers_with_remote_id(kCompany, "OVC-W-1").size(), 1u);
   EXPECT_EQ(sim.count_requests(sim::RequestKind::import), 1);
 }
 
 TEST_F(GatewayTest, RefusedImportGivesLineErrorsWithTheApostrophesBack) {
-  ImportResult r = client(kCompany).import_data(_import_envelope(payment("OVC-W-3", "Rent & Rates"), kCompany));
+  ImportResult r = client(kCompany).import_data(import_envelope(payment("OVC-W-3", "Rent & Rates"), kCompany));
   EXPECT_EQ(r.created, 0);
   EXPECT_EQ(r.errors, 1);
-  ASSERT_EQ(r.lineErrors.size(), 1u);
-  EXPECT_EQ(r.lineErrors[0], "Ledger 'Rent & Rates' does not exist!");
+  ASSERT_EQ(r.line_errors.size(), 1u);
+  EXPECT_EQ(r.line_errors[0], "Ledger 'Rent & Rates' does not exist!");
   EXPECT_NE(r.raw.find("&apos;"), std::string::npos);  // raw stays as TallyPrime wrote it
 }
 
 TEST_F(GatewayTest, AimedImportCarriesBothCompaniesTheClientsFirst) {
-  client(kCompany).import_data(_import_envelope(payment("OVC-W-4"), kCompany));
+  client(kCompany).import_data(import_envelope(payment("OVC-W-4"), kCompany));
   const std::string body = last_request().body;
   ASSERT_EQ(occurrences(body, "<SVCURRENTCOMPANY>"), 2);
   EXPECT_EQ(body.find("<STATICVARIABLES><SVCURRENTCOMPANY>Sharma &amp; Sons Traders</SVCURRENTCOMPANY>"),
@@ -62,7 +62,7 @@ TEST_F(GatewayTest, AimedImportCarriesBothCompaniesTheClientsFirst) {
 
 TEST_F(GatewayTest, DeleteByRemoteId) {
   TallyClient aimed = client(kCompany);
-  aimed.import_data(_import_envelope(payment("OVC-W-5"), kCompany));
+  aimed.import_data(import_envelope(payment("OVC-W-5"), kCompany));
   ImportResult r = aimed.delete_by_remote_id("OVC-W-5", "20240405", "Payment", kCompany);
   EXPECT_EQ(r.deleted, 1);
   EXPECT_TRUE(sim.vouchers_with_remote_id(kCompany, "OVC-W-5").empty());
@@ -73,7 +73,7 @@ TEST_F(GatewayTest, DeleteByRemoteId) {
   ImportResult again = aimed.delete_by_remote_id("OVC-W-5", "20240405", "Payment", kCompany);
   EXPECT_EQ(again.deleted, 0);
   EXPECT_EQ(again.errors, 1);
-  EXPECT_EQ(again.lineErrors.at(0), "Voucher with Remote ID 'OVC-W-5' does not exist!");
+  EXPECT_EQ(again.line_errors.at(0), "Voucher with Remote ID 'OVC-W-5' does not exist!");
 }
 
 TEST_F(GatewayTest, CreateLedgerWithQuotesAndAmpersands) {
@@ -88,7 +88,7 @@ TEST_F(GatewayTest, CreateLedgerWithQuotesAndAmpersands) {
   EXPECT_EQ(twice.created, 0);
   EXPECT_EQ(twice.errors, 1);
   // Master line errors are trimmed only: references stay as TallyPrime wrote them.
-  EXPECT_EQ(twice.lineErrors.at(0), "Ledger &apos;Mehta &quot;HO&quot; &amp; Sons &lt;Mumbai&gt;&apos; already exists!");
+  EXPECT_EQ(twice.line_errors.at(0), "Ledger &apos;Mehta &quot;HO&quot; &amp; Sons &lt;Mumbai&gt;&apos; already exists!");
 }
 
 TEST_F(GatewayTest, MasterWritesAreAimedRightAfterReportName) {
@@ -128,7 +128,7 @@ TEST_F(GatewayTest, CreateVoucherType) {
 TEST_F(GatewayTest, ConnectionDroppedMidBatchRaisesAndIsNotResent) {
   sim.set_fault(sim::Fault::crash_mid_batch(1));
   TallyClient aimed = client(kCompany);
-  EXPECT_THROW(aimed.import_data(_import_envelope(payment("OVC-W-6") + payment("OVC-W-7"), kCompany)), TallyError);
+  EXPECT_THROW(aimed.import_data(import_envelope(payment("OVC-W-6") + payment("OVC-W-7"), kCompany)), TallyError);
   EXPECT_EQ(sim.count_requests(sim::RequestKind::import), 1);
   EXPECT_EQ(sim.vouchers_with_remote_id(kCompany, "OVC-W-6").size(), 1u);
   EXPECT_TRUE(sim.vouchers_with_remote_id(kCompany, "OVC-W-7").empty());

@@ -34,7 +34,7 @@ const char* const kAwkwardNames[] = {"Shop \"A\"", "Tom & Jerry's <Cafe>",
                                      "O'Brien > Co", "a\"b'c&d<e>f"};
 
 TEST(LedgerMaster, EscapesTheNameAttributeAndKeepsTheElementText) {
-  const std::string xml = _minimal_ledger_master("Shop \"A\"", "Sundry Creditors");
+  const std::string xml = minimal_ledger_master("Shop \"A\"", "Sundry Creditors");
   EXPECT_EQ(xml,
             "<TALLYMESSAGE xmlns:UDF=\"TallyUDF\"><LEDGER NAME=\"Shop &quot;A&quot;\" ACTION=\"Create\">"
             "<NAME.LIST><NAME>Shop \"A\"</NAME></NAME.LIST><PARENT>Sundry Creditors</PARENT>"
@@ -61,8 +61,8 @@ TEST(ImportEnvelope, FrameMastersThenVouchersSeparatedByLineFeeds) {
     from = lf + 1;
   }
   ASSERT_EQ(messages.size(), 5u);
-  EXPECT_EQ(messages[0], _minimal_ledger_master("Acme Traders", "Suspense A/c"));
-  EXPECT_EQ(messages[1], _minimal_ledger_master("HDFC Bank", "Bank Accounts"));
+  EXPECT_EQ(messages[0], minimal_ledger_master("Acme Traders", "Suspense A/c"));
+  EXPECT_EQ(messages[1], minimal_ledger_master("HDFC Bank", "Bank Accounts"));
 
   pugi::xml_document doc;
   ASSERT_TRUE(parse(doc, xml));

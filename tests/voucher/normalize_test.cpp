@@ -58,13 +58,13 @@ TEST(ResolveColumns, ScoresKeywordsAndPrefersTheLeftmostOfEqualScores) {
 
 TEST(ResolveColumns, ShortKeywordsMatchOnlyWholeWords) {
   // "cr" inside "Description" and "dr" inside "Withdrawal" do not count as words.
-  EXPECT_EQ(_match_index(lower({"Description"}), std::vector<std::string_view>{"cr"}, {}), std::nullopt);
-  EXPECT_EQ(_match_index(lower({"Withdrawal"}), std::vector<std::string_view>{"dr"}, {}), std::nullopt);
-  EXPECT_EQ(_match_index(lower({"Amount (Dr)"}), std::vector<std::string_view>{"dr"}, {}), 0);
-  EXPECT_EQ(_find_index(lower({"x", "y"}), std::vector<std::string_view>{"date"}, 7, {}), 7);
+  EXPECT_EQ(match_index(lower({"Description"}), std::vector<std::string_view>{"cr"}, {}), std::nullopt);
+  EXPECT_EQ(match_index(lower({"Withdrawal"}), std::vector<std::string_view>{"dr"}, {}), std::nullopt);
+  EXPECT_EQ(match_index(lower({"Amount (Dr)"}), std::vector<std::string_view>{"dr"}, {}), 0);
+  EXPECT_EQ(find_index(lower({"x", "y"}), std::vector<std::string_view>{"date"}, 7, {}), 7);
   // Only the first matching keyword scores: "withdrawal" (10) is never tried after "debit".
   EXPECT_EQ(
-      _match_index(lower({"Debit Withdrawal", "Withdrawal"}), std::vector<std::string_view>{"debit", "withdrawal"}, {}),
+      match_index(lower({"Debit Withdrawal", "Withdrawal"}), std::vector<std::string_view>{"debit", "withdrawal"}, {}),
       1);
 }
 
@@ -82,16 +82,16 @@ TEST(ResolveColumns, DefaultsNeverReadAnotherFieldsColumn) {
 
 TEST(IsDescending, CountsNeighbouringPairs) {
   using V = std::vector<std::string>;
-  EXPECT_FALSE(_is_descending(V{}));
-  EXPECT_FALSE(_is_descending(V{"20240105"}));
-  EXPECT_TRUE(_is_descending(V{"20240105", "20240104", "20240104", "20240101"}));
-  EXPECT_FALSE(_is_descending(V{"20240101", "20240102", "20240102", "20240105"}));
-  EXPECT_FALSE(_is_descending(V{"20240105", "20240101", "20240103"}));  // one down, one up
+  EXPECT_FALSE(is_descending(V{}));
+  EXPECT_FALSE(is_descending(V{"20240105"}));
+  EXPECT_TRUE(is_descending(V{"20240105", "20240104", "20240104", "20240101"}));
+  EXPECT_FALSE(is_descending(V{"20240101", "20240102", "20240102", "20240105"}));
+  EXPECT_FALSE(is_descending(V{"20240105", "20240101", "20240103"}));  // one down, one up
   // Only the first twelve dates are read.
   V dates = {"20240112", "20240111", "20240110", "20240109", "20240108", "20240107",
              "20240106", "20240105", "20240104", "20240103", "20240102", "20240101"};
   for (int k = 0; k < 20; ++k) dates.push_back("2025" + std::to_string(1000 + k));
-  EXPECT_TRUE(_is_descending(dates));
+  EXPECT_TRUE(is_descending(dates));
 }
 
 TEST(CellText, WritesEveryJsonTypeAsText) {
@@ -173,6 +173,26 @@ TEST(Normalize, OldestFirstWithSeparateColumnsAndAnOpeningBalanceRow) {
   EXPECT_EQ(rows[1].date, "20240401");
   EXPECT_EQ(rows[1].raw_date, "01 Apr 2024");
   EXPECT_EQ(rows[1].narration, "NEFT-ACME");
+}
+
+// TallyPrime refuses a voucher dated on a day that does not exist, and the rest of its batch
+// with it; such a row is invalid here, with the reason the grid shows, and the others go.
+TEST(Normalize, ADateThatIsNoCalendarDayMakesTheRowInvalid) {
+  const ov::Json smart = ov::Json::parse(R"({
+    "headers": ["Date", "Narration", "Debit", "Credit"],
+    "rows": [["30/09/24", "A", "10", ""], ["31/09/24", "B", "20", ""], ["31/02/2024 10:15", "C", "30", ""],
+             ["29/02/2023 09:00", "D", "40", ""], ["29/02/2024 09:00", "E", "50", ""], ["1/10/24", "F", "60", ""]]})");
+  const auto rows = normalize_transactions(smart);
+  expect_rows(rows, {
+                        {true, 10, kOut},
+                        {false, 0, kNone, false, "unparseable date '31/09/24'"},
+                        {false, 0, kNone, false, "unparseable date '31/02/2024 10:15'"},
+                        {false, 0, kNone, false, "unparseable date '29/02/2023 09:00'"},
+                        {true, 50, kOut},
+                        {true, 60, kOut},
+                    });
+  EXPECT_EQ(rows[4].date, "20240229");
+  EXPECT_FALSE(rows[1].date.has_value());
 }
 
 TEST(Normalize, NewestFirstDerivesFromTheRowBelow) {
@@ -282,11 +302,11 @@ TEST(Normalize, HeaderlessRowsUseTheDefaultColumnsAndShortRows) {
 TEST(Normalize, NarrationIsKeptAsWrittenAndDateFallbackApplies) {
   const ov::Json smart = ov::Json::parse(R"({
     "headers": ["Date", "Narration", "Debit", "Credit", "Balance"],
-    "rows": [["  31/02/2024 10:15", "  UPI/ACME  \n", "1", "", ""]]})");
+    "rows": [["  28/02/2024 10:15", "  UPI/ACME  \n", "1", "", ""]]})");
   const auto rows = normalize_transactions(smart);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].date, "20240231");
-  EXPECT_EQ(rows[0].raw_date, "  31/02/2024 10:15");
+  EXPECT_EQ(rows[0].date, "20240228");
+  EXPECT_EQ(rows[0].raw_date, "  28/02/2024 10:15");
   EXPECT_EQ(rows[0].narration, "  UPI/ACME  \n");
 }
 

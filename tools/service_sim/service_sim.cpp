@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <map>
 #include <optional>
@@ -22,6 +24,8 @@ const char* kind_name(ServiceFault::Kind kind) {
     case ServiceFault::Kind::not_json: return "not_json";
     case ServiceFault::Kind::hang: return "hang";
     case ServiceFault::Kind::redirect: return "redirect";
+    case ServiceFault::Kind::delay: return "delay";
+    case ServiceFault::Kind::cut: return "cut";
   }
   return "status";
 }
@@ -33,7 +37,31 @@ void answer_json(httplib::Response& res, const Json& body, int status = 200) {
 
 }  // namespace
 
-Json ServiceFault::to_json() const { return Json{{"kind", kind_name(kind)}, {"status", status}, {"body", body}}; }
+Json ServiceFault::to_json() const {
+  return Json{{"kind", kind_name(kind)}, {"status", status}, {"body", body}, {"ms", ms}};
+}
+
+std::string ServiceCall::header(const std::string& name) const {
+  for (const auto& [k, v] : headers)
+    if (k.size() == name.size() && std::equal(k.begin(), k.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        }))
+      return v;
+  return "";
+}
+
+Json ServiceCall::to_json() const {
+  Json h = Json::object();
+  for (const auto& [k, v] : headers) h[k] = v;
+  Json p = Json::array();
+  for (const auto& part : parts)
+    p.push_back(Json{{"name", part.name}, {"filename", part.filename}, {"contentType", part.content_type}, {"size", part.size}});
+  return Json{{"method", method}, {"path", path}, {"query", query}, {"body", body}, {"headers", h}, {"parts", p}};
+}
+
+Json ServiceSimulator::demo_user() {
+  return Json{{"id", 7}, {"email", DEMO_EMAIL}, {"name", "Asha Rao"}, {"plan", "Professional"}};
+}
 
 ServiceFault ServiceFault::from_json(const Json& j) {
   std::string kind = j.value("kind", "status");
@@ -46,6 +74,10 @@ ServiceFault ServiceFault::from_json(const Json& j) {
     fault = hang();
   else if (kind == "redirect")
     fault = redirect(j.value("body", std::string("/")));
+  else if (kind == "delay")
+    fault = delay(j.value("ms", 500));
+  else if (kind == "cut")
+    fault = cut();
   else
     throw std::invalid_argument("unknown fault kind: " + kind);
   return fault;
@@ -57,6 +89,7 @@ struct ServiceSimulator::Impl {
   int port = 0;
 
   ServiceData data;
+  std::vector<ServiceRoute> routes;
 
   mutable std::mutex mutex;  // guards faults, calls and stopping
   std::condition_variable fault_changed;
@@ -72,8 +105,11 @@ struct ServiceSimulator::Impl {
   }
 
   void log_call(const httplib::Request& req) {
-    ServiceCall call{req.method, req.path, "", req.body, req.get_header_value("Authorization"),
-                     std::chrono::system_clock::now()};
+    ServiceCall call{req.method, req.path, "", req.is_multipart_form_data() ? "" : req.body,
+                     req.get_header_value("Authorization"), std::chrono::system_clock::now(), {}, {}};
+    for (const auto& [k, v] : req.headers) call.headers.emplace_back(k, v);
+    for (const auto& [name, part] : req.files)
+      call.parts.push_back(ReceivedPart{name, part.filename, part.content_type, part.content.size()});
     auto q = req.target.find('?');
     if (q != std::string::npos) call.query = req.target.substr(q + 1);
     std::lock_guard<std::mutex> lock(mutex);
@@ -111,21 +147,67 @@ struct ServiceSimulator::Impl {
         if (wait_out_hang(req.path)) return false;
         res.status = 503;
         return true;
+      case ServiceFault::Kind::delay:
+        std::this_thread::sleep_for(std::chrono::milliseconds(fault->ms));
+        return false;
+      case ServiceFault::Kind::cut:
+        return false;  // applied to the reply afterwards
     }
     return false;
   }
 
-  void install_service_routes() {
-    for (ServiceRoute route : all_service_routes()) {
-      auto handler = [this, handle = route.handle](const httplib::Request& req, httplib::Response& res) {
-        log_call(req);
-        if (!apply_fault(req, res)) handle(req, res, data);
-      };
-      if (route.method == "GET")
-        http.Get(route.path, handler);
-      else
-        http.Post(route.path, handler);
+  // The reply as far as half its body, then the connection closes.
+  static void break_off(httplib::Response& res) {
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    std::string type = res.get_header_value("Content-Type");
+    res.body.clear();
+    res.set_content_provider(body->size(), type.empty() ? "application/json" : type.c_str(),
+                             [body](size_t, size_t, httplib::DataSink& sink) {
+                               sink.write(body->data(), body->size() / 2);
+                               return false;
+                             });
+  }
+
+  bool path_matches(const ServiceRoute& route, const std::string& path) const {
+    switch (route.match) {
+      case ServiceRoute::Match::exact: return path == route.path;
+      case ServiceRoute::Match::prefix: return path.size() > route.path.size() && path.starts_with(route.path);
+      case ServiceRoute::Match::config_path: {
+        std::lock_guard<std::mutex> lock(data.mutex);
+        const Json& member = data.config.is_object() ? data.config.value(route.path, Json()) : Json();
+        std::string configured = member.is_string() ? member.get<std::string>() : "";
+        return path == (configured.empty() ? route.fallback : configured);
+      }
     }
+    return false;
+  }
+
+  void serve(const httplib::Request& req, httplib::Response& res) {
+    log_call(req);
+    if (apply_fault(req, res)) return;
+    const ServiceRoute* found = nullptr;
+    for (const ServiceRoute& route : routes)
+      if (route.method == req.method && path_matches(route, req.path)) {
+        found = &route;
+        break;
+      }
+    if (!found) {
+      answer_json(res, Json{{"error", "Not found."}}, 404);
+    } else {
+      found->handle(req, res, data);
+    }
+    auto fault = fault_for(req.path);
+    if (fault && fault->kind == ServiceFault::Kind::cut) break_off(res);
+  }
+
+  // One handler per method in front of every service route, so that routes may follow the
+  // configuration (loginPath, sessionPath) and carry ids in their paths. Installed after the
+  // control API, which is matched first.
+  void install_service_routes() {
+    routes = all_service_routes();
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
+    http.Get(R"(/.*)", handler);
+    http.Post(R"(/.*)", handler);
   }
 
   void install_control_routes(ServiceSimulator& sim) {
@@ -158,9 +240,34 @@ struct ServiceSimulator::Impl {
     });
     http.Get("/_sim/calls", [&sim](const httplib::Request&, httplib::Response& res) {
       Json list = Json::array();
-      for (const auto& c : sim.calls())
-        list.push_back(Json{{"method", c.method}, {"path", c.path}, {"query", c.query}, {"body", c.body}});
+      for (const auto& c : sim.calls()) list.push_back(c.to_json());
       answer_json(res, list);
+    });
+    http.Post("/_sim/accounts", [&sim, body_of](const httplib::Request& req, httplib::Response& res) {
+      Json j = body_of(req);
+      sim.add_account(j.at("email").get<std::string>(), j.at("password").get<std::string>(),
+                      j.value("user", Json{{"email", j.at("email")}}));
+      answer_json(res, Json{{"ok", true}});
+    });
+    http.Post("/_sim/revoke", [&sim](const httplib::Request&, httplib::Response& res) {
+      sim.revoke_sessions();
+      answer_json(res, Json{{"ok", true}});
+    });
+    http.Post("/_sim/connector", [&sim, body_of](const httplib::Request& req, httplib::Response& res) {
+      sim.set_connector_url(body_of(req).at("url").get<std::string>());
+      answer_json(res, Json{{"ok", true}});
+    });
+    http.Post("/_sim/conversion-result", [&sim, body_of](const httplib::Request& req, httplib::Response& res) {
+      sim.set_conversion_result(body_of(req));
+      answer_json(res, Json{{"ok", true}});
+    });
+    http.Post("/_sim/conversions", [&sim, body_of](const httplib::Request& req, httplib::Response& res) {
+      answer_json(res, Json{{"ok", true}, {"id", sim.add_conversion(body_of(req))}});
+    });
+    http.Post("/_sim/detail", [&sim, body_of](const httplib::Request& req, httplib::Response& res) {
+      Json j = body_of(req);
+      sim.set_detail_shape(j.value("wrapped", false), j.value("rows", true));
+      answer_json(res, Json{{"ok", true}});
     });
     http.Post("/_sim/reset", [&sim](const httplib::Request&, httplib::Response& res) {
       sim.reset();
@@ -182,8 +289,8 @@ struct ServiceSimulator::Impl {
 ServiceSimulator::ServiceSimulator() : impl_(std::make_unique<Impl>()) {
   reset_data(impl_->data);
   impl_->http.new_task_queue = [] { return new httplib::ThreadPool(16); };
-  impl_->install_service_routes();
   impl_->install_control_routes(*this);
+  impl_->install_service_routes();
 }
 
 ServiceSimulator::~ServiceSimulator() { stop(); }
@@ -236,6 +343,53 @@ void ServiceSimulator::set_content(const Json& reply) {
 Json ServiceSimulator::content() const {
   std::lock_guard<std::mutex> lock(impl_->data.mutex);
   return impl_->data.content;
+}
+
+void ServiceSimulator::add_account(const std::string& email, const std::string& password, const Json& user) {
+  std::lock_guard<std::mutex> lock(impl_->data.mutex);
+  impl_->data.accounts[email] = SimAccount{password, user};
+}
+
+void ServiceSimulator::revoke_sessions() {
+  std::lock_guard<std::mutex> lock(impl_->data.mutex);
+  impl_->data.sessions.clear();
+}
+
+void ServiceSimulator::set_connector_url(const std::string& url) {
+  std::lock_guard<std::mutex> lock(impl_->data.mutex);
+  impl_->data.connector_url = url;
+}
+
+void ServiceSimulator::set_conversion_result(const Json& reply) {
+  std::lock_guard<std::mutex> lock(impl_->data.mutex);
+  impl_->data.conversion_result = reply;
+}
+
+long long ServiceSimulator::add_conversion(Json record) {
+  std::lock_guard<std::mutex> lock(impl_->data.mutex);
+  if (!record.contains("id")) record["id"] = impl_->data.next_conversion_id++;
+  const long long id = record["id"].is_number_integer() ? record["id"].get<long long>() : 0;
+  impl_->data.history.push_back(std::move(record));
+  return id;
+}
+
+long long ServiceSimulator::add_converted_sample(const std::string& file_name) {
+  const Json sample = sample_conversion();
+  Json metadata = sample["metadata"];
+  metadata["smartData"] = sample["smartData"];
+  metadata["rawData"] = sample["rawData"];
+  return add_conversion(Json{{"fileName", file_name},
+                             {"bankName", sample["metadata"]["bankName"]},
+                             {"pageCount", sample["pagesProcessed"]},
+                             {"status", "completed"},
+                             {"createdAt", "2024-10-02T09:30:00Z"},
+                             {"metadata", metadata}});
+}
+
+void ServiceSimulator::set_detail_shape(bool wrapped, bool with_rows) {
+  std::lock_guard<std::mutex> lock(impl_->data.mutex);
+  impl_->data.detail_wrapped = wrapped;
+  impl_->data.detail_rows = with_rows;
 }
 
 void ServiceSimulator::set_fault(const std::string& path, const ServiceFault& fault) {

@@ -7,13 +7,13 @@
 
 namespace ov::bridge {
 
-std::optional<Reply> _access_error(BridgeState& state) {
+std::optional<Reply> access_error(BridgeState& state) {
   if (!requires_login(state.get_config()) || !state.store().token().empty()) return std::nullopt;
   return Reply::with_json(
       Json{{"ok", false}, {"code", "login_required"}, {"message", "Please sign in to the Rovuv Ozuriveva."}}, 401);
 }
 
-std::optional<Reply> _window_only(const Request& req) {
+std::optional<Reply> window_only(const Request& req) {
   if (has_local_key(req)) return std::nullopt;
   return Reply::failure(403, "Only the connector window can do this.");
 }

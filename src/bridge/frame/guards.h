@@ -12,10 +12,10 @@ class BridgeState;
 // The sign-in guard: nothing when the caller may proceed; else the refusal, 401 with `ok`
 // false, `code` "login_required" and `message`. Reads the configuration through get_config:
 // sign-in is required unless its requireLogin is false, and then the store must hold a token.
-std::optional<Reply> _access_error(BridgeState& state);
+std::optional<Reply> access_error(BridgeState& state);
 
 // The window-only guard: nothing when the request carries the per-run local key (an admitted
 // origin is not enough); else 403 with `ok` false and `error`.
-std::optional<Reply> _window_only(const Request& req);
+std::optional<Reply> window_only(const Request& req);
 
 }  // namespace ov::bridge

@@ -155,9 +155,9 @@ Reply Routes::run(const Route& route, const Request& req, BridgeState& state, Js
   }
   if (!problems.empty()) return malformed_request(problems);
   if (route.options.window_only)
-    if (auto refusal = _window_only(req)) return *refusal;
+    if (auto refusal = window_only(req)) return *refusal;
   if (route.options.sign_in)
-    if (auto refusal = _access_error(state)) return *refusal;
+    if (auto refusal = access_error(state)) return *refusal;
 
   const Busy& busy = route.options.busy;
   Call call(req, state, busy, std::move(body), std::move(params));

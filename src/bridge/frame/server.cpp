@@ -72,6 +72,7 @@ BridgeServer::BridgeServer(BridgeState& state, ServerOptions options)
     : state_(state), options_(options), refresher_(state, options.refresh_interval), http_(std::make_unique<ListeningServer>()) {
   install_pipeline();
   add_all_routes(routes_);
+  add_account_refresh(refresher_);
 }
 
 BridgeServer::~BridgeServer() { stop(); }

@@ -1,6 +1,7 @@
 #include "bridge/routes/import_bodies.h"
 
 #include "app/config.h"
+#include "tally/xml_escape.h"
 
 namespace ov::bridge {
 namespace {
@@ -44,8 +45,9 @@ StatementRequest StatementRequest::read(const Json& body) {
   static const Json kNoStatement = Json::object();
   auto it = body.find("smartData");
   request.smart_data = it != body.end() ? &*it : &kNoStatement;
-  request.bank_ledger = text_or_empty(body.value("bankLedger", Json()));
-  request.contra_ledger = text_or_empty(body.value("contraLedger", Json()));
+  // Ledger names are looked up, created and recorded as TallyPrime receives them.
+  request.bank_ledger = tally::clean_text(text_or_empty(body.value("bankLedger", Json())));
+  request.contra_ledger = tally::clean_text(text_or_empty(body.value("contraLedger", Json())));
   const std::string from = text_or_empty(body.value("fromDate", Json()));
   const std::string to = text_or_empty(body.value("toDate", Json()));
   if (!from.empty() && !to.empty()) request.period = pipeline::DateRange{from, to};
@@ -55,7 +57,7 @@ StatementRequest StatementRequest::read(const Json& body) {
 ImportRequest ImportRequest::read(const Json& body) {
   ImportRequest request;
   request.statement = StatementRequest::read(body);
-  request.account_holder = text_or_empty(body.value("accountHolder", Json()));
+  request.account_holder = tally::clean_text(text_or_empty(body.value("accountHolder", Json())));
   request.auto_create_ledgers = body.value("autoCreateLedgers", true);
   request.skip_duplicates = body.value("skipDuplicates", true);
   request.mapping = body.value("mapping", Json());

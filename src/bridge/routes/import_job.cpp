@@ -114,26 +114,28 @@ struct Plan {
 class ImportJob {
  public:
   ImportJob(BridgeState& state, const ImportRequest& request)
-      : state_(state), request_(request), selected_(state.selected_company()), client_(state._client()) {}
+      : state_(state), request_(request), selected_(state.selected_company()), client_(state.client()) {}
 
   Json run() {
-    pipeline::_progress(pipeline::STAGE_CHECKING_TALLY);
+    pipeline::set_progress(pipeline::STAGE_CHECKING_TALLY);
     const pipeline::ConnectionCheck connection = pipeline::connection_check(client_);
     if (!connection.ok) return blocked(connection.issues);
     state_.set_tally_status(TallyStatus{true, connection.company, client_.base_url()});
 
-    const std::vector<Issue> company_issues = pipeline::company_checks(client_, selected_, connection.company);
-    append(issues_, company_issues);
+    pipeline::CompanyCheck company = pipeline::company_checks(client_, selected_, connection.company);
+    append(issues_, std::move(company.issues));
     if (diagnosis::has_blocker(issues_)) return blocked();
 
-    company_ = import_company(selected_, connection.company);
-    const std::vector<Issue> settled = pipeline::settle_pending(client_, state_.store(), company_, recorder());
+    // Records are kept under TallyPrime's own spelling, so a selection typed another way
+    // still finds what an interrupted send left parked.
+    company_ = company.company;
+    const std::vector<Issue> settled = pipeline::settle_pending(client_, state_.store(), company_);
     append(issues_, settled);
     // Vouchers still parked may already be in the books without their fingerprints recorded,
     // so nothing new goes until they are verified: sending now could post them a second time.
     if (diagnosis::has_blocker(issues_) || has_code(settled, "IMPORT_UNVERIFIED")) return blocked();
 
-    pipeline::_progress(pipeline::STAGE_READING_MASTERS);
+    pipeline::set_progress(pipeline::STAGE_READING_MASTERS);
     Masters masters;
     try {
       masters = read_masters();
@@ -149,14 +151,11 @@ class ImportJob {
   }
 
  private:
-  pipeline::RecordSent recorder() {
-    return [this](const std::vector<Json>& records) { pipeline::_book_record(state_.store(), company_, records); };
-  }
 
   Masters read_masters() {
     Masters m;
-    m.ledgers = state_.lists()._ledgers(client_);
-    m.voucher_types = state_.lists()._vtypes(client_);
+    m.ledgers = state_.lists().ledgers(client_);
+    m.voucher_types = state_.lists().vtypes(client_);
     m.group_parents = client_.group_parents();
     m.company = client_.company_info();
     return m;
@@ -171,18 +170,18 @@ class ImportJob {
         valid_rows(rows), pipeline::mapping_edits_from_json(request_.mapping), pipeline::KnownLedgers(masters.ledger_names()),
         statement.contra_ledger, masters.voucher_type_parents());
 
-    const std::optional<pipeline::DateRange> period = statement.period ? statement.period : pipeline::_date_range(mapped);
-    pipeline::_progress(pipeline::STAGE_CHECKING_DUPLICATES);
-    const pipeline::DedupeCoverage coverage = pipeline::_dedupe_context(client_, period);
+    const std::optional<pipeline::DateRange> period = statement.period ? statement.period : pipeline::date_range(mapped);
+    pipeline::set_progress(pipeline::STAGE_CHECKING_DUPLICATES);
+    const pipeline::DedupeCoverage coverage = pipeline::dedupe_context(client_, period);
     const pipeline::KeySet known = pipeline::import_known_keys(
-        mapped, coverage.keys, pipeline::_local_imported(state_.store(), company_), request_.skip_duplicates);
+        mapped, coverage.keys, pipeline::local_imported(state_.store(), company_), request_.skip_duplicates);
     pipeline::NewAndDuplicate split = pipeline::split_new_and_duplicate(mapped, known);
     if (!coverage.covered && !coverage.note.empty())
       issues_.push_back(diagnosis::issue("PERIOD_HIDES_DUPLICATES", {.params = {{"note", coverage.note}}}));
 
     pipeline::DataCheckResult checks =
         pipeline::data_checks(split.new_rows, statement.bank_ledger, masters.ledgers, masters.group_parents,
-                              masters.voucher_type_names(), masters.company.booksFrom, request_.auto_create_ledgers);
+                              masters.voucher_type_names(), masters.company.books_from, request_.auto_create_ledgers);
     append(issues_, checks.issues);
 
     Json to_create = Json::array();
@@ -216,19 +215,19 @@ class ImportJob {
     const std::shared_ptr<const pipeline::SendHooks> hooks = send_hooks();
     const pipeline::SendResult result =
         pipeline::send_in_batches(client_, state_.store(), company_, plan.to_import, masters_xml, build, park,
-                                  recorder(), pids_before, pipeline::BATCH_SIZE, hooks.get());
+                                  pids_before, pipeline::BATCH_SIZE, hooks.get());
 
     // Ledgers may exist now even when a later batch stopped the send; a list that still lacked
     // them would have the next import try to create them again and fail.
-    if (masters_xml) state_.lists()._invalidate_ledgers();
-    state_._recon_cache_stale();
+    if (masters_xml) state_.lists().invalidate_ledgers();
+    state_.recon_cache_stale();
     pipeline::end_progress();
 
     append(issues_, result.issues);
     const int expected = static_cast<int>(plan.to_import.size());
     const bool reconciled = result.created == expected && !diagnosis::has_blocker(issues_);
     Json created_names = Json::array();
-    if (result.ledgersCreated > 0)
+    if (result.ledgers_created > 0)
       for (const auto& [name, group] : plan.ledgers_to_create) created_names.push_back(name);
 
     Json answer{{"ok", !result.stopped || result.created > 0},
@@ -237,7 +236,7 @@ class ImportJob {
                 {"created", result.created},
                 {"ledgersCreated", created_names},
                 {"batches", result.batches},
-                {"batchesTotal", result.batchesTotal},
+                {"batchesTotal", result.batches_total},
                 {"issues", issues_json(issues_)},
                 {"diagnosticsDir", pipeline::diagnostics_dir().string()}};
     merge(answer, summary_);

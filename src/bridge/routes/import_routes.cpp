@@ -27,7 +27,7 @@ void add_import_routes(Routes& routes) {
 
   // A copy of the progress record, taken under its own short lock.
   routes.get("/api/import/progress", {.busy = Busy::never()},
-             [](Call&) { return Reply::with_json(pipeline::PROGRESS().to_json()); });
+             [](Call&) { return Reply::with_json(pipeline::progress_snapshot().to_json()); });
 }
 
 }  // namespace ov::bridge

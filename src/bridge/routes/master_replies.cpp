@@ -24,14 +24,14 @@ Json newest_vouchers(std::vector<tally::DaybookEntry> vouchers, size_t limit) {
   std::stable_sort(vouchers.begin(), vouchers.end(), [](const auto& a, const auto& b) { return a.date > b.date; });
   Json out = Json::array();
   for (size_t i = 0; i < vouchers.size() && i < limit; ++i)
-    out.push_back(Json{{"date", pipeline::_fmt_display_date(vouchers[i].date)},
+    out.push_back(Json{{"date", pipeline::fmt_display_date(vouchers[i].date)},
                        {"narration", vouchers[i].narration},
                        {"amount", round_cents(vouchers[i].amount)}});
   return out;
 }
 
 std::string refusal_text(const tally::MasterResult& result, const std::string& fallback) {
-  return result.lineErrors.empty() ? fallback : tally::resolve_html_references(result.lineErrors.front());
+  return result.line_errors.empty() ? fallback : tally::resolve_html_references(result.line_errors.front());
 }
 
 bool master_accepted(const tally::MasterResult& result) {

@@ -15,7 +15,7 @@ namespace ov::bridge {
 void add_master_routes(Routes& routes) {
   routes.get("/api/tally/companies", guarded_job(), [](Call& call) {
     BridgeState& state = call.state();
-    tally::TallyClient client = state._client();
+    tally::TallyClient client = state.client();
     const std::vector<tally::CompanyEntry> companies = client.list_companies();
     const std::string selected = state.selected_company();
     const bool missing = selection_missing(selected, companies);
@@ -33,31 +33,32 @@ void add_master_routes(Routes& routes) {
       [](Call& call, const CompanyRequest& body) {
         BridgeState& state = call.state();
         state.set_selected_company(body.company);
-        state.store().set_company(body.company);
-        state.lists()._invalidate_ledgers();
-        state.lists()._invalidate_vtypes();
-        state._recon_cache_stale();
-        const TallyStatus status = call.holding_busy([&] { return state._tally_state(true); });
+        // The selection holds for this run either way; a failed save shows as the status's store error.
+        static_cast<void>(state.store().set_company(body.company));
+        state.lists().invalidate_ledgers();
+        state.lists().invalidate_vtypes();
+        state.recon_cache_stale();
+        const TallyStatus status = call.holding_busy([&] { return state.tally_state(true); });
         return Reply::ok(Json{{"selected", body.company}, {"tally", status.to_json()}});
       });
 
   routes.get("/api/tally/ledgers", guarded_job(), [](Call& call) {
     BridgeState& state = call.state();
-    tally::TallyClient client = state._client();
+    tally::TallyClient client = state.client();
     const std::optional<TallyStatus> status = probe_reachable(state);
     if (!status) return not_reachable();
-    const auto ledgers = state.lists()._ledgers(client, true);
+    const auto ledgers = state.lists().ledgers(client, true);
     const auto groups = client.ledger_groups();
     return Reply::ok(Json{{"company", company_json(status->company)}, {"ledgers", ledgers}, {"groups", groups}});
   });
 
   routes.post<LedgerRequest>("/api/tally/ledger", guarded_job(), [](Call& call, const LedgerRequest& body) {
     BridgeState& state = call.state();
-    tally::TallyClient client = state._client();
+    tally::TallyClient client = state.client();
     if (!probe_reachable(state)) return not_reachable();
     const tally::MasterResult result = body.create ? client.create_ledger(body.name, body.parent)
                                                    : client.save_ledger(body.name, body.parent, body.new_name);
-    state.lists()._invalidate_ledgers();
+    state.lists().invalidate_ledgers();
     return Reply::with_json(ledger_save_answer(result));
   });
 
@@ -67,11 +68,11 @@ void add_master_routes(Routes& routes) {
       [](Call& call, const VoucherTypeRequest& body) {
         if (body.name.empty()) return Reply::failure(400, "Enter a voucher type name.");
         BridgeState& state = call.state();
-        tally::TallyClient client = state._client();
+        tally::TallyClient client = state.client();
         return call.holding_busy([&] {
           if (!probe_reachable(state)) return not_reachable();
           const tally::MasterResult result = client.create_voucher_type(body.name, body.parent);
-          state.lists()._invalidate_vtypes();
+          state.lists().invalidate_vtypes();
           if (!master_accepted(result))
             return Reply::failure(200, refusal_text(result, "Tally did not accept the voucher type."));
           return Reply::ok(Json{{"message", "Voucher type \u201c" + body.name + "\u201d created."}, {"name", body.name}});
@@ -80,16 +81,16 @@ void add_master_routes(Routes& routes) {
 
   routes.get("/api/tally/voucher-types", guarded_job(), [](Call& call) {
     BridgeState& state = call.state();
-    tally::TallyClient client = state._client();
+    tally::TallyClient client = state.client();
     if (!probe_reachable(state)) return not_reachable();
-    return Reply::ok(Json{{"voucherTypes", state.lists()._vtypes(client, true)}});
+    return Reply::ok(Json{{"voucherTypes", state.lists().vtypes(client, true)}});
   });
 
   // TallyPrime answers the Day Book for its current period only, whatever range is asked, so
   // the widest range gives what it is showing. Sorting waits until the busy lock is free.
   routes.get("/api/tally/vouchers", {.sign_in = true, .busy = Busy::waits_for_part()}, [](Call& call) {
     BridgeState& state = call.state();
-    tally::TallyClient client = state._client();
+    tally::TallyClient client = state.client();
     std::vector<tally::DaybookEntry> vouchers;
     const std::optional<TallyStatus> status = call.holding_busy([&] {
       std::optional<TallyStatus> probed = probe_reachable(state);
@@ -102,10 +103,10 @@ void add_master_routes(Routes& routes) {
 
   routes.get("/api/companies", guarded_job(), [](Call& call) {
     BridgeState& state = call.state();
-    tally::TallyClient client = state._client();
+    tally::TallyClient client = state.client();
     const std::optional<TallyStatus> status = probe_reachable(state);
     if (!status) return not_reachable();
-    return Reply::ok(Json{{"company", company_json(status->company)}, {"ledgers", state.lists()._ledgers(client, true)}});
+    return Reply::ok(Json{{"company", company_json(status->company)}, {"ledgers", state.lists().ledgers(client, true)}});
   });
 }
 

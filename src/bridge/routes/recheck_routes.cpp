@@ -9,8 +9,8 @@ void add_recheck_routes(Routes& routes) {
   // list afresh next time (the user may have just created ledgers there).
   routes.post("/api/recheck", {.busy = Busy::waits()}, [](Call& call) {
     BridgeState& state = call.state();
-    TallyStatus status = state._tally_state(true);
-    if (status.reachable) state.lists()._invalidate_ledgers();
+    TallyStatus status = state.tally_state(true);
+    if (status.reachable) state.lists().invalidate_ledgers();
     return Reply::ok(Json{{"tally", status.to_json()}});
   });
 }

@@ -26,12 +26,12 @@ Json grid_row(const voucher::Transaction& row, const pipeline::DuplicateMark& ma
   Json j = Json::object();
   j["index"] = row.index;
   j["srNo"] = row.index + 1;
-  j["date"] = row.date ? pipeline::_fmt_display_date(*row.date) : row.raw_date;
+  j["date"] = row.date ? pipeline::fmt_display_date(*row.date) : row.raw_date;
   j["tallyDate"] = row.date ? Json(*row.date) : Json();
   j["narration"] = row.narration;
   j["amount"] = row.valid ? round_cents(row.amount) : 0.0;
   j["direction"] = direction_of(row);
-  j["voucherType"] = suggestion.voucherType;
+  j["voucherType"] = suggestion.voucher_type;
   j["ledger"] = suggestion.ledger;
   j["category"] = suggestion.category;
   j["duplicate"] = duplicate;

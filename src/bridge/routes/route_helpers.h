@@ -16,7 +16,7 @@ inline RouteOptions guarded_job() { return {.sign_in = true, .busy = Busy::waits
 // The forced probe most TallyPrime routes begin with. Returns the probed status, or nothing
 // when TallyPrime did not answer (the caller answers not_reachable()).
 inline std::optional<TallyStatus> probe_reachable(BridgeState& state) {
-  TallyStatus status = state._tally_state(true);
+  TallyStatus status = state.tally_state(true);
   if (!status.reachable) return std::nullopt;
   return status;
 }

@@ -9,6 +9,8 @@ void add_all_routes(Routes& routes) {
   add_recheck_routes(routes);
   add_master_routes(routes);
   add_import_routes(routes);
+  add_account_routes(routes);
+  add_conversion_routes(routes);
 }
 
 }  // namespace ov::bridge

@@ -2,6 +2,7 @@
 
 namespace ov::bridge {
 
+class Refresher;
 class Routes;
 
 // Each group of routes lives in a file of its own and registers itself here; the route-table
@@ -19,6 +20,15 @@ void add_import_routes(Routes& routes);
 // The TallyPrime master endpoints: companies, company choice, ledgers, voucher types and
 // vouchers (master_routes.cpp).
 void add_master_routes(Routes& routes);
+
+// POST /api/login, /api/logout, /api/login/google/start, GET /auth/connector and
+// /api/content (account_routes.cpp).
+void add_account_routes(Routes& routes);
+// The refresher's hooks of the account group: the UI content and the session re-check.
+void add_account_refresh(Refresher& refresher);
+// POST /api/convert, GET /api/history, GET /api/conversion/{cid}, POST /api/export-excel and
+// /api/open-folder (conversion_routes.cpp).
+void add_conversion_routes(Routes& routes);
 
 // Registers every group, in the order of the bridge's route table.
 void add_all_routes(Routes& routes);

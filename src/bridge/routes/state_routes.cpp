@@ -34,6 +34,11 @@ Json window_config(const Json& config) {
 }
 
 // Reads memory only: never the network, TallyPrime, the busy lock or a file.
+// What the window shows about the record file: a failed save, else where a damaged file went.
+const std::string& store_error(const app::SessionView& session) {
+  return session.save_error.empty() ? session.damage_notice : session.save_error;
+}
+
 Reply state_reply(BridgeState& state) {
   Json config = state.config_snapshot();
   if (!config.is_object() || config.empty()) config = DEFAULT_STATE_CONFIG();
@@ -55,7 +60,7 @@ Reply state_reply(BridgeState& state) {
                                {"loggedIn", logged_in},
                                {"user", user ? *user : Json()},
                                {"tally", tally},
-                               {"storeError", session.save_error}});
+                               {"storeError", store_error(session)}});
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ auto read_or_empty(Read read) -> decltype(read()) {
 
 std::optional<pipeline::DateRange> period_of(const StatementRequest& request,
                                              const std::vector<voucher::Transaction>& rows) {
-  return request.period ? request.period : pipeline::_date_range(valid_rows(rows));
+  return request.period ? request.period : pipeline::date_range(valid_rows(rows));
 }
 
 // What prepare reads from TallyPrime while it holds the busy lock.
@@ -37,17 +37,17 @@ struct PrepareReads {
 
 PrepareReads read_for_prepare(BridgeState& state, const std::optional<pipeline::DateRange>& period) {
   PrepareReads reads;
-  reads.status = state._tally_state(true);
+  reads.status = state.tally_state(true);
   if (!reads.status.reachable) {
     reads.coverage.covered = false;
     reads.coverage.note = pipeline::NOTE_TALLY_NOT_CONNECTED;
     return reads;
   }
-  tally::TallyClient client = state._client();
-  reads.ledgers = read_or_empty([&] { return state.lists()._ledgers(client); });
-  reads.voucher_types = read_or_empty([&] { return state.lists()._vtypes(client); });
+  tally::TallyClient client = state.client();
+  reads.ledgers = read_or_empty([&] { return state.lists().ledgers(client); });
+  reads.voucher_types = read_or_empty([&] { return state.lists().vtypes(client); });
   reads.groups = read_or_empty([&] { return client.ledger_groups(); });
-  reads.coverage = pipeline::_dedupe_context(client, period);
+  reads.coverage = pipeline::dedupe_context(client, period);
   return reads;
 }
 
@@ -76,7 +76,7 @@ Json prepare_statement(BridgeState& state, const StatementRequest& request, cons
   holding_busy([&] { reads = read_for_prepare(state, period_of(request, rows)); });
 
   const std::string company = import_company(state.selected_company(), reads.status.company);
-  const app::ImportedKeys local = pipeline::_local_imported(state.store(), company);
+  const app::ImportedKeys local = pipeline::local_imported(state.store(), company);
   const pipeline::KnownLedgers known(names_of(reads.ledgers));
   ReviewGrid grid = review_grid(rows, reads.coverage.keys, local, known);
 
@@ -95,7 +95,7 @@ Json prepare_statement(BridgeState& state, const StatementRequest& request, cons
 Json preview_statement(BridgeState& state, const StatementRequest& request) {
   const std::vector<voucher::Transaction> rows = voucher::normalize_transactions(*request.smart_data);
   const std::optional<pipeline::DateRange> period = period_of(request, rows);
-  tally::TallyClient client = state._client();
+  tally::TallyClient client = state.client();
 
   pipeline::KeySet daybook;
   bool checked = true;
@@ -110,7 +110,7 @@ Json preview_statement(BridgeState& state, const StatementRequest& request) {
 
   std::vector<std::string> missing;
   try {
-    missing = missing_ledgers(request.bank_ledger, request.contra_ledger, state.lists()._ledgers(client));
+    missing = missing_ledgers(request.bank_ledger, request.contra_ledger, state.lists().ledgers(client));
   } catch (const tally::TallyError&) {
     // Ledgers that cannot be read are not reported missing.
   }

@@ -71,6 +71,25 @@ std::optional<std::string> replace_file_durably(const std::filesystem::path& tar
   return std::nullopt;
 }
 
+bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to, bool& exists,
+                              std::string& failure) {
+  exists = false;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  int err = errno;
+  if (err == EINVAL || err == ENOSYS) {
+    // A file system without the no-replace rename: a hard link fails in the same way when
+    // the name is taken.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      ::unlink(from.c_str());
+      return true;
+    }
+    err = errno;
+  }
+  exists = err == EEXIST;
+  failure = system_text(err);
+  return false;
+}
+
 std::optional<FileFailure> create_file_durably(const std::filesystem::path& path, std::string_view bytes) {
   if (auto err = write_file_flushed(path, bytes, O_EXCL)) {
     if (*err != EEXIST) ::unlink(path.c_str());

@@ -1,4 +1,5 @@
 #include "platform/desktop.h"
+#include "platform/system_open.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -20,12 +21,10 @@ void show_message_box(const std::string& caption, const std::string& text) {
   MessageBoxW(nullptr, wide(text).c_str(), wide(caption).c_str(), MB_OK | MB_ICONWARNING);
 }
 
-bool shell_open(const std::string& path) {
-  auto r = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+bool system_open(const std::string& target) {
+  auto r = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", wide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   return r > 32;
 }
-
-bool open_in_browser(const std::string& url) { return shell_open(url); }
 
 bool start_program(const std::string& path, const std::vector<std::string>& args) {
   std::wstring cmd = command_line(wide(path), args);

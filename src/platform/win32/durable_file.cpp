@@ -99,6 +99,17 @@ std::optional<std::string> replace_file_durably(const std::filesystem::path& tar
   return failure;
 }
 
+bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to, bool& exists,
+                              std::string& failure) {
+  exists = false;
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  DWORD err = GetLastError();
+  exists = err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS;
+  failure = system_text(err);
+  return false;
+}
+
 std::optional<FileFailure> create_file_durably(const std::filesystem::path& path, std::string_view bytes) {
   if (DWORD err = write_file_flushed(path, bytes, CREATE_NEW)) {
     if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) DeleteFileW(path.c_str());

@@ -1,5 +1,7 @@
 #include "platform/environment.h"
 
+#include <windows.h>
+#include <shlobj.h>
 #include <stdlib.h>
 
 #include "platform/win32/win_support.h"
@@ -22,6 +24,15 @@ std::optional<std::filesystem::path> environment_path(const std::string& name) {
 
 bool set_environment_variable(const std::string& name, const std::string& value) {
   return ::_wputenv_s(win32::wide(name).c_str(), win32::wide(value).c_str()) == 0;
+}
+
+std::filesystem::path home_folder() {
+  if (const wchar_t* profile = ::_wgetenv(L"USERPROFILE"); profile && *profile) return profile;
+  PWSTR path = nullptr;
+  std::filesystem::path out;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &path))) out = path;
+  CoTaskMemFree(path);
+  return out;
 }
 
 }  // namespace ov::platform

@@ -93,7 +93,7 @@ class StandInTally : public ::testing::Test {
   // The ids of running tally.exe processes started from this test's file.
   std::vector<std::uint32_t> pids() {
     std::vector<std::uint32_t> out;
-    for (auto pid : diagnosis::_tally_pids())
+    for (auto pid : diagnosis::tally_pids())
       if (same_path(platform::process_path(pid), exe_text)) out.push_back(pid);
     return out;
   }

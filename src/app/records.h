@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "util/json.h"
+
+namespace ov::app {
+
+// The fields every record of a sent voucher carries, in the order state.json writes them.
+struct VoucherFields {
+  std::string remote_id;
+  std::string date;            // YYYYMMDD
+  std::string narration;       // as sent to TallyPrime
+  double amount = 0;           // two decimals
+  bool is_debit = false;
+  std::string ledger;
+  std::string voucher_type;
+  std::string bank_ledger;     // as sent to TallyPrime
+  std::string account_holder;
+};
+
+// A voucher of a batch in flight, parked on disk before its batch is posted.
+struct ParkedRecord : VoucherFields {
+  std::string fingerprint;  // of the row's duplicate key
+};
+
+// A voucher TallyPrime confirmed: the parked fields without the fingerprint, and when.
+struct VoucherRecord : VoucherFields {
+  std::string imported_at;  // local time, DD-MM-YYYY HH:MM
+};
+
+// The JSON forms, in the state file's member order: remoteId, date, narration, amount,
+// isDebit, ledger, voucher_type, bankLedger, accountHolder, then fingerprint or importedAt.
+Json to_json(const ParkedRecord& record);
+Json to_json(const VoucherRecord& record);
+
+// Records read back from the file keep whatever a field held, so a field that is missing or of
+// the wrong type reads as its empty value; a value that is not an object reads as empty.
+ParkedRecord parked_record_from(const Json& value);
+VoucherRecord voucher_record_from(const Json& value);
+
+// The remoteId of a stored record without reading the rest; "" unless a text.
+std::string_view remote_id_of(const Json& value);
+
+// The voucher record of a parked record confirmed at `when`.
+VoucherRecord voucher_record_of(const ParkedRecord& parked, const std::string& when);
+
+}  // namespace ov::app

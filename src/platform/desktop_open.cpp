@@ -1,0 +1,49 @@
+#include <cctype>
+#include <mutex>
+#include <string_view>
+
+#include "platform/desktop.h"
+#include "platform/system_open.h"
+
+namespace ov::platform {
+namespace {
+
+std::mutex handler_mutex;
+OpenHandler& handler() {
+  static OpenHandler h;
+  return h;
+}
+
+bool open_target(const std::string& target) {
+  OpenHandler h;
+  {
+    std::lock_guard<std::mutex> lock(handler_mutex);
+    h = handler();
+  }
+  return h ? h(target) : system_open(target);
+}
+
+bool starts_with_ci(const std::string& text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (static_cast<char>(std::tolower(static_cast<unsigned char>(text[i]))) != prefix[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+void set_open_handler(OpenHandler h) {
+  std::lock_guard<std::mutex> lock(handler_mutex);
+  handler() = std::move(h);
+}
+
+bool shell_open(const std::string& path) { return !path.empty() && open_target(path); }
+
+bool open_in_browser(const std::string& url) {
+  // A web address and nothing else: the shell would run a program or open a share just as
+  // readily.
+  if (!starts_with_ci(url, "https://") && !starts_with_ci(url, "http://")) return false;
+  return open_target(url);
+}
+
+}  // namespace ov::platform

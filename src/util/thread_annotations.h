@@ -1,0 +1,53 @@
+#pragma once
+
+#include <mutex>
+
+// Clang's thread-safety analysis (-Wthread-safety): members say which lock guards them and
+// functions which lock they need, and the clang build checks every access. Other compilers
+// see nothing. The standard mutexes carry no annotations, so guarded state uses util::Mutex.
+
+#if defined(__clang__)
+#define OV_THREAD_ANNOTATION(x) __attribute__((x))
+#else
+#define OV_THREAD_ANNOTATION(x)
+#endif
+
+#define CAPABILITY(x) OV_THREAD_ANNOTATION(capability(x))
+#define SCOPED_CAPABILITY OV_THREAD_ANNOTATION(scoped_lockable)
+#define GUARDED_BY(x) OV_THREAD_ANNOTATION(guarded_by(x))
+#define PT_GUARDED_BY(x) OV_THREAD_ANNOTATION(pt_guarded_by(x))
+#define REQUIRES(...) OV_THREAD_ANNOTATION(requires_capability(__VA_ARGS__))
+#define EXCLUDES(...) OV_THREAD_ANNOTATION(locks_excluded(__VA_ARGS__))
+#define ACQUIRE(...) OV_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
+#define RELEASE(...) OV_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
+#define TRY_ACQUIRE(...) OV_THREAD_ANNOTATION(try_acquire_capability(__VA_ARGS__))
+#define RETURN_CAPABILITY(x) OV_THREAD_ANNOTATION(lock_returned(x))
+#define NO_THREAD_SAFETY_ANALYSIS OV_THREAD_ANNOTATION(no_thread_safety_analysis)
+
+namespace ov::util {
+
+// std::mutex as a capability the analysis knows. Meets Lockable, so std::unique_lock and
+// std::condition_variable_any work with it too (unchecked).
+class CAPABILITY("mutex") Mutex {
+ public:
+  void lock() ACQUIRE() { m_.lock(); }
+  void unlock() RELEASE() { m_.unlock(); }
+  bool try_lock() TRY_ACQUIRE(true) { return m_.try_lock(); }
+
+ private:
+  std::mutex m_;
+};
+
+// Holds a Mutex for its scope, as std::lock_guard does.
+class SCOPED_CAPABILITY MutexLock {
+ public:
+  explicit MutexLock(Mutex& m) ACQUIRE(m) : m_(m) { m_.lock(); }
+  ~MutexLock() RELEASE() { m_.unlock(); }
+  MutexLock(const MutexLock&) = delete;
+  MutexLock& operator=(const MutexLock&) = delete;
+
+ private:
+  Mutex& m_;
+};
+
+}  // namespace ov::util
