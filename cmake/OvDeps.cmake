@@ -2,8 +2,8 @@
 if(WIN32)
   # The Windows build links everything statically: never an import library of a DLL.
   set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
-  # Windows 10 version 1803 (its algorithm pseudo-handles for BCryptHash) and later.
-  add_compile_definitions(_WIN32_WINNT=0x0A00 NTDDI_VERSION=0x0A000005)
+  # Windows 10 and later: the oldest system the connector supports.
+  add_compile_definitions(_WIN32_WINNT=0x0A00)
 endif()
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
