@@ -104,12 +104,12 @@ namespace {
   end_process(0);
 }
 
-WindowSpec window_spec(int port) {
-  WindowSpec spec;
-  spec.title = std::string(app::APP_NAME);
-  spec.origin = "http://" + HOST + ":" + std::to_string(port);
-  spec.url = spec.origin + "/?k=" + app::LOCAL_KEY();
-  return spec;
+WindowSettings window_settings(int port) {
+  WindowSettings settings;
+  settings.title = std::string(app::APP_NAME);
+  settings.origin = "http://" + HOST + ":" + std::to_string(port);
+  settings.url = settings.origin + "/?k=" + app::LOCAL_KEY();
+  return settings;
 }
 
 }  // namespace
@@ -141,7 +141,7 @@ void run_shell(const ShellOptions& options) {
   if (b->demo) b->demo->print_banner("");
   wait_until_ready(HOST, options.port);
 
-  std::unique_ptr<Window> window = open_window(window_spec(options.port));
+  std::unique_ptr<Window> window = open_window(window_settings(options.port));
   Window* w = window.get();
   b->state->set_show_callback([w] { w->show(); });
 

@@ -54,7 +54,7 @@ class Tray {
   virtual void stop() = 0;
 };
 
-struct TraySpec {
+struct TraySettings {
   std::string id;       // "ov_tally_connector"
   std::string tooltip;  // APP_NAME
   std::filesystem::path logo;
@@ -62,6 +62,6 @@ struct TraySpec {
 };
 
 // Puts the icon with its menu in the notification area. Call on the window's thread.
-std::unique_ptr<Tray> start_tray(TraySpec spec);
+std::unique_ptr<Tray> start_tray(TraySettings settings);
 
 }  // namespace ov::desktop

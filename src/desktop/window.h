@@ -9,7 +9,7 @@
 namespace ov::desktop {
 
 // The connector's window: its own UI in an embedded web view, no address bar.
-struct WindowSpec {
+struct WindowSettings {
   std::string title;   // APP_NAME; never the page's title, which could carry anything
   std::string url;     // the bridge's root with "?k=" and the run's key; never logged
   std::string origin;  // "http://127.0.0.1:PORT": the only site the window shows
@@ -44,8 +44,8 @@ class Window {
 // there is no desktop to show a window on (no display).
 bool open_desktop();
 
-// Creates the window on `spec` and starts loading its address.
-std::unique_ptr<Window> open_window(const WindowSpec& spec);
+// Creates the window on `settings` and starts loading its address.
+std::unique_ptr<Window> open_window(const WindowSettings& settings);
 
 // The stale-instance warning: a modal message with the caption and text given, a warning icon
 // and an OK button; nothing where no message can be shown.

@@ -14,11 +14,11 @@ namespace {
 
 // The indicator names its icon by a file in a theme folder: the tray image is written to
 // the user's private folder under the indicator's identifier.
-std::filesystem::path write_icon(const TraySpec& spec) {
+std::filesystem::path write_icon(const TraySettings& settings) {
   std::filesystem::path folder = platform::private_user_folder();
   if (folder.empty()) return {};
-  std::filesystem::path file = folder / (spec.id + ".png");
-  GdkPixbuf* image = gtk::tray_pixbuf(spec.logo);
+  std::filesystem::path file = folder / (settings.id + ".png");
+  GdkPixbuf* image = gtk::tray_pixbuf(settings.logo);
   gchar* png = nullptr;
   gsize size = 0;
   bool saved = gdk_pixbuf_save_to_buffer(image, &png, &size, "png", nullptr, nullptr) &&
@@ -30,12 +30,12 @@ std::filesystem::path write_icon(const TraySpec& spec) {
 
 class IndicatorTray final : public Tray {
  public:
-  explicit IndicatorTray(TraySpec spec) : spec_(std::move(spec)) {
-    const std::filesystem::path icon = write_icon(spec_);
-    indicator_ = app_indicator_new(spec_.id.c_str(), icon.empty() ? "application-default-icon" : icon.stem().c_str(),
+  explicit IndicatorTray(TraySettings settings) : settings_(std::move(settings)) {
+    const std::filesystem::path icon = write_icon(settings_);
+    indicator_ = app_indicator_new(settings_.id.c_str(), icon.empty() ? "application-default-icon" : icon.stem().c_str(),
                                    APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
     if (!icon.empty()) app_indicator_set_icon_theme_path(indicator_, icon.parent_path().c_str());
-    app_indicator_set_title(indicator_, spec_.tooltip.c_str());
+    app_indicator_set_title(indicator_, settings_.tooltip.c_str());
     app_indicator_set_menu(indicator_, build_menu());
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
   }
@@ -47,7 +47,7 @@ class IndicatorTray final : public Tray {
  private:
   GtkMenu* build_menu() {
     GtkWidget* menu = gtk_menu_new();
-    for (const TrayItem& item : spec_.menu) {
+    for (const TrayItem& item : settings_.menu) {
       GtkWidget* line = gtk_menu_item_new_with_label(item.label.c_str());
       gtk_widget_set_sensitive(line, item.enabled);
       if (item.action)
@@ -63,12 +63,12 @@ class IndicatorTray final : public Tray {
     return GTK_MENU(menu);
   }
 
-  const TraySpec spec_;  // the menu's actions live here as long as the tray
+  const TraySettings settings_;  // the menu's actions live here as long as the tray
   AppIndicator* indicator_ = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<Tray> start_tray(TraySpec spec) { return std::make_unique<IndicatorTray>(std::move(spec)); }
+std::unique_ptr<Tray> start_tray(TraySettings settings) { return std::make_unique<IndicatorTray>(std::move(settings)); }
 
 }  // namespace ov::desktop

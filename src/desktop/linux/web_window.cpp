@@ -20,28 +20,28 @@ GdkRGBA to_rgba(std::uint32_t rgb) {
 
 class WebWindow final : public Window {
  public:
-  explicit WebWindow(const WindowSpec& spec) : spec_(spec) {
+  explicit WebWindow(const WindowSettings& settings) : settings_(settings) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window_), spec.title.c_str());
-    gtk_window_set_default_size(GTK_WINDOW(window_), spec.width, spec.height);
+    gtk_window_set_title(GTK_WINDOW(window_), settings.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), settings.width, settings.height);
     GdkGeometry least{};
-    least.min_width = spec.min_width;
-    least.min_height = spec.min_height;
+    least.min_width = settings.min_width;
+    least.min_height = settings.min_height;
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &least, GDK_HINT_MIN_SIZE);
     set_window_background();
-    if (!spec.icon.empty()) {
-      GdkPixbuf* icon = gtk::tray_pixbuf(spec.icon);
+    if (!settings.icon.empty()) {
+      GdkPixbuf* icon = gtk::tray_pixbuf(settings.icon);
       gtk_window_set_icon(GTK_WINDOW(window_), icon);
       g_object_unref(icon);
     }
 
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new());
-    GdkRGBA background = to_rgba(spec.background);
+    GdkRGBA background = to_rgba(settings.background);
     webkit_web_view_set_background_color(view_, &background);
-    WebKitSettings* settings = webkit_web_view_get_settings(view_);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+    WebKitSettings* web_settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_enable_developer_extras(web_settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(web_settings, FALSE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, FALSE);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
@@ -52,7 +52,7 @@ class WebWindow final : public Window {
     g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
 
-    webkit_web_view_load_uri(view_, spec_.url.c_str());
+    webkit_web_view_load_uri(view_, settings_.url.c_str());
     gtk_widget_show_all(window_);
   }
 
@@ -86,7 +86,7 @@ class WebWindow final : public Window {
  private:
   void set_window_background() {
     char css[96];
-    const std::uint32_t c = spec_.background;
+    const std::uint32_t c = settings_.background;
     g_snprintf(css, sizeof css, "window { background-color: #%02X%02X%02X; }", (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
     GtkCssProvider* provider = gtk_css_provider_new();
     gtk_css_provider_load_from_data(provider, css, -1, nullptr);
@@ -104,7 +104,7 @@ class WebWindow final : public Window {
     if (!uri) return false;
     const bool clicked = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
                          webkit_navigation_action_is_user_gesture(action);
-    switch (judge_navigation(spec_.origin, uri, clicked, new_window)) {
+    switch (judge_navigation(settings_.origin, uri, clicked, new_window)) {
       case NavigationVerdict::allow: return true;
       case NavigationVerdict::open_in_browser: open_in_browser(uri); return false;
       case NavigationVerdict::refuse: return false;
@@ -144,9 +144,9 @@ class WebWindow final : public Window {
     auto* self = static_cast<WebWindow*>(data);
     if (event != WEBKIT_LOAD_COMMITTED) return;
     const char* uri = webkit_web_view_get_uri(view);
-    if (uri && judge_navigation(self->spec_.origin, uri, false, false) == NavigationVerdict::allow) return;
+    if (uri && judge_navigation(self->settings_.origin, uri, false, false) == NavigationVerdict::allow) return;
     webkit_web_view_stop_loading(view);
-    webkit_web_view_load_uri(view, self->spec_.url.c_str());
+    webkit_web_view_load_uri(view, self->settings_.url.c_str());
   }
 
   // The bridge did not answer yet (it had 8 seconds): the window stays on its background
@@ -155,11 +155,11 @@ class WebWindow final : public Window {
     auto* self = static_cast<WebWindow*>(data);
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-        !uri || judge_navigation(self->spec_.origin, uri, false, false) != NavigationVerdict::allow)
+        !uri || judge_navigation(self->settings_.origin, uri, false, false) != NavigationVerdict::allow)
       return FALSE;
     g_timeout_add_seconds(1, [](gpointer window) -> gboolean {
       auto* w = static_cast<WebWindow*>(window);
-      if (w->alive_) webkit_web_view_load_uri(w->view_, w->spec_.url.c_str());
+      if (w->alive_) webkit_web_view_load_uri(w->view_, w->settings_.url.c_str());
       return G_SOURCE_REMOVE;
     }, self);
     return TRUE;
@@ -171,7 +171,7 @@ class WebWindow final : public Window {
     return TRUE;
   }
 
-  const WindowSpec spec_;
+  const WindowSettings settings_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::function<bool()> close_;
@@ -180,6 +180,6 @@ class WebWindow final : public Window {
 
 }  // namespace
 
-std::unique_ptr<Window> open_window(const WindowSpec& spec) { return std::make_unique<WebWindow>(spec); }
+std::unique_ptr<Window> open_window(const WindowSettings& settings) { return std::make_unique<WebWindow>(settings); }
 
 }  // namespace ov::desktop

@@ -21,7 +21,7 @@ constexpr UINT ICON_ID = 1;
 
 class NotifyTray final : public Tray {
  public:
-  explicit NotifyTray(TraySpec spec) : spec_(std::move(spec)) {
+  explicit NotifyTray(TraySettings settings) : settings_(std::move(settings)) {
     std::promise<void> ready;
     std::future<void> created = ready.get_future();
     // Detached: the tray thread ends with the process.
@@ -41,10 +41,10 @@ class NotifyTray final : public Tray {
     type.lpszClassName = TRAY_CLASS;
     RegisterClassExW(&type);
     taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
-    icon_ = win32::icon_from(tray_image(spec_.logo));
+    icon_ = win32::icon_from(tray_image(settings_.logo));
     // A hidden top-level window rather than a message-only one: only those hear that the
     // taskbar was made again (after Explorer restarts) and put the icon back.
-    hwnd_ = CreateWindowExW(0, TRAY_CLASS, wide(spec_.id).c_str(), WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, instance, this);
+    hwnd_ = CreateWindowExW(0, TRAY_CLASS, wide(settings_.id).c_str(), WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, instance, this);
     add_icon();
     ready.set_value();
     MSG message;
@@ -67,25 +67,25 @@ class NotifyTray final : public Tray {
     data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE | NIF_SHOWTIP;
     data.uCallbackMessage = ICON_MESSAGE;
     data.hIcon = icon_;
-    lstrcpynW(data.szTip, wide(spec_.tooltip).c_str(), ARRAYSIZE(data.szTip));
+    lstrcpynW(data.szTip, wide(settings_.tooltip).c_str(), ARRAYSIZE(data.szTip));
     Shell_NotifyIconW(NIM_ADD, &data);
     data.uVersion = NOTIFYICON_VERSION_4;
     Shell_NotifyIconW(NIM_SETVERSION, &data);
   }
 
   void run_item(size_t index) {
-    if (index < spec_.menu.size() && spec_.menu[index].enabled && spec_.menu[index].action) spec_.menu[index].action();
+    if (index < settings_.menu.size() && settings_.menu[index].enabled && settings_.menu[index].action) settings_.menu[index].action();
   }
 
   void run_default() {
-    for (size_t i = 0; i < spec_.menu.size(); ++i)
-      if (spec_.menu[i].is_default) run_item(i);
+    for (size_t i = 0; i < settings_.menu.size(); ++i)
+      if (settings_.menu[i].is_default) run_item(i);
   }
 
   void show_menu() {
     HMENU menu = CreatePopupMenu();
-    for (size_t i = 0; i < spec_.menu.size(); ++i) {
-      const TrayItem& item = spec_.menu[i];
+    for (size_t i = 0; i < settings_.menu.size(); ++i) {
+      const TrayItem& item = settings_.menu[i];
       AppendMenuW(menu, MF_STRING | (item.enabled ? MF_ENABLED : MF_GRAYED), UINT_PTR(i + 1), wide(item.label).c_str());
       if (item.is_default) SetMenuDefaultItem(menu, UINT(i + 1), FALSE);
     }
@@ -134,7 +134,7 @@ class NotifyTray final : public Tray {
     return self ? self->handle(message, wparam, lparam) : DefWindowProcW(hwnd, message, wparam, lparam);
   }
 
-  const TraySpec spec_;
+  const TraySettings settings_;
   HWND hwnd_ = nullptr;
   HICON icon_ = nullptr;
   UINT taskbar_created_ = 0;
@@ -142,6 +142,6 @@ class NotifyTray final : public Tray {
 
 }  // namespace
 
-std::unique_ptr<Tray> start_tray(TraySpec spec) { return std::make_unique<NotifyTray>(std::move(spec)); }
+std::unique_ptr<Tray> start_tray(TraySettings settings) { return std::make_unique<NotifyTray>(std::move(settings)); }
 
 }  // namespace ov::desktop

@@ -50,7 +50,7 @@ wv::CreateEnvironmentFunction load_webview_loader() {
 
 class WebViewWindow final : public Window {
  public:
-  explicit WebViewWindow(const WindowSpec& spec) : spec_(spec) {
+  explicit WebViewWindow(const WindowSettings& settings) : settings_(settings) {
     create_window();
     start_web_view();
   }
@@ -71,7 +71,7 @@ class WebViewWindow final : public Window {
  private:
   void create_window() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    icon_ = win32::icon_from(tray_image(spec_.icon));
+    icon_ = win32::icon_from(tray_image(settings_.icon));
     WNDCLASSEXW type{};
     type.cbSize = sizeof type;
     type.lpfnWndProc = &WebViewWindow::procedure;
@@ -79,11 +79,11 @@ class WebViewWindow final : public Window {
     type.hIcon = icon_;
     type.hIconSm = icon_;
     type.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW, in wide characters
-    type.hbrBackground = CreateSolidBrush(colorref(spec_.background));
+    type.hbrBackground = CreateSolidBrush(colorref(settings_.background));
     type.lpszClassName = WINDOW_CLASS;
     RegisterClassExW(&type);
-    hwnd_ = CreateWindowExW(0, WINDOW_CLASS, wide(spec_.title).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                            spec_.width, spec_.height, nullptr, nullptr, instance, this);
+    hwnd_ = CreateWindowExW(0, WINDOW_CLASS, wide(settings_.title).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                            settings_.width, settings_.height, nullptr, nullptr, instance, this);
     if (!hwnd_) throw std::runtime_error("The window could not be created");
     ShowWindow(hwnd_, SW_SHOWNORMAL);
     UpdateWindow(hwnd_);
@@ -122,14 +122,14 @@ class WebViewWindow final : public Window {
     if (!view_) return report("the web view has no browser", E_FAIL);
     wv::Controller2* with_colour = nullptr;
     if (SUCCEEDED(controller_->QueryInterface(wv::IID_Controller2, reinterpret_cast<void**>(&with_colour)))) {
-      const std::uint32_t c = spec_.background;
+      const std::uint32_t c = settings_.background;
       with_colour->put_DefaultBackgroundColor(wv::Colour{255, BYTE(c >> 16), BYTE(c >> 8), BYTE(c)});
       with_colour->Release();
     }
     configure_settings();
     watch_navigation();
     fit_to_window();
-    return view_->Navigate(wide(spec_.url).c_str());
+    return view_->Navigate(wide(settings_.url).c_str());
   }
 
   void configure_settings() {
@@ -144,7 +144,7 @@ class WebViewWindow final : public Window {
 
   // Carries out the verdict on a navigation; true when it must be cancelled.
   bool refuse(const std::string& uri, bool clicked, bool new_window) {
-    switch (judge_navigation(spec_.origin, uri, clicked, new_window)) {
+    switch (judge_navigation(settings_.origin, uri, clicked, new_window)) {
       case NavigationVerdict::allow: return false;
       case NavigationVerdict::open_in_browser: platform::open_in_browser(uri); return true;
       case NavigationVerdict::refuse: return true;
@@ -211,8 +211,8 @@ class WebViewWindow final : public Window {
         return 0;
       case WM_GETMINMAXINFO: {
         auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
-        limits->ptMinTrackSize.x = spec_.min_width;
-        limits->ptMinTrackSize.y = spec_.min_height;
+        limits->ptMinTrackSize.x = settings_.min_width;
+        limits->ptMinTrackSize.y = settings_.min_height;
         return 0;
       }
       case WM_SIZE: fit_to_window(); return 0;
@@ -234,7 +234,7 @@ class WebViewWindow final : public Window {
     return self ? self->handle(message, wparam, lparam) : DefWindowProcW(hwnd, message, wparam, lparam);
   }
 
-  const WindowSpec spec_;
+  const WindowSettings settings_;
   HWND hwnd_ = nullptr;
   HICON icon_ = nullptr;
   wv::Controller* controller_ = nullptr;
@@ -244,6 +244,6 @@ class WebViewWindow final : public Window {
 
 }  // namespace
 
-std::unique_ptr<Window> open_window(const WindowSpec& spec) { return std::make_unique<WebViewWindow>(spec); }
+std::unique_ptr<Window> open_window(const WindowSettings& settings) { return std::make_unique<WebViewWindow>(settings); }
 
 }  // namespace ov::desktop
