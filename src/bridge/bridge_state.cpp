@@ -112,6 +112,11 @@ bool BridgeState::tally_probed() const {
   return status_stamp_ != 0;
 }
 
+BridgeState::ProbedStatus BridgeState::probed_tally_status() const {
+  util::MutexLock lock(status_mutex_);
+  return {status_, status_stamp_ != 0};
+}
+
 void BridgeState::set_tally_status(const TallyStatus& status) {
   util::MutexLock lock(status_mutex_);
   status_ = status;

@@ -109,6 +109,13 @@ class BridgeState {
   // The last probe, and whether any probe has finished since set-up. Never waits.
   TallyStatus tally_status() const;
   bool tally_probed() const;
+  // Both read at one moment, so a probe ending between the two reads cannot pair the old
+  // status with "probed" (a window would show TallyPrime unreachable when it is not).
+  struct ProbedStatus {
+    TallyStatus status;
+    bool probed = false;
+  };
+  ProbedStatus probed_tally_status() const;
   // Replaces the status record (an endpoint that has just checked the connection itself).
   void set_tally_status(const TallyStatus& status);
   // The status: the last probe when it is younger than TALLY_STATUS_MAX_AGE and `force` is

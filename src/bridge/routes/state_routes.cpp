@@ -48,8 +48,9 @@ Reply state_reply(BridgeState& state) {
   bool has_user = user && !user->is_null() && !(user->is_object() && user->empty());
   bool logged_in = session.has_token && has_user;
 
-  Json tally = state.tally_status().to_json();
-  tally["checking"] = !state.tally_probed();
+  const BridgeState::ProbedStatus probe = state.probed_tally_status();
+  Json tally = probe.status.to_json();
+  tally["checking"] = !probe.probed;
   tally["working"] = state.busy().held();
   tally["selected"] = state.selected_company();
 
