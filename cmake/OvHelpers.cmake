@@ -7,14 +7,27 @@ function(ov_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# ov_test(NAME SOURCES... [DEPS targets...]): a GoogleTest executable registered with CTest.
+# ov_test(NAME SOURCES... [DEPS targets...] [LABELS labels...] [RESOURCE_LOCK name]): a GoogleTest
+# executable registered with CTest. Tests that share RESOURCE_LOCK never run at the same time
+# (for tests that look at every process of the computer).
 function(ov_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ov_portable GTest::gmock GTest::gtest_main)
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  set(_properties)
+  if(ARG_LABELS)
+    list(APPEND _properties LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND _properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
+  if(_properties)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${_properties})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # ov_fuzz(NAME SOURCE [DEPS targets...]): a libFuzzer target (clang only).

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "ov/build_config.h"
+#include "platform/environment.h"
 #include "platform/random.h"
 #include "util/address.h"
 #include "util/base64.h"
@@ -19,11 +20,7 @@ std::string www_variant(const std::string& https_url) {
 
 }  // namespace
 
-std::optional<std::string> env(const char* name) {
-  const char* v = std::getenv(name);
-  if (!v) return std::nullopt;
-  return std::string(v);
-}
+std::optional<std::string> env(const char* name) { return platform::environment_variable(name); }
 
 const std::string& SITE_URL() {
   static const std::string url = build::SITE_URL;
@@ -69,16 +66,14 @@ const std::vector<std::string>& ALLOWED_ORIGINS() {
 }
 
 std::filesystem::path app_data_dir() {
-  auto base = env("LOCALAPPDATA");
-  std::filesystem::path root;
-  if (base && !base->empty()) {
-    root = *base;
-  } else {
-    auto home = env("HOME");
-    if (!home) home = env("USERPROFILE");
-    root = std::filesystem::path(home.value_or(".")) / ".config";
+  // Read as paths, never as narrow text: the folder may hold any character (a user named Иван).
+  std::optional<std::filesystem::path> root = platform::environment_path("LOCALAPPDATA");
+  if (!root) {
+    std::optional<std::filesystem::path> home = platform::environment_path("HOME");
+    if (!home) home = platform::environment_path("USERPROFILE");
+    root = home.value_or(".") / ".config";
   }
-  std::filesystem::path dir = root / APP_DATA_FOLDER;
+  std::filesystem::path dir = *root / APP_DATA_FOLDER;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   return dir;

@@ -19,6 +19,7 @@
 #include "service/account.h"
 #include "tools/service_sim/service_sim.h"
 #include "tools/tally_sim/tally_sim.h"
+#include "util/path_text.h"
 
 namespace ov::bridge {
 namespace {
@@ -56,7 +57,7 @@ Json demo_config(const std::string& service_base) {
 
 std::filesystem::path demo_state_file() {
   // Before anything reads the application-data folder: the demo never touches the real one.
-  if (!platform::set_environment_variable("LOCALAPPDATA", demo_data_root().string()))
+  if (!platform::set_environment_variable("LOCALAPPDATA", util::path_to_utf8(demo_data_root())))
     throw std::runtime_error("cannot keep the demo apart from the real settings");
   std::filesystem::path state_file = app::state_file();
   if (std::optional<std::string> failure = clear_earlier_demo(state_file.parent_path()))
@@ -75,9 +76,8 @@ struct DemoSession::Peers {
 };
 
 std::filesystem::path demo_data_root() {
-  if (auto cache = app::env("XDG_CACHE_HOME"); cache && !cache->empty()) return std::filesystem::path(*cache) / DEMO_FOLDER;
-  if (auto home = app::env("HOME"); home && !home->empty())
-    return std::filesystem::path(*home) / ".cache" / DEMO_FOLDER;
+  if (auto cache = platform::environment_path("XDG_CACHE_HOME")) return *cache / DEMO_FOLDER;
+  if (auto home = platform::environment_path("HOME")) return *home / ".cache" / DEMO_FOLDER;
   return std::filesystem::temp_directory_path() / DEMO_FOLDER;
 }
 

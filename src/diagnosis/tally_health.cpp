@@ -70,7 +70,7 @@ std::vector<WindowRecord> windows_of(const std::vector<std::uint32_t>& pids) {
   return platform::visible_windows_of(pids);
 }
 
-std::vector<Listener> listeners() { return platform::tcp_listeners(); }
+std::vector<Listener> listeners() { return platform::tcp_listeners().value_or(std::vector<Listener>{}); }
 
 std::string process_name(std::uint32_t pid) { return platform::process_image_name(pid); }
 

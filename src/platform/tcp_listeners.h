@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -14,8 +15,9 @@ struct TcpListener {
 };
 
 // Every listening IPv4 TCP socket of the computer, in the order Windows lists them, repeats
-// kept. Empty on failure and off Windows.
-std::vector<TcpListener> tcp_listeners();
+// kept. Nothing when the table cannot be read, so an empty list always means no listener; off
+// Windows, an empty list.
+std::optional<std::vector<TcpListener>> tcp_listeners();
 
 // Reads a table of listening sockets with their owning processes in the layout Windows writes
 // it: a 32-bit row count, then rows of six 32-bit fields (state, local address, local port,

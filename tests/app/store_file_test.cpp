@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/dpapi.h"
+#include "platform/system.h"
 #include "store_fixture.h"
 #include "util/base64.h"
 
@@ -166,7 +167,13 @@ TEST_F(StoreFile, AFailedSaveNamesThePathAndTheSystemsReasonAndKeepsMemory) {
     EXPECT_FALSE(s.record_imports("Acme", {"f1"}, "01-01-2024 10:00")) << c.why;
     EXPECT_EQ(s.company(), "Acme") << c.why;
     EXPECT_EQ(s.imported_keys("Acme").size(), 1u) << c.why;
-    EXPECT_EQ(s.save_error(), path.string() + " \xe2\x80\x94 " + system_text(c.err)) << c.why;
+    const std::string named = path.string() + " \xe2\x80\x94 ";
+    if (platform::is_windows()) {  // the system's own wording, in the user's language
+      EXPECT_EQ(s.save_error().rfind(named, 0), 0u) << s.save_error();
+      EXPECT_GT(s.save_error().size(), named.size() + 3) << c.why;
+    } else {
+      EXPECT_EQ(s.save_error(), named + system_text(c.err)) << c.why;
+    }
     EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp")) << c.why;
 
     c.mend_it(folder.path());

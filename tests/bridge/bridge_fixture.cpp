@@ -6,17 +6,6 @@
 
 namespace ov::bridge::testing {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ov-bridge-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 void BridgeTest::SetUp() {
   service_.start(0);
   tally_.load_fixture_file(sim::TallySimulator::fixture_path("trading"));

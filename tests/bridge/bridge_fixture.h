@@ -11,20 +11,16 @@
 #include "bridge/bridge_state.h"
 #include "bridge/clock.h"
 #include "bridge/frame/server.h"
+#include "tools/portable/temp_folder.h"
 #include "tools/service_sim/service_sim.h"
 #include "tools/tally_sim/tally_sim.h"
 
 namespace ov::bridge::testing {
 
 // A folder under the system's temporary folder, removed with the object.
-class TempDir {
+class TempDir : public portable::TempFolder {
  public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  TempDir() : portable::TempFolder("ov-bridge-") {}
 };
 
 // A real bridge on a free loopback port, with its store in a temporary folder, the service

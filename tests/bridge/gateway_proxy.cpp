@@ -1,33 +1,30 @@
 #include "gateway_proxy.h"
 
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <stdexcept>
 
 namespace ov::bridge::testing {
+
+using portable::Socket;
+
 namespace {
 
 constexpr int POLL_MS = 50;
 constexpr size_t MAX_REQUEST = size_t(64) << 20;
 
-bool read_some(int fd, std::string& into) {
-  pollfd p{fd, POLLIN, 0};
-  if (::poll(&p, 1, 10000) <= 0) return false;
+bool read_some(const Socket& fd, std::string& into) {
+  if (!fd.wait_readable(std::chrono::milliseconds(10000))) return false;
   char buffer[65536];
-  ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+  long n = fd.receive(buffer, sizeof buffer);
   if (n <= 0) return false;
   into.append(buffer, size_t(n));
   return into.size() < MAX_REQUEST;
 }
 
 // The body of one HTTP request read from `fd`, or nothing when it ends early.
-std::optional<std::string> read_request_body(int fd) {
+std::optional<std::string> read_request_body(const Socket& fd) {
   std::string data;
   size_t head_end;
   while ((head_end = data.find("\r\n\r\n")) == std::string::npos)
@@ -43,42 +40,23 @@ std::optional<std::string> read_request_body(int fd) {
   return data.substr(body_start, length);
 }
 
-void write_all(int fd, const std::string& text) {
-  size_t sent = 0;
-  while (sent < text.size()) {
-    ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return;
-    sent += size_t(n);
-  }
-}
-
-void write_reply(int fd, int status, const std::string& content_type, const std::string& body) {
-  write_all(fd, "HTTP/1.1 " + std::to_string(status) + " OK\r\nContent-Type: " + content_type +
+void write_reply(const Socket& fd, int status, const std::string& content_type, const std::string& body) {
+  fd.send_all("HTTP/1.1 " + std::to_string(status) + " OK\r\nContent-Type: " + content_type +
                     "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
 }
 
 }  // namespace
 
 GatewayProxy::GatewayProxy(int target_port) : target_port_(target_port) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  int yes = 1;
-  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 64) != 0)
-    throw std::runtime_error("the gateway proxy cannot listen");
-  socklen_t size = sizeof address;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-  port_ = ntohs(address.sin_port);
+  listener_ = Socket::bind_loopback(0);
+  if (!listener_.valid()) throw std::runtime_error("the gateway proxy cannot listen");
+  port_ = listener_.local_port();
   thread_ = std::thread([this] { serve(); });
 }
 
 GatewayProxy::~GatewayProxy() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
-  ::close(listener_);
 }
 
 void GatewayProxy::cut(const std::string& marker) {
@@ -99,16 +77,13 @@ void GatewayProxy::clear() {
 
 void GatewayProxy::serve() {
   while (!stop_) {
-    pollfd p{listener_, POLLIN, 0};
-    if (::poll(&p, 1, POLL_MS) <= 0) continue;
-    int connection = ::accept(listener_, nullptr, nullptr);
-    if (connection < 0) continue;
-    handle(connection);
-    ::close(connection);
+    if (!listener_.wait_readable(std::chrono::milliseconds(POLL_MS))) continue;
+    Socket connection = listener_.accept();
+    if (connection.valid()) handle(connection);
   }
 }
 
-void GatewayProxy::handle(int connection) {
+void GatewayProxy::handle(const Socket& connection) {
   std::optional<std::string> body = read_request_body(connection);
   if (!body) return;
   std::optional<Scripted> scripted;

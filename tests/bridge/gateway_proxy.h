@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "tools/portable/socket.h"
+
 namespace ov::bridge::testing {
 
 // A stand-in for the wire between the connector and the gateway simulator: forwards each
@@ -32,10 +34,10 @@ class GatewayProxy {
 
  private:
   void serve();
-  void handle(int connection);
+  void handle(const portable::Socket& connection);
 
   int target_port_;
-  int listener_ = -1;
+  portable::Socket listener_;
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> cut_count_{0};

@@ -26,7 +26,10 @@ class StaticFilesTest : public BridgeTest {
     write(root_ / "help" / "index.html", "<p>help</p>");
     write(root_ / "empty" / "readme.txt", "no index here");
     write(dir_.path() / "secret.txt", "outside the UI folder");
-    fs::create_directory_symlink(dir_.path(), root_ / "escape");
+    // mingw's library cannot make directory symlinks (Windows builds); /escape is then merely
+    // missing, and the other cases still run.
+    std::error_code no_symlinks;
+    fs::create_directory_symlink(dir_.path(), root_ / "escape", no_symlinks);
     BridgeTest::SetUp();
   }
 

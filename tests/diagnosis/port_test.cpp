@@ -1,14 +1,10 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "diagnosis/tally_health.h"
 #include "platform/system.h"
+#include "tools/portable/socket.h"
 
 namespace ov::diagnosis {
 namespace {
@@ -16,26 +12,14 @@ namespace {
 // A TCP socket bound to a free loopback port; listening unless told otherwise.
 class LoopbackSocket {
  public:
-  explicit LoopbackSocket(bool listening = true, int backlog = 8) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-    socklen_t len = sizeof(addr);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    if (listening) {
-      EXPECT_EQ(listen(fd_, backlog), 0);
-    }
+  explicit LoopbackSocket(bool listening = true, int backlog = 8)
+      : socket_(portable::Socket::bind_loopback(0, listening ? backlog : -1)) {
+    EXPECT_TRUE(socket_.valid());
   }
-  ~LoopbackSocket() { close(fd_); }
-  int port() const { return port_; }
+  int port() const { return socket_.local_port(); }
 
  private:
-  int fd_ = -1;
-  int port_ = 0;
+  portable::Socket socket_;
 };
 
 TEST(PortAccepts, ListenerAcceptsAndClosedPortRefuses) {
@@ -56,16 +40,11 @@ TEST(PortAccepts, GivesUpAtTheTimeOut) {
   // With a backlog of 0 and one connection waiting, the kernel drops further handshakes, so a
   // connect never completes.
   LoopbackSocket listener(true, 0);
-  int filler = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(listener.port()));
-  ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  portable::Socket filler = portable::Socket::connect_loopback(listener.port());
+  ASSERT_TRUE(filler.valid());
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(port_accepts("127.0.0.1", listener.port(), 0.3));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  close(filler);
 }
 
 TEST(PortAccepts, ImpossibleArgumentsAreRefused) {

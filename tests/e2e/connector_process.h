@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "tools/portable/socket.h"
+
 namespace ov::e2e {
 
-// A loopback port that was free a moment ago.
-int free_loopback_port();
+using portable::free_loopback_port;
 
 // A program run as a child process with its standard output read line by line. The child is
-// killed (SIGKILL) when the object goes, unless it has been reaped already. POSIX only.
+// killed (SIGKILL) when the object goes, unless it has been reaped already. POSIX only: beyond
+// tools/portable's ChildProcess it feeds standard input and keeps standard error apart.
 class ChildProcess {
  public:
   // Starts `program` with `args` and the current environment plus `env` (an empty value

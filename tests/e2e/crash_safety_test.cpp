@@ -11,18 +11,19 @@
 #include <cstdio>
 #include <future>
 #include <map>
-#include <signal.h>
 
 #include "app/store.h"
 #include "app/temp_folder.h"
-#include "connector_process.h"
 #include "pipeline/dedupe.h"
 #include "pipeline/dedupe_context.h"
+#include "tools/portable/child_process.h"
 #include "tools/service_sim/service_sim.h"
 #include "tools/tally_sim/tally_sim.h"
 
 namespace ov::e2e {
 namespace {
+
+using portable::ChildProcess;
 
 constexpr const char* kCompany = "Sharma & Sons Traders";
 constexpr int kRows = 60;
@@ -125,7 +126,7 @@ TEST_P(CrashSafetyTest, EveryRowEndsUpInTheBooksExactlyOnce) {
     std::optional<std::string> line = doomed.process->read_line(std::chrono::seconds(60));
     ASSERT_TRUE(line) << "the send never reached " << GetParam();
     EXPECT_EQ(*line, "CRASH-POINT " + GetParam());
-    EXPECT_EQ(doomed.process->kill_and_reap(), SIGKILL);
+    EXPECT_TRUE(doomed.process->kill()) << "the crash point must hold the connector until it is killed";
     EXPECT_FALSE(answer.get()) << "a killed connector cannot answer";
   }
 
@@ -141,7 +142,7 @@ TEST_P(CrashSafetyTest, EveryRowEndsUpInTheBooksExactlyOnce) {
   httplib::Result again = post_import(restarted, body);
   ASSERT_TRUE(again);
   EXPECT_EQ(Json::parse(again->body)["created"], 0);
-  restarted.process->kill_and_reap();
+  restarted.process->kill();
 
   // Every statement row once, every connector voucher once, nothing parked, all recorded.
   std::map<std::string, int> after = per_key();

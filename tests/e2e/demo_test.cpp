@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <netinet/in.h>
@@ -13,14 +14,18 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "app/temp_folder.h"
-#include "connector_process.h"
 #include "ov/build_config.h"
+#include "tools/portable/child_process.h"
+#include "tools/portable/socket.h"
 #include "util/json.h"
 
 namespace ov::e2e {
 namespace {
+
+using portable::ChildProcess;
 
 // The banner's address line, read until the child prints it or ends; "" when it never does.
 std::string address_line(ChildProcess& child, std::string& banner) {
@@ -33,6 +38,18 @@ std::string address_line(ChildProcess& child, std::string& banner) {
   return "";
 }
 
+#ifdef _WIN32
+// Makes `file` impossible to remove while the object lives: Windows refuses to remove a file
+// that a handle holds open without sharing deletion, as the C runtime opens files.
+class Unremovable {
+ public:
+  explicit Unremovable(const std::filesystem::path& file) : held_(file, std::ios::binary) {}
+  bool held() const { return held_.is_open(); }
+
+ private:
+  std::ifstream held_;
+};
+#else
 // Makes `file` impossible to remove for this process while the object lives: immutable for
 // root (who may remove anything else), else its folder read-only.
 class Unremovable {
@@ -69,10 +86,11 @@ class Unremovable {
   bool immutable_ = false;
   bool read_only_ = false;
 };
+#endif
 
 TEST(DemoTest, TheDemoRunsTheMainRoadAgainstSimulatedPeersInItsOwnFolder) {
   app::testing::TempFolder home;
-  const int port = free_loopback_port();
+  const int port = portable::free_loopback_port();
   ChildProcess demo(CONNECTOR, {"--serve", "--demo", "--port", std::to_string(port)},
                     {{"HOME", home.path().string()}, {"XDG_CACHE_HOME", ""}, {"LOCALAPPDATA", ""}});
   std::string banner, address;
@@ -103,7 +121,7 @@ TEST(DemoTest, TheDemoRunsTheMainRoadAgainstSimulatedPeersInItsOwnFolder) {
   const Json reply = Json::parse(imported->body);
   EXPECT_EQ(reply["reconciled"], true) << reply["issues"].dump();
   EXPECT_GT(reply["created"].get<int>(), 300);
-  demo.kill_and_reap();
+  demo.kill();
 
   const std::filesystem::path demo_state = home.path() / ".cache" / "OrdovanTallyConnector-demo" / "OrdovanTallyConnector";
   EXPECT_TRUE(std::filesystem::exists(demo_state / "state.json"));
@@ -119,17 +137,17 @@ TEST(DemoTest, AnEarlierRunsRecordsThatCannotBeRemovedStopTheDemo) {
   Unremovable earlier(folder / "state.json");
   if (!earlier.held()) GTEST_SKIP() << "this file system lets the test make no file unremovable";
 
-  ChildProcess demo(CONNECTOR, {"--serve", "--demo", "--port", std::to_string(free_loopback_port())},
+  ChildProcess demo(CONNECTOR, {"--serve", "--demo", "--port", std::to_string(portable::free_loopback_port())},
                     {{"HOME", home.path().string()}, {"XDG_CACHE_HOME", ""}, {"LOCALAPPDATA", ""}});
   std::string banner;
   EXPECT_EQ(address_line(demo, banner), "") << "the demo served on the earlier run's records";
   EXPECT_EQ(banner.find("DEMO MODE"), std::string::npos) << banner;
-  EXPECT_EQ(demo.kill_and_reap(), 0) << "it ends by itself";
+  EXPECT_FALSE(demo.kill()) << "it ends by itself";
 }
 
 TEST(ServeTest, TheBridgeAloneServesOnThePortItIsGiven) {
   app::testing::TempFolder home;
-  const int port = free_loopback_port();
+  const int port = portable::free_loopback_port();
   ChildProcess serve(CONNECTOR, {"--serve", "--port", std::to_string(port)},
                      {{"HOME", home.path().string()}, {"LOCALAPPDATA", ""}, {"OV_API_BASE", "http://127.0.0.1:9"}});
   std::string banner;
@@ -139,7 +157,7 @@ TEST(ServeTest, TheBridgeAloneServesOnThePortItIsGiven) {
   httplib::Result state = bridge.Get("/api/state", {{"X-OV-Local-Key", address.substr(address.find("?k=") + 3)}});
   ASSERT_TRUE(state);
   EXPECT_EQ(state->status, 200);
-  serve.kill_and_reap();
+  serve.kill();
 }
 
 }  // namespace

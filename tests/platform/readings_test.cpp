@@ -23,7 +23,7 @@ TEST(Readings, NeutralAnswersOffWindows) {
   EXPECT_EQ(process_image_name(1), "");
   EXPECT_FALSE(process_start_unix_seconds(1).has_value());
   EXPECT_TRUE(visible_windows_of({1, 2}).empty());
-  EXPECT_TRUE(tcp_listeners().empty());
+  EXPECT_EQ(tcp_listeners(), std::vector<TcpListener>{});
   EXPECT_FALSE(run_dialog_text_script("TallyPrime", 1.0).has_value());
 }
 

@@ -8,7 +8,9 @@
 #include <fstream>
 
 #include "ov/build_config.h"
+#include "platform/system.h"
 #include "service/export_file.h"
+#include "tools/portable/temp_folder.h"
 
 namespace ov::service {
 namespace {
@@ -18,11 +20,8 @@ namespace fs = std::filesystem;
 class WorkbookTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "ov-export-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    dir_ = pattern;
+    if (platform::is_windows()) GTEST_SKIP() << "workbooks are read back with the build machine's python3-openpyxl";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   ExportOutcome save(const Json& smart, std::string name = "out", const Json& raw = nullptr,
                      const Json& metadata = Json::object()) {
@@ -49,7 +48,8 @@ class WorkbookTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  portable::TempFolder folder_{"ov-export-"};
+  fs::path dir_ = folder_.path();
 };
 
 // The first cell of column `letter` below the header, such as cell(sheet, 2, 0).

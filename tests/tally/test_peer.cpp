@@ -1,39 +1,20 @@
 #include "test_peer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <stdexcept>
 
 namespace ov::tally::testing {
 namespace {
 
-int bound_listener(int& port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) throw std::runtime_error("socket");
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("bind");
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  port = ntohs(addr.sin_port);
-  return fd;
-}
+using portable::Socket;
 
 // Reads until the end of the request's headers and as much body as Content-Length says, or
 // until the client gives up.
-void read_request(int fd) {
+void read_request(const Socket& fd) {
   std::string data;
   char buf[4096];
   for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 2000) <= 0) return;
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (!fd.wait_readable(std::chrono::milliseconds(2000))) return;
+    long n = fd.receive(buf, sizeof buf);
     if (n <= 0) return;
     data.append(buf, size_t(n));
     size_t head_end = data.find("\r\n\r\n");
@@ -48,16 +29,15 @@ void read_request(int fd) {
 }  // namespace
 
 TestPeer::TestPeer(std::initializer_list<Step> script) : script_(script) {
-  listener_ = bound_listener(port_);
-  ::listen(listener_, 16);
+  listener_ = Socket::bind_loopback(0, 16);
+  if (!listener_.valid()) throw std::runtime_error("the test peer cannot listen");
+  port_ = listener_.local_port();
   thread_ = std::thread([this] { serve(); });
 }
 
 TestPeer::~TestPeer() {
   stop_ = true;
   thread_.join();
-  for (int fd : held_) ::close(fd);
-  ::close(listener_);
 }
 
 std::vector<std::chrono::steady_clock::time_point> TestPeer::connections() const {
@@ -68,38 +48,31 @@ std::vector<std::chrono::steady_clock::time_point> TestPeer::connections() const
 void TestPeer::serve() {
   size_t next = 0;
   while (!stop_) {
-    pollfd p{listener_, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
-    int fd = ::accept(listener_, nullptr, nullptr);
-    if (fd < 0) continue;
+    if (!listener_.wait_readable(std::chrono::milliseconds(50))) continue;
+    Socket fd = listener_.accept();
+    if (!fd.valid()) continue;
     {
       std::lock_guard<std::mutex> lock(mu_);
       accepted_.push_back(std::chrono::steady_clock::now());
     }
     const Step& step = script_[std::min(next++, script_.size() - 1)];
-    handle(fd, step);
+    handle(std::move(fd), step);
   }
 }
 
-void TestPeer::handle(int fd, const Step& step) {
+void TestPeer::handle(Socket fd, const Step& step) {
   if (step.kind == Step::silent) {
-    held_.push_back(fd);
+    held_.push_back(std::move(fd));
     return;
   }
   read_request(fd);
   if (step.kind == Step::reply) {
     std::string out = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(step.body.size()) +
                       "\r\nConnection: close\r\n\r\n" + step.body;
-    ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+    fd.send_all(out);
   }
-  ::close(fd);
 }
 
-int closed_port() {
-  int port = 0;
-  int fd = bound_listener(port);
-  ::close(fd);
-  return port;
-}
+int closed_port() { return portable::free_loopback_port(); }
 
 }  // namespace ov::tally::testing

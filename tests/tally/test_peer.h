@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "tools/portable/socket.h"
+
 namespace ov::tally::testing {
 
 // A bare loopback TCP peer for what an HTTP server library will not do on purpose: drop a
@@ -35,15 +37,15 @@ class TestPeer {
 
  private:
   void serve();
-  void handle(int fd, const Step& step);
+  void handle(portable::Socket fd, const Step& step);
 
   std::vector<Step> script_;
-  int listener_ = -1;
+  portable::Socket listener_;
   int port_ = 0;
   std::atomic<bool> stop_{false};
   mutable std::mutex mu_;
   std::vector<std::chrono::steady_clock::time_point> accepted_;
-  std::vector<int> held_;  // silent connections, closed at the end
+  std::vector<portable::Socket> held_;  // silent connections, closed at the end
   std::thread thread_;
 };
 

@@ -1,10 +1,9 @@
 #pragma once
 
 // What the test peers' programs share: reading a port argument and waiting for Ctrl+C.
-#include <pthread.h>
-
-#include <csignal>
 #include <cstdlib>
+
+#include "tools/portable/stop_signals.h"
 
 namespace ov::sim {
 
@@ -17,24 +16,6 @@ inline bool read_port_argument(const char* text, int& out, long lowest = 0) {
   return true;
 }
 
-// Blocks SIGINT and SIGTERM for this thread and every thread started after it, so that only
-// wait() sees them; make one before starting any server.
-class StopSignals {
- public:
-  StopSignals() {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGINT);
-    sigaddset(&set_, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
-  }
-  // Returns when one of the stop signals arrives.
-  void wait() {
-    int received = 0;
-    sigwait(&set_, &received);
-  }
-
- private:
-  sigset_t set_;
-};
+using portable::StopSignals;
 
 }  // namespace ov::sim

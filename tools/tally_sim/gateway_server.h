@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "fault_board.h"
+#include "tools/portable/socket.h"
 
 namespace ov::sim {
 
@@ -52,17 +53,16 @@ class GatewayServer {
   std::thread thread_;
   std::atomic<bool> stopping_{false};
   std::atomic<int> port_{0};
-  int wake_[2] = {-1, -1};
 
   std::mutex listen_mu_;
   std::condition_variable listen_cv_;
-  int listen_fd_ = -1;  // -1 while the port is closed; touched only by the serving thread
+  portable::Socket listener_;  // not valid while the port is closed
 
   void run();
   void sync_listening();
   bool open_listener();
   void close_listener();
-  void serve(int fd);
+  void serve(portable::Socket fd);
   bool hold_while_faulted();
 };
 

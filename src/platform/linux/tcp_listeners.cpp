@@ -2,6 +2,6 @@
 
 namespace ov::platform {
 
-std::vector<TcpListener> tcp_listeners() { return {}; }
+std::optional<std::vector<TcpListener>> tcp_listeners() { return std::vector<TcpListener>{}; }
 
 }  // namespace ov::platform

@@ -6,38 +6,11 @@
 
 #include <string>
 
+#include "platform/win32/win_support.h"
+
 namespace ov::platform {
-namespace {
-
-std::wstring wide(const std::string& s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
-// Quotes one argument the way CommandLineToArgvW reads it back.
-std::wstring quote_argument(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
-  std::wstring out = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') out.append(backslashes * 2 + 1, L'\\');
-    else out.append(backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, L'\\');
-  out += L'"';
-  return out;
-}
-
-}  // namespace
+using win32::command_line;
+using win32::wide;
 
 bool hold_named_mutex(const std::string& name) {
   // Deliberately never closed: the handle lives as long as the process.
@@ -54,8 +27,7 @@ bool system_open(const std::string& target) {
 }
 
 bool start_program(const std::string& path, const std::vector<std::string>& args) {
-  std::wstring cmd = quote_argument(wide(path));
-  for (const auto& a : args) cmd += L" " + quote_argument(wide(a));
+  std::wstring cmd = command_line(wide(path), args);
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi{};

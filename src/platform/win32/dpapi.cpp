@@ -24,15 +24,18 @@ std::string take_blob(DATA_BLOB& out) {
 
 bool dpapi_available() { return true; }
 
+// UI_FORBIDDEN: the connector runs without anyone to answer a prompt (the tray, a service
+// session), so a call that would need one fails instead of waiting for it.
+
 std::optional<std::string> dpapi_protect(std::string_view bytes, std::string_view entropy) {
   DATA_BLOB in = blob_of(bytes), ent = blob_of(entropy), out{};
-  if (!CryptProtectData(&in, nullptr, &ent, nullptr, nullptr, 0, &out)) return std::nullopt;
+  if (!CryptProtectData(&in, nullptr, &ent, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return std::nullopt;
   return take_blob(out);
 }
 
 std::optional<std::string> dpapi_unprotect(std::string_view blob, std::string_view entropy) {
   DATA_BLOB in = blob_of(blob), ent = blob_of(entropy), out{};
-  if (!CryptUnprotectData(&in, nullptr, &ent, nullptr, nullptr, 0, &out)) return std::nullopt;
+  if (!CryptUnprotectData(&in, nullptr, &ent, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return std::nullopt;
   return take_blob(out);
 }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/win_support.h"
+
 namespace ov::platform {
 namespace {
 
@@ -12,11 +14,7 @@ std::string system_text(DWORD code) {
                                FORMAT_MESSAGE_IGNORE_INSERTS,
                            nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::string text;
-  if (n > 0 && buffer) {
-    int size = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-    text.resize(static_cast<size_t>(size));
-    WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), text.data(), size, nullptr, nullptr);
-  }
+  if (n > 0 && buffer) text = win32::narrow({buffer, n});
   if (buffer) LocalFree(buffer);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
   if (text.empty()) text = "error " + std::to_string(code);
@@ -68,15 +66,35 @@ std::error_code portable_code(DWORD err) {
 
 FileFailure failure_of(DWORD err) { return {portable_code(err), system_text(err)}; }
 
+// Another program holding the target open without sharing deletion (an antivirus scanner, a
+// backup tool, an editor) makes the move fail for as long as it keeps it; that is usually
+// a moment, so the move is tried again for about two seconds before the failure counts.
+bool held_by_another_program(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+DWORD move_over(const std::filesystem::path& temp, const std::filesystem::path& target) {
+  constexpr int ATTEMPTS = 40;
+  constexpr DWORD PAUSE_MS = 50;
+  for (int attempt = 1;; ++attempt) {
+    // REPLACE_EXISTING swaps the name over to the new file in one step; WRITE_THROUGH makes the
+    // call return only once the move has been flushed to the disk.
+    if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    DWORD error = GetLastError();
+    if (!held_by_another_program(error) || attempt == ATTEMPTS) return error;
+    Sleep(PAUSE_MS);
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> replace_file_durably(const std::filesystem::path& target,
                                                 const std::filesystem::path& temp,
                                                 std::string_view bytes) {
   auto failure = write_and_flush(temp, bytes);
-  // Write-through makes the rename durable before the call returns, the folder included.
-  if (!failure && !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    failure = system_text(GetLastError());
+  if (!failure) {
+    if (DWORD error = move_over(temp, target)) failure = system_text(error);
+  }
   if (failure) DeleteFileW(temp.c_str());
   return failure;
 }

@@ -4,11 +4,26 @@
 #include <shlobj.h>
 #include <stdlib.h>
 
+#include "platform/win32/win_support.h"
+
 namespace ov::platform {
 
-// The C runtime's copy is the one std::getenv reads.
+// The C runtime keeps a narrow and a wide copy of the environment and updates both; only the
+// wide one holds every character, so that is the one read and written here.
+std::optional<std::string> environment_variable(const std::string& name) {
+  const wchar_t* value = ::_wgetenv(win32::wide(name).c_str());
+  if (!value) return std::nullopt;
+  return win32::narrow(value);
+}
+
+std::optional<std::filesystem::path> environment_path(const std::string& name) {
+  const wchar_t* value = ::_wgetenv(win32::wide(name).c_str());
+  if (!value || !*value) return std::nullopt;
+  return std::filesystem::path(value);
+}
+
 bool set_environment_variable(const std::string& name, const std::string& value) {
-  return ::_putenv_s(name.c_str(), value.c_str()) == 0;
+  return ::_wputenv_s(win32::wide(name).c_str(), win32::wide(value).c_str()) == 0;
 }
 
 std::filesystem::path home_folder() {

@@ -47,12 +47,6 @@ std::wstring environment_block(const std::string& title) {
   return block;
 }
 
-std::wstring command_line(const std::wstring& program) {
-  std::string line = quote_windows_argument(win32::narrow(program));
-  for (const auto& a : dialog_text_arguments()) line += " " + quote_windows_argument(a);
-  return win32::wide(line);
-}
-
 enum class PipeState { read_some, empty, closed };
 
 // Reads what the pipe holds now without blocking. `closed` once the writer is gone and the
@@ -123,7 +117,7 @@ std::optional<std::string> run_dialog_text_script(const std::string& title, doub
   startup.StartupInfo.hStdError = null_device.get();
   startup.lpAttributeList = inherit.get();
 
-  std::wstring cmd = command_line(program);
+  std::wstring cmd = win32::command_line(program, dialog_text_arguments());
   std::wstring env = environment_block(title);
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, TRUE,

@@ -6,6 +6,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/ui_automation.h"
 
 namespace ov::platform::win32 {
 
@@ -26,6 +29,13 @@ inline std::string narrow(std::wstring_view w) {
   std::string s(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
   return s;
+}
+
+// The command line that CreateProcessW's child reads back as `program` followed by `args`.
+inline std::wstring command_line(const std::wstring& program, const std::vector<std::string>& args) {
+  std::string line = quote_windows_argument(narrow(program));
+  for (const auto& a : args) line += " " + quote_windows_argument(a);
+  return wide(line);
 }
 
 // Owns one kernel handle and closes it when it goes out of scope, on every path.

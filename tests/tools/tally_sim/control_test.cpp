@@ -1,16 +1,11 @@
 // The JSON control API and the ovtally-sim program drive the same simulator as the C++ API.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "sim_client.h"
+#include "tools/portable/child_process.h"
 
-extern char** environ;
 
 namespace ov::sim {
 namespace {
@@ -123,27 +118,15 @@ TEST_F(ControlApiTest, EducationalModeSwitchesFromTheApi) {
 
 // Runs the program with free ports and reads the addresses it prints.
 TEST(OvTallySimProgram, PicksFreePortsPrintsThemAndServes) {
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::string fixture = TallySimulator::fixture_path("empty");
-  const char* argv[] = {OVTALLY_SIM_PATH, "--port", "0", "--control-port", "0", "--fixture", fixture.c_str(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, OVTALLY_SIM_PATH, &actions, nullptr, const_cast<char**>(argv), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-
-  FILE* lines = fdopen(out[0], "r");
-  char line[256];
+  portable::ChildProcess program(OVTALLY_SIM_PATH, {"--port", "0", "--control-port", "0", "--fixture",
+                                                  TallySimulator::fixture_path("empty")});
   std::string gateway;
   std::string control;
-  while ((gateway.empty() || control.empty()) && fgets(line, sizeof line, lines)) {
-    std::string text(line);
-    if (text.rfind("gateway ", 0) == 0) gateway = text.substr(8, text.size() - 9);
-    if (text.rfind("control ", 0) == 0) control = text.substr(8, text.size() - 9);
+  while (gateway.empty() || control.empty()) {
+    std::optional<std::string> line = program.read_line(std::chrono::seconds(20));
+    if (!line) break;
+    if (line->rfind("gateway ", 0) == 0) gateway = line->substr(8);
+    if (line->rfind("control ", 0) == 0) control = line->substr(8);
   }
   EXPECT_EQ(gateway.rfind("http://127.0.0.1:", 0), 0u) << gateway;
   EXPECT_EQ(control.rfind("http://127.0.0.1:", 0), 0u) << control;
@@ -157,11 +140,7 @@ TEST(OvTallySimProgram, PicksFreePortsPrintsThemAndServes) {
   status.url = control + "/status";
   EXPECT_EQ(Json::parse(net::perform(status).body)["current"], "Verma General Stores");
 
-  kill(pid, SIGTERM);
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
-  fclose(lines);
+  EXPECT_EQ(program.stop(), 0) << "a stop request ends the simulator cleanly";
 }
 
 }  // namespace
