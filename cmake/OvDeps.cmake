@@ -15,8 +15,8 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(MHD REQUIRED IMPORTED_TARGET libmicrohttpd)
 if(WIN32)
   # Winsock keeps the queue length of a socket's first listen, so a server cannot widen it
-  # afterwards as on Linux: every user of the library (the test peers) listens with the widest queue from the
-  # start (one value for the whole program, as the header's inline code requires).
+  # afterwards as on Linux: the HTTP library's users (the test peers) listen with the widest
+  # queue from the start (one value for the whole program, as the header's inline code requires).
   # Replies go out in more than one write; with Nagle's algorithm the second waits for the
   # peer's delayed acknowledgement, 200 ms on Windows.
   set_property(TARGET PkgConfig::HTTPLIB APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS

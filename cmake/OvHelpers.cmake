@@ -10,11 +10,17 @@ endfunction()
 # ov_test(NAME SOURCES... [DEPS targets...] [LABELS labels...] [RESOURCE_LOCK name]): a GoogleTest
 # executable registered with CTest. Tests that share RESOURCE_LOCK never run at the same time
 # (for tests that look at every process of the computer).
+# With OV_TEST_SUITES set (a list of suite names), only those suites are built and registered;
+# the others stay out of the default build.
 function(ov_test name)
   cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ov_portable GTest::gmock GTest::gtest_main)
+  if(OV_TEST_SUITES AND NOT name IN_LIST OV_TEST_SUITES)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   include(GoogleTest)
   set(_properties)
   if(ARG_LABELS)

@@ -1,11 +1,5 @@
 #include "raw_connection.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <stdexcept>
 
@@ -33,38 +27,18 @@ bool take_response(std::string& data, RawResponse& out) {
 
 }  // namespace
 
-RawConnection::RawConnection(int port) {
-  fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-    throw std::runtime_error("cannot connect to the bridge");
+RawConnection::RawConnection(int port) : socket_(portable::Socket::connect_loopback(port)) {
+  if (!socket_.valid()) throw std::runtime_error("cannot connect to the bridge");
 }
 
-RawConnection::~RawConnection() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-bool RawConnection::send(const std::string& bytes) {
-  size_t sent = 0;
-  while (sent < bytes.size()) {
-    ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += size_t(n);
-  }
-  return true;
-}
+bool RawConnection::send(const std::string& bytes) { return socket_.send_all(bytes); }
 
 bool RawConnection::fill(std::chrono::steady_clock::time_point deadline) {
   if (closed_) return false;
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  if (left.count() <= 0) return false;
-  pollfd p{fd_, POLLIN, 0};
-  if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+  if (left.count() <= 0 || !socket_.wait_readable(left)) return false;
   char chunk[65536];
-  ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+  long n = socket_.receive(chunk, sizeof chunk);
   if (n <= 0) {
     closed_ = true;
     return false;

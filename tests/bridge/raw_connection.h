@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/portable/socket.h"
+
 namespace ov::bridge::testing {
 
 // One HTTP response read off a raw connection.
@@ -18,9 +20,6 @@ struct RawResponse {
 class RawConnection {
  public:
   explicit RawConnection(int port);
-  ~RawConnection();
-  RawConnection(const RawConnection&) = delete;
-  RawConnection& operator=(const RawConnection&) = delete;
 
   // Sends `bytes` in one write; false when the peer has closed.
   bool send(const std::string& bytes);
@@ -32,7 +31,7 @@ class RawConnection {
  private:
   bool fill(std::chrono::steady_clock::time_point deadline);
 
-  int fd_ = -1;
+  portable::Socket socket_;
   std::string buffer_;
   bool closed_ = false;
 };

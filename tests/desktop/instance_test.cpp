@@ -2,16 +2,13 @@
 // holds it is asked to show its window, and only the connector's own answer counts.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <future>
 #include <thread>
 
 #include "desktop/instance.h"
 #include "platform/listen_socket.h"
+#include "tools/portable/socket.h"
 
 namespace ov::desktop {
 namespace {
@@ -22,17 +19,8 @@ const std::string HOST = "127.0.0.1";
 
 // A port held by a socket that listens but never accepts: a copy that is still starting.
 struct HeldPort {
-  HeldPort() : socket(platform::open_listen_socket(HOST.c_str(), 0)) {
-    sockaddr_in address{};
-    socklen_t size = sizeof address;
-    ::getsockname(int(socket), reinterpret_cast<sockaddr*>(&address), &size);
-    port = ntohs(address.sin_port);
-  }
-  ~HeldPort() { release(); }
-  void release() {
-    platform::close_socket(socket);
-    socket = platform::NO_SOCKET;
-  }
+  HeldPort() : socket(portable::Socket::adopt(platform::open_listen_socket(HOST.c_str(), 0))), port(socket.local_port()) {}
+  void release() { socket.close(); }
   // Accepts one connection later and answers it as the connector's /show does.
   std::thread answer_show_after(std::chrono::milliseconds wait) {
     return std::thread([this, wait] {
@@ -42,16 +30,14 @@ struct HeldPort {
       // Every connection is answered, those of earlier askers that gave up too, for a while.
       const auto until = std::chrono::steady_clock::now() + 2500ms;
       while (std::chrono::steady_clock::now() < until) {
-        pollfd ready{int(socket), POLLIN, 0};
-        if (::poll(&ready, 1, 100) <= 0) continue;
-        int client = ::accept(int(socket), nullptr, nullptr);
+        if (!socket.wait_readable(100ms)) continue;
+        portable::Socket client = socket.accept();
         char request[2048];
-        if (::read(client, request, sizeof request) > 0) (void)::write(client, reply.data(), reply.size());
-        ::close(client);
+        if (client.receive(request, sizeof request) > 0) client.send_all(reply);
       }
     });
   }
-  std::intptr_t socket;
+  portable::Socket socket;
   int port = 0;
 };
 
@@ -139,17 +125,12 @@ TEST(InstanceTest, ARestartRightAfterQuitTakesThePortDespiteLingeringConnections
   HeldPort before;
   const int port = before.port;
   // The old copy served a connection and closed it first: its side lingers in TIME_WAIT.
-  int client = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(uint16_t(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  int served = ::accept(int(before.socket), nullptr, nullptr);
-  ::close(served);
+  portable::Socket client = portable::Socket::connect_loopback(port);
+  ASSERT_TRUE(client.valid());
+  before.socket.accept().close();
   before.release();
   std::this_thread::sleep_for(50ms);
-  ::close(client);
+  client.close();
 
   PortClaim claim = claim_bridge_port(HOST, port, 0ms);
   EXPECT_EQ(claim.outcome, Outcome::serve);

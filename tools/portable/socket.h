@@ -23,6 +23,8 @@ class Socket {
   static Socket bind_loopback(int port, int backlog = 64);
   // A connection to 127.0.0.1:`port`; not valid() when it is refused.
   static Socket connect_loopback(int port);
+  // Takes over a socket handle made elsewhere (the product's own listening socket, say).
+  static Socket adopt(std::intptr_t handle) { return Socket(handle); }
 
   bool valid() const { return handle_ != INVALID; }
   std::intptr_t handle() const { return handle_; }
