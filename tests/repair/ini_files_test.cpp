@@ -203,7 +203,7 @@ TEST_F(IniFilesTest, TheOldestBackupCanBeRestoredWhenTheStoreIsFull) {
 }
 
 TEST(ElevatedCopy, OffWindowsIsFalse) {
-  if (platform::is_windows()) GTEST_SKIP();
+  if (platform::is_windows()) GTEST_SKIP() << "the answer of other systems; Windows copies for real";
   TempDir dir;
   write_all(dir / "a", "x");
   EXPECT_FALSE(elevated_copy(dir / "a", dir / "b", 1.0));

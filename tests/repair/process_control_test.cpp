@@ -72,7 +72,7 @@ TEST(Start, NamesTheMissingFile) {
 }
 
 TEST(NeutralAnswers, OffWindows) {
-  if (platform::is_windows()) GTEST_SKIP();
+  if (platform::is_windows()) GTEST_SKIP() << "the neutral answers of other systems";
   EXPECT_FALSE(show({1, 2}));
   EXPECT_EQ(ask_to_close({1, 2}), 0);
   EXPECT_EQ(end({1, 2}), 0);
