@@ -8,6 +8,7 @@
 #include <future>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "app/store.h"
 #include "bridge/routes/import_job.h"
@@ -421,21 +422,37 @@ TEST_F(ImportSendTest, TallyClosedAtTheStartBlocksWithItsDiagnosis) {
 }
 
 TEST_F(ImportSendTest, ProgressFollowsASlowSendWithoutWaitingForIt) {
-  tally_.set_fault(sim::Fault::delay(150));
-  const Json body = statement_body(smart_data(party_lines(60)));
+  tally_.set_fault(sim::Fault::delay(200));
+  const Json body = statement_body(smart_data(party_lines(100)));
   auto running = std::async(std::launch::async, [&] { return import(body); });
 
   std::set<std::string> stages;
   std::vector<int> done;
-  bool saw_working = false;
-  for (int i = 0; i < 400 && running.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready; ++i) {
-    const auto started = std::chrono::steady_clock::now();
-    const Json progress = get_json("/api/import/progress");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
+  bool saw_working = false, held = false;
+  for (int i = 0; i < 1000 && running.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready; ++i) {
+    Json progress = get_json("/api/import/progress");
+    if (progress["active"] == true && progress["stage"] == "Sending vouchers to Tally" && !held) {
+      // TallyPrime holds the next batch unanswered: progress read then cannot have waited for the send.
+      const size_t before = tally_.requests().size();
+      tally_.set_fault(sim::Fault::no_answer());
+      std::vector<sim::LoggedRequest> seen = tally_.requests();
+      for (int j = 0; j < 1000 && seen.size() == before; ++j) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        seen = tally_.requests();
+      }
+      EXPECT_GT(seen.size(), before) << "no batch came after the one in flight";
+      EXPECT_EQ(seen.back().kind, sim::RequestKind::import);
+      progress = get_json("/api/import/progress");
+      tally_.clear_fault(sim::FaultKind::no_answer);
+      EXPECT_EQ(progress["active"], true);
+      EXPECT_EQ(progress["stage"], "Sending vouchers to Tally");
+      EXPECT_LT(progress["done"].get<int>(), 100);
+      held = true;
+    }
     if (progress["active"] == true) {
       stages.insert(progress["stage"].get<std::string>());
       if (progress["stage"] == "Sending vouchers to Tally") {
-        EXPECT_EQ(progress["total"], 60);
+        EXPECT_EQ(progress["total"], 100);
         done.push_back(progress["done"]);
       }
       EXPECT_TRUE(progress.contains("at"));
@@ -443,7 +460,8 @@ TEST_F(ImportSendTest, ProgressFollowsASlowSendWithoutWaitingForIt) {
     saw_working = saw_working || get_json("/api/state")["tally"]["working"] == true;
   }
   const Json reply = running.get();
-  EXPECT_EQ(reply["created"], 60);
+  EXPECT_EQ(reply["created"], 100);
+  EXPECT_TRUE(held);
   EXPECT_TRUE(stages.count("Sending vouchers to Tally"));
   EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
   EXPECT_TRUE(saw_working);
