@@ -33,13 +33,24 @@ TEST(Library, SevenGroupsHoldEveryCatalogueCodeOnce) {
   for (const auto& code : catalogue) EXPECT_EQ(codes.count(code), 1u) << code;
 }
 
+size_t ellipses(const std::string& text) {
+  size_t n = 0;
+  for (size_t at = text.find("…"); at != std::string::npos; at = text.find("…", at + 1)) ++n;
+  return n;
+}
+
+// A placeholder without a value shows "…": a help page must not have one the catalogue's own
+// words lack.
 TEST(Library, NeutralWordingWithoutUnfilledPlaceholders) {
   for (const auto& g : library()) {
     for (const auto& p : g.problems) {
-      std::string all = p.title + p.why;
-      for (const auto& s : p.steps) all += s;
-      EXPECT_EQ(all.find("…"), std::string::npos) << p.code << ": " << all;
-      EXPECT_EQ(all.find('{'), std::string::npos) << p.code;
+      const diagnosis::CatalogueEntry* raw = diagnosis::CATALOGUE.find(p.code);
+      ASSERT_TRUE(raw) << p.code;
+      std::string shown = p.title + p.why, written = raw->title + raw->why;
+      for (const auto& s : p.steps) shown += s;
+      for (const auto& s : raw->steps) written += s;
+      EXPECT_EQ(ellipses(shown), ellipses(written)) << p.code << ": " << shown;
+      EXPECT_EQ(shown.find('{'), std::string::npos) << p.code;
       ASSERT_FALSE(p.title.empty());
       EXPECT_FALSE(p.title[0] >= 'a' && p.title[0] <= 'z') << p.code << " title starts lower case";
       EXPECT_EQ(p.automatic.empty(), p.automatic_text.empty()) << p.code;
@@ -69,7 +80,9 @@ TEST(Library, ItemsAsTheHelpPagesShowThem) {
   for (const auto& c : cases) {
     const LibraryItem* item = find_item(groups, c.code);
     ASSERT_TRUE(item) << c.code;
-    if (c.title) EXPECT_EQ(item->title, c.title) << c.code;
+    if (c.title) {
+      EXPECT_EQ(item->title, c.title) << c.code;
+    }
     EXPECT_EQ(item->automatic, c.automatic) << c.code;
     EXPECT_EQ(item->automatic_text, c.text) << c.code;
   }
