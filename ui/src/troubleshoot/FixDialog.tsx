@@ -1,7 +1,7 @@
 // The confirmation a fix shows before it runs: its words, its danger and the value it asks.
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import type { Fix } from "./types";
-import { dialogProblem } from "./troubleshootModel";
+import { dialogProblem, inputLabel } from "./troubleshootModel";
 
 export function FixDialog({ fix, onRun, onCancel }: { fix: Fix; onRun: (value: string) => void; onCancel: () => void }) {
   const [value, setValue] = useState("");
@@ -55,10 +55,4 @@ export function FixDialog({ fix, onRun, onCancel }: { fix: Fix; onRun: (value: s
       </form>
     </div>
   );
-}
-
-const INPUT_LABELS: Record<string, string> = { folder: "TallyPrime's folder (where tally.exe is)", port: "Port" };
-
-function inputLabel(name: string): string {
-  return INPUT_LABELS[name] ?? name.charAt(0).toUpperCase() + name.slice(1);
 }

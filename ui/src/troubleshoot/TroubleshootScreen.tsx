@@ -9,9 +9,12 @@ import { IssueCard, IssueList } from "../widgets/IssueCard";
 import { FixDialog } from "./FixDialog";
 import { HelpPages } from "./HelpPages";
 import {
+  asksInline,
   backupLine,
+  dialogProblem,
   fixBody,
   groupChecks,
+  inputLabel,
   isLink,
   linkOf,
   needsDialog,
@@ -68,14 +71,14 @@ export function TroubleshootScreen() {
     if (!result.busy) await runChecks();
   };
 
-  const choose = (fix: Fix) => {
+  const choose = (fix: Fix, value = "") => {
     if (isLink(fix)) {
       const url = linkOf(fix);
       if (url) window.open(url, "_blank", "noopener,noreferrer");
       return;
     }
     if (needsDialog(fix)) setAsking(fix);
-    else void send(fix, fixBody(fix));
+    else void send(fix, fixBody(fix, value));
   };
 
   const openFolder = async () => {
@@ -95,7 +98,7 @@ export function TroubleshootScreen() {
           <h2 id="fix-h">Fix problems</h2>
           <div className="row-buttons">
             <button type="button" className="primary" onClick={() => void runChecks()} disabled={busy}>
-              {running ? "Checking…" : report ? "Run the checks again" : "Run the checks"}
+              {running ? "Checking…" : "Run all checks"}
             </button>
             <button type="button" onClick={() => void openFolder()}>
               Open the diagnostics folder
@@ -197,7 +200,43 @@ function RunFailure({ error }: { error: unknown }) {
   );
 }
 
-function CheckItem({ check, busy, fixing, onFix }: { check: Check; busy: boolean; fixing: Fix | null; onFix: (f: Fix) => void }) {
+type OnFix = (fix: Fix, value?: string) => void;
+
+// A fix that asks a value (TallyPrime's folder): the field and its button, under the steps
+// that tell the user to type it there.
+function InlineFix({ fix, busy, working, onFix }: { fix: Fix; busy: boolean; working: boolean; onFix: OnFix }) {
+  const [value, setValue] = useState("");
+  const [problem, setProblem] = useState("");
+  const id = `fix-input-${fix.id}`;
+  return (
+    <form
+      className="inline-fix"
+      onSubmit={(e) => {
+        e.preventDefault();
+        const why = dialogProblem(fix, value);
+        setProblem(why);
+        if (!why) onFix(fix, value);
+      }}
+    >
+      <label className="field-label" htmlFor={id}>
+        {inputLabel(fix.input!.name)}
+      </label>
+      <div className="export-row">
+        <input id={id} type="text" value={value} placeholder={fix.input!.placeholder} onChange={(e) => setValue(e.target.value)} autoComplete="off" spellCheck={false} />
+        <button type="submit" className="primary" disabled={busy}>
+          {working ? "Working…" : fix.label}
+        </button>
+      </div>
+      {problem && (
+        <p className="failure-message" role="alert">
+          {problem}
+        </p>
+      )}
+    </form>
+  );
+}
+
+function CheckItem({ check, busy, fixing, onFix }: { check: Check; busy: boolean; fixing: Fix | null; onFix: OnFix }) {
   const open = check.status === "fail" || check.status === "warn";
   return (
     <li className={`check check-${check.status}`} aria-label={`${check.label}: ${STATUS_LABEL[check.status]}`}>
@@ -214,17 +253,21 @@ function CheckItem({ check, busy, fixing, onFix }: { check: Check; busy: boolean
       {open && check.fixes.length > 0 && (
         <div className="fix-buttons" role={check.fixes.some((f) => f.choice) ? "group" : undefined} aria-label={check.fixes.some((f) => f.choice) ? "Choose one" : undefined}>
           {check.fixes.some((f) => f.choice) && <span className="muted">Choose one:</span>}
-          {check.fixes.map((fix, i) => (
-            <button
-              key={`${fix.id}-${i}`}
-              type="button"
-              className={fix.danger ? "danger" : i === 0 ? "primary" : undefined}
-              onClick={() => onFix(fix)}
-              disabled={busy}
-            >
-              {fixing === fix ? "Working…" : fix.label}
-            </button>
-          ))}
+          {check.fixes.map((fix, i) =>
+            asksInline(fix) ? (
+              <InlineFix key={`${fix.id}-${i}`} fix={fix} busy={busy} working={fixing === fix} onFix={onFix} />
+            ) : (
+              <button
+                key={`${fix.id}-${i}`}
+                type="button"
+                className={fix.danger ? "danger" : i === 0 ? "primary" : undefined}
+                onClick={() => onFix(fix)}
+                disabled={busy}
+              >
+                {fixing === fix ? "Working…" : fix.label}
+              </button>
+            ),
+          )}
           {check.fixes.some((f) => f.after === "user") && (
             <span className="muted fix-after">After that, finish in TallyPrime and run the checks again.</span>
           )}

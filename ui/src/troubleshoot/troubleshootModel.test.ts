@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { ApiError } from "../api/api";
 import {
+  asksInline,
   backupLine,
   dialogProblem,
   fixBody,
@@ -25,11 +26,14 @@ describe("fix problems", () => {
     ]);
   });
 
-  it("asks first for fixes with words to confirm, a danger or a value, and never for a link", () => {
+  it("asks first for fixes with words to confirm or a danger, asks a value in place, and never asks for a link", () => {
     expect(needsDialog(fix({}))).toBe(false);
     expect(needsDialog(fix({ confirm: "This closes TallyPrime…" }))).toBe(true);
     expect(needsDialog(fix({ danger: true }))).toBe(true);
-    expect(needsDialog(fix({ input: { name: "folder", placeholder: "C:\\Program Files\\TallyPrime" } }))).toBe(true);
+    const locate = fix({ input: { name: "folder", placeholder: "C:\\Program Files\\TallyPrime" } });
+    expect(needsDialog(locate)).toBe(false);
+    expect(asksInline(locate)).toBe(true);
+    expect(asksInline({ ...locate, confirm: "This closes TallyPrime…" })).toBe(false);
     expect(needsDialog(fix({ id: "open_link", confirm: "x", params: { url: "https://x.example" } }))).toBe(false);
   });
 

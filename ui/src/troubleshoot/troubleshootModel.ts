@@ -41,9 +41,21 @@ export function linkOf(fix: Fix): string {
   return /^https?:\/\/[^\s]+$/i.test(url) ? url : "";
 }
 
-/** Whether the fix is shown in a dialog first: it has words to confirm, a danger or a value to ask. */
+/** Whether the fix is shown in a dialog first: it has words to confirm or a danger to state. */
 export function needsDialog(fix: Fix): boolean {
-  return !isLink(fix) && (Boolean(fix.confirm) || Boolean(fix.danger) || Boolean(fix.input));
+  return !isLink(fix) && (Boolean(fix.confirm) || Boolean(fix.danger));
+}
+
+/** A fix that asks only a value: its field and button stand under the problem's steps. */
+export function asksInline(fix: Fix): boolean {
+  return Boolean(fix.input) && !needsDialog(fix);
+}
+
+const INPUT_LABELS: Record<string, string> = { folder: "TallyPrime's folder (where tally.exe is)", port: "Port" };
+
+/** The label of the value a fix asks. */
+export function inputLabel(name: string): string {
+  return INPUT_LABELS[name] ?? name.charAt(0).toUpperCase() + name.slice(1);
 }
 
 /** The body of /api/troubleshoot/fix; a fix that asks a value carries it under its input's name. */
