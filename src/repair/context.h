@@ -18,7 +18,7 @@ namespace ov::repair {
 // client factory gives a TallyClient on 127.0.0.1 at the given port).
 struct ContextParts {
   int port = 9000;        // the TallyPrime gateway port the connector uses
-  std::string selected{};   // the connector's company; empty: whichever company is open
+  std::string selected{};  // the connector's company; empty: whichever company is open
 
   // Makes a client for (port, company); an empty company aims at no particular company.
   std::function<tally::TallyClient(int port, const std::string& company)> client_factory{};

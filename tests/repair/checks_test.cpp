@@ -560,5 +560,35 @@ TEST(CheckRules, MissingAddonsAreThoseWhoseFolderIsThere) {
   EXPECT_EQ(addon_name("C:\\TDL\\"), "C:\\TDL\\");
 }
 
+TEST(Context, ChangesItsPortAndCompanyThenStoresThem) {
+  std::vector<std::string> stored;
+  std::vector<std::pair<int, std::string>> made;
+  Context ctx({.port = 9000,
+               .selected = "Alpha",
+               .client_factory = [&](int port, const std::string& company) {
+                 made.emplace_back(port, company);
+                 return tally::TallyClient("127.0.0.1", port, 1.0, company);
+               },
+               .set_port = [&](int port) { stored.push_back("port " + std::to_string(port)); },
+               .set_company = [&](const std::string& name) { stored.push_back("company " + name); }});
+  EXPECT_EQ(ctx.client().company(), "Alpha");
+  EXPECT_EQ(ctx.client("").company(), "");
+  ctx.set_port(9001);
+  ctx.set_company("");
+  EXPECT_EQ(ctx.client("Beta").port(), 9001);
+  EXPECT_EQ(ctx.client().company(), "");
+  EXPECT_EQ(stored, (std::vector<std::string>{"port 9001", "company "}));
+  EXPECT_EQ(made, (std::vector<std::pair<int, std::string>>{{9000, "Alpha"}, {9000, ""}, {9001, "Beta"}, {9001, ""}}));
+
+  // What is not given answers its empty value.
+  Context bare({.port = 9000});
+  EXPECT_EQ(bare.store_error(), "");
+  EXPECT_EQ(bare.retry_save(), "");
+  EXPECT_EQ(bare.pending_count(std::nullopt), 0u);
+  EXPECT_TRUE(bare.settle("Alpha").empty());
+  EXPECT_EQ(bare.remembered_exe(), "");
+  EXPECT_EQ(bare.client().port(), 9000);
+}
+
 }  // namespace
 }  // namespace ov::repair::testing
