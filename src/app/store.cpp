@@ -252,6 +252,8 @@ void Store::Impl::restart_journal(const JournalBase& base) {
 }
 
 bool Store::Impl::compact() {
+  // Nothing to fold: the journal is empty and state.json mirrors the memory.
+  if (journal_ready && !damaged && journal_size <= JOURNAL_HEADER_SIZE && save_error.empty()) return true;
   // A file that did not read whole is moved aside first, never written over.
   std::optional<std::string> failure = set_aside_damaged();
   size_t written_size = 0;
