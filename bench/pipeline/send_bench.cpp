@@ -168,6 +168,7 @@ void BM_BuildEnvelope(benchmark::State& state) {
   auto rows = batch_rows(1);
   pipeline::stamp_remote_ids(rows);
   for (auto _ : state) benchmark::DoNotOptimize(build(rows));
+  state.counters["KB"] = double(build(rows).size()) / 1e3;  // also the diagnostics copy of each batch
 }
 BENCHMARK(BM_BuildEnvelope)->Unit(benchmark::kMicrosecond);
 

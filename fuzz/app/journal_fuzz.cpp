@@ -16,48 +16,20 @@
 
 #include "app/journal.h"
 #include "app/store.h"
+#include "fuzz_files.h"
 
 namespace {
+
+using ov::fuzz::check;
+using ov::fuzz::folder;
+using ov::fuzz::read_all;
 
 constexpr std::string_view kState =
     R"({"token": "", "user": null, "config": null, "company": "Acme", "imported": {"Acme": {"f1": "t1", "f2": "t2"}}, )"
     R"("vouchers": {"Acme": [{"remoteId": "v1", "amount": 100.0}, {"remoteId": "v2"}]}, "pending": {"_": [{"remoteId": "p1"}]}})";
 
-// Memory-backed when the system has it, so the flushes cost nothing.
-struct Folder {
-  std::filesystem::path path;
-  Folder() {
-    std::filesystem::path base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                                      : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "ov-journal-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
-const std::filesystem::path& folder() {
-  static const Folder f;
-  return f.path;
-}
-
-std::string read_all(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void write_all(const std::filesystem::path& p, std::string_view bytes) {
   std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "journal_fuzz: %s\n", what);
-    std::abort();
-  }
 }
 
 std::string journal_of(std::string_view input) {

@@ -91,6 +91,8 @@ struct Store::Impl {
   std::string stored_token() REQUIRES(mu);
   void take_stored_token(const ReadOutcome& outcome) REQUIRES(mu);
   void publish_view() REQUIRES(mu);
+  // Sets save_error from the outcome of a write and publishes the view; true on success.
+  bool note_outcome(const std::optional<std::string>& failure) REQUIRES(mu);
   void record_fingerprints(const std::string& key, const std::vector<std::string>& fingerprints,
                            const std::string& when) REQUIRES(mu);
 };
@@ -136,7 +138,10 @@ size_t Store::Impl::replay_journal(const std::optional<JournalBase>& base) {
     // file (it is gone, or an older version rewrote it) and the journal is kept aside.
     const bool folded = base && !scan.entries.empty() && scan.entries.back().kind == EntryKind::compacted &&
                         compacted_base(scan.entries.back().text) == base;
-    journal_damaged = !folded && !bytes->empty();
+    const bool holds_changes = scan.damaged() || std::any_of(scan.entries.begin(), scan.entries.end(), [](const auto& e) {
+                                 return e.kind == EntryKind::change;
+                               });
+    journal_damaged = !folded && holds_changes;
     return 0;
   }
   size_t replayed = 0;
@@ -276,14 +281,16 @@ bool Store::Impl::compact() {
       failure = e.what();
     }
   }
-  if (failure) {
-    save_error = path_text(path) + " — " + *failure;
-  } else {
-    save_error.clear();
+  if (!failure) {
     last_size = written_size;
     take_changes(state);
     written = member_texts(state, stored_token());
   }
+  return note_outcome(failure);
+}
+
+bool Store::Impl::note_outcome(const std::optional<std::string>& failure) {
+  save_error = failure ? path_text(path) + " — " + *failure : std::string();
   publish_view();
   return !failure;
 }
@@ -306,18 +313,10 @@ bool Store::Impl::save() {
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  if (failure) {
-    save_error = path_text(path) + " — " + *failure;
-  } else {
-    save_error.clear();
-  }
-  publish_view();
-  if (!failure && journal_size > JOURNAL_COMPACT_SIZE && !compact()) {
-    // The change is in the journal; a fold that failed leaves it there, to try again later.
-    save_error.clear();
-    publish_view();
-  }
-  return !failure;
+  if (!note_outcome(failure)) return false;
+  // The change is in the journal; a compaction that fails leaves it there, to try again later.
+  if (journal_size > JOURNAL_COMPACT_SIZE && !compact()) note_outcome(std::nullopt);
+  return true;
 }
 
 Store::Store(std::filesystem::path state_file) : impl_(std::make_unique<Impl>()) {
