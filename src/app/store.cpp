@@ -83,7 +83,7 @@ struct Store::Impl {
   // file is); returns how many changes it laid over.
   size_t replay_journal(const std::optional<JournalBase>& base) REQUIRES(mu);
   bool save() REQUIRES(mu);
-  bool compact() REQUIRES(mu);
+  bool compact(bool even_when_clean = false) REQUIRES(mu);
   std::optional<platform::FileFailure> append_entry(EntryKind kind, std::string_view text) REQUIRES(mu);
   void restart_journal(const JournalBase& base) REQUIRES(mu);
   std::optional<std::string> set_aside_damaged() REQUIRES(mu);
@@ -256,9 +256,10 @@ void Store::Impl::restart_journal(const JournalBase& base) {
   journal_size = JOURNAL_HEADER_SIZE;
 }
 
-bool Store::Impl::compact() {
+bool Store::Impl::compact(bool even_when_clean) {
   // Nothing to fold: the journal is empty and state.json mirrors the memory.
-  if (journal_ready && !damaged && journal_size <= JOURNAL_HEADER_SIZE && save_error.empty()) return true;
+  if (!even_when_clean && journal_ready && !damaged && journal_size <= JOURNAL_HEADER_SIZE && save_error.empty())
+    return true;
   // A file that did not read whole is moved aside first, never written over.
   std::optional<std::string> failure = set_aside_damaged();
   size_t written_size = 0;
@@ -339,7 +340,7 @@ void Store::load() {
 
 bool Store::save() {
   util::MutexLock lock(impl_->mu);
-  return impl_->save();
+  return impl_->compact(true);
 }
 
 bool Store::compact() {

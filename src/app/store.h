@@ -65,11 +65,12 @@ class Store {
   // Reads state.json and the journal in place of the state in memory, then compacts them when
   // the journal held anything.
   void load();
-  // Writes what changed since the last save to the journal, or the whole state when there is
-  // no journal to add to; never throws. False on a failure, which save_error() describes.
-  [[nodiscard]] bool save();
   // Writes the whole state to state.json (temporary file, flush, rename, folder flush) and
-  // starts the journal afresh; never throws. False on a failure, as for save().
+  // starts the journal afresh, also when nothing changed ("Try saving again"); never throws.
+  // False on a failure, which save_error() describes. (Each change saves itself, through the
+  // journal.)
+  [[nodiscard]] bool save();
+  // The same, only when the journal holds anything or the last save failed.
   [[nodiscard]] bool compact();
   // "" after a successful save, else "<path> — <reason>".
   std::string save_error() const;
