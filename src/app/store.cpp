@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <string_view>
 #include <unordered_set>
@@ -15,6 +14,8 @@
 #include "app/state_reader.h"
 #include "app/state_writer.h"
 #include "platform/durable_file.h"
+#include "util/file.h"
+#include "util/path_text.h"
 #include "util/thread_annotations.h"
 
 namespace ov::app {
@@ -22,29 +23,10 @@ namespace {
 
 std::string company_key(const std::string& company) { return company.empty() ? "_" : company; }
 
-std::string path_text(const std::filesystem::path& p) {
-  auto u8 = p.u8string();
-  return std::string(u8.begin(), u8.end());
-}
-
 Json none_if_null(const std::optional<Json>& v) { return v ? *v : Json(); }
 std::optional<Json> optional_of(const Json& v) {
   if (v.is_null()) return std::nullopt;
   return v;
-}
-
-// The whole file, or nothing when it is absent or cannot be read.
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  auto size = std::filesystem::file_size(path, ec);
-  if (ec) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text(size, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(size));
-  text.resize(static_cast<size_t>(in.gcount()));
-  return text;
 }
 
 }  // namespace
@@ -105,7 +87,7 @@ void Store::Impl::publish_view() {
 
 void Store::Impl::load() {
   state = State();
-  auto text = read_file(path);
+  auto text = util::read_file(path);
   std::optional<JournalBase> base;
   if (text) {
     ReadOutcome outcome = read_state(*text, state);
@@ -129,7 +111,7 @@ void Store::Impl::take_stored_token(const ReadOutcome& outcome) {
 size_t Store::Impl::replay_journal(const std::optional<JournalBase>& base) {
   journal_ready = journal_damaged = false;
   journal_size = 0;
-  auto bytes = read_file(journal_path);
+  auto bytes = util::read_file(journal_path);
   if (!bytes) return 0;  // none yet: the first save writes state.json whole and starts it
   const JournalScan scan = scan_journal(*bytes);
   if (!scan.base || scan.base != base) {
@@ -209,7 +191,7 @@ std::optional<std::string> Store::Impl::set_aside_damaged() {
   if (ec && std::filesystem::exists(path)) return "the damaged file could not be moved aside: " + ec.message();
   damaged = false;
   damage_notice = "The connector's record file was damaged. It kept what it could read and saved the damaged file as " +
-                  path_text(aside) + ".";
+                  util::path_to_utf8(aside) + ".";
   return std::nullopt;
 }
 
@@ -222,7 +204,7 @@ bool Store::Impl::set_aside_journal() {
   journal_damaged = false;
   if (!damage_notice.empty()) damage_notice += " ";
   damage_notice += "The connector's journal of recent changes was damaged. It kept the changes it could read and saved "
-                   "the journal as " + path_text(aside) + ".";
+                   "the journal as " + util::path_to_utf8(aside) + ".";
   return true;
 }
 
@@ -291,7 +273,7 @@ bool Store::Impl::compact(bool even_when_clean) {
 }
 
 bool Store::Impl::note_outcome(const std::optional<std::string>& failure) {
-  save_error = failure ? path_text(path) + " — " + *failure : std::string();
+  save_error = failure ? util::path_to_utf8(path) + " — " + *failure : std::string();
   publish_view();
   return !failure;
 }

@@ -16,9 +16,9 @@
 namespace ov::repair::testing {
 namespace {
 
-const std::string DIR = "C:\\Program Files\\TallyPrime";
-const std::string EXE = DIR + "\\tally.exe";
-const std::string INI = DIR + "\\tally.ini";
+const std::string& DIR = FAKE_TALLY_DIR;
+const std::string& EXE = FAKE_TALLY_EXE;
+const std::string& INI = FAKE_TALLY_INI;
 const std::string COMPANY = "Sharma & Sons Traders";
 const std::string GOOD_INI = "[Tally]\r\nClient Server = Both\r\nServerPort=9000\r\n";
 
@@ -518,6 +518,21 @@ TEST(RunChecks, ReportsTheTallyItLookedAtAndTheNewestBackups) {
   auto empty = no_company.run();
   EXPECT_FALSE(empty.ready);
   EXPECT_EQ(empty.tally.company, "");
+}
+
+// One run stays within its budget: three gateway requests and one to the service site.
+TEST(RunChecks, AsksTallyPrimeThreeTimesAndTheSiteOnce) {
+  World w;
+  w.open_tally();
+  w.gateway.clear_requests();
+  auto report = w.run();
+  EXPECT_TRUE(report.ready);
+  auto requests = w.gateway.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].kind, sim::RequestKind::function);    // the company in front
+  EXPECT_EQ(requests[1].kind, sim::RequestKind::collection);  // the loaded companies
+  EXPECT_EQ(requests[2].company, COMPANY);                    // the company's details
+  EXPECT_EQ(std::count(w.sys.calls.begin(), w.sys.calls.end(), "website https://ordovan.example.com"), 1);
 }
 
 // A folder found only by searching is not taken for the user's TallyPrime before they confirm.
