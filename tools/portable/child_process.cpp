@@ -12,6 +12,7 @@
 #include "platform/ui_automation.h"
 #include "platform/win32/win_support.h"
 #else
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -69,7 +70,7 @@ std::wstring environment_block(const std::map<std::string, std::string>& env) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-                           const std::map<std::string, std::string>& env)
+                           const std::map<std::string, std::string>& env, const std::filesystem::path& error_file)
     : system_(std::make_unique<System>()) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   UniqueHandle write_end;
@@ -80,7 +81,13 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = write_end.get();
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  UniqueHandle errors;
+  if (!error_file.empty()) {
+    *errors.out() = CreateFileW(error_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (errors.get() == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + narrow(error_file.wstring()));
+  }
+  startup.hStdError = error_file.empty() ? GetStdHandle(STD_ERROR_HANDLE) : errors.get();
   std::wstring command = platform::win32::command_line(program.wstring(), args);
   std::wstring block = environment_block(env);
   PROCESS_INFORMATION info{};
@@ -151,7 +158,7 @@ struct ChildProcess::System {
 };
 
 ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-                           const std::map<std::string, std::string>& env)
+                           const std::map<std::string, std::string>& env, const std::filesystem::path& error_file)
     : system_(std::make_unique<System>()) {
   int fds[2];
   if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -179,6 +186,8 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   posix_spawn_file_actions_addclose(&actions, fds[1]);
+  if (!error_file.empty())
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   int failed = posix_spawn(&system_->pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);

@@ -16,9 +16,10 @@ namespace ov::portable {
 class ChildProcess {
  public:
   // Starts `program` with `args` and the current environment changed by `env` (UTF-8; an empty
-  // value removes the variable). Throws std::runtime_error when it cannot start.
+  // value removes the variable), its standard error into `error_file` when one is given (else
+  // ours). Throws std::runtime_error when it cannot start.
   ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-               const std::map<std::string, std::string>& env = {});
+               const std::map<std::string, std::string>& env = {}, const std::filesystem::path& error_file = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

@@ -72,7 +72,7 @@ std::vector<voucher::LedgerToCreate> once_regardless_of_case(const std::vector<v
   std::vector<voucher::LedgerToCreate> out;
   std::unordered_set<std::string> seen;
   for (const auto& ledger : ledgers)
-    if (seen.insert(pipeline::fold_lower(pipeline::trim_spaces(ledger.first))).second) out.push_back(ledger);
+    if (seen.insert(pipeline::name_key(ledger.first)).second) out.push_back(ledger);
   return out;
 }
 
@@ -221,6 +221,9 @@ class ImportJob {
     // them would have the next import try to create them again and fail.
     if (masters_xml) state_.lists().invalidate_ledgers();
     state_.recon_cache_stale();
+    // The send's changes went to the journal one by one; folded now, state.json (what an older
+    // version reads) holds the import whole. A failure here is the next save's to report.
+    (void)state_.store().compact();
     pipeline::end_progress();
 
     append(issues_, result.issues);
