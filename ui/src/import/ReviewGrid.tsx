@@ -3,6 +3,7 @@
 import { forwardRef, memo, useImperativeHandle, useMemo, useRef } from "react";
 import { AgGridReact } from "ag-grid-react";
 import {
+  ClientSideRowModelApiModule,
   ClientSideRowModelModule,
   CellStyleModule,
   CustomEditorModule,
@@ -23,9 +24,10 @@ import {
 } from "ag-grid-community";
 import { choiceColumn, dateColumn, gridTheme, moneyColumn, textColumn } from "../grid/columns";
 import { passesFilter, setTick, summarize, type GridRow, type RowFilter, type Summary } from "./rowModel";
-import { TICK_COLUMN, tickColumn, type TickBoard } from "./tickColumn";
+import { TICK_COLUMN, tickColumn, type TickAllHeader, type TickBoard } from "./tickColumn";
 
 ModuleRegistry.registerModules([
+  ClientSideRowModelApiModule,
   ClientSideRowModelModule,
   CellStyleModule,
   CustomEditorModule,
@@ -87,12 +89,17 @@ export const ReviewGrid = memo(
           if (n.data.include) shownCount.ticked++;
         });
       };
+      let header: TickAllHeader | null = null;
       const ticks: TickBoard & { countShown: () => void; changed: () => void } = {
-        header: null,
+        attach: (h) => void (header = h),
+        detach: (h) => void (header === h && (header = null)),
         shown: () => shownCount,
-        countShown,
+        countShown: () => {
+          countShown();
+          header?.update();
+        },
         changed: () => {
-          ticks.header?.update();
+          header?.update();
           propsRef.current.onTicksChanged();
         },
         tick: (node: IRowNode<GridRow>, on: boolean) => {
@@ -184,7 +191,6 @@ export const ReviewGrid = memo(
         onModelUpdated: (e: ModelUpdatedEvent<GridRow>) => {
           apiRef.current = e.api; // the first rows can come before the grid says it is ready
           board.countShown();
-          board.header?.update();
         },
         // Space ticks the focused row; on the box itself the browser already does.
         onCellKeyDown: (e: CellKeyDownEvent<GridRow>) => {

@@ -13,8 +13,9 @@ export interface TickBoard {
   tickShown: (on: boolean) => void;
   /** Of the rows shown, how many can be sent and how many of those are ticked. */
   shown: () => { tickable: number; ticked: number };
-  /** The header to tell when the counts change. */
-  header: TickAllHeader | null;
+  /** The header to tell when the counts change, or none (functions only: the grid copies its params). */
+  attach: (header: TickAllHeader) => void;
+  detach: (header: TickAllHeader) => void;
 }
 
 interface TickParams {
@@ -64,7 +65,7 @@ export class TickAllHeader implements IHeaderComp {
     this.input.setAttribute("aria-label", "Tick every row shown");
     this.input.title = "Tick to send";
     this.input.addEventListener("change", this.onChange);
-    this.board.header = this;
+    this.board.attach(this);
     this.update();
   }
 
@@ -87,7 +88,7 @@ export class TickAllHeader implements IHeaderComp {
 
   destroy() {
     this.input.removeEventListener("change", this.onChange);
-    if (this.board.header === this) this.board.header = null;
+    this.board.detach(this);
   }
 }
 
