@@ -60,9 +60,9 @@ export function ChoiceEditor<TData>(props: CustomCellEditorProps<TData, string> 
         takeTyped={typedAhead.take}
         onHighlight={(name) => onValueChange(name ?? props.initialValue)}
         onChoose={(name) => {
+          // The grid holds the value at once, so the edit ends in the same keystroke.
           onValueChange(name);
-          // Let the grid take the new value before it ends the edit.
-          window.setTimeout(() => !done.current && stopEditing(), 0);
+          if (!done.current) stopEditing();
         }}
         onCreate={
           props.onCreate
