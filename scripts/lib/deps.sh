@@ -39,8 +39,9 @@ ov_ensure_node() {
   ov_ensure_packages nodejs npm
 }
 
-# The UI's browser tests drive Debian's Chromium (never a browser that a test tool downloads).
-OV_UI_TEST_PACKAGES=(chromium)
+# The UI's browser tests drive Debian's Chromium (never a browser that a test tool downloads), and
+# its WebKitGTK check opens the page in the Linux window's engine through Debian's Python bindings.
+OV_UI_TEST_PACKAGES=(chromium python3-gi gir1.2-webkit2-4.1 xauth)
 
 # OV_JOBS caps the parallel build and test jobs (default: every core).
 ov_jobs() { echo "${OV_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
