@@ -303,7 +303,7 @@ void read_imported(Reader& r, InsertionOrderedMap<Fingerprints>& companies) {
   });
 }
 
-// Reads `vouchers` or `pending`: per company a list of records. A company whose list is not
+// Reads `vouchers`, `pending` or `learned`: per company a list of records. A company whose list is not
 // an array, and an element that is not an object, are dropped; a record is kept whole even
 // when a field has an unexpected type, and its readers take such a field as absent.
 template <class List>
@@ -333,6 +333,7 @@ void read_member(Reader& r, const std::string& key, State& s, ReadOutcome& outco
     case Member::imported: s.mark(m); return read_imported(r, s.imported);
     case Member::vouchers: s.mark(m); return read_record_map(r, s.vouchers);
     case Member::pending: s.mark(m); return read_record_map(r, s.pending);
+    case Member::learned: s.mark(m); return read_record_map(r, s.learned);
     default: break;
   }
   Json v;

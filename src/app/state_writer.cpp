@@ -221,6 +221,7 @@ void write_member(Out& out, const State& s, Member m, std::string_view stored_to
     case Member::imported: return write_imported(out, s.imported);
     case Member::vouchers: return write_record_map(out, s.vouchers);
     case Member::pending: return write_record_map(out, s.pending);
+    case Member::learned: return write_record_map(out, s.learned);
     case Member::other: return;
   }
 }
