@@ -15,6 +15,7 @@ import {
   RowStyleModule,
   ScrollApiModule,
   TooltipModule,
+  type CellValueChangedEvent,
   type ColDef,
   type GridApi,
   type GridReadyEvent,
@@ -23,8 +24,9 @@ import {
   type SelectionChangedEvent,
   type RowSelectionOptions,
 } from "ag-grid-community";
+import type { CustomCellRendererProps } from "ag-grid-react";
 import { choiceColumn, dateColumn, gridTheme, moneyColumn, textColumn } from "../grid/columns";
-import { passesFilter, type GridRow, type RowFilter } from "./rowModel";
+import { passesFilter, sourceOf, type GridRow, type RowFilter } from "./rowModel";
 
 ModuleRegistry.registerModules([
   ClientSideRowModelModule,
@@ -61,6 +63,23 @@ export interface ReviewGridProps {
   onTicksChanged: () => void;
   onEdited: () => void;
   onCreate: (kind: "ledger" | "voucherType", typed: string, row: GridRow) => void;
+  onForget: (row: GridRow) => void;
+}
+
+// Where the row's proposal came from, and for a learned one the way to take the lesson back.
+function SourceCell(p: CustomCellRendererProps<GridRow> & { onForget: (row: GridRow) => void }) {
+  const row = p.data;
+  if (!row) return null;
+  return (
+    <span className="source-cell">
+      <span className={row.source === "learned" ? "source-learned" : "cell-muted"}>{sourceOf(row)}</span>
+      {row.lesson && (
+        <button type="button" className="link-button" onClick={() => p.onForget(row)} title="Forget what the connector learned for rows like this one">
+          Forget
+        </button>
+      )}
+    </span>
+  );
 }
 
 // Only rows that can be sent are worth editing.
@@ -107,6 +126,14 @@ export const ReviewGrid = forwardRef<ReviewGridHandle, ReviewGridProps>(function
         editable,
         150,
       ),
+      {
+        colId: "source",
+        headerName: "Source",
+        width: 230,
+        valueGetter: (p) => (p.data ? sourceOf(p.data) : ""),
+        cellRenderer: SourceCell,
+        cellRendererParams: { onForget: (row: GridRow) => propsRef.current.onForget(row) },
+      },
       {
         field: "status",
         headerName: "Status",
@@ -161,7 +188,11 @@ export const ReviewGrid = forwardRef<ReviewGridHandle, ReviewGridProps>(function
       onSelectionChanged: (e: SelectionChangedEvent<GridRow>) => {
         if (e.source !== "api") propsRef.current.onTicksChanged();
       },
-      onCellValueChanged: () => propsRef.current.onEdited(),
+      // An edited ledger or type changes what the row's source says.
+      onCellValueChanged: (e: CellValueChangedEvent<GridRow>) => {
+        e.api.refreshCells({ rowNodes: [e.node], columns: ["source"] });
+        propsRef.current.onEdited();
+      },
       stopEditingWhenCellsLoseFocus: true,
       tooltipShowDelay: 400,
       animateRows: false,
