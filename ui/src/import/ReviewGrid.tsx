@@ -129,8 +129,9 @@ export const ReviewGrid = forwardRef<ReviewGridHandle, ReviewGridProps>(function
       {
         colId: "source",
         headerName: "Source",
-        width: 230,
+        width: 250,
         valueGetter: (p) => (p.data ? sourceOf(p.data) : ""),
+        tooltipValueGetter: (p) => (p.value ? String(p.value) : undefined),
         cellRenderer: SourceCell,
         cellRendererParams: { onForget: (row: GridRow) => propsRef.current.onForget(row) },
       },
