@@ -520,6 +520,21 @@ TEST(RunChecks, ReportsTheTallyItLookedAtAndTheNewestBackups) {
   EXPECT_EQ(empty.tally.company, "");
 }
 
+// One run stays within its budget: three gateway requests and one to the service site.
+TEST(RunChecks, AsksTallyPrimeThreeTimesAndTheSiteOnce) {
+  World w;
+  w.open_tally();
+  w.gateway.clear_requests();
+  auto report = w.run();
+  EXPECT_TRUE(report.ready);
+  auto requests = w.gateway.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].kind, sim::RequestKind::function);    // the company in front
+  EXPECT_EQ(requests[1].kind, sim::RequestKind::collection);  // the loaded companies
+  EXPECT_EQ(requests[2].company, COMPANY);                    // the company's details
+  EXPECT_EQ(std::count(w.sys.calls.begin(), w.sys.calls.end(), "website https://ordovan.example.com"), 1);
+}
+
 // A folder found only by searching is not taken for the user's TallyPrime before they confirm.
 TEST(RunChecks, AFolderFoundBySearchingIsNotRemembered) {
   World w;
