@@ -34,9 +34,7 @@ std::string padded(std::string_view core) {
   return text;
 }
 
-bool same_ledger(std::string_view a, std::string_view b) {
-  return fold_lower(trim_spaces(a)) == fold_lower(trim_spaces(b));
-}
+bool same_ledger(std::string_view a, std::string_view b) { return name_key(a) == name_key(b); }
 
 bool same_choice(const voucher::Transaction& row, const Suggestion& proposal) {
   return same_ledger(row.ledger, proposal.ledger) && util::trim(row.voucher_type) == util::trim(proposal.voucher_type);
