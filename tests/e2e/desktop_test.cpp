@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <regex>
 
 #include "app/temp_folder.h"
@@ -51,6 +52,13 @@ class DesktopTest : public ::testing::Test {
     fs::create_directories(home_.path() / "run");
     fs::permissions(home_.path() / "run", fs::perms::owner_all, fs::perm_options::replace);
     port_ = free_loopback_port();
+  }
+
+  // A failed test shows what the programs wrote, and the crash log with its stack when one died.
+  void TearDown() override {
+    if (!HasFailure()) return;
+    for (const fs::path& log : {home_.path() / "first.log", home_.path() / "run" / "ov_tally_connector_crash.log"})
+      if (fs::exists(log)) std::cerr << "--- " << log.filename().string() << "\n" << read_text(log) << "\n";
   }
 
   // The environment of a desktop user with this test's own display, home and state folders.
@@ -105,12 +113,6 @@ bool painted(const std::vector<unsigned char>& rgb) {
 }
 
 TEST_F(DesktopTest, WindowHidesOnCloseComesBackThroughTheTrayAndASecondStartAndQuitEndsIt) {
-#ifdef OV_SANITIZED
-  // The sanitized program dies in a callback inside the indicator library (not instrumented)
-  // seconds after the tray starts, under a bare X server without a session bus; the release
-  // build runs this whole test. Kept out of the sanitizer run until that is understood.
-  GTEST_SKIP() << "the sanitized build crashes inside libayatana-appindicator here";
-#endif
   auto first = start(DESKTOP_CONNECTOR, {"--demo", "--port", std::to_string(port_)}, "first.log");
   std::string banner;
   const std::string faults = read_faults_address(*first, banner);
@@ -165,6 +167,9 @@ TEST_F(DesktopTest, WindowHidesOnCloseComesBackThroughTheTrayAndASecondStartAndQ
   while (std::optional<std::string> line = first->read_line(0ms)) banner += *line + "\n";
   const std::string logged = banner + read_text(home_.path() / "first.log") + read_text(home_.path() / "second.log");
   EXPECT_EQ(logged.find("?k="), std::string::npos) << logged;
+  // Nothing failed on the way: a crash (in the tray's stand-in icon, say) leaves its stack here.
+  const fs::path crash_log = home_.path() / "run" / "ov_tally_connector_crash.log";
+  EXPECT_FALSE(fs::exists(crash_log)) << read_text(crash_log);
 }
 
 TEST_F(DesktopTest, AnotherProgramOnThePortGetsTheWarningAndNothingIsWritten) {
