@@ -11,9 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <regex>
 
 #include "app/temp_folder.h"
@@ -103,13 +105,16 @@ class DesktopTest : public ::testing::Test {
   int port_ = 0;
 };
 
-// The window's own pixels show more than the background colour: the page has painted.
+// The page has painted its content, not only a colour: the window's background or the page's
+// own canvas alone fill (nearly) every pixel, the UI's bars, cards and text leave a good share
+// of other colours.
 bool painted(const std::vector<unsigned char>& rgb) {
-  size_t other = 0;
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-    if (!(rgb[i] == 0xF1 && rgb[i + 1] == 0xF5 && rgb[i + 2] == 0xF9) && !(rgb[i] == 0xFF && rgb[i + 1] == 0xFF && rgb[i + 2] == 0xFF))
-      ++other;
-  return other > 500;
+  std::map<std::uint32_t, size_t> colours;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) ++colours[(std::uint32_t(rgb[i]) << 16) | (std::uint32_t(rgb[i + 1]) << 8) | rgb[i + 2]];
+  size_t commonest = 0;
+  for (const auto& [colour, count] : colours) commonest = std::max(commonest, count);
+  const size_t pixels = rgb.size() / 3;
+  return pixels > 0 && pixels - commonest > pixels / 20 && colours.size() > 50;
 }
 
 TEST_F(DesktopTest, WindowHidesOnCloseComesBackThroughTheTrayAndASecondStartAndQuitEndsIt) {
