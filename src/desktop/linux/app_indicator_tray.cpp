@@ -28,12 +28,9 @@ std::filesystem::path write_icon(const TraySettings& settings) {
   return saved ? file : std::filesystem::path();
 }
 
-// Without a status-notifier host (no session bus, or a desktop with only a legacy tray) the
-// indicator stands in a GtkStatusIcon, which looks for the icon's folder in GTK's icon search
-// path with a loop that, when the folder is not there yet, reads on past the end of the list
-// (libayatana-appindicator 0.5.92: `i < n_elements || path[i] == NULL`) until it meets a
-// non-null word or leaves mapped memory. With the folder already in the list the loop stops at
-// it, and the stand-in finds the icon by its name all the same.
+// Without a status-notifier host (no session bus, or only a legacy tray) the indicator stands in
+// a GtkStatusIcon, whose search for the icon's folder in GTK's icon path (0.5.92: `i < n_elements
+// || path[i] == NULL`) reads past the end of the list unless the folder is already in it.
 void add_to_icon_search_path(const std::string& folder) {
   GtkIconTheme* theme = gtk_icon_theme_get_default();
   if (!theme) return;
@@ -60,8 +57,21 @@ class IndicatorTray final : public Tray {
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
   }
 
+  // On the window's thread. The menu's lines call into settings_: destroying them first drops
+  // their handlers, even where the indicator's menu server still holds a line.
+  ~IndicatorTray() override {
+    app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
+    gtk_widget_destroy(GTK_WIDGET(app_indicator_get_menu(indicator_)));
+    g_object_unref(indicator_);
+  }
+
   void stop() override {
-    gtk::on_main_thread([indicator = indicator_] { app_indicator_set_status(indicator, APP_INDICATOR_STATUS_PASSIVE); });
+    // The queued call holds its own reference: the tray may be gone by the time it runs.
+    g_object_ref(indicator_);
+    gtk::on_main_thread([indicator = indicator_] {
+      app_indicator_set_status(indicator, APP_INDICATOR_STATUS_PASSIVE);
+      g_object_unref(indicator);
+    });
   }
 
  private:
