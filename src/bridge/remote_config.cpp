@@ -1,8 +1,7 @@
 #include "bridge/remote_config.h"
 
-#include <charconv>
-
 #include "app/config.h"
+#include "app/version.h"
 #include "net/http_client.h"
 #include "util/address.h"
 #include "util/text.h"
@@ -14,16 +13,6 @@ namespace {
 // user's password or token in the clear off this computer: "http://localhost.example.com" is
 // not this computer.
 bool acceptable_base(std::string_view base) { return util::secure_or_local_address(base); }
-
-long long read_piece(std::string_view piece) {
-  piece = util::trim(piece);
-  if (piece.starts_with('+')) piece.remove_prefix(1);
-  long long value = 0;
-  auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-  if (ec != std::errc() || end != piece.data() + piece.size() || piece.empty()) return 0;
-  // A sign is no part of a version number: "-1" reads as "not a number".
-  return value < 0 ? 0 : value;
-}
 
 Json with_effective_base(Json config, const std::string& default_base) {
   const Json api_base = config.contains("apiBase") ? config["apiBase"] : Json();
@@ -83,20 +72,8 @@ Json fetch_config(const std::string& api_base, std::chrono::milliseconds timeout
   return with_effective_base(std::move(config), api_base);
 }
 
-std::array<long long, 3> version_tuple(std::string_view version) {
-  std::array<long long, 3> parts{0, 0, 0};
-  size_t index = 0;
-  while (index < parts.size()) {
-    size_t dot = version.find('.');
-    parts[index++] = read_piece(version.substr(0, dot));
-    if (dot == std::string_view::npos) break;
-    version.remove_prefix(dot + 1);
-  }
-  return parts;
-}
-
 bool update_required(std::string_view min_version) {
-  return version_tuple(app::VERSION) < version_tuple(min_version);
+  return app::version_older(app::VERSION, min_version);
 }
 
 bool requires_login(const Json& config) {

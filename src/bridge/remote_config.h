@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -31,11 +30,7 @@ Json fetch_config(const std::string& api_base, std::chrono::milliseconds timeout
 // may send a sign-in to (https, or plain http to this computer); then without trailing "/".
 std::string effective_api_base(const Json& api_base, const std::string& default_base);
 
-// The first three dot-separated pieces of a version as whole numbers; a piece that is not a
-// decimal number (blanks around it allowed) counts as 0, missing pieces as 0.
-std::array<long long, 3> version_tuple(std::string_view version);
-
-// True when this connector's VERSION is older than `min_version`.
+// True when this connector's VERSION is older than `min_version` (app::version_older).
 bool update_required(std::string_view min_version);
 
 // True when `config` asks guarded endpoints for a sign-in: its requireLogin is true or

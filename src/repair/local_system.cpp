@@ -42,6 +42,10 @@ bool LocalSystem::exists(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::is_regular_file(util::path_from_utf8(path), ec);
 }
+bool LocalSystem::folder_exists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_directory(util::path_from_utf8(path), ec);
+}
 StartResult LocalSystem::start(const std::string& exe) { return repair::start(exe); }
 bool LocalSystem::show(const std::vector<std::uint32_t>& pids) { return repair::show(pids); }
 int LocalSystem::ask_to_close(const std::vector<std::uint32_t>& pids) { return repair::ask_to_close(pids); }

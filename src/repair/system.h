@@ -54,6 +54,9 @@ class System {
   virtual bool self_elevated() = 0;
   // True when `path` is not empty and names an existing regular file.
   virtual bool exists(const std::string& path) = 0;
+  // True when `path` is not empty and names an existing folder (false for one that can't be
+  // reached, such as a network share that is offline).
+  virtual bool folder_exists(const std::string& path) = 0;
   virtual StartResult start(const std::string& exe) = 0;
   virtual bool show(const std::vector<std::uint32_t>& pids) = 0;
   virtual int ask_to_close(const std::vector<std::uint32_t>& pids) = 0;
@@ -85,6 +88,7 @@ class LocalSystem : public System {
   std::optional<bool> is_elevated(std::uint32_t pid) override;
   bool self_elevated() override;
   bool exists(const std::string& path) override;
+  bool folder_exists(const std::string& path) override;
   StartResult start(const std::string& exe) override;
   bool show(const std::vector<std::uint32_t>& pids) override;
   int ask_to_close(const std::vector<std::uint32_t>& pids) override;

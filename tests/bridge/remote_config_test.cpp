@@ -1,4 +1,4 @@
-// Fetching, caching and reading the remote configuration, and the version comparison.
+// Fetching, caching and reading the remote configuration, and the update test.
 #include <chrono>
 
 #include "app/config.h"
@@ -11,18 +11,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string CONFIG = "/api/tally-connector/config";
-
-TEST(VersionTuple, ReadsThreeWholeNumbers) {
-  struct Case {
-    const char* text;
-    std::array<long long, 3> parts;
-  } cases[] = {
-      {"4.5", {4, 5, 0}},         {"4.5.0", {4, 5, 0}},   {"4.5.0.9", {4, 5, 0}}, {"10", {10, 0, 0}},
-      {"4.x", {4, 0, 0}},         {" 4 . 6 ", {4, 6, 0}}, {"", {0, 0, 0}},        {"v4.5", {0, 5, 0}},
-      {"4..5", {4, 0, 5}},        {"+4.1", {4, 1, 0}},    {"-4.1", {0, 1, 0}},    {"99999999999999999999.1", {0, 1, 0}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(version_tuple(c.text), c.parts) << c.text;
-}
 
 TEST(UpdateRequired, ComparesWithThisVersion) {
   ASSERT_EQ(app::VERSION, "4.5");

@@ -34,6 +34,8 @@ std::uint32_t FakeSystem::add_tally(FakeTally tally, double age) { return launch
 
 void FakeSystem::add_file(const std::string& path, std::string bytes) { files[path_key(path)] = std::move(bytes); }
 
+void FakeSystem::add_folder(const std::string& path) { folders.insert(path_key(path)); }
+
 std::string FakeSystem::file(const std::string& path) const {
   auto it = files.find(path_key(path));
   return it == files.end() ? std::string() : it->second;
@@ -173,6 +175,15 @@ std::optional<bool> FakeSystem::is_elevated(std::uint32_t pid) {
 bool FakeSystem::self_elevated() { return self_admin; }
 
 bool FakeSystem::exists(const std::string& path) { return !path.empty() && files.count(path_key(path)) != 0; }
+
+bool FakeSystem::folder_exists(const std::string& path) {
+  if (path.empty()) return false;
+  std::string key = path_key(path);
+  if (folders.count(key)) return true;
+  std::string prefix = key + "\\";
+  auto it = files.lower_bound(prefix);
+  return it != files.end() && it->first.starts_with(prefix);
+}
 
 StartResult FakeSystem::start(const std::string& exe) {
   calls.push_back("start " + exe);

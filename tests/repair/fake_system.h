@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -46,6 +47,7 @@ class FakeSystem : public System {
   // --- the computer ---
   double clock = 1000.0;                                // now(), in virtual seconds
   std::map<std::string, std::string> files;             // by path_key() of a Windows path: bytes
+  std::set<std::string> folders;                        // by path_key(): folders holding no file
   std::vector<RegistryInstall> registry;
   std::vector<diagnosis::Listener> other_listeners;     // programs other than TallyPrime
   std::map<std::uint32_t, std::string> other_names;     // their image names
@@ -69,6 +71,7 @@ class FakeSystem : public System {
   // A TallyPrime that runs already, started `age` seconds ago; returns its pid.
   std::uint32_t add_tally(FakeTally tally, double age = 120);
   void add_file(const std::string& path, std::string bytes);
+  void add_folder(const std::string& path);
   // The file's bytes; empty when absent.
   std::string file(const std::string& path) const;
   bool running(std::uint32_t pid) const;
@@ -87,6 +90,8 @@ class FakeSystem : public System {
   std::optional<bool> is_elevated(std::uint32_t pid) override;
   bool self_elevated() override;
   bool exists(const std::string& path) override;
+  // A folder added, or one holding a file.
+  bool folder_exists(const std::string& path) override;
   StartResult start(const std::string& exe) override;
   bool show(const std::vector<std::uint32_t>& pids) override;
   int ask_to_close(const std::vector<std::uint32_t>& pids) override;
