@@ -205,8 +205,9 @@ TEST_F(DesktopTest, AnotherProgramOnThePortGetsTheWarningAndNothingIsWritten) {
 }
 
 TEST_F(DesktopTest, AStartThatFailsWritesThePrivateCrashLog) {
-  // An installed copy whose UI folder has lost its files.
-  const fs::path installed = fs::path(SCREENSHOT_DIR) / "broken-install";
+  // An installed copy whose UI folder has lost its files; beside the build's program so that a
+  // hard link does, and of this run alone, as runs of the suite side by side share the build.
+  const fs::path installed = fs::path(SCREENSHOT_DIR) / ("broken-install-" + std::to_string(::getpid()));
   fs::remove_all(installed);
   fs::create_directories(installed / "webui");
   std::error_code linked;
