@@ -101,6 +101,8 @@ class BridgeState {
   std::string selected_company() const;
   void set_selected_company(const std::string& name);
 
+  // The host every client is aimed at.
+  const std::string& tally_host() const { return tally_host_; }
   // The port this run was given, else the store's TallyPrime port, else TALLY_PORT.
   int tally_port() const;
   // A new client for that port and the selected company, with the client's other defaults.

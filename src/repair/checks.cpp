@@ -107,7 +107,8 @@ void running(Findings& f, CheckRecord& check) {
 
 void control(Findings& f, CheckRecord& check) {
   if (!f.running) return verdict(check, SKIP, "Needs TallyPrime open");
-  if (f.system.is_elevated(f.snap.pids.front()) == true && !f.system.self_elevated())
+  bool elevated = !f.snap.pids.empty() && f.system.is_elevated(f.snap.pids.front()) == true;
+  if (elevated && !f.system.self_elevated())
     return verdict(check, WARN, "TallyPrime runs as administrator", issue("TALLY_ELEVATED"));
   verdict(check, OK);
 }

@@ -15,8 +15,15 @@ std::string website_config_url(std::string_view base) {
 LocalSystem::LocalSystem() : files_(system_ini_files()) {}
 LocalSystem::LocalSystem(IniFiles files) : files_(std::move(files)) {}
 
+diagnosis::ProbeSnapshot seen_through_gateway(diagnosis::ProbeSnapshot snap) {
+  if (snap.platform_known || !snap.port_open) return snap;
+  snap.running = true;
+  snap.listening_ports = {snap.expected_port};
+  return snap;
+}
+
 diagnosis::ProbeSnapshot LocalSystem::probe(int port, bool read_dialogs) {
-  return diagnosis::probe(diagnosis::PROBE_HOST, port, read_dialogs);
+  return seen_through_gateway(diagnosis::probe(diagnosis::PROBE_HOST, port, read_dialogs));
 }
 std::vector<std::uint32_t> LocalSystem::tally_pids() { return diagnosis::tally_pids(); }
 std::vector<InstallRecord> LocalSystem::installs(std::string_view remembered) { return find_installs(remembered); }

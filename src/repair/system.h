@@ -32,7 +32,8 @@ class System {
  public:
   virtual ~System() = default;
 
-  // The probe snapshot for the gateway at 127.0.0.1:`port`.
+  // The probe snapshot for the gateway at 127.0.0.1:`port`. A running TallyPrime may come with
+  // no pids where its process can't be read (see seen_through_gateway).
   virtual diagnosis::ProbeSnapshot probe(int port, bool read_dialogs = true) = 0;
   virtual std::vector<std::uint32_t> tally_pids() = 0;
   // find_installs(): the running installation first.
@@ -101,6 +102,12 @@ class LocalSystem : public System {
  private:
   IniFiles files_;
 };
+
+// Off Windows, where TallyPrime's process can't be read, a gateway port that accepts
+// connections is the one sign of a running TallyPrime, listening there (the demo's simulated
+// one, say); so the checks see it open rather than closed. `snap` as it is on Windows, or when
+// the port is closed.
+diagnosis::ProbeSnapshot seen_through_gateway(diagnosis::ProbeSnapshot snap);
 
 // The URL System::website asks.
 std::string website_config_url(std::string_view base);

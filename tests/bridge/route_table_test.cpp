@@ -44,6 +44,11 @@ const char* const ROUTE_TABLE[] = {
     "POST /api/tally/vouchers/bulk-edit | gate | sign-in | waits for part",
     "POST /api/tally/ledgers/bulk-edit | gate | sign-in | waits for part",
     "POST /api/tally/imports/undo | gate | sign-in | waits for part",
+    "POST /api/tally/diagnose | gate | sign-in | waits",
+    "POST /api/diagnostics/open | gate | none | never",
+    "POST /api/troubleshoot/run | gate | window | tries 20 s",
+    "POST /api/troubleshoot/fix | gate | window | tries 20 s",
+    "GET /api/troubleshoot/library | gate | none | never",
 };
 
 std::string line_of(const RouteEntry& e) {
@@ -78,7 +83,11 @@ class BusyPolicyTest : public BridgeTest {
 TEST_F(BusyPolicyTest, TriesGivesUpWithTheRoutesRefusalAndRunsOnceFree) {
   {
     std::lock_guard<BusyLock> job(state_->busy());
-    auto refused = post("/api/test/tries", "");
+    auto answer = std::async(std::launch::async, [&] { return post("/api/test/tries", ""); });
+    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "waits while the bridge's clock has not reached the limit";
+    clock_->advance(1.0);
+    auto refused = answer.get();
     ASSERT_TRUE(refused);
     EXPECT_EQ(json_of(refused), (Json{{"ok", false}, {"error", "busy"}, {"busy", true}}));
   }

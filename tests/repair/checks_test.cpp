@@ -134,14 +134,23 @@ struct Case {
   const char* states;
   std::vector<std::string> issues;
   std::vector<std::string> fixes;
-  // One summary to look at: check id and its text.
-  std::pair<const char*, const char*> summary = {"", ""};
+  // Summaries to look at: check id and its text.
+  std::vector<std::pair<std::string, std::string>> summaries = {};
 };
 
 const std::vector<Case>& computer_states() {
   static const std::vector<Case> cases = {
       {"all is well", [](World& w) { w.open_tally(); }, "ooooo ooooo oooo ooo", {}, {},
-       {"answers", "Answered in 0.0 s"}},
+       {{"installed", "TallyPrime — C:\\Program Files\\TallyPrime"},
+        {"running", "Open for 2 minutes"},
+        {"setting", "Acting as Both, port 9000"},
+        {"listening", "Listening on port 9000"},
+        {"answers", "Answered in 0.0 s"},
+        {"addons", "No add-ons are loaded"},
+        {"company_open", "Sharma & Sons Traders"},
+        {"company_selected", "“Sharma & Sons Traders” is open"},
+        {"records", "Saving normally"},
+        {"version", "Version 4.5"}}},
       {"not installed",
        [](World& w) { w.sys.files.clear(); },
        "ffsss sosss ssso ooo", {"TALLY_NOT_INSTALLED", "TALLY_NOT_RUNNING"}, {"locate_tally"}},
@@ -151,14 +160,14 @@ const std::vector<Case>& computer_states() {
          w.open_tally();
        },
        "ooooo sooos oooo ooo", {}, {},
-       {"installed", "TallyPrime is running (its folder couldn't be read)"}},
+       {{"installed", "TallyPrime is running (its folder couldn't be read)"}}},
       {"not running", [](World&) {}, "ofsss oosso ssso ooo", {"TALLY_NOT_RUNNING"}, {"start_tally"}},
       {"two copies",
        [](World& w) {
          w.open_tally();
          w.open_tally();
        },
-       "owooo ooooo oooo ooo", {"MULTIPLE_TALLY"}, {"show_tally"}, {"running", "2 copies are open"}},
+       "owooo ooooo oooo ooo", {"MULTIPLE_TALLY"}, {"show_tally"}, {{"running", "2 copies are open"}}},
       {"elevated while the connector is not",
        [](World& w) {
          FakeTally t;
@@ -180,11 +189,12 @@ const std::vector<Case>& computer_states() {
          w.open_tally(t);
        },
        "ooofs oosso ssso ooo", {"TALLY_HUNG"}, {"wait_ready", "end_tally"},
-       {"responsive", "Windows reports “Not Responding”"}},
+       {{"responsive", "Windows reports “Not Responding”"}, {"message", "Needs TallyPrime responding"},
+        {"listening", "Waiting on the problems above"}, {"port_free", "TallyPrime has it"}}},
       {"internal error message",
        [](World& w) { w.open_tally(with_dialog("TallyPrime", "Internal Error: software exception at 0x1")); },
        "oooof oosso ssso ooo", {"TALLY_INTERNAL_ERROR"}, {"end_tally"},
-       {"message", "Internal Error: software exception at 0x1"}},
+       {{"message", "Internal Error: software exception at 0x1"}}},
       {"add-on error message",
        [](World& w) { w.open_tally(with_dialog("TallyPrime", "Error in TDL 'bank.tcp' line 4")); },
        "oooof oosso ssso ooo", {"TDL_ERROR"}, {"show_tally"}},
@@ -196,34 +206,35 @@ const std::vector<Case>& computer_states() {
          w.sys.add_file(INI, "[Tally]\r\nClient Server=Client\r\n");
          w.open_tally();
        },
-       "ooooo fosso ssso ooo", {"GATEWAY_OFF_SETTING"}, {"enable_gateway"}, {"setting", "Acting as: Client"}},
+       "ooooo fosso ssso ooo", {"GATEWAY_OFF_SETTING"}, {"enable_gateway"},
+       {{"setting", "Acting as: Client"}, {"listening", "Fix the problem above first"}}},
       {"connection not set in tally.ini",
        [](World& w) {
          w.sys.add_file(INI, "[Tally]\r\n");
          w.open_tally();
        },
-       "ooooo fosso ssso ooo", {"GATEWAY_OFF_SETTING"}, {"enable_gateway"}, {"setting", "Acting as: not set"}},
+       "ooooo fosso ssso ooo", {"GATEWAY_OFF_SETTING"}, {"enable_gateway"}, {{"setting", "Acting as: not set"}}},
       {"tally.ini names another port",
        [](World& w) {
          w.sys.add_file(INI, "[Tally]\r\nClient Server=Both\r\nServerPort=9001\r\n");
          w.open_tally();
        },
        "ooooo fosso ssso ooo", {"PORT_SETTING_DIFFERENT"}, {"use_port", "enable_gateway"},
-       {"setting", "TallyPrime: port 9001 · connector: port 9000"}},
+       {{"setting", "TallyPrime: port 9001 · connector: port 9000"}}},
       {"port taken by another program",
        [](World& w) {
          w.sys.other_listeners = {{9001, 700}, {9000, 812}};
          w.sys.other_names[812] = "java.exe";
          w.open_tally(never_listening());
        },
-       "ooooo ofsso ssso ooo", {"PORT_TAKEN"}, {"move_tally_port"}, {"port_free", "Used by java.exe"}},
+       "ooooo ofsso ssso ooo", {"PORT_TAKEN"}, {"move_tally_port"}, {{"port_free", "Used by java.exe"}}},
       {"port taken, program gone, no tally.ini",
        [](World& w) {
          w.sys.files.erase(path_key(INI));
          w.sys.other_listeners = {{9000, 812}};
          w.open_tally(never_listening());
        },
-       "ooooo sfsss ssso ooo", {"PORT_TAKEN"}, {}, {"port_free", "Used by process 812"}},
+       "ooooo sfsss ssso ooo", {"PORT_TAKEN"}, {}, {{"port_free", "Used by process 812"}}},
       {"starting",
        [](World& w) {
          FakeTally t;
@@ -234,7 +245,7 @@ const std::vector<Case>& computer_states() {
       {"past the grace and not listening, connection on",
        [](World& w) { w.open_tally(never_listening(), STARTING_GRACE); },
        "ooooo oofso ssso ooo", {"GATEWAY_NEEDS_RESTART"}, {"restart_tally"},
-       {"listening", "Not listening on port 9000"}},
+       {{"listening", "Not listening on port 9000"}}},
       {"not listening without tally.ini",
        [](World& w) {
          w.sys.files.erase(path_key(INI));
@@ -246,25 +257,25 @@ const std::vector<Case>& computer_states() {
          w.sys.files.erase(path_key(INI));
          w.open_tally(on_port(9001));
        },
-       "ooooo sofss ssso ooo", {"PORT_MISMATCH"}, {"use_port"}, {"listening", "Listening on port 9001"}},
+       "ooooo sofss ssso ooo", {"PORT_MISMATCH"}, {"use_port"}, {{"listening", "Listening on port 9001"}}},
       // tally.ini already names the connector's port: only a restart brings TallyPrime over,
       // and moving the connector to 9001 would make the setting check fail next time.
       {"listening elsewhere while tally.ini names the connector's port",
        [](World& w) { w.open_tally(on_port(9001)); },
        "ooooo oofso ssso ooo", {"GATEWAY_NEEDS_RESTART"}, {"restart_tally"},
-       {"listening", "Listening on port 9001"}},
+       {{"listening", "Listening on port 9001"}}},
       {"firewall",
        [](World& w) {
          w.sys.firewall_blocks = true;
          w.open_tally();
        },
-       "ooooo ooofo ssso ooo", {"FIREWALL_BLOCKED"}, {}, {"answers", "The connection is refused"}},
+       "ooooo ooofo ssso ooo", {"FIREWALL_BLOCKED"}, {}, {{"answers", "The connection is refused"}}},
       {"gateway does not answer",
        [](World& w) {
          w.gateway.set_fault(sim::Fault::port_closed());
          w.open_tally();
        },
-       "ooooo ooofo ssso ooo", {"TALLY_BLOCKED"}, {"show_tally"}, {"answers", "No answer within a few seconds"}},
+       "ooooo ooofo ssso ooo", {"TALLY_BLOCKED"}, {"show_tally"}, {{"answers", "No answer within a few seconds"}}},
       {"add-on missing",
        [](World& w) {
          w.sys.add_file(INI, GOOD_INI + "TDL=addons\\bank.tcp\r\nTDL=\"C:\\TDL\\gst.tcp\"\r\n");
@@ -272,21 +283,28 @@ const std::vector<Case>& computer_states() {
          w.sys.add_file("C:\\TDL\\gst.tcp", "x");
          w.open_tally();
        },
-       "ooooo oooow oooo ooo", {"TDL_FILE_MISSING"}, {"remove_missing_tdl"}, {"addons", "Missing: bank.tcp"}},
+       "ooooo oooow oooo ooo", {"TDL_FILE_MISSING"}, {"remove_missing_tdl"}, {{"addons", "Missing: bank.tcp"}}},
+      {"add-ons all present",
+       [](World& w) {
+         w.sys.add_file(INI, GOOD_INI + "TDL=\"C:\\TDL\\gst.tcp\"\r\n");
+         w.sys.add_file("C:\\TDL\\gst.tcp", "x");
+         w.open_tally();
+       },
+       "ooooo ooooo oooo ooo", {}, {}, {{"addons", "1 add-on(s), all present"}}},
       // A network share that is offline says nothing about its files: nothing to remove.
       {"add-on on a share that can't be reached",
        [](World& w) {
          w.sys.add_file(INI, GOOD_INI + "TDL=\\\\office-server\\tdl\\bank.tcp\r\n");
          w.open_tally();
        },
-       "ooooo ooooo oooo ooo", {}, {}, {"addons", "1 add-on(s), 1 in a folder that can't be reached now"}},
+       "ooooo ooooo oooo ooo", {}, {}, {{"addons", "1 add-on(s), 1 in a folder that can't be reached now"}}},
       {"add-ons switched off",
        [](World& w) {
          w.sys.add_file(INI, GOOD_INI + "User TDL=No\r\nTDL=addons\\bank.tcp\r\n");
          w.sys.add_folder(DIR + "\\addons");
          w.open_tally();
        },
-       "ooooo ooooo oooo ooo", {}, {}, {"addons", "Add-ons are switched off"}},
+       "ooooo ooooo oooo ooo", {}, {}, {{"addons", "Add-ons are switched off"}}},
       {"no company open",
        [](World& w) {
          w.gateway.set_current_company("");
@@ -300,14 +318,14 @@ const std::vector<Case>& computer_states() {
          w.open_tally();
        },
        "ooooo ooooo ofso ooo", {"COMPANY_NOT_OPEN"}, {"use_company"},
-       {"company_selected", "“Kapoor Textiles” isn't open"}},
+       {{"company_selected", "“Kapoor Textiles” isn't open"}}},
       {"no company chosen: the one in front",
        [](World& w) {
          w.selected = "";
          w.open_tally();
        },
        "ooooo ooooo oooo ooo", {}, {},
-       {"company_selected", "Using the company open in TallyPrime (Sharma & Sons Traders)"}},
+       {{"company_selected", "Using the company open in TallyPrime (Sharma & Sons Traders)"}}},
       {"company details can't be read",
        [](World& w) {
          w.gateway.set_fault(sim::Fault::cut_after(2));
@@ -319,11 +337,11 @@ const std::vector<Case>& computer_states() {
          w.parked = 3;
          w.open_tally();
        },
-       "ooooo ooooo ooow ooo", {"PENDING_IMPORT"}, {"settle_now"}, {"pending", "3 voucher(s) to check"}},
+       "ooooo ooooo ooow ooo", {"PENDING_IMPORT"}, {"settle_now"}, {{"pending", "3 voucher(s) to check"}}},
       {"parked batch while TallyPrime is closed",
        [](World& w) { w.parked = 3; },
        "ofsss oosso sssw ooo", {"TALLY_NOT_RUNNING", "PENDING_IMPORT"}, {"start_tally"},
-       {"pending", "3 voucher(s) — checked as soon as TallyPrime answers"}},
+       {{"pending", "3 voucher(s) — checked as soon as TallyPrime answers"}}},
       {"store not saving",
        [](World& w) {
          w.store_failure = "state.json — disk full";
@@ -341,7 +359,7 @@ const std::vector<Case>& computer_states() {
          w.latest = "4.6";
          w.open_tally();
        },
-       "ooooo ooooo oooo oow", {"UPDATE_AVAILABLE"}, {"open_link"}, {"version", "Version 4.5"}},
+       "ooooo ooooo oooo oow", {"UPDATE_AVAILABLE"}, {"open_link"}, {{"version", "Version 4.5"}}},
       // The same version written with a third piece is no update: the warning must clear.
       {"latest 4.5.0 while running 4.5",
        [](World& w) {
@@ -363,9 +381,7 @@ TEST(RunChecks, EachComputerStateGivesItsVerdicts) {
     EXPECT_EQ(states_of(report), without_spaces(c.states));
     EXPECT_EQ(issues_of(report), c.issues);
     EXPECT_EQ(fixes_of(report), c.fixes);
-    if (*c.summary.first) {
-      EXPECT_EQ(check(report, c.summary.first).summary, c.summary.second);
-    }
+    for (const auto& [id, text] : c.summaries) EXPECT_EQ(check(report, id).summary, text) << id;
     auto count = [&](std::string_view state) {
       return static_cast<int>(std::count_if(report.checks.begin(), report.checks.end(),
                                             [&](const CheckRecord& r) { return r.status == state; }));
@@ -502,6 +518,21 @@ TEST(RunChecks, ReportsTheTallyItLookedAtAndTheNewestBackups) {
   auto empty = no_company.run();
   EXPECT_FALSE(empty.ready);
   EXPECT_EQ(empty.tally.company, "");
+}
+
+// One run stays within its budget: three gateway requests and one to the service site.
+TEST(RunChecks, AsksTallyPrimeThreeTimesAndTheSiteOnce) {
+  World w;
+  w.open_tally();
+  w.gateway.clear_requests();
+  auto report = w.run();
+  EXPECT_TRUE(report.ready);
+  auto requests = w.gateway.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].kind, sim::RequestKind::function);    // the company in front
+  EXPECT_EQ(requests[1].kind, sim::RequestKind::collection);  // the loaded companies
+  EXPECT_EQ(requests[2].company, COMPANY);                    // the company's details
+  EXPECT_EQ(std::count(w.sys.calls.begin(), w.sys.calls.end(), "website https://ordovan.example.com"), 1);
 }
 
 // A folder found only by searching is not taken for the user's TallyPrime before they confirm.

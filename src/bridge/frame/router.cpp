@@ -32,6 +32,18 @@ Reply unexpected_failure(const Request& req, const char* what) {
   return Reply::failure(500, "Something went wrong inside the connector. Please try again.");
 }
 
+// How often a tries() route looks at the busy lock and the clock while it waits.
+constexpr std::chrono::milliseconds BUSY_POLL{20};
+
+// Takes the busy lock within `limit` as the bridge's clock counts it, so a test can move the
+// clock past the limit instead of waiting for it.
+bool lock_within(std::unique_lock<BusyLock>& held, const Clock& clock, std::chrono::seconds limit) {
+  const double deadline = clock.now() + static_cast<double>(limit.count());
+  while (!held.try_lock_for(BUSY_POLL))
+    if (clock.now() >= deadline) return false;
+  return true;
+}
+
 std::string guard_name(const RouteOptions& options) {
   if (options.window_only) return options.sign_in ? "window, sign-in" : "window";
   return options.sign_in ? "sign-in" : "none";
@@ -163,7 +175,7 @@ Reply Routes::run(const Route& route, const Request& req, BridgeState& state, Js
   Call call(req, state, busy, std::move(body), std::move(params));
   std::unique_lock<BusyLock> held(state.busy(), std::defer_lock);
   if (busy.kind() == Busy::Kind::waits) held.lock();
-  if (busy.kind() == Busy::Kind::tries && !held.try_lock_for(busy.limit())) return busy.refusal();
+  if (busy.kind() == Busy::Kind::tries && !lock_within(held, state.clock(), busy.limit())) return busy.refusal();
   return route.handler(call);
 }
 

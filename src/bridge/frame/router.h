@@ -32,8 +32,8 @@ class Busy {
   // Waits for it like waits(), but holds it only around the work the handler runs through
   // Call::holding_busy (the rest, such as sorting or mapping, runs without it).
   static Busy waits_for_part();
-  // Holds it around the whole handler, waiting at most `limit`; when it is not free by then,
-  // answers `refusal` instead of running the handler.
+  // Holds it around the whole handler, waiting at most `limit` (on the bridge's clock); when it
+  // is not free by then, answers `refusal` instead of running the handler.
   static Busy tries(std::chrono::seconds limit, Reply refusal);
 
   enum class Kind { never, waits, waits_for_part, tries };

@@ -44,6 +44,11 @@ export function StatusBar() {
             </span>
           )}
           {tally?.working && <span className="pill pill-busy">working…</span>}
+          {tally && !tally.checking && !tally.reachable && (
+            <a className="status-fix" href="#/troubleshoot">
+              Fix problems
+            </a>
+          )}
         </div>
         <div className="status-end">
           {state?.loggedIn ? (

@@ -6,6 +6,7 @@ import { ConvertScreen } from "../convert/ConvertScreen";
 import { ImportScreen } from "../import/ImportScreen";
 import { ReconcileScreen } from "../reconcile/ReconcileScreen";
 import { SentScreen } from "../sent/SentScreen";
+import { TroubleshootScreen } from "../troubleshoot/TroubleshootScreen";
 
 export interface Screen {
   id: string; // the address: #/id
@@ -19,4 +20,5 @@ export const SCREENS: Screen[] = [
   { id: "account", label: "Account", component: AccountScreen },
   { id: "reconcile", label: "Reconcile", component: ReconcileScreen },
   { id: "sent", label: "Sent by the connector", component: SentScreen },
+  { id: "troubleshoot", label: "Fix problems", component: TroubleshootScreen },
 ];

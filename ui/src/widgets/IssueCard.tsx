@@ -1,5 +1,5 @@
 // One problem as the catalogue writes it: title, why, numbered steps, TallyPrime's own words,
-// the issue's row action and Copy details. Every text is rendered as text.
+// the issue's row action, Copy details and the way to Fix problems. Every text is rendered as text.
 import { useState } from "react";
 import type { Issue, IssueAction } from "../api/types";
 import { copyText, issueDetails } from "./issueText";
@@ -10,9 +10,10 @@ export interface IssueCardProps {
   issue: Issue;
   onAction?: (action: IssueAction) => void;
   context?: string[]; // extra lines for Copy details (company, version…)
+  fixLink?: boolean; // offer the Fix problems screen (not on that screen itself)
 }
 
-export function IssueCard({ issue, onAction, context }: IssueCardProps) {
+export function IssueCard({ issue, onAction, context, fixLink = true }: IssueCardProps) {
   const [copied, setCopied] = useState<"" | "yes" | "no">("");
   const titleId = `issue-${issue.code}-${issue.rows.join("-")}`;
   const copy = async () => setCopied((await copyText(issueDetails(issue, context))) ? "yes" : "no");
@@ -46,6 +47,11 @@ export function IssueCard({ issue, onAction, context }: IssueCardProps) {
         <button type="button" onClick={copy}>
           Copy details
         </button>
+        {fixLink && (
+          <a className="issue-fix-link" href="#/troubleshoot">
+            Fix problems
+          </a>
+        )}
         <span role="status" className="muted">
           {copied === "yes" ? "Copied." : copied === "no" ? "Could not copy: select the text and press Ctrl+C." : ""}
         </span>
@@ -59,12 +65,22 @@ function shortList(rows: number[]): string {
   return rows.length > 20 ? `${shown} and ${rows.length - 20} more` : shown;
 }
 
-export function IssueList({ issues, onAction, context }: { issues: Issue[]; onAction?: (a: IssueAction) => void; context?: string[] }) {
+export function IssueList({
+  issues,
+  onAction,
+  context,
+  fixLink = true,
+}: {
+  issues: Issue[];
+  onAction?: (a: IssueAction) => void;
+  context?: string[];
+  fixLink?: boolean;
+}) {
   if (!issues.length) return null;
   return (
     <div className="issue-list">
       {issues.map((issue, i) => (
-        <IssueCard key={`${issue.code}-${i}`} issue={issue} onAction={onAction} context={context} />
+        <IssueCard key={`${issue.code}-${i}`} issue={issue} onAction={onAction} context={context} fixLink={fixLink} />
       ))}
     </div>
   );
