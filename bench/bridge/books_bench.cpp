@@ -21,12 +21,8 @@
 #include <string>
 
 #include "app/config.h"
-#include "app/store.h"
-#include "bridge/bridge_state.h"
-#include "bridge/frame/server.h"
+#include "bench_bridge.h"
 #include "net/http_client.h"
-#include "tools/service_sim/service_sim.h"
-#include "tools/tally_sim/tally_sim.h"
 
 namespace {
 
@@ -77,33 +73,8 @@ Json company_with_vouchers(int count, int days) {
 
 class Bridge {
  public:
-  explicit Bridge(const Json& fixture) {
-    std::string dir = (std::filesystem::temp_directory_path() / "ov-books-bench-XXXXXX").string();
-    if (!mkdtemp(dir.data())) std::abort();
-    dir_ = dir;
-    setenv("LOCALAPPDATA", dir_.c_str(), 1);
-    tally_.load_fixture(fixture);
-    tally_.start(0);
-    Json config = ov::sim::ServiceSimulator::default_config();
-    config["requireLogin"] = false;
-    service_.set_config(config);
-    service_.start(0);
-    store_ = std::make_unique<ov::app::Store>(dir_ / "state.json");
-    if (!store_->set_tally_port(tally_.port())) std::abort();
-    ov::bridge::BridgeOptions options;
-    options.api_base = service_.base_url();
-    state_ = std::make_unique<ov::bridge::BridgeState>(*store_, options);
-    ov::bridge::ServerOptions server_options;
-    server_options.refresher = false;
-    server_ = std::make_unique<ov::bridge::BridgeServer>(*state_, server_options);
-    port_ = server_->bind("127.0.0.1", 0);
-    server_->start();
-  }
-  ~Bridge() {
-    server_->stop();
-    tally_.stop();
-    service_.stop();
-    std::filesystem::remove_all(dir_);
+  explicit Bridge(const Json& fixture) : peers_("books-bench", fixture) {
+    port_ = peers_.serve(ov::bench::BenchBridge::without_refresher());
   }
 
   // The reply's text; `seconds` the exchange alone, without reading the JSON here.
@@ -125,11 +96,11 @@ class Bridge {
   // How long the simulator alone takes for the requests logged so far, each replayed once.
   double simulator_share() {
     double total = 0;
-    for (const ov::sim::LoggedRequest& r : tally_.requests()) {
+    for (const ov::sim::LoggedRequest& r : tally().requests()) {
       if (r.method != "POST") continue;
       ov::net::HttpRequest request;
       request.method = "POST";
-      request.url = tally_.base_url();
+      request.url = tally().base_url();
       request.body = r.body;
       request.reply_timeout = std::chrono::seconds(600);
       const auto start = Clock::now();
@@ -139,18 +110,14 @@ class Bridge {
     return total;
   }
 
-  ov::sim::TallySimulator tally_;
+  ov::sim::TallySimulator& tally() { return peers_.tally(); }
 
  private:
-  std::filesystem::path dir_;
-  ov::sim::ServiceSimulator service_;
-  std::unique_ptr<ov::app::Store> store_;
-  std::unique_ptr<ov::bridge::BridgeState> state_;
-  std::unique_ptr<ov::bridge::BridgeServer> server_;
+  ov::bench::BenchBridge peers_;
   int port_ = 0;
 };
 
-int reads(Bridge& b) { return b.tally_.count_requests(ov::sim::RequestKind::report); }
+int reads(Bridge& b) { return b.tally().count_requests(ov::sim::RequestKind::report); }
 
 void list_twenty_thousand_lines() {
   Bridge bridge(company_with_vouchers(20000, 365));
@@ -183,15 +150,15 @@ void set_five_thousand_dates(int per_request_ms, int per_day_ms) {
     edits.push_back({{"remoteId", remote_id(i)}, {"bank", kBank}, {"date", date}, {"bankDate", date}});
   }
   const std::string body = Json{{"edits", edits}}.dump();
-  bridge.tally_.set_fault(ov::sim::Fault::slow_register(per_request_ms, per_day_ms));
-  bridge.tally_.clear_requests();
+  bridge.tally().set_fault(ov::sim::Fault::slow_register(per_request_ms, per_day_ms));
+  bridge.tally().clear_requests();
   double seconds = 0;
   const Json done = bridge.call("POST", "/api/tally/recon/set", body, &seconds);
   std::printf("5,000 bankers' dates over 90 days, register +%d ms a read +%d ms a day: applied %d of %d in %.1f s"
               " (target < 120 s)\n",
               per_request_ms, per_day_ms, done.value("applied", 0), done.value("requested", 0), seconds);
   std::printf("  gateway requests: %d register reads, %d imports, %zu in all\n", reads(bridge),
-              bridge.tally_.count_requests(ov::sim::RequestKind::import), bridge.tally_.requests().size());
+              bridge.tally().count_requests(ov::sim::RequestKind::import), bridge.tally().requests().size());
 }
 
 }  // namespace

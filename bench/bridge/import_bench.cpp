@@ -14,14 +14,10 @@
 #include <random>
 
 #include "app/config.h"
-#include "app/store.h"
-#include "bridge/bridge_state.h"
+#include "bench_bridge.h"
 #include "bridge/routes/review_grid.h"
-#include "bridge/frame/server.h"
 #include "pipeline/dedupe.h"
 #include "pipeline/known_ledgers.h"
-#include "tools/service_sim/service_sim.h"
-#include "tools/tally_sim/tally_sim.h"
 #include "voucher/normalize.h"
 
 namespace {
@@ -104,41 +100,15 @@ ov::Json statement() {
 // The bridge over the big company, its state in a folder of its own.
 class PrepareBridge {
  public:
-  explicit PrepareBridge(bool local_record_at_caps) {
-    std::string dir = (std::filesystem::temp_directory_path() / "ov-import-bench-XXXXXX").string();
-    if (!mkdtemp(dir.data())) std::abort();
-    dir_ = dir;
-    setenv("LOCALAPPDATA", dir_.c_str(), 1);
-    tally_.load_fixture(big_company());
-    tally_.start(0);
-    ov::Json config = ov::sim::ServiceSimulator::default_config();
-    config["requireLogin"] = false;
-    service_.set_config(config);
-    service_.start(0);
-    store_ = std::make_unique<ov::app::Store>(dir_ / "state.json");
-    if (!store_->set_tally_port(tally_.port())) std::abort();
+  explicit PrepareBridge(bool local_record_at_caps) : peers_("import-bench", big_company()) {
     if (local_record_at_caps) {
       std::vector<std::string> fingerprints;
       for (size_t i = 0; i < ov::app::MAX_IMPORTED; ++i)
         fingerprints.push_back("20240501|" + std::to_string(i) + ".00|upi earlier row " + std::to_string(i));
-      if (!store_->record_imports(kCompany, fingerprints, "01-05-2024 10:00")) std::abort();
+      if (!peers_.store().record_imports(kCompany, fingerprints, "01-05-2024 10:00")) std::abort();
     }
-    ov::bridge::BridgeOptions options;
-    options.api_base = service_.base_url();
-    state_ = std::make_unique<ov::bridge::BridgeState>(*store_, options);
-    ov::bridge::ServerOptions server_options;
-    server_options.refresher = false;
-    server_ = std::make_unique<ov::bridge::BridgeServer>(*state_, server_options);
-    port_ = server_->bind("127.0.0.1", 0);
-    server_->start();
+    port_ = peers_.serve(ov::bench::BenchBridge::without_refresher());
     body_ = ov::Json{{"smartData", statement()}, {"bankLedger", "Kaveri Bank Current A/c"}}.dump();
-  }
-  ~PrepareBridge() {
-    server_->stop();
-    tally_.stop();
-    service_.stop();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   // One prepare; false when it did not answer 200 with every row.
@@ -151,26 +121,21 @@ class PrepareBridge {
 
   // Seconds the simulator takes to answer again every request it received since the last call.
   double replay_simulator_share() {
-    const auto requests = tally_.requests();
-    tally_.clear_requests();
-    httplib::Client client("127.0.0.1", tally_.port());
+    const auto requests = peers_.tally().requests();
+    peers_.tally().clear_requests();
+    httplib::Client client("127.0.0.1", peers_.tally().port());
     client.set_read_timeout(std::chrono::seconds(120));
     const auto start = Clock::now();
     for (const auto& request : requests) client.Post("/", request.body, "text/xml");
     const double seconds = seconds_since(start);
-    tally_.clear_requests();
+    peers_.tally().clear_requests();
     return seconds;
   }
 
-  ov::bridge::BridgeState& state() { return *state_; }
+  ov::bridge::BridgeState& state() { return peers_.state(); }
 
  private:
-  std::filesystem::path dir_;
-  ov::sim::TallySimulator tally_;
-  ov::sim::ServiceSimulator service_;
-  std::unique_ptr<ov::app::Store> store_;
-  std::unique_ptr<ov::bridge::BridgeState> state_;
-  std::unique_ptr<ov::bridge::BridgeServer> server_;
+  ov::bench::BenchBridge peers_;
   int port_ = 0;
   std::string body_;
 };

@@ -15,12 +15,9 @@
 #include <vector>
 
 #include "app/config.h"
-#include "app/store.h"
-#include "bridge/bridge_state.h"
-#include "bridge/frame/server.h"
+#include "bench_bridge.h"
 #include "tally/tally_client.h"
-#include "tools/service_sim/service_sim.h"
-#include "tools/tally_sim/tally_sim.h"
+#include "util/file.h"
 
 namespace {
 
@@ -29,64 +26,47 @@ using Clock = std::chrono::steady_clock;
 // The bridge and its hung peers, for one benchmark run.
 class HungBridge {
  public:
-  HungBridge() {
-    std::string dir = (std::filesystem::temp_directory_path() / "ov-bridge-bench-XXXXXX").string();
-    if (!mkdtemp(dir.data())) std::abort();
-    dir_ = dir;
-    tally_.load_fixture_file(ov::sim::TallySimulator::fixture_path("trading"));
-    tally_.start(0);
-    service_.start(0);
-    store_ = std::make_unique<ov::app::Store>(dir_ / "state.json");
-    if (!store_->set_tally_port(tally_.port())) std::abort();
-    ov::bridge::BridgeOptions options;
-    options.api_base = service_.base_url();
-    state_ = std::make_unique<ov::bridge::BridgeState>(*store_, options);
-    state_->tally_state(true);  // a status from before the job
+  HungBridge() : peers_("bridge-bench", trading_fixture()) {
+    state().tally_state(true);  // a status from before the job
 
-    tally_.set_fault(ov::sim::Fault::no_answer());
-    service_.set_fault("/api/tally-connector/config", ov::sim::ServiceFault::hang());
-    service_.set_fault("/api/tally-connector/content", ov::sim::ServiceFault::hang());
+    peers_.tally().set_fault(ov::sim::Fault::no_answer());
+    peers_.service().set_fault("/api/tally-connector/config", ov::sim::ServiceFault::hang());
+    peers_.service().set_fault("/api/tally-connector/content", ov::sim::ServiceFault::hang());
     start_job();
 
     ov::bridge::ServerOptions server_options;
     server_options.refresh_interval = std::chrono::milliseconds(100);
-    server_ = std::make_unique<ov::bridge::BridgeServer>(*state_, server_options);
-    port_ = server_->bind("127.0.0.1", 0);
-    server_->start();
+    port_ = peers_.serve(server_options);
   }
 
   ~HungBridge() {
     job_running_ = false;
-    tally_.clear_faults();
-    service_.clear_faults();
+    peers_.tally().clear_faults();
+    peers_.service().clear_faults();
     job_.join();
-    server_->stop();
-    tally_.stop();
-    service_.stop();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   int port() const { return port_; }
-  bool job_holds_lock() const { return state_->busy().held(); }
+  bool job_holds_lock() { return state().busy().held(); }
 
  private:
   // An import stuck behind a dialog: the busy lock held across requests that get no answer.
   void start_job() {
     job_ = std::thread([this] {
-      std::lock_guard<ov::bridge::BusyLock> busy(state_->busy());
+      std::lock_guard<ov::bridge::BusyLock> busy(state().busy());
       locked_ = true;
-      while (job_running_) state_->client().ping();
+      while (job_running_) state().client().ping();
     });
     while (!locked_) std::this_thread::yield();
   }
 
-  std::filesystem::path dir_;
-  ov::sim::TallySimulator tally_;
-  ov::sim::ServiceSimulator service_;
-  std::unique_ptr<ov::app::Store> store_;
-  std::unique_ptr<ov::bridge::BridgeState> state_;
-  std::unique_ptr<ov::bridge::BridgeServer> server_;
+  static ov::Json trading_fixture() {
+    return ov::Json::parse(
+        ov::util::read_file(ov::sim::TallySimulator::fixture_path("trading")).value_or("null"));
+  }
+  ov::bridge::BridgeState& state() { return peers_.state(); }
+
+  ov::bench::BenchBridge peers_;
   std::thread job_;
   std::atomic<bool> job_running_{true};
   std::atomic<bool> locked_{false};

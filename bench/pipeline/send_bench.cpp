@@ -104,6 +104,15 @@ ov::app::ParkedRecord park(const ov::voucher::Transaction& row) {
   return pipeline::book_row(row, kBank, "Account Holder");
 }
 
+// The parked records of batch `round`, its remote ids stamped.
+std::vector<ov::app::ParkedRecord> parked_batch(int round) {
+  auto rows = batch_rows(round);
+  pipeline::stamp_remote_ids(rows);
+  std::vector<ov::app::ParkedRecord> records;
+  for (const auto& row : rows) records.push_back(park(row));
+  return records;
+}
+
 std::vector<std::string> remote_ids(const std::vector<ov::app::ParkedRecord>& records) {
   std::vector<std::string> ids;
   for (const auto& r : records) ids.push_back(r.remote_id);
@@ -146,10 +155,7 @@ void BM_RecordSentAtTheCaps(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto rows = batch_rows(++round);
-    pipeline::stamp_remote_ids(rows);
-    std::vector<ov::app::ParkedRecord> records;
-    for (const auto& row : rows) records.push_back(park(row));
+    const auto records = parked_batch(++round);
     state.ResumeTiming();
     if (!store.record_sent(kCompany, records, pipeline::recorded_time_text(), remote_ids(records))) std::abort();
   }
@@ -161,18 +167,11 @@ void BM_ParkAtTheCaps(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto rows = batch_rows(++round);
-    pipeline::stamp_remote_ids(rows);
-    std::vector<ov::app::ParkedRecord> records;
-    std::vector<std::string> ids;
-    for (const auto& row : rows) {
-      records.push_back(park(row));
-      ids.push_back(row.remote_id);
-    }
+    const auto records = parked_batch(++round);
     state.ResumeTiming();
     if (!store.park_pending(kCompany, records)) std::abort();
     state.PauseTiming();
-    if (!store.clear_pending(kCompany, ids)) std::abort();
+    if (!store.clear_pending(kCompany, remote_ids(records))) std::abort();
     state.ResumeTiming();
   }
 }

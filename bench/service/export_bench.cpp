@@ -48,16 +48,21 @@ double peak_rss_mb() {
   return usage.ru_maxrss / 1024.0;
 }
 
-void BM_Export50000x8(benchmark::State& state) {
+// Exports the statement with the raw data and account information given, over and over.
+void export_repeatedly(benchmark::State& state, bool with_raw_and_metadata) {
   const Json smart = statement();
   const double statement_mb = peak_rss_mb();
+  const Json metadata = with_raw_and_metadata
+                            ? Json{{"bankName", "Kaveri Coastal Bank"}, {"accountNumber", "50100234567812"}}
+                            : Json::object();
+  const Json no_raw;
+  const Json& raw = with_raw_and_metadata ? smart : no_raw;
   std::string pattern = (fs::temp_directory_path() / "ov-export-bench-XXXXXX").string();
   if (!mkdtemp(pattern.data())) std::abort();
   const fs::path folder = pattern;
-  const Json metadata{{"bankName", "Kaveri Coastal Bank"}, {"accountNumber", "50100234567812"}};
   for (auto _ : state) {
     ov::service::ExportOutcome out =
-        ov::service::export_statement({smart, smart, metadata, "bench"}, folder, "21-12-2026 09:05", "stamp");
+        ov::service::export_statement({smart, raw, metadata, "bench"}, folder, "21-12-2026 09:05", "stamp");
     if (out.kind != ov::service::ExportOutcome::Kind::saved) state.SkipWithError(out.error.c_str());
     state.PauseTiming();
     fs::remove(out.path);
@@ -67,27 +72,11 @@ void BM_Export50000x8(benchmark::State& state) {
   state.counters["statement_MB"] = statement_mb;
   state.counters["peak_rss_MB"] = peak_rss_mb();
 }
+
+void BM_Export50000x8(benchmark::State& state) { export_repeatedly(state, true); }
 BENCHMARK(BM_Export50000x8)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_Export50000x8SmartDataOnly(benchmark::State& state) {
-  const Json smart = statement();
-  const Json no_raw, no_metadata = Json::object();
-  const double statement_mb = peak_rss_mb();
-  std::string pattern = (fs::temp_directory_path() / "ov-export-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  const fs::path folder = pattern;
-  for (auto _ : state) {
-    ov::service::ExportOutcome out =
-        ov::service::export_statement({smart, no_raw, no_metadata, "bench"}, folder, "21-12-2026 09:05", "stamp");
-    if (out.kind != ov::service::ExportOutcome::Kind::saved) state.SkipWithError(out.error.c_str());
-    state.PauseTiming();
-    fs::remove(out.path);
-    state.ResumeTiming();
-  }
-  fs::remove_all(folder);
-  state.counters["statement_MB"] = statement_mb;
-  state.counters["peak_rss_MB"] = peak_rss_mb();
-}
+void BM_Export50000x8SmartDataOnly(benchmark::State& state) { export_repeatedly(state, false); }
 BENCHMARK(BM_Export50000x8SmartDataOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Reopen50000RowConversion(benchmark::State& state) {

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KnownLedgers known(ledgers);
   if (const std::string* found = known.find_in(normalized)) {
     std::string lower = fold_lower(*found);
-    if (!occurs_as_name(normalized, trim_spaces(lower)) || !is_distinctive(*found)) std::abort();
+    if (!occurs_as_name(normalized, ov::util::trim_spaces(lower)) || !is_distinctive(*found)) std::abort();
   }
   Suggestion s = suggest(narration, size % 2 == 0, known);
   if (s.ledger.empty() || s.voucher_type.empty()) std::abort();

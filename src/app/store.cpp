@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <string_view>
 #include <unordered_set>
@@ -14,6 +13,8 @@
 #include "app/state_reader.h"
 #include "app/state_writer.h"
 #include "platform/durable_file.h"
+#include "util/file.h"
+#include "util/path_text.h"
 #include "util/thread_annotations.h"
 
 namespace ov::app {
@@ -21,29 +22,10 @@ namespace {
 
 std::string company_key(const std::string& company) { return company.empty() ? "_" : company; }
 
-std::string path_text(const std::filesystem::path& p) {
-  auto u8 = p.u8string();
-  return std::string(u8.begin(), u8.end());
-}
-
 Json none_if_null(const std::optional<Json>& v) { return v ? *v : Json(); }
 std::optional<Json> optional_of(const Json& v) {
   if (v.is_null()) return std::nullopt;
   return v;
-}
-
-// The whole file, or nothing when it is absent or cannot be read.
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  auto size = std::filesystem::file_size(path, ec);
-  if (ec) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text(size, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(size));
-  text.resize(static_cast<size_t>(in.gcount()));
-  return text;
 }
 
 }  // namespace
@@ -79,7 +61,7 @@ void Store::Impl::publish_view() {
 }
 
 void Store::Impl::load() {
-  auto text = read_file(path);
+  auto text = util::read_file(path);
   if (!text) return;
   ReadOutcome outcome = read_state(*text, state);
   damaged = !outcome.whole;
@@ -136,7 +118,7 @@ std::optional<std::string> Store::Impl::set_aside_damaged() {
   if (ec && std::filesystem::exists(path)) return "the damaged file could not be moved aside: " + ec.message();
   damaged = false;
   damage_notice = "The connector's record file was damaged. It kept what it could read and saved the damaged file as " +
-                  path_text(aside) + ".";
+                  util::path_to_utf8(aside) + ".";
   return std::nullopt;
 }
 
@@ -156,7 +138,7 @@ bool Store::Impl::save() {
     }
   }
   if (failure) {
-    save_error = path_text(path) + " — " + *failure;
+    save_error = util::path_to_utf8(path) + " — " + *failure;
   } else {
     save_error.clear();
     last_size = written;

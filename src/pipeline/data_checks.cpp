@@ -8,6 +8,7 @@
 #include "pipeline/dedupe_context.h"
 #include "pipeline/text_fold.h"
 #include "tally/xml_escape.h"
+#include "util/text.h"
 
 namespace ov::pipeline {
 namespace {
@@ -16,7 +17,6 @@ using diagnosis::Issue;
 using diagnosis::issue;
 
 // The form in which names are compared without regard to letter case.
-std::string name_key(std::string_view name) { return fold_lower(trim_spaces(name)); }
 
 int sr_no(const voucher::Transaction& row) { return row.index + 1; }
 
@@ -62,7 +62,7 @@ void check_bank_ledger(Context& c, bool auto_create) {
   if (c.group_parents.empty()) return;
   const std::string& parent = found->second->parent;
   if (!under(parent, c.group_parents, BANK_GROUPS)) {
-    const std::string group = trim_spaces(parent).empty() ? std::string("no group") : parent;
+    const std::string group = util::trim_spaces(parent).empty() ? std::string("no group") : parent;
     c.result.issues.push_back(issue("BANK_LEDGER_NOT_BANK", {.params = {{"ledger", c.bank}, {"group", group}}}));
   }
 }
@@ -99,7 +99,7 @@ void check_voucher_types(Context& c, const std::vector<std::string>& voucher_typ
 
   std::vector<std::pair<std::string, std::vector<int>>> missing;  // type as written -> rows, first seen first
   for (const auto& row : c.rows) {
-    const std::string_view type = trim_spaces(row.voucher_type);
+    const std::string_view type = util::trim_spaces(row.voucher_type);
     if (type.empty() || known.count(name_key(type))) continue;
     auto it = std::find_if(missing.begin(), missing.end(), [&](const auto& m) { return m.first == type; });
     if (it == missing.end()) it = missing.insert(missing.end(), {std::string(type), {}});
@@ -114,7 +114,7 @@ void check_particulars_ledgers(Context& c, bool auto_create) {
   std::vector<std::string> missing;
   std::unordered_set<std::string> seen;
   for (const auto& row : c.rows) {
-    const std::string name(trim_spaces(row.ledger));
+    const std::string name(util::trim_spaces(row.ledger));
     if (name.empty()) continue;
     const std::string key = name_key(name);
     if (key == c.bank_key || c.ledgers.count(key)) continue;
@@ -157,14 +157,14 @@ bool under(std::string_view group, const tally::GroupParents& parents, std::span
   for (const auto& [name, parent] : parents) parent_of.emplace(name_key(name), &parent);
 
   std::unordered_set<std::string> visited;
-  std::string current(trim_spaces(group));
+  std::string current(util::trim_spaces(group));
   while (!current.empty()) {
     const std::string key = name_key(current);
     if (std::find(targets.begin(), targets.end(), key) != targets.end()) return true;
     if (!visited.insert(key).second) return false;
     auto it = parent_of.find(key);
     if (it == parent_of.end()) return false;
-    current = std::string(trim_spaces(*it->second));
+    current = std::string(util::trim_spaces(*it->second));
   }
   return false;
 }
@@ -173,7 +173,7 @@ DataCheckResult data_checks(const std::vector<voucher::Transaction>& rows, std::
                             const std::vector<tally::LedgerEntry>& ledgers, const tally::GroupParents& group_parents,
                             const std::vector<std::string>& voucher_types, std::string_view books_from,
                             bool auto_create) {
-  Context c{rows, std::string(trim_spaces(bank_ledger)), "", ledgers_by_key(ledgers), group_parents, {}};
+  Context c{rows, std::string(util::trim_spaces(bank_ledger)), "", ledgers_by_key(ledgers), group_parents, {}};
   c.bank_key = name_key(c.bank);
   check_bank_ledger(c, auto_create);
   check_bank_as_particulars(c);

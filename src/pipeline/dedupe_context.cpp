@@ -44,10 +44,10 @@ std::optional<DateRange> daybook_span(const std::vector<tally::DaybookEntry>& vo
 }  // namespace
 
 std::vector<std::string> spellings_in_store(const app::Store& store, const std::string& company) {
-  const std::string wanted = fold_lower(trim_spaces(company));
+  const std::string wanted = name_key(company);
   std::vector<std::string> names = {company};
   for (const std::string& name : store.companies())
-    if (name != company && !name.empty() && fold_lower(trim_spaces(name)) == wanted) names.push_back(name);
+    if (name != company && !name.empty() && name_key(name) == wanted) names.push_back(name);
   return names;
 }
 

@@ -7,14 +7,10 @@
 
 #include "app/config.h"
 #include "pipeline/local_time.h"
+#include "util/path_text.h"
 
 namespace ov::pipeline {
 namespace {
-
-std::string path_text(const std::filesystem::path& p) {
-  auto u8 = p.u8string();
-  return std::string(u8.begin(), u8.end());
-}
 
 // YYYYMMDD-HHMMSS-mmm in local time.
 std::string copy_stamp() {
@@ -71,7 +67,7 @@ std::string keep_in(const std::filesystem::path& dir, std::string_view label, st
   } catch (const std::exception&) {
     // A copy that cannot be written is lost; the send goes on.
   }
-  return path_text(prefix);
+  return util::path_to_utf8(prefix);
 }
 
 std::string keep(std::string_view label, std::string_view request, std::string_view reply) {

@@ -8,6 +8,7 @@
 
 #include "pipeline/mapping_rules.h"
 #include "pipeline/text_fold.h"
+#include "util/text.h"
 
 namespace ov::pipeline {
 namespace {
@@ -56,7 +57,7 @@ KnownLedgers::KnownLedgers(std::vector<std::string> names) : names_(std::move(na
   by_lower_name_.reserve(names_.size());
   for (size_t i = 0; i < names_.size(); ++i) {
     std::string lower = fold_lower(names_[i]);
-    std::string_view key = trim_spaces(lower);
+    std::string_view key = util::trim_spaces(lower);
     size_t chars = char_count(key);
     if (chars >= kMinSearchableChars && is_distinctive(names_[i])) {
       int id = searchable_.add(key);

@@ -76,7 +76,7 @@ std::string norm(std::string_view narration) {
   for (size_t i = 0; i < lower.size();) {
     char32_t c;
     size_t n = decode_char(lower, i, &c);
-    if (is_space_char(c)) {
+    if (util::is_space_char(c)) {
       if (!in_space) out.push_back(' ');
       in_space = true;
     } else {

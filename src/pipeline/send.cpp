@@ -133,9 +133,9 @@ CompanyCheck company_checks(tally::TallyClient& client, const std::string& selec
   if (loaded.empty() && !current) {
     check.issues.push_back(issue("NO_COMPANY"));
   } else if (!selected.empty() && !loaded.empty()) {
-    const std::string wanted = fold_lower(trim_spaces(selected));
+    const std::string wanted = name_key(selected);
     auto open = std::find_if(loaded.begin(), loaded.end(),
-                             [&](const auto& c) { return fold_lower(trim_spaces(c.name)) == wanted; });
+                             [&](const auto& c) { return name_key(c.name) == wanted; });
     if (open == loaded.end())
       check.issues.push_back(issue("COMPANY_NOT_OPEN", {.params = {{"company", selected}}}));
     else

@@ -10,22 +10,13 @@
 #include "pipeline/text_fold.h"
 #include "platform/random.h"
 #include "tally/xml_escape.h"
+#include "util/base64.h"
+#include "util/text.h"
 
 namespace ov::pipeline {
 namespace {
 
 double round2(double amount) { return std::round(amount * 100.0) / 100.0; }
-
-std::string hex_of(const std::string& bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 0x0f];
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -37,7 +28,7 @@ std::string remote_id_stamp() {
 }
 
 std::string make_remote_id(std::string_view stamp, int position) {
-  return "OVC-" + std::string(stamp) + "-" + hex_of(platform::random_bytes(4)) + "-" + std::to_string(position);
+  return "OVC-" + std::string(stamp) + "-" + util::hex_encode(platform::random_bytes(4)) + "-" + std::to_string(position);
 }
 
 // The fourteen-digit stamp one second after `stamp`.
@@ -84,7 +75,7 @@ app::ParkedRecord book_row(const voucher::Transaction& row, std::string_view ban
   record.is_debit = row.is_debit.value_or(false);
   record.ledger = row.ledger;
   record.voucher_type = row.voucher_type;
-  if (trim_spaces(record.voucher_type).empty()) record.voucher_type = record.is_debit ? "Payment" : "Receipt";
+  if (util::trim_spaces(record.voucher_type).empty()) record.voucher_type = record.is_debit ? "Payment" : "Receipt";
   record.bank_ledger = bank_ledger;
   record.account_holder = account_holder;
   record.fingerprint = fingerprint(row_key(row));

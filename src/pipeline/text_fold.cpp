@@ -49,17 +49,6 @@ size_t decode_char(std::string_view s, size_t i, char32_t* c) {
   return ch.length;
 }
 
-bool is_space_char(char32_t c) {
-  switch (c) {
-    case ' ': case '\t': case '\n': case '\r': case '\f': case '\v':
-    case 0x1C: case 0x1D: case 0x1E: case 0x1F: case 0x85: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
 std::string fold_lower(std::string_view s) {
   std::string out;
   out.reserve(s.size());
@@ -82,25 +71,7 @@ std::string fold_lower(std::string_view s) {
   return out;
 }
 
-std::string_view trim_spaces(std::string_view s) {
-  size_t begin = 0;
-  while (begin < s.size()) {
-    char32_t c;
-    size_t n = decode_char(s, begin, &c);
-    if (!is_space_char(c)) break;
-    begin += n;
-  }
-  size_t end = s.size();
-  while (end > begin) {
-    size_t start = end - 1;  // step back to the first byte of the last character
-    while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    char32_t c;
-    size_t n = decode_char(s, start, &c);
-    if (start + n != end || !is_space_char(c)) break;
-    end = start;
-  }
-  return s.substr(begin, end - begin);
-}
+std::string name_key(std::string_view name) { return fold_lower(util::trim_spaces(name)); }
 
 size_t char_count(std::string_view s) {
   size_t count = 0;

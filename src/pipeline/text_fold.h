@@ -13,12 +13,9 @@ namespace ov::pipeline {
 // Cyrillic and the full-width forms, so that "CAFÉ" and "café" compare equal.
 std::string fold_lower(std::string_view s);
 
-// True for the characters the mapping treats as white space: ASCII blanks and the Unicode
-// space separators (no-break space, the typographic spaces, line and paragraph separators).
-bool is_space_char(char32_t c);
-
-// `s` without leading and trailing white space as is_space_char defines it.
-std::string_view trim_spaces(std::string_view s);
+// The form in which two spellings of one name compare equal: white space trimmed
+// (util::trim_spaces) and letters folded. TallyPrime matches ledger and company names so.
+std::string name_key(std::string_view name);
 
 // Number of characters (code points) in `s`.
 size_t char_count(std::string_view s);

@@ -89,12 +89,10 @@ std::optional<double> seconds_param(const Json& params, const char* name) {
 
 // --- waiting for TallyPrime -----------------------------------------------------------------
 
-// Whether TallyPrime listens on the connector's port and responds. Off Windows the listener
-// table can't be read, so a port that accepts connections counts.
+// Whether TallyPrime listens on the connector's port and responds.
 bool listening_now(System& system, int port) {
   diagnosis::ProbeSnapshot snap = system.probe(port, false);
   if (snap.hung.value_or(false)) return false;
-  if (!snap.platform_known) return snap.port_open;
   return std::find(snap.listening_ports.begin(), snap.listening_ports.end(), port) != snap.listening_ports.end();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "service/cell_values.h"
+#include "util/path_text.h"
 #include "util/text.h"
 
 namespace ov::service {
@@ -266,8 +267,7 @@ void build_workbook(const Json& smart, const Json& raw, const Json& metadata, co
                     const std::string& exported_at) {
   std::error_code ec;
   if (out_path.has_parent_path()) std::filesystem::create_directories(out_path.parent_path(), ec);
-  const std::u8string utf8 = out_path.u8string();
-  const std::string file(utf8.begin(), utf8.end());
+  const std::string file = util::path_to_utf8(out_path);
   std::unique_ptr<lxw_workbook, WorkbookCloser> wb(workbook_new(file.c_str()));
   if (!wb) throw WorkbookError("the workbook could not be started");
   const Formats f = make_formats(wb.get());

@@ -24,8 +24,6 @@ struct RemappedReference {
 constexpr size_t kMaxNameLength = 32;  // code points of a name the standard's pattern reads
 constexpr uint64_t kPastUnicode = 0x110000;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 const NamedReference* find_named(std::string_view name) {
   auto it = std::lower_bound(std::begin(kNamedReferences), std::end(kNamedReferences), name,
                              [](const NamedReference& r, std::string_view n) { return r.name < n; });
@@ -56,7 +54,7 @@ size_t resolve_numeric(std::string_view text, size_t i, std::string& out) {
   const size_t digits_start = p;
   uint64_t code = 0;
   for (; p < text.size(); ++p) {
-    const int d = hex ? util::hex_digit_value(text[p]) : (is_digit(text[p]) ? text[p] - '0' : -1);
+    const int d = util::digit_value(text[p], hex ? 16 : 10);
     if (d < 0) break;
     code = std::min<uint64_t>(code * (hex ? 16 : 10) + uint64_t(d), kPastUnicode);
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "tally/reply_decoding.h"
+#include "util/hex.h"
 #include "util/text.h"
 
 namespace ov::tally {
@@ -50,9 +51,7 @@ size_t resolve_reference(std::string_view text, size_t i, std::string& out) {
   uint64_t code = 0;
   for (; p < rest.size(); ++p) {
     const char c = rest[p];
-    int d = is_digit(c) ? c - '0' : -1;
-    if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    const int d = util::digit_value(c, hex ? 16 : 10);
     if (d < 0) break;
     code = std::min<uint64_t>(code * (hex ? 16 : 10) + uint64_t(d), 0x110000);
   }

@@ -10,4 +10,10 @@ constexpr int hex_digit_value(char c) {
   return -1;
 }
 
+// The value of `c` as a digit in base 10 or 16 (`base`), or -1 when it is none.
+constexpr int digit_value(char c, int base) {
+  if (base == 16) return hex_digit_value(c);
+  return c >= '0' && c <= '9' ? c - '0' : -1;
+}
+
 }  // namespace ov::util

@@ -24,6 +24,42 @@ std::string_view trim(std::string_view s) {
   return s.substr(a, e - a);
 }
 
+bool is_space_char(char32_t c) {
+  switch (c) {
+    case ' ': case '\t': case '\n': case '\r': case '\f': case '\v':
+    case 0x1C: case 0x1D: case 0x1E: case 0x1F: case 0x85: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+size_t space_length_at(std::string_view s, size_t i) {
+  const auto byte = static_cast<unsigned char>(s[i]);
+  if (byte < 0x80) return is_space_char(byte) ? 1 : 0;  // the common case, kept cheap
+  const Utf8Char ch = decode_utf8(s, i);
+  return ch.valid && is_space_char(ch.cp) ? ch.length : 0;
+}
+
+std::string_view trim_spaces(std::string_view s) {
+  size_t begin = 0;
+  while (begin < s.size()) {
+    const size_t n = space_length_at(s, begin);
+    if (n == 0) break;
+    begin += n;
+  }
+  size_t end = s.size();
+  while (end > begin) {
+    size_t start = end - 1;  // step back to the first byte of the last character
+    while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    const size_t n = space_length_at(s, start);
+    if (n == 0 || start + n != end) break;
+    end = start;
+  }
+  return s.substr(begin, end - begin);
+}
+
 std::string to_lower_ascii(std::string_view s) {
   std::string out(s);
   for (auto& c : out)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,19 @@ namespace ov::util {
 
 // White space as the connector trims it everywhere: ASCII blanks, tabs and line breaks.
 std::string_view trim(std::string_view s);
+
+// White space as statement cells, ledger and company names carry it: the ASCII blanks and line
+// breaks, the information separators U+001C to U+001F, and Unicode's spaces (no-break space, the
+// typographic spaces, line and paragraph separators, the ideographic space). Cells copied out of
+// PDFs are full of them.
+bool is_space_char(char32_t c);
+
+// Byte length of the white-space character (as is_space_char) that starts at s[i] (i < s.size()),
+// or 0 when none does. Reads UTF-8; malformed bytes are never white space.
+size_t space_length_at(std::string_view s, size_t i);
+
+// `s` without leading and trailing white space as is_space_char defines it.
+std::string_view trim_spaces(std::string_view s);
 std::string to_lower_ascii(std::string_view s);
 bool starts_with_ascii_ci(std::string_view s, std::string_view prefix);
 

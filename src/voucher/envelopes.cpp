@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "tally/xml_escape.h"
-#include "voucher/spaces.h"
+#include "util/text.h"
 #include "voucher/voucher_generator.h"
 #include "voucher/voucher_template.h"
 
@@ -64,7 +64,7 @@ std::string build_import_envelope(const std::vector<Transaction>& transactions, 
     out += minimal_ledger_master(name, parent);
   }
   for (const Transaction& row : transactions) {
-    const std::string_view ledger = trim_spaces(row.ledger);
+    const std::string_view ledger = util::trim_spaces(row.ledger);
     const TallyXMLGenerator generator(std::string(bank_ledger), std::string(ledger.empty() ? contra_ledger : ledger),
                                       std::string(account_holder));
     separate();

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "voucher/spaces.h"
+#include "util/text.h"
 
 namespace ov::voucher {
 namespace {
@@ -96,7 +96,7 @@ class LayoutMatcher {
   bool read_blank() {
     const size_t start = pos_;
     while (pos_ < text_.size()) {
-      const size_t n = space_length_at(text_, pos_);
+      const size_t n = util::space_length_at(text_, pos_);
       if (n == 0) break;
       pos_ += n;
     }
@@ -295,7 +295,7 @@ bool has_letter_word(std::string_view narration, const std::array<std::string_vi
 }  // namespace
 
 std::optional<std::string> parse_date(std::string_view text) {
-  const std::string_view trimmed = trim_spaces(text);
+  const std::string_view trimmed = util::trim_spaces(text);
   if (trimmed.empty()) return std::nullopt;
   LayoutMatcher matcher(trimmed);
   for (std::string_view layout : kDateLayouts) {
@@ -318,11 +318,11 @@ bool is_calendar_date(std::string_view yyyymmdd) {
 }
 
 double parse_amount(std::string_view text) {
-  const std::string_view trimmed = trim_spaces(text);
+  const std::string_view trimmed = util::trim_spaces(text);
   if (trimmed.empty() || trimmed == "-" || equals_ascii_ci(trimmed, "nan")) return 0.0;
   std::string s(trimmed);
   for (std::string_view noise : kAmountNoise) remove_all(s, noise);
-  std::string_view number = trim_spaces(s);
+  std::string_view number = util::trim_spaces(s);
   if (!is_decimal_number(number)) return 0.0;
   if (number.front() == '+' || number.front() == '-') number.remove_prefix(1);
   double value = 0.0;

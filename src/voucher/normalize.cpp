@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "util/text.h"
 #include "voucher/field_parsing.h"
-#include "voucher/spaces.h"
 
 namespace ov::voucher {
 namespace {
@@ -55,7 +55,7 @@ int header_score(std::string_view header, std::span<const std::string_view> keyw
   for (std::string_view keyword : keywords) {
     const bool matches =
         keyword.size() <= 3 ? has_word(header, keyword) : header.find(keyword) != std::string_view::npos;
-    if (matches) return int(keyword.size()) + (trim_spaces(header) == keyword ? 10 : 0);
+    if (matches) return int(keyword.size()) + (util::trim_spaces(header) == keyword ? 10 : 0);
   }
   return 0;
 }
@@ -119,7 +119,7 @@ Marker marker_of(std::string_view text) {
 // A running balance as the statement prints it: none for a blank cell; negative when written
 // with a minus sign or marked Dr, as for an overdrawn or cash-credit account.
 std::optional<double> balance_of(std::string_view text) {
-  const std::string_view trimmed = trim_spaces(text);
+  const std::string_view trimmed = util::trim_spaces(text);
   if (trimmed.empty()) return std::nullopt;
   const double amount = parse_amount(trimmed);
   const bool overdrawn = trimmed.front() == '-' || marker_of(trimmed) == Marker::MoneyOut;

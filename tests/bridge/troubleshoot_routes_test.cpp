@@ -198,6 +198,25 @@ TEST_F(TroubleshootRoutesTest, OpenTheDiagnosticsFolder) {
   EXPECT_TRUE(opened[0].ends_with("diagnostics")) << opened[0];
 }
 
+// The service names the download on a host of its own: the update link goes there, not to
+// that address put after the service's base.
+TEST_F(TroubleshootRoutesTest, TheUpdateLinkUsesAnAbsoluteDownloadAddressAsItIs) {
+  Json config = sim::ServiceSimulator::default_config();
+  config["requireLogin"] = false;
+  config["latestVersion"] = "9.1";
+  config["downloadUrl"] = "https://downloads.example.net/connector-9.1.exe";
+  service_.set_config(config);
+  state_->refresh_config();
+  Json report = post_json("/api/troubleshoot/run", Json::object());
+  Json version;
+  for (const Json& c : report["checks"])
+    if (c["id"] == "version") version = c;
+  ASSERT_EQ(version["status"], "warn") << version.dump();
+  ASSERT_EQ(version["fixes"].size(), 1u);
+  EXPECT_EQ(version["fixes"][0]["id"], "open_link");
+  EXPECT_EQ(version["fixes"][0]["params"]["url"], "https://downloads.example.net/connector-9.1.exe");
+}
+
 TEST(DownloadAddress, AnAddressOfItsOwnIsUsedAsItIs) {
   const std::string base = "https://ordovan.example.com";
   struct Case {

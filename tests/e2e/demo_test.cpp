@@ -119,12 +119,18 @@ TEST(DemoTest, AnEarlierRunsRecordsThatCannotBeRemovedStopTheDemo) {
   Unremovable earlier(folder / "state.json");
   if (!earlier.held()) GTEST_SKIP() << "this file system lets the test make no file unremovable";
 
+  const std::filesystem::path errors = home.path() / "demo-errors.txt";
   ChildProcess demo(CONNECTOR, {"--serve", "--demo", "--port", std::to_string(free_loopback_port())},
-                    {{"HOME", home.path().string()}, {"XDG_CACHE_HOME", ""}, {"LOCALAPPDATA", ""}});
+                    {{"HOME", home.path().string()}, {"XDG_CACHE_HOME", ""}, {"LOCALAPPDATA", ""}}, errors.string());
   std::string banner;
   EXPECT_EQ(address_line(demo, banner), "") << "the demo served on the earlier run's records";
   EXPECT_EQ(banner.find("DEMO MODE"), std::string::npos) << banner;
   EXPECT_EQ(demo.kill_and_reap(), 0) << "it ends by itself";
+  // It says why, naming the file: a file that cannot be removed cannot be saved over either,
+  // so only the reason tells that the demo looked at the earlier records before using them.
+  const std::string said = app::testing::read_text(errors);
+  EXPECT_NE(said.find("records cannot be removed"), std::string::npos) << said;
+  EXPECT_NE(said.find((folder / "state.json").string()), std::string::npos) << said;
 }
 
 TEST(ServeTest, TheBridgeAloneServesOnThePortItIsGiven) {

@@ -10,6 +10,7 @@
 #include "pipeline/known_ledgers.h"
 #include "pipeline/mapping.h"
 #include "pipeline/text_fold.h"
+#include "util/text.h"
 
 namespace ov::pipeline {
 namespace {
@@ -25,7 +26,7 @@ std::optional<std::string> one_by_one(std::string_view proposed, std::string_vie
   size_t best_chars = 0;
   for (const std::string& name : known) {
     std::string lower = fold_lower(name);
-    std::string_view key = trim_spaces(lower);
+    std::string_view key = util::trim_spaces(lower);
     size_t chars = char_count(key);
     if (chars < 5 || !is_distinctive(name)) continue;
     bool found = false;

@@ -247,11 +247,13 @@ TEST_F(SendBatchesTest, AConfirmedBatchWhoseRecordDidNotReachTheDiskStopsTheSend
   hooks.after_post = [&](int batch) {
     if (batch == 1) make_saves_fail(folder_.path());
   };
-  const SendResult result = send(statement_rows(30), &hooks);
+  // One batch: were the failed record ignored, the send would end as a success (with two,
+  // the next park would fail on the same disk and hide it).
+  const SendResult result = send(statement_rows(25), &hooks);
   EXPECT_EQ(codes(result.issues), std::vector<std::string>{"STORE_NOT_SAVING"});
   EXPECT_TRUE(result.stopped);
   EXPECT_EQ(result.created, 25) << "they are in the books";
-  EXPECT_EQ(imports_posted(), 1) << "batch 2 must not be posted";
+  EXPECT_EQ(imports_posted(), 1);
   {
     app::Store on_disk(store().path());
     EXPECT_EQ(on_disk.pending_imports(kCompany).size(), 25u);

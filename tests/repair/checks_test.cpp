@@ -16,9 +16,9 @@
 namespace ov::repair::testing {
 namespace {
 
-const std::string DIR = "C:\\Program Files\\TallyPrime";
-const std::string EXE = DIR + "\\tally.exe";
-const std::string INI = DIR + "\\tally.ini";
+const std::string& DIR = FAKE_TALLY_DIR;
+const std::string& EXE = FAKE_TALLY_EXE;
+const std::string& INI = FAKE_TALLY_INI;
 const std::string COMPANY = "Sharma & Sons Traders";
 const std::string GOOD_INI = "[Tally]\r\nClient Server = Both\r\nServerPort=9000\r\n";
 

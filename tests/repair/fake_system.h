@@ -12,9 +12,14 @@
 
 namespace ov::repair::testing {
 
+// Where the fake's TallyPrime lives unless a test says otherwise.
+inline const std::string FAKE_TALLY_DIR = "C:\\Program Files\\TallyPrime";
+inline const std::string FAKE_TALLY_EXE = FAKE_TALLY_DIR + "\\tally.exe";
+inline const std::string FAKE_TALLY_INI = FAKE_TALLY_DIR + "\\tally.ini";
+
 // How one TallyPrime process of the fake behaves.
 struct FakeTally {
-  std::string exe = "C:\\Program Files\\TallyPrime\\tally.exe";
+  std::string exe = FAKE_TALLY_EXE;
   double listen_after = 10;         // seconds from its start until it listens; negative: never
   std::optional<int> port{};        // the port it listens on; nothing: read from tally.ini at start
   bool closes_when_asked = true;    // false: it asks the user whether to quit, and stays

@@ -185,4 +185,9 @@ std::optional<Json> check_path_param(const std::string& name, const std::string&
   return Json(value);
 }
 
+std::string trimmed_text(const Json& body, const char* field) {
+  const Json& value = body.value(field, Json());
+  return value.is_string() ? std::string(util::trim(value.get_ref<const std::string&>())) : "";
+}
+
 }  // namespace ov::bridge

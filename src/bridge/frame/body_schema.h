@@ -91,4 +91,8 @@ std::optional<Json> check_body(std::string_view text, const Body& fields, std::v
 std::optional<Json> check_path_param(const std::string& name, const std::string& raw, const Type& type,
                                      std::vector<Problem>& problems);
 
+// The text member `field` of a checked body with its blanks trimmed (util::trim); empty when
+// it is absent or not text.
+std::string trimmed_text(const Json& body, const char* field);
+
 }  // namespace ov::bridge

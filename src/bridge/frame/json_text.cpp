@@ -123,19 +123,25 @@ std::string unmark(const std::string& s, const std::string& marker) {
   return out;
 }
 
-Json unmark_all(const Json& value, const std::string& marker) {
-  if (value.is_string()) return unmark(value.get_ref<const std::string&>(), marker);
+// `value` with every text in it, member names included, passed through `change`.
+template <class Change>
+Json map_texts(const Json& value, const Change& change) {
+  if (value.is_string()) return change(value.get_ref<const std::string&>());
   if (value.is_array()) {
     Json out = Json::array();
-    for (const auto& item : value) out.push_back(unmark_all(item, marker));
+    for (const auto& item : value) out.push_back(map_texts(item, change));
     return out;
   }
   if (value.is_object()) {
     Json out = Json::object();
-    for (const auto& [key, item] : value.items()) out[unmark(key, marker)] = unmark_all(item, marker);
+    for (const auto& [key, item] : value.items()) out[change(key)] = map_texts(item, change);
     return out;
   }
   return value;
+}
+
+Json unmark_all(const Json& value, const std::string& marker) {
+  return map_texts(value, [&](const std::string& s) { return unmark(s, marker); });
 }
 
 void set_error(std::string* error, std::string text) {
@@ -192,18 +198,7 @@ std::string mark(const std::string& s, const std::string& marker) {
 }
 
 Json mark_all(const Json& value, const std::string& marker) {
-  if (value.is_string()) return mark(value.get_ref<const std::string&>(), marker);
-  if (value.is_array()) {
-    Json out = Json::array();
-    for (const auto& item : value) out.push_back(mark_all(item, marker));
-    return out;
-  }
-  if (value.is_object()) {
-    Json out = Json::object();
-    for (const auto& [key, item] : value.items()) out[mark(key, marker)] = mark_all(item, marker);
-    return out;
-  }
-  return value;
+  return map_texts(value, [&](const std::string& s) { return mark(s, marker); });
 }
 
 // In serialised JSON, each marker and its four hex digits become the \u escape they stand for.

@@ -1,27 +1,17 @@
 #include "bridge/frame/static_files.h"
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <unordered_map>
 
 #include "app/resources.h"
 #include "ov/build_config.h"
+#include "util/file.h"
 #include "util/text.h"
 
 namespace ov::bridge {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::optional<std::string> read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
-}
 
 bool is_dir(const fs::path& p) {
   std::error_code ec;
@@ -108,13 +98,13 @@ std::string content_type_for(const fs::path& file) {
 Reply static_file(const fs::path& root, std::string_view url_path) {
   auto file = resolve_static(root, url_path);
   if (!file) return not_found();
-  auto content = read_file(*file);
+  auto content = util::read_file(*file);
   if (!content) return not_found();
   return Reply::page(std::move(*content), content_type_for(*file));
 }
 
 Reply index_page(const fs::path& root, const std::string& asset_version) {
-  auto page = read_file(root / "index.html");
+  auto page = util::read_file(root / "index.html");
   if (!page) return Reply::failure(500, "The connector's window files are missing. Please reinstall the connector.");
   static constexpr std::string_view marker = "__ASSET_VERSION__";
   std::string out;

@@ -9,11 +9,6 @@ namespace {
 
 Field text_or_null(const char* name) { return optional(name, Type::text().or_null(), nullptr); }
 
-std::string trimmed(const Json& body, const char* field) {
-  const Json& value = body.value(field, Json());
-  return value.is_string() ? std::string(util::trim(value.get<std::string>())) : "";
-}
-
 // null stays none; any text (empty included) is kept as sent.
 std::optional<std::string> nullable_text(const Json& body, const char* field) {
   const Json& value = body.value(field, Json());
@@ -66,7 +61,7 @@ ReconSetRequest ReconSetRequest::read(const Json& body) {
   ReconSetRequest request;
   std::vector<ReconSetEdit>& edits = request.edits;
   for (const Json& e : body.value("edits", Json::array())) {
-    ReconSetEdit edit{trimmed(e, "remoteId"), trimmed(e, "bank"), trimmed(e, "date"), nullable_text(e, "bankDate"),
+    ReconSetEdit edit{trimmed_text(e, "remoteId"), trimmed_text(e, "bank"), trimmed_text(e, "date"), nullable_text(e, "bankDate"),
                       nullable_text(e, "narration"), given_text(e, "voucherType"), given_text(e, "ledger")};
     if (!edit.remote_id.empty() && !edit.bank.empty()) edits.push_back(std::move(edit));
   }
@@ -102,7 +97,7 @@ LedgerBulkRequest LedgerBulkRequest::read(const Json& body) {
 }
 
 UndoRequest UndoRequest::read(const Json& body) {
-  return {trimmed(body, "stamp"), body.value("dryRun", false)};
+  return {trimmed_text(body, "stamp"), body.value("dryRun", false)};
 }
 
 }  // namespace ov::bridge

@@ -12,6 +12,7 @@
 #include "service/conversions.h"
 #include "service/export_file.h"
 #include "service/saas_client.h"
+#include "util/path_text.h"
 
 namespace ov::bridge {
 namespace {
@@ -62,11 +63,6 @@ std::pair<std::string, std::string> export_times() {
               two(t.second)};
 }
 
-std::string utf8(const fs::path& p) {
-  std::u8string s = p.u8string();
-  return std::string(s.begin(), s.end());
-}
-
 Reply convert(Call& call) {
   const UploadedFile* file = call.request().file("file");
   if (!file) return malformed_request({Problem{Json::array({"body", "file"}), "Field required", "missing"}});
@@ -108,9 +104,9 @@ Reply export_excel(Call& call, const ExportBody& body) {
     case Kind::unusable_name: return Reply::failure(400, outcome.error);
     case Kind::write_failed: return Reply::failure(500, outcome.error);
   }
-  return Reply::ok(Json{{"path", utf8(outcome.path)},
+  return Reply::ok(Json{{"path", util::path_to_utf8(outcome.path)},
                         {"fileName", outcome.file_name},
-                        {"folder", utf8(outcome.path.parent_path())},
+                        {"folder", util::path_to_utf8(outcome.path.parent_path())},
                         {"rows", outcome.rows},
                         {"message", "Saved " + outcome.file_name + " to your Downloads folder."}});
 }
@@ -135,7 +131,7 @@ Reply open_folder(const std::string& raw, const fs::path& downloads) {
   if (!fs::is_directory(target, ec)) target = target.parent_path();
   if (!inside(target, downloads) && !inside(target, pipeline::diagnostics_dir()))
     return Reply::failure(403, "Only the Downloads and diagnostics folders can be opened from here.");
-  if (!platform::shell_open(utf8(target))) return Reply::failure(500, "The folder could not be opened.");
+  if (!platform::shell_open(util::path_to_utf8(target))) return Reply::failure(500, "The folder could not be opened.");
   return Reply::ok();
 }
 

@@ -72,7 +72,7 @@ std::vector<voucher::LedgerToCreate> once_regardless_of_case(const std::vector<v
   std::vector<voucher::LedgerToCreate> out;
   std::unordered_set<std::string> seen;
   for (const auto& ledger : ledgers)
-    if (seen.insert(pipeline::fold_lower(pipeline::trim_spaces(ledger.first))).second) out.push_back(ledger);
+    if (seen.insert(pipeline::name_key(ledger.first)).second) out.push_back(ledger);
   return out;
 }
 

@@ -1,22 +1,13 @@
 #include "bridge/routes/master_bodies.h"
 
-#include "util/text.h"
-
 namespace ov::bridge {
-namespace {
-
-std::string trimmed(const Json& body, const char* field) {
-  return std::string(util::trim(body.value(field, std::string())));
-}
-
-}  // namespace
 
 const Body& CompanyRequest::schema() {
   static const Body body = {optional("company", Type::text(), "")};
   return body;
 }
 
-CompanyRequest CompanyRequest::read(const Json& checked) { return {trimmed(checked, "company")}; }
+CompanyRequest CompanyRequest::read(const Json& checked) { return {trimmed_text(checked, "company")}; }
 
 const Body& LedgerRequest::schema() {
   static const Body body = {required("name", Type::text()), required("parent", Type::text()),
@@ -25,7 +16,7 @@ const Body& LedgerRequest::schema() {
 }
 
 LedgerRequest LedgerRequest::read(const Json& checked) {
-  return {trimmed(checked, "name"), trimmed(checked, "parent"), trimmed(checked, "newName"),
+  return {trimmed_text(checked, "name"), trimmed_text(checked, "parent"), trimmed_text(checked, "newName"),
           checked.value("create", false)};
 }
 
@@ -35,7 +26,7 @@ const Body& VoucherTypeRequest::schema() {
 }
 
 VoucherTypeRequest VoucherTypeRequest::read(const Json& checked) {
-  VoucherTypeRequest request{trimmed(checked, "name"), trimmed(checked, "parent")};
+  VoucherTypeRequest request{trimmed_text(checked, "name"), trimmed_text(checked, "parent")};
   if (request.parent.empty()) request.parent = "Payment";
   return request;
 }

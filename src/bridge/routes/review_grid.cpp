@@ -13,7 +13,6 @@ namespace {
 
 constexpr size_t SAMPLE_SIZE = 10;
 
-std::string name_key(std::string_view name) { return pipeline::fold_lower(pipeline::trim_spaces(name)); }
 
 std::string direction_of(const voucher::Transaction& row) {
   if (!row.valid || !row.is_debit) return "";
@@ -125,10 +124,10 @@ std::vector<std::string> missing_ledgers(std::string_view bank_ledger, std::stri
                                          const std::vector<tally::LedgerEntry>& ledgers) {
   std::unordered_set<std::string> known;
   known.reserve(ledgers.size());
-  for (const auto& ledger : ledgers) known.insert(name_key(ledger.name));
+  for (const auto& ledger : ledgers) known.insert(pipeline::name_key(ledger.name));
   std::vector<std::string> missing;
   for (std::string_view name : {bank_ledger, contra_ledger})
-    if (!known.count(name_key(name))) missing.emplace_back(name);
+    if (!known.count(pipeline::name_key(name))) missing.emplace_back(name);
   return missing;
 }
 

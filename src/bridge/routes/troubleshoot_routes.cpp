@@ -17,6 +17,7 @@
 #include "repair/checks.h"
 #include "repair/fixes.h"
 #include "repair/library.h"
+#include "util/path_text.h"
 
 namespace ov::bridge {
 namespace {
@@ -67,8 +68,7 @@ Reply diagnose(Call& call) {
 
 Reply open_diagnostics() {
   const std::filesystem::path folder = pipeline::diagnostics_dir();
-  const std::u8string text = folder.u8string();
-  if (!platform::shell_open(std::string(text.begin(), text.end())))
+  if (!platform::shell_open(util::path_to_utf8(folder)))
     return Reply::failure(500, "The diagnostics folder couldn't be opened.");
   return Reply::ok();
 }

@@ -33,7 +33,7 @@ interface Outcome {
 }
 
 export function TroubleshootScreen() {
-  const { refresh } = useBridge();
+  const { refresh, recheck } = useBridge();
   const [report, setReport] = useState<CheckReport | null>(null);
   const [running, setRunning] = useState(false);
   const [runError, setRunError] = useState<unknown>(null);
@@ -48,12 +48,14 @@ export function TroubleshootScreen() {
     setRunError(null);
     try {
       setReport(await api.post<CheckReport>("/api/troubleshoot/run"));
+      // The status bar shows what the checks just saw, not the last poll's verdict.
+      void recheck();
     } catch (e) {
       setRunError(e);
     } finally {
       setRunning(false);
     }
-  }, []);
+  }, [recheck]);
   useEffect(() => void runChecks(), [runChecks]);
 
   const send = async (fix: Fix, body: Outcome["body"]) => {
@@ -72,11 +74,6 @@ export function TroubleshootScreen() {
   };
 
   const choose = (fix: Fix, value = "") => {
-    if (isLink(fix)) {
-      const url = linkOf(fix);
-      if (url) window.open(url, "_blank", "noopener,noreferrer");
-      return;
-    }
     if (needsDialog(fix)) setAsking(fix);
     else void send(fix, fixBody(fix, value));
   };
@@ -97,7 +94,15 @@ export function TroubleshootScreen() {
         <div className="card-head">
           <h2 id="fix-h">Fix problems</h2>
           <div className="row-buttons">
-            <button type="button" className="primary" onClick={() => void runChecks()} disabled={busy}>
+            <button
+              type="button"
+              className="primary"
+              onClick={() => {
+                setOutcome(null);
+                void runChecks();
+              }}
+              disabled={busy}
+            >
               {running ? "Checking…" : "Run all checks"}
             </button>
             <button type="button" onClick={() => void openFolder()}>
@@ -254,7 +259,14 @@ function CheckItem({ check, busy, fixing, onFix }: { check: Check; busy: boolean
         <div className="fix-buttons" role={check.fixes.some((f) => f.choice) ? "group" : undefined} aria-label={check.fixes.some((f) => f.choice) ? "Choose one" : undefined}>
           {check.fixes.some((f) => f.choice) && <span className="muted">Choose one:</span>}
           {check.fixes.map((fix, i) =>
-            asksInline(fix) ? (
+            isLink(fix) ? (
+              // A link the user clicks is what the window opens in the user's browser.
+              linkOf(fix) && (
+                <a key={`${fix.id}-${i}`} className="button-link" href={linkOf(fix)} target="_blank" rel="noreferrer noopener">
+                  {fix.label}
+                </a>
+              )
+            ) : asksInline(fix) ? (
               <InlineFix key={`${fix.id}-${i}`} fix={fix} busy={busy} working={fixing === fix} onFix={onFix} />
             ) : (
               <button

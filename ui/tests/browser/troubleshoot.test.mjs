@@ -122,5 +122,12 @@ test("while TallyPrime can't be reached, the status bar offers Fix problems from
   await status.getByText(/TallyPrime not reachable/).waitFor({ timeout: 30000 });
   await status.getByRole("link", { name: "Fix problems" }).click();
   await screen().getByRole("heading", { name: "Fix problems" }).waitFor();
+
+  // TallyPrime answers again: the checks say so once run again.
   await control(demo, "/faults", { method: "DELETE" });
+  await screen().getByRole("button", { name: "Run all checks" }).click();
+  await checkItem("TallyPrime is open", "OK").waitFor({ timeout: 30000 });
+  await checkItem("The connector's company is open", "OK").waitFor();
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await shot(page, "24-fix-problems-answering");
 });
