@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/store.h"
 
@@ -76,13 +79,27 @@ Fixture& fixture() {
   return f;
 }
 
+// A setting changed: one entry appended to the journal and flushed.
 void BM_SaveAtTheCaps(benchmark::State& state) {
   Store s(fixture().file);
-  for (auto _ : state) benchmark::DoNotOptimize(s.save());
+  int round = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(s.set_tally_port(9000 + (++round % 2)));
   if (!s.save_error().empty()) state.SkipWithError(s.save_error().c_str());
   state.counters["MB"] = double(std::filesystem::file_size(fixture().file)) / 1e6;
 }
 BENCHMARK(BM_SaveAtTheCaps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A change and a compaction: the whole state written to state.json, as every save once did.
+void BM_CompactAtTheCaps(benchmark::State& state) {
+  Store s(fixture().file);
+  int round = 0;
+  for (auto _ : state) {
+    if (!s.set_tally_port(9000 + (++round % 2))) std::abort();
+    benchmark::DoNotOptimize(s.compact());
+  }
+  if (!s.save_error().empty()) state.SkipWithError(s.save_error().c_str());
+}
+BENCHMARK(BM_CompactAtTheCaps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_LoadAtTheCaps(benchmark::State& state) {
   const auto& file = fixture().file;
@@ -97,6 +114,54 @@ void BM_LoadAtTheCaps(benchmark::State& state) {
   if (loaded != 20000) state.SkipWithError("the state did not load whole");
 }
 BENCHMARK(BM_LoadAtTheCaps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+std::string read_bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void write_bytes(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Start-up at the caps with the journal as full as it gets before it is compacted (just under
+// 4 MB of batches recorded): loading, replaying and compacting it. Target: under 150 ms.
+void BM_StartUpWithAFullJournal(benchmark::State& state) {
+  const auto folder = make_folder();
+  const auto file = folder / "state.json";
+  std::filesystem::copy_file(fixture().file, file);
+  {
+    Store s(file);
+    if (!s.compact()) std::abort();
+    for (int round = 0; std::filesystem::file_size(s.journal_path()) < (4u << 20) - 40000; ++round) {
+      std::vector<ov::app::ParkedRecord> batch;
+      for (int i = 0; i < 25; ++i) {
+        ov::app::ParkedRecord r;
+        static_cast<ov::app::VoucherFields&>(r) = voucher(100000 + round * 25 + i);
+        r.fingerprint = fingerprint(100000 + round * 25 + i);
+        batch.push_back(r);
+      }
+      std::vector<std::string> ids;
+      for (const auto& r : batch) ids.push_back(r.remote_id);
+      if (!s.park_pending("Ana Rao Traders", batch)) std::abort();
+      if (!s.record_sent("Ana Rao Traders", batch, "05-01-2024 10:30", ids)) std::abort();
+    }
+  }
+  const std::string state_json = read_bytes(file), journal = read_bytes(folder / "state.journal");
+  for (auto _ : state) {
+    state.PauseTiming();
+    write_bytes(file, state_json);
+    write_bytes(folder / "state.journal", journal);
+    state.ResumeTiming();
+    auto s = std::make_unique<Store>(file);
+    state.PauseTiming();
+    if (s->vouchers("Ana Rao Traders").size() != 20000) state.SkipWithError("the state did not load whole");
+    s.reset();
+    state.ResumeTiming();
+  }
+  state.counters["journal_MB"] = double(journal.size()) / 1e6;
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_StartUpWithAFullJournal)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

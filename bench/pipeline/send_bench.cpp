@@ -3,9 +3,14 @@
 // recording and clearing. The whole batch is also measured against the gateway simulator
 // answering at once, whose own time is then included. The state lives in the system's
 // temporary folder (TMPDIR), so every save includes a real flush where that folder is on disk.
+// What reaches the disk is counted from /proc/self/io: `KB_to_disk` the bytes the process had
+// written to storage (its flushes make that happen at once), `KB_written` the bytes it passed
+// to write calls, both per batch.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -55,6 +60,29 @@ ov::app::VoucherRecord voucher_record(int i) {
   r.account_holder = "Ana Rao Traders Private Limited";
   r.imported_at = "05-01-2024 10:30";
   return r;
+}
+
+// The process's write counters: bytes passed to write calls, bytes sent to storage.
+struct WriteCounts {
+  double passed = 0, to_disk = 0;
+};
+WriteCounts write_counts() {
+  WriteCounts c;
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  double value = 0;
+  while (io >> name >> value) {
+    if (name == "wchar:") c.passed = value;
+    if (name == "write_bytes:") c.to_disk = value;
+  }
+  return c;
+}
+
+void count_writes_per_batch(benchmark::State& state, const WriteCounts& before) {
+  const WriteCounts after = write_counts();
+  const double batches = double(state.iterations());
+  state.counters["KB_written"] = (after.passed - before.passed) / batches / 1e3;
+  state.counters["KB_to_disk"] = (after.to_disk - before.to_disk) / batches / 1e3;
 }
 
 // A state file at the caps, made once per run.
@@ -124,6 +152,7 @@ std::vector<std::string> remote_ids(const std::vector<ov::app::ParkedRecord>& re
 void BM_ConnectorShareOfABatch(benchmark::State& state) {
   ov::app::Store store(capped().file);
   int round = 0;
+  const WriteCounts before = write_counts();
   for (auto _ : state) {
     state.PauseTiming();
     auto rows = batch_rows(++round);
@@ -137,6 +166,7 @@ void BM_ConnectorShareOfABatch(benchmark::State& state) {
     pipeline::keep(pipeline::batch_label(1), xml, "<RESPONSE>reply</RESPONSE>");
     if (!store.record_sent(kCompany, records, pipeline::recorded_time_text(), remote_ids(records))) std::abort();
   }
+  count_writes_per_batch(state, before);
   if (!store.save_error().empty()) state.SkipWithError(store.save_error().c_str());
   state.counters["MB"] = double(std::filesystem::file_size(capped().file)) / 1e6;
 }
@@ -147,18 +177,21 @@ void BM_BuildEnvelope(benchmark::State& state) {
   auto rows = batch_rows(1);
   pipeline::stamp_remote_ids(rows);
   for (auto _ : state) benchmark::DoNotOptimize(build(rows));
+  state.counters["KB"] = double(build(rows).size()) / 1e3;  // also the diagnostics copy of each batch
 }
 BENCHMARK(BM_BuildEnvelope)->Unit(benchmark::kMicrosecond);
 
 void BM_RecordSentAtTheCaps(benchmark::State& state) {
   ov::app::Store store(capped().file);
   int round = 0;
+  const WriteCounts before = write_counts();
   for (auto _ : state) {
     state.PauseTiming();
     const auto records = parked_batch(++round);
     state.ResumeTiming();
     if (!store.record_sent(kCompany, records, pipeline::recorded_time_text(), remote_ids(records))) std::abort();
   }
+  count_writes_per_batch(state, before);
 }
 BENCHMARK(BM_RecordSentAtTheCaps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -194,6 +227,7 @@ void BM_SendOneBatchToTheSimulator(benchmark::State& state) {
   ov::app::Store store(capped().file);
   ov::tally::TallyClient client("127.0.0.1", sim.port(), 30.0, kCompany);
   int round = 0;
+  const WriteCounts before = write_counts();
   for (auto _ : state) {
     state.PauseTiming();
     if (round % 200 == 0) sim.reset();  // keeps the simulator's books small
@@ -203,8 +237,33 @@ void BM_SendOneBatchToTheSimulator(benchmark::State& state) {
     auto result = pipeline::send_in_batches(client, store, kCompany, rows, std::nullopt, build, park);
     if (result.created != pipeline::BATCH_SIZE) state.SkipWithError("the batch was not confirmed");
   }
+  count_writes_per_batch(state, before);
 }
 BENCHMARK(BM_SendOneBatchToTheSimulator)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The store's share of an import of 10,000 rows at the caps: 400 batches parked and recorded,
+// then the state written whole once the import ends. Counted once, in all.
+void BM_StoreWritesForTenThousandRows(benchmark::State& state) {
+  for (auto _ : state) {
+    ov::app::Store store(capped().file);
+    const WriteCounts before = write_counts();
+    const auto started = std::chrono::steady_clock::now();
+    for (int round = 0; round < 400; ++round) {
+      auto rows = batch_rows(100000 + round);
+      pipeline::stamp_remote_ids(rows);
+      std::vector<ov::app::ParkedRecord> records;
+      for (const auto& row : rows) records.push_back(park(row));
+      if (!store.park_pending(kCompany, records)) std::abort();
+      if (!store.record_sent(kCompany, records, pipeline::recorded_time_text(), remote_ids(records))) std::abort();
+    }
+    if (!store.compact()) std::abort();  // as at the end of an import
+    const WriteCounts after = write_counts();
+    state.counters["MB_written"] = (after.passed - before.passed) / 1e6;
+    state.counters["MB_to_disk"] = (after.to_disk - before.to_disk) / 1e6;
+    state.counters["s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  }
+}
+BENCHMARK(BM_StoreWritesForTenThousandRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -15,41 +15,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/store.h"
+#include "fuzz_files.h"
 
 namespace {
 
-// Memory-backed when the system has it, so the flushes of each save cost nothing.
-struct Folder {
-  std::filesystem::path path;
-  Folder() {
-    std::filesystem::path base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                                      : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "ov-store-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
-const std::filesystem::path& folder() {
-  static const Folder f;
-  return f.path;
-}
-
-std::string read_all(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "store_load_fuzz: %s\n", what);
-    std::abort();
-  }
-}
+using ov::fuzz::check;
+using ov::fuzz::folder;
+using ov::fuzz::read_all;
 
 std::string save_what_loads(const std::filesystem::path& file) {
   ov::app::Store store(file);
@@ -69,6 +41,7 @@ std::vector<std::filesystem::path> damaged_copies() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto file = folder() / "state.json";
+  std::filesystem::remove(folder() / "state.journal");  // the bytes alone, as an older version leaves them
   std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
 
   for (const auto& copy : damaged_copies()) std::filesystem::remove(copy);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,13 +28,8 @@ class InsertionOrderedMap {
   InsertionOrderedMap& operator=(const InsertionOrderedMap&) = delete;
 
   V* find(std::string_view key) {
-    if (slots_.empty()) return nullptr;
-    size_t h = hash(key);
-    for (size_t i = h & mask(); slots_[i].seq != kEmpty; i = (i + 1) & mask()) {
-      const Slot& s = slots_[i];
-      if (s.seq != kGone && s.hash == h && entry(s.seq).key == key) return &entry(s.seq).value;
-    }
-    return nullptr;
+    auto index = index_of(key);
+    return index ? &entries_[*index].value : nullptr;
   }
   const V* find(std::string_view key) const { return const_cast<InsertionOrderedMap*>(this)->find(key); }
   bool contains(std::string_view key) const { return find(key) != nullptr; }
@@ -82,6 +78,18 @@ class InsertionOrderedMap {
     dropped_ = live_ = gone_ = 0;
   }
 
+  // Where `key` stands, counted from the oldest entry; none when absent.
+  std::optional<size_t> index_of(std::string_view key) const {
+    if (slots_.empty()) return std::nullopt;
+    size_t h = hash(key);
+    for (size_t i = h & mask(); slots_[i].seq != kEmpty; i = (i + 1) & mask()) {
+      const Slot& s = slots_[i];
+      if (s.seq != kGone && s.hash == h && entries_[size_t(s.seq - dropped_)].key == key) return size_t(s.seq - dropped_);
+    }
+    return std::nullopt;
+  }
+  const Entry& at(size_t index) const { return entries_[index]; }
+
   size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   auto begin() const { return entries_.begin(); }
@@ -100,7 +108,6 @@ class InsertionOrderedMap {
 
   static size_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
   size_t mask() const { return slots_.size() - 1; }
-  Entry& entry(uint64_t seq) { return entries_[size_t(seq - dropped_)]; }
 
   void place(size_t h, uint64_t seq) {
     size_t i = h & mask();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/insertion_ordered_map.h"
+#include "app/journaled.h"
 #include "util/json.h"
 
 namespace ov::app {
@@ -24,9 +25,9 @@ inline constexpr std::array<std::string_view, 9> MEMBER_KEYS = {
 // The member a top-level key names, `other` for an unknown one.
 Member member_of(std::string_view key);
 
-using Fingerprints = InsertionOrderedMap<std::string>;  // fingerprint -> time recorded
-using VoucherList = std::deque<Json>;                   // oldest first, trimmed from the front
-using PendingList = std::vector<Json>;                  // in the order parked
+using Fingerprints = JournaledMap<std::string>;  // fingerprint -> time recorded
+using VoucherList = JournaledList;               // oldest first, trimmed from the front
+using PendingList = JournaledList;               // in the order parked
 
 // The persisted state in memory, in the shapes the store works on. The token is held in
 // plain; null `user` and `config` mean none.
@@ -58,5 +59,20 @@ struct State {
   // The unknown member `key`, appended (null) when absent.
   Json& other(const std::string& key);
 };
+
+// Calls f(companies) with the member `m` when it is kept per company in collections that note
+// their own changes (JournaledMap, JournaledList), and says whether it was: the journal
+// writes only what changed in those, and every other member whole whenever its text changes.
+// A new member of that shape joins by a line here; the reader, the writer and the journal
+// then handle it without more.
+template <class S, class F>
+bool with_companies(S& s, Member m, F&& f) {
+  switch (m) {
+    case Member::imported: f(s.imported); return true;
+    case Member::vouchers: f(s.vouchers); return true;
+    case Member::pending: f(s.pending); return true;
+    default: return false;
+  }
+}
 
 }  // namespace ov::app

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <unordered_map>
 
 #include "app/text_scan.h"
@@ -285,41 +286,42 @@ int whole_number(const Json& v) {
   return r.ec == std::errc() && r.ptr == text.data() + text.size() ? n : 0;
 }
 
-// Reads `imported`: per company a map of fingerprint to time. A company whose map is not an
-// object, and a fingerprint whose time is not a text, are dropped.
-void read_imported(Reader& r, InsertionOrderedMap<Fingerprints>& companies) {
-  companies.clear();
-  if (!r.next_is('{')) return r.skip_value();
-  std::string when;
-  r.members([&](const std::string& company) {
-    if (!r.next_is('{')) return r.skip_value();
-    Fingerprints& fingerprints = companies[company];
-    fingerprints.clear();
-    r.members([&](const std::string& fingerprint) {
-      if (!r.next_is('"')) return r.skip_value();
-      r.string(when);
-      fingerprints[fingerprint] = when;
-    });
+// One company's collection as state.json holds it, laid over `into`: a map of text values (an
+// entry whose value is not a text is dropped) or a list of records (an element that is not an
+// object is dropped; a record is kept whole even when a field has an unexpected type, and its
+// readers take such a field as absent).
+constexpr char opening(const JournaledMap<std::string>*) { return '{'; }
+constexpr char opening(const JournaledList*) { return '['; }
+
+void read_collection(Reader& r, JournaledMap<std::string>& into) {
+  std::string value;
+  r.members([&](const std::string& key) {
+    if (!r.next_is('"')) return r.skip_value();
+    r.string(value);
+    into.set(key, value);
   });
 }
 
-// Reads `vouchers` or `pending`: per company a list of records. A company whose list is not
-// an array, and an element that is not an object, are dropped; a record is kept whole even
-// when a field has an unexpected type, and its readers take such a field as absent.
-template <class List>
-void read_record_map(Reader& r, InsertionOrderedMap<List>& companies) {
+void read_collection(Reader& r, JournaledList& into) {
+  r.elements([&] {
+    if (!r.next_is('{')) return r.skip_value();
+    Json record;
+    r.value(record, 2);
+    into.push_back(std::move(record));
+  });
+}
+
+// Reads a member kept per company (`imported`, `vouchers`, `pending`) in place of `companies`.
+// A company whose collection has the wrong shape is dropped.
+template <class Collection>
+void read_companies(Reader& r, InsertionOrderedMap<Collection>& companies) {
   companies.clear();
   if (!r.next_is('{')) return r.skip_value();
   r.members([&](const std::string& company) {
-    if (!r.next_is('[')) return r.skip_value();
-    List& records = companies[company];
-    records.clear();
-    r.elements([&] {
-      if (!r.next_is('{')) return r.skip_value();
-      Json record;
-      r.value(record, 2);
-      records.push_back(std::move(record));
-    });
+    if (!r.next_is(opening(static_cast<Collection*>(nullptr)))) return r.skip_value();
+    Collection& collection = companies[company];
+    collection.clear();
+    read_collection(r, collection);
   });
 }
 
@@ -329,12 +331,11 @@ Json object_or_null(Json&& v) { return v.is_object() ? std::move(v) : Json(); }
 void read_member(Reader& r, const std::string& key, State& s, ReadOutcome& outcome) {
   Member m = member_of(key);
   // The large members fill in place, so they count as present from their first entry on.
-  switch (m) {
-    case Member::imported: s.mark(m); return read_imported(r, s.imported);
-    case Member::vouchers: s.mark(m); return read_record_map(r, s.vouchers);
-    case Member::pending: s.mark(m); return read_record_map(r, s.pending);
-    default: break;
-  }
+  if (with_companies(s, m, [&](auto& companies) {
+        s.mark(m);
+        read_companies(r, companies);
+      }))
+    return;
   Json v;
   r.value(v, 1);
   switch (m) {
@@ -349,9 +350,50 @@ void read_member(Reader& r, const std::string& key, State& s, ReadOutcome& outco
   s.mark(m);
 }
 
-}  // namespace
+// How many: a whole number that is not negative; 0 for anything else.
+size_t count_of(const Json& v) { return v.is_number_unsigned() ? size_t(v.get<uint64_t>()) : 0; }
 
-ReadOutcome read_state(std::string_view text, State& state) {
+// Applies one company's change, as write_changes() writes it, to `into`. A step it does not
+// know is passed over.
+template <class Collection>
+void read_change(Reader& r, Collection& into) {
+  const char open = opening(static_cast<Collection*>(nullptr));
+  r.members([&](const std::string& step) {
+    if (step == "drop") {
+      Json n;
+      r.value(n, 1);
+      for (size_t k = count_of(n); k > 0 && !into.empty(); --k) into.pop_front();
+    } else if (step == "replace" && r.next_is(open)) {
+      into.clear();
+      read_collection(r, into);
+    } else if ((step == "add" || step == "set") && r.next_is(open)) {
+      read_collection(r, into);
+    } else if constexpr (std::is_same_v<Collection, JournaledList>) {
+      if (step != "edit" || !r.next_is('[')) return r.skip_value();
+      r.elements([&] {
+        Json pair;
+        r.value(pair, 2);
+        if (!pair.is_array() || pair.size() != 2 || !pair[1].is_object()) return;
+        if (size_t at = count_of(pair[0]); at < into.size()) into.edit(at) = std::move(pair[1]);
+      });
+    } else {
+      r.skip_value();
+    }
+  });
+}
+
+template <class Collection>
+void read_company_changes(Reader& r, InsertionOrderedMap<Collection>& companies) {
+  if (!r.next_is('{')) return r.skip_value();
+  r.members([&](const std::string& company) {
+    if (!r.next_is('{')) return r.skip_value();
+    read_change(r, companies[company]);
+  });
+}
+
+// Reads a whole object of members with `on_member`, the text around it included.
+template <class F>
+ReadOutcome read_object(std::string_view text, F&& on_member) {
   ReadOutcome outcome;
   Reader r(text);
   try {
@@ -359,12 +401,31 @@ ReadOutcome read_state(std::string_view text, State& state) {
     if (r.at_end()) return outcome;
     outcome.whole = false;
     if (!r.next_is('{')) return outcome;
-    r.members([&](const std::string& key) { read_member(r, key, state, outcome); });
+    r.members([&](const std::string& key) { on_member(r, key, outcome); });
     r.ws();
     outcome.whole = r.at_end();
   } catch (const Damage&) {
   }
   return outcome;
+}
+
+}  // namespace
+
+ReadOutcome read_changes(std::string_view text, State& state) {
+  return read_object(text, [&](Reader& r, const std::string& key, ReadOutcome& outcome) {
+    const Member m = member_of(key);
+    if (!with_companies(state, m, [&](auto& companies) {
+          state.mark(m);
+          read_company_changes(r, companies);
+        }))
+      read_member(r, key, state, outcome);
+  });
+}
+
+ReadOutcome read_state(std::string_view text, State& state) {
+  return read_object(text, [&](Reader& r, const std::string& key, ReadOutcome& outcome) {
+    read_member(r, key, state, outcome);
+  });
 }
 
 }  // namespace ov::app

@@ -23,4 +23,9 @@ struct ReadOutcome {
 // kept whatever its fields hold. Invalid UTF-8 in texts becomes U+FFFD. Never throws.
 ReadOutcome read_state(std::string_view text, State& state);
 
+// Applies a journal entry's text (see write_changes) to `state`. `whole` is false when the text
+// is not one readable object: the steps before the damage are applied. Never throws.
+ReadOutcome read_changes(std::string_view text, State& state);
+
 }  // namespace ov::app
+

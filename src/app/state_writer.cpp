@@ -174,38 +174,36 @@ void write_value(Out& out, const Json& value) {
   }
 }
 
-template <class List>
-void write_record_map(Out& out, const InsertionOrderedMap<List>& companies) {
+// One company's collection as state.json holds it: records as an array, a map as an object.
+void write_collection(Out& out, const JournaledList& records) {
+  out.put('[');
+  bool first = true;
+  for (const auto& record : records) {
+    out.separator(first);
+    write_value(out, record);
+  }
+  out.put(']');
+}
+
+void write_collection(Out& out, const JournaledMap<std::string>& map) {
   out.put('{');
-  bool first_company = true;
-  for (const auto& [company, records] : companies) {
-    out.separator(first_company);
-    out.key(company);
-    out.put('[');
-    bool first = true;
-    for (const auto& record : records) {
-      out.separator(first);
-      write_value(out, record);
-    }
-    out.put(']');
+  bool first = true;
+  for (const auto& [key, value] : map) {
+    out.separator(first);
+    out.key(key);
+    out.string(value);
   }
   out.put('}');
 }
 
-void write_imported(Out& out, const InsertionOrderedMap<Fingerprints>& companies) {
+template <class Collection>
+void write_companies(Out& out, const InsertionOrderedMap<Collection>& companies) {
   out.put('{');
   bool first_company = true;
-  for (const auto& [company, fingerprints] : companies) {
+  for (const auto& [company, collection] : companies) {
     out.separator(first_company);
     out.key(company);
-    out.put('{');
-    bool first = true;
-    for (const auto& [fingerprint, when] : fingerprints) {
-      out.separator(first);
-      out.key(fingerprint);
-      out.string(when);
-    }
-    out.put('}');
+    write_collection(out, collection);
   }
   out.put('}');
 }
@@ -218,10 +216,8 @@ void write_member(Out& out, const State& s, Member m, std::string_view stored_to
     case Member::company: return out.string(s.company);
     case Member::tally_port: return write_integer(out, s.tally_port);
     case Member::tally_exe: return out.string(s.tally_exe);
-    case Member::imported: return write_imported(out, s.imported);
-    case Member::vouchers: return write_record_map(out, s.vouchers);
-    case Member::pending: return write_record_map(out, s.pending);
     case Member::other: return;
+    default: with_companies(s, m, [&](const auto& companies) { write_companies(out, companies); }); return;
   }
 }
 
@@ -245,6 +241,160 @@ std::string write_state(const State& state, std::string_view stored_token, size_
   }
   out.put('}');
   return out.take();
+}
+
+namespace {
+
+void write_change(Out& out, const JournaledList& records, const CollectionChanges& c) {
+  out.put('{');
+  bool first = true;
+  if (c.whole) {
+    out.key("replace");
+    write_collection(out, records);
+    out.put('}');
+    return;
+  }
+  if (c.dropped) {
+    out.separator(first);
+    out.key("drop");
+    write_integer(out, c.dropped);
+  }
+  if (!c.edited.empty()) {
+    out.separator(first);
+    out.key("edit");
+    out.put('[');
+    bool first_edit = true;
+    for (size_t at : c.edited) {
+      out.separator(first_edit);
+      out.put('[');
+      write_integer(out, at);
+      out.put(", ");
+      write_value(out, records[at]);
+      out.put(']');
+    }
+    out.put(']');
+  }
+  if (c.appended_at < records.size()) {
+    out.separator(first);
+    out.key("add");
+    out.put('[');
+    bool first_add = true;
+    for (size_t i = c.appended_at; i < records.size(); ++i) {
+      out.separator(first_add);
+      write_value(out, records[i]);
+    }
+    out.put(']');
+  }
+  out.put('}');
+}
+
+// Edited and new entries go in one "set": a known key keeps its place when replayed, a new one
+// is appended, so the edited ones (all known) come first and the new ones in their order.
+void write_change(Out& out, const JournaledMap<std::string>& map, const CollectionChanges& c) {
+  out.put('{');
+  if (c.whole) {
+    out.key("replace");
+    write_collection(out, map);
+    out.put('}');
+    return;
+  }
+  bool first = true;
+  if (c.dropped) {
+    out.separator(first);
+    out.key("drop");
+    write_integer(out, c.dropped);
+  }
+  if (!c.edited.empty() || c.appended_at < map.size()) {
+    out.separator(first);
+    out.key("set");
+    out.put('{');
+    bool first_set = true;
+    auto put = [&](size_t at) {
+      out.separator(first_set);
+      out.key(map.at(at).key);
+      out.string(map.at(at).value);
+    };
+    for (size_t at : c.edited) put(at);
+    for (size_t at = c.appended_at; at < map.size(); ++at) put(at);
+    out.put('}');
+  }
+  out.put('}');
+}
+
+template <class Collection>
+bool write_company_changes(Out& out, const InsertionOrderedMap<Collection>& companies, bool announce) {
+  bool first = true;
+  for (const auto& [company, collection] : companies) {
+    if (!collection.changed()) continue;
+    if (first) out.put('{');
+    out.separator(first);
+    out.key(company);
+    write_change(out, collection, collection.changes());
+  }
+  if (!first) {
+    out.put('}');
+    return true;
+  }
+  if (announce) out.put("{}");
+  return announce;
+}
+
+std::string member_text(const State& state, Member m, std::string_view stored_token) {
+  Out out(0);
+  write_member(out, state, m, stored_token);
+  return out.take();
+}
+
+}  // namespace
+
+MemberTexts member_texts(const State& state, std::string_view stored_token) {
+  MemberTexts texts;
+  for (Member m : state.order) {
+    if (m == Member::other) continue;
+    const bool collection = with_companies(state, m, [](const auto&) {});
+    texts[size_t(m)] = collection ? std::string() : member_text(state, m, stored_token);
+  }
+  return texts;
+}
+
+std::string write_changes(const State& state, std::string_view stored_token, MemberTexts& written) {
+  Out out(0);
+  out.put('{');
+  bool first = true;
+  for (Member m : state.order) {
+    if (m == Member::other) continue;
+    auto& was = written[size_t(m)];
+    const std::string_view key = MEMBER_KEYS[size_t(m)];
+    const bool collection = with_companies(state, m, [&](const auto& companies) {
+      // Written aside first: the member goes in only when something in it changed.
+      Out part(0);
+      if (write_company_changes(part, companies, !was)) {
+        out.separator(first);
+        out.key(key);
+        out.put(part.take());
+      }
+    });
+    if (collection) {
+      was = std::string();
+      continue;
+    }
+    std::string text = member_text(state, m, stored_token);
+    if (was && *was == text) continue;
+    out.separator(first);
+    out.key(key);
+    out.put(text);
+    was = std::move(text);
+  }
+  if (first) return std::string();
+  out.put('}');
+  return out.take();
+}
+
+void take_changes(State& state) {
+  for (Member m : state.order)
+    with_companies(state, m, [](auto& companies) {
+      for (auto& entry : companies) entry.value.changes_taken();
+    });
 }
 
 }  // namespace ov::app

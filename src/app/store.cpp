@@ -9,6 +9,7 @@
 
 #include "app/config.h"
 #include "app/dpapi.h"
+#include "app/journal.h"
 #include "app/state.h"
 #include "app/state_reader.h"
 #include "app/state_writer.h"
@@ -30,9 +31,14 @@ std::optional<Json> optional_of(const Json& v) {
 
 }  // namespace
 
+// The journal is folded into state.json once it grows past this: replaying it stays quick at
+// start-up, and the file an older version reads stays close to the state.
+constexpr size_t JOURNAL_COMPACT_SIZE = 4u << 20;
+
 struct Store::Impl {
   std::filesystem::path path;
-  mutable util::Mutex mu;  // guards everything below but the view, and the file
+  std::filesystem::path journal_path;  // "state.journal" beside state.json
+  mutable util::Mutex mu;  // guards everything below but the view, and the files
   State state GUARDED_BY(mu);
   std::string save_error GUARDED_BY(mu);
   // protect() of `protected_for`, kept so that frequent saves do not protect the same token
@@ -42,14 +48,33 @@ struct Store::Impl {
   size_t last_size GUARDED_BY(mu) = 0;  // length of the last text written, to size the next one
   bool damaged GUARDED_BY(mu) = false;  // the file on disk did not read whole and is still there
   std::string damage_notice GUARDED_BY(mu);
+  // The journal on disk follows state.json and takes appends; until it does, a save writes
+  // state.json whole and starts it.
+  bool journal_ready GUARDED_BY(mu) = false;
+  // The journal holds bytes that were not replayed (damage, or changes to another state.json):
+  // the next fold moves it aside instead of starting it afresh.
+  bool journal_damaged GUARDED_BY(mu) = false;
+  size_t journal_size GUARDED_BY(mu) = 0;
+  MemberTexts written GUARDED_BY(mu);  // what the files hold of the members written whole
+  std::shared_ptr<const StoreHooks> hooks GUARDED_BY(mu);
   mutable util::Mutex view_mu;  // never held across file work
   std::shared_ptr<const SessionView> view GUARDED_BY(view_mu) = std::make_shared<SessionView>();
 
   void load() REQUIRES(mu);
+  // Replays the journal over the state just read from state.json (`base`, absent when the
+  // file is); returns how many changes it laid over.
+  size_t replay_journal(const std::optional<JournalBase>& base) REQUIRES(mu);
   bool save() REQUIRES(mu);
+  bool compact(bool even_when_clean = false) REQUIRES(mu);
+  std::optional<platform::FileFailure> append_entry(EntryKind kind, std::string_view text) REQUIRES(mu);
+  void restart_journal(const JournalBase& base) REQUIRES(mu);
   std::optional<std::string> set_aside_damaged() REQUIRES(mu);
+  bool set_aside_journal() REQUIRES(mu);
   std::string stored_token() REQUIRES(mu);
+  void take_stored_token(const ReadOutcome& outcome) REQUIRES(mu);
   void publish_view() REQUIRES(mu);
+  // Sets save_error from the outcome of a write and publishes the view; true on success.
+  bool note_outcome(const std::optional<std::string>& failure) REQUIRES(mu);
   void record_fingerprints(const std::string& key, const std::vector<std::string>& fingerprints,
                            const std::string& when) REQUIRES(mu);
 };
@@ -61,13 +86,61 @@ void Store::Impl::publish_view() {
 }
 
 void Store::Impl::load() {
+  state = State();
   auto text = util::read_file(path);
-  if (!text) return;
-  ReadOutcome outcome = read_state(*text, state);
-  damaged = !outcome.whole;
-  if (outcome.stored_token) state.token = dpapi::unprotect(*outcome.stored_token).value_or("");
-  last_size = text->size();
+  std::optional<JournalBase> base;
+  if (text) {
+    ReadOutcome outcome = read_state(*text, state);
+    damaged = !outcome.whole;
+    take_stored_token(outcome);
+    last_size = text->size();
+    base = journal_base_of(*text);
+  }
+  const size_t replayed = replay_journal(base);
+  take_changes(state);
+  written = member_texts(state, stored_token());
   publish_view();
+  // Folded at start-up, so that the run begins with a short journal and state.json whole.
+  if (replayed > 0 || journal_damaged) (void)compact();
+}
+
+void Store::Impl::take_stored_token(const ReadOutcome& outcome) {
+  if (outcome.stored_token) state.token = dpapi::unprotect(*outcome.stored_token).value_or("");
+}
+
+size_t Store::Impl::replay_journal(const std::optional<JournalBase>& base) {
+  journal_ready = journal_damaged = false;
+  journal_size = 0;
+  auto bytes = util::read_file(journal_path);
+  if (!bytes) return 0;  // none yet: the first save writes state.json whole and starts it
+  const JournalScan scan = scan_journal(*bytes);
+  if (!scan.base || scan.base != base) {
+    // Not the journal of this state.json. Folded into it already (a fold cut short before the
+    // journal started afresh), it holds nothing new; otherwise its changes do not fit this
+    // file (it is gone, or an older version rewrote it) and the journal is kept aside.
+    const bool folded = base && !scan.entries.empty() && scan.entries.back().kind == EntryKind::compacted &&
+                        compacted_base(scan.entries.back().text) == base;
+    const bool holds_changes = scan.damaged() || std::any_of(scan.entries.begin(), scan.entries.end(), [](const auto& e) {
+                                 return e.kind == EntryKind::change;
+                               });
+    journal_damaged = !folded && holds_changes;
+    return 0;
+  }
+  size_t replayed = 0;
+  for (const auto& entry : scan.entries) {
+    if (entry.kind != EntryKind::change) continue;
+    const ReadOutcome outcome = read_changes(entry.text, state);
+    take_stored_token(outcome);
+    if (!outcome.whole) {
+      journal_damaged = true;
+      return replayed;
+    }
+    ++replayed;
+  }
+  journal_damaged = scan.damaged();
+  journal_ready = !journal_damaged;
+  journal_size = bytes->size();
+  return replayed;
 }
 
 std::string Store::Impl::stored_token() {
@@ -122,33 +195,116 @@ std::optional<std::string> Store::Impl::set_aside_damaged() {
   return std::nullopt;
 }
 
-bool Store::Impl::save() {
+bool Store::Impl::set_aside_journal() {
+  auto aside = journal_path;
+  aside += ".damaged-" + utc_stamp();
+  std::error_code ec;
+  std::filesystem::rename(journal_path, aside, ec);
+  if (ec && std::filesystem::exists(journal_path)) return false;
+  journal_damaged = false;
+  if (!damage_notice.empty()) damage_notice += " ";
+  damage_notice += "The connector's journal of recent changes was damaged. It kept the changes it could read and saved "
+                   "the journal as " + util::path_to_utf8(aside) + ".";
+  return true;
+}
+
+std::optional<platform::FileFailure> Store::Impl::append_entry(EntryKind kind, std::string_view text) {
+  const std::string entry = journal_entry(kind, text);
+  platform::AppendingFile file(journal_path);
+  if (file.open_failure()) return file.open_failure();
+  if (hooks && hooks->mid_append) {
+    const size_t half = entry.size() / 2;
+    if (auto failure = file.append(std::string_view(entry).substr(0, half))) return failure;
+    hooks->mid_append(text);
+    if (auto failure = file.append(std::string_view(entry).substr(half))) return failure;
+  } else if (auto failure = file.append(entry)) {
+    return failure;
+  }
+  if (hooks && hooks->before_flush) hooks->before_flush(text);
+  if (auto failure = file.flush()) return failure;
+  journal_size += entry.size();
+  return std::nullopt;
+}
+
+void Store::Impl::restart_journal(const JournalBase& base) {
+  // A journal that was not replayed whole is kept, never written over.
+  journal_ready = false;
+  if (journal_damaged && !set_aside_journal()) return;
+  auto temp = journal_path;
+  temp += ".tmp";
+  journal_damaged = false;
+  if (platform::replace_file_durably(journal_path, temp, journal_header(base))) return;
+  journal_ready = true;
+  journal_size = JOURNAL_HEADER_SIZE;
+}
+
+bool Store::Impl::compact(bool even_when_clean) {
+  // Nothing to fold: the journal is empty and state.json mirrors the memory.
+  if (!even_when_clean && journal_ready && !damaged && journal_size <= JOURNAL_HEADER_SIZE && save_error.empty())
+    return true;
   // A file that did not read whole is moved aside first, never written over.
   std::optional<std::string> failure = set_aside_damaged();
-  size_t written = 0;
+  size_t written_size = 0;
   if (!failure) {
     try {
       std::string text = write_state(state, stored_token(), last_size);
+      const JournalBase base = journal_base_of(text);
+      // Marked in the journal first: should the process end between the two files, the next
+      // load knows this journal is in the new state.json already.
+      if (journal_ready && append_entry(EntryKind::compacted, compacted_text(base))) journal_ready = false;
       auto temp = path;
       temp += ".tmp";
       failure = platform::replace_file_durably(path, temp, text);
-      written = text.size();
+      written_size = text.size();
+      if (!failure) {
+        if (hooks && hooks->mid_compaction) hooks->mid_compaction();
+        restart_journal(base);
+      }
     } catch (const std::exception& e) {
       failure = e.what();
     }
   }
-  if (failure) {
-    save_error = util::path_to_utf8(path) + " — " + *failure;
-  } else {
-    save_error.clear();
-    last_size = written;
+  if (!failure) {
+    last_size = written_size;
+    take_changes(state);
+    written = member_texts(state, stored_token());
   }
+  return note_outcome(failure);
+}
+
+bool Store::Impl::note_outcome(const std::optional<std::string>& failure) {
+  save_error = failure ? util::path_to_utf8(path) + " — " + *failure : std::string();
   publish_view();
   return !failure;
 }
 
+bool Store::Impl::save() {
+  if (damaged || !journal_ready) return compact();
+  std::optional<std::string> failure;
+  try {
+    MemberTexts now = written;
+    const std::string change = write_changes(state, stored_token(), now);
+    if (!change.empty()) {
+      if (append_entry(EntryKind::change, change)) {
+        // What reached the journal of this entry is unknown: the whole file says it all.
+        journal_ready = false;
+        return compact();
+      }
+      take_changes(state);
+    }
+    written = std::move(now);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!note_outcome(failure)) return false;
+  // The change is in the journal; a compaction that fails leaves it there, to try again later.
+  if (journal_size > JOURNAL_COMPACT_SIZE && !compact()) note_outcome(std::nullopt);
+  return true;
+}
+
 Store::Store(std::filesystem::path state_file) : impl_(std::make_unique<Impl>()) {
   impl_->path = std::move(state_file);
+  impl_->journal_path = impl_->path.parent_path() / (impl_->path.stem().string() + ".journal");
   util::MutexLock lock(impl_->mu);
   impl_->load();
 }
@@ -166,8 +322,20 @@ void Store::load() {
 
 bool Store::save() {
   util::MutexLock lock(impl_->mu);
-  return impl_->save();
+  return impl_->compact(true);
 }
+
+bool Store::compact() {
+  util::MutexLock lock(impl_->mu);
+  return impl_->compact();
+}
+
+void Store::set_hooks(std::shared_ptr<const StoreHooks> hooks) {
+  util::MutexLock lock(impl_->mu);
+  impl_->hooks = std::move(hooks);
+}
+
+std::filesystem::path Store::journal_path() const { return impl_->journal_path; }
 
 std::string Store::save_error() const {
   util::MutexLock lock(impl_->mu);
@@ -288,7 +456,7 @@ void Store::Impl::record_fingerprints(const std::string& key, const std::vector<
                                       const std::string& when) {
   state.mark(Member::imported);
   Fingerprints& known = state.imported[key];
-  for (const auto& fingerprint : fingerprints) known[fingerprint] = when;
+  for (const auto& fingerprint : fingerprints) known.set(fingerprint, when);
   while (known.size() > MAX_IMPORTED) known.pop_front();
 }
 
@@ -346,7 +514,7 @@ bool Store::record_sent(const std::string& company, const std::vector<ParkedReco
   if (!cleared.empty()) {
     if (PendingList* parked = s.pending.find(key)) {
       std::unordered_set<std::string_view> gone(cleared.begin(), cleared.end());
-      std::erase_if(*parked, [&](const Json& record) { return gone.count(remote_id_of(record)) != 0; });
+      parked->erase_if([&](const Json& record) { return gone.count(remote_id_of(record)) != 0; });
     }
   }
   return impl_->save();
@@ -356,9 +524,10 @@ Store::VoucherUpdate Store::update_vouchers(const std::string& company, const st
   util::MutexLock lock(impl_->mu);
   VoucherUpdate outcome;
   if (VoucherList* list = impl_->state.vouchers.find(company_key(company))) {
-    for (Json& record : *list) {
-      auto it = updates.find(std::string(remote_id_of(record)));
+    for (size_t i = 0; i < list->size(); ++i) {
+      auto it = updates.find(std::string(remote_id_of((*list)[i])));
       if (it == updates.end() || !it->second.is_object() || it->second.empty()) continue;
+      Json& record = list->edit(i);
       for (const auto& [field, value] : it->second.items()) record[field] = value;
       ++outcome.changed;
     }
@@ -374,7 +543,7 @@ bool Store::forget_sent(const std::string& company, const std::vector<std::strin
   const std::unordered_set<std::string_view> ids(remote_ids.begin(), remote_ids.end());
   const std::unordered_set<std::string> keys(fingerprints.begin(), fingerprints.end());
   if (VoucherList* list = s.vouchers.find(company_key(company)))
-    std::erase_if(*list, [&](const Json& record) { return ids.count(remote_id_of(record)) != 0; });
+    list->erase_if([&](const Json& record) { return ids.count(remote_id_of(record)) != 0; });
   if (Fingerprints* known = s.imported.find(company_key(company)))
     known->erase_if([&](const std::string& key, const std::string&) { return keys.count(key) != 0; });
   return impl_->save();
@@ -409,7 +578,7 @@ bool Store::park_pending(const std::string& company, const std::vector<ParkedRec
   for (const auto& record : records)
     if (parked.insert(record.remote_id).second) list.push_back(to_json(record));
   if (impl_->save()) return true;
-  list.resize(before);
+  list.truncate(before);
   return false;
 }
 
@@ -419,7 +588,7 @@ bool Store::clear_pending(const std::string& company, const std::vector<std::str
   s.mark(Member::pending);
   PendingList& list = s.pending[company_key(company)];
   std::unordered_set<std::string_view> gone(remote_ids.begin(), remote_ids.end());
-  std::erase_if(list, [&](const Json& record) { return gone.count(remote_id_of(record)) != 0; });
+  list.erase_if([&](const Json& record) { return gone.count(remote_id_of(record)) != 0; });
   return impl_->save();
 }
 

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <functional>
+
 #include "app/records.h"
 #include "util/json.h"
 
@@ -21,11 +23,6 @@ using ImportedKeys = std::unordered_map<std::string, std::string>;
 inline constexpr size_t MAX_IMPORTED = 50000;
 inline constexpr size_t MAX_VOUCHERS = 20000;
 
-// The one persisted state of the connector, mirrored in state.json. Every operation runs
-// under one internal lock and every change saves the whole file before it returns; readers
-// return copies. Thread-safe. Company names are keys as given; "" means the key "_".
-// Every change returns whether it reached the disk: on false the change stays in memory
-// (save_error() says why) and the next save that succeeds writes it.
 // What the window's status poll shows of the store, published after every load and save so
 // that reading it never waits for a save in progress.
 struct SessionView {
@@ -35,6 +32,26 @@ struct SessionView {
   std::string damage_notice;  // see Store::damage_notice()
 };
 
+// Points inside the store's writes where a test build stops a process to be killed; `change`
+// is the text of the journal entry being written. Never set in the shipped program.
+struct StoreHooks {
+  std::function<void(std::string_view change)> mid_append;    // half of the entry written
+  std::function<void(std::string_view change)> before_flush;  // all of it written, not flushed
+  std::function<void()> mid_compaction;                       // state.json replaced, journal not restarted
+};
+
+// The one persisted state of the connector: state.json, the whole state as of its last
+// compaction, and beside it the journal "state.journal" of the changes made since, each
+// flushed to the disk before its operation returns, so a crash or a power loss at any moment
+// loads as the state of the last change that returned true. Loading reads state.json and
+// replays the journal; an entry cut short or failing its checksum ends the replay there and
+// the journal is kept aside ("state.journal.damaged-<time>"), never dropped. The journal is
+// compacted into state.json when the store is loaded, when compact() is called (after an
+// import, at a clean exit) and when it passes a few MB; state.json is always a complete file.
+// Every operation runs under one internal lock; readers return copies. Thread-safe. Company
+// names are keys as given; "" means the key "_". Every change returns whether it reached the
+// disk: on false the change stays in memory (save_error() says why) and the next save that
+// succeeds writes it.
 class Store {
  public:
   // Loads `state_file` (created on the first change).
@@ -45,14 +62,21 @@ class Store {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
+  // Reads state.json and the journal in place of the state in memory, then compacts them when
+  // the journal held anything.
   void load();
-  // Writes the whole state; never throws. False on a failure, which save_error() describes.
+  // Writes the whole state to state.json (temporary file, flush, rename, folder flush) and
+  // starts the journal afresh, also when nothing changed ("Try saving again"); never throws.
+  // False on a failure, which save_error() describes. (Each change saves itself, through the
+  // journal.)
   [[nodiscard]] bool save();
+  // The same, only when the journal holds anything or the last save failed.
+  [[nodiscard]] bool compact();
   // "" after a successful save, else "<path> — <reason>".
   std::string save_error() const;
   // A state file that did not read whole is moved aside as "state.json.damaged-<time>" by the
-  // first save, so that nothing it held is lost; then this names where the copy is, for the
-  // user. "" otherwise.
+  // first save, so that nothing it held is lost, and so is a journal that did not replay
+  // whole; then this names where the copies are, for the user. "" otherwise.
   std::string damage_notice() const;
 
   std::string token() const;
@@ -123,6 +147,10 @@ class Store {
   std::vector<std::string> companies() const;
 
   const std::filesystem::path& path() const;
+  std::filesystem::path journal_path() const;
+
+  // For the crash tests' build only.
+  void set_hooks(std::shared_ptr<const StoreHooks> hooks);
 
  private:
   struct Impl;

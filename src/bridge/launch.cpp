@@ -55,6 +55,7 @@ int serve(int port) {
   // Development mode only: the address the window would open, printed once and never logged.
   std::cout << root << "?k=" << app::LOCAL_KEY() << std::endl;
   server.run();
+  (void)store.compact();  // a clean exit leaves state.json whole
   return 0;
 }
 

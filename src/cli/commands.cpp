@@ -84,6 +84,7 @@ class Session {
   ~Session() {
     holder_.reset();
     state_.reset();
+    if (store_) (void)store_->compact();  // a clean exit leaves state.json whole
     store_.reset();
     demo_.reset();
     if (!demo_root_.empty()) {

@@ -100,6 +100,7 @@ namespace {
   std::intptr_t placeholder = platform::open_listen_socket(HOST.c_str(), b.server->port());
   std::unique_lock<bridge::BusyLock> job(b.state->busy(), std::defer_lock);
   (void)job.try_lock_for(QUIT_JOB_WAIT);
+  (void)b.state->store().compact();  // leaves state.json whole for the next start
   (void)placeholder;  // closed by the end of the process, not before
   end_process(0);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,3 +49,31 @@ std::optional<FileFailure> swap_in_file(const std::filesystem::path& target, con
                                         std::string_view bytes);
 
 }  // namespace ov::platform
+
+namespace ov::platform {
+
+// An existing file opened to add bytes at its end, for a journal: appends land after
+// whatever the file holds, even when another writer replaced it meanwhile by name. Opening
+// never creates the file. Not thread-safe; one appender per file at a time.
+class AppendingFile {
+ public:
+  explicit AppendingFile(const std::filesystem::path& path);
+  ~AppendingFile();
+  AppendingFile(const AppendingFile&) = delete;
+  AppendingFile& operator=(const AppendingFile&) = delete;
+
+  // Why the file could not be opened (errc::no_such_file_or_directory when absent); nothing
+  // when it is open. The other calls need an open file.
+  const std::optional<FileFailure>& open_failure() const { return open_failure_; }
+  // Adds all of `bytes` at the end; they may still sit in the system's cache.
+  std::optional<FileFailure> append(std::string_view bytes);
+  // Makes everything appended so far reach stable storage.
+  std::optional<FileFailure> flush();
+
+ private:
+  std::optional<FileFailure> open_failure_;
+  intptr_t handle_ = -1;  // the descriptor, or the Windows handle
+};
+
+}  // namespace ov::platform
+

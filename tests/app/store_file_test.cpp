@@ -200,7 +200,7 @@ TEST_F(StoreFile, ADamagedFileIsMovedAsideBeforeTheFirstSaveOverIt) {
     for (const auto& copy : damaged_copies(tmp_.path())) std::filesystem::remove(copy);
     write_file(text);
     Store& s = reopen();
-    EXPECT_EQ(file_text(), text) << "reading changes nothing";
+    EXPECT_EQ(testing::read_text(file()), text) << "reading changes nothing";
     EXPECT_EQ(s.damage_notice(), "");
     EXPECT_TRUE(s.set_tally_port(9001));
     const auto copies = damaged_copies(tmp_.path());
@@ -251,7 +251,7 @@ TEST_F(StoreFile, AValueJsonCannotCarryFailsTheSaveWithItsOwnMessage) {
     const std::string before = file_text();
     c.change();
     EXPECT_EQ(s.save_error(), file().string() + " \xe2\x80\x94 " + c.message);
-    EXPECT_EQ(file_text(), before);
+    EXPECT_EQ(testing::read_text(file()), before);
     EXPECT_FALSE(std::filesystem::exists(temp_file()));
     EXPECT_FALSE(s.set_tally_exe("tally.exe")) << "the value stays in memory until it changes";
     EXPECT_TRUE(s.set_config(Json::object()));

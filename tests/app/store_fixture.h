@@ -25,8 +25,19 @@ class StoreTest : public ::testing::Test {
     store_.reset();
     return store();
   }
-  std::string file_text() const { return read_text(file()); }
-  void write_file(const std::string& text) const { write_text(file(), text); }
+  // state.json once the open store compacted its journal into it: what an older version reads.
+  std::string file_text() {
+    if (store_) {
+      EXPECT_TRUE(store_->compact()) << store_->save_error();
+    }
+    return read_text(file());
+  }
+  std::filesystem::path journal() const { return tmp_ / "state.journal"; }
+  // A state.json written by hand, as an older version leaves it: without a journal.
+  void write_file(const std::string& text) const {
+    std::filesystem::remove(journal());
+    write_text(file(), text);
+  }
 
   TempFolder tmp_;
 

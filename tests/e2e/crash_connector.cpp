@@ -1,14 +1,22 @@
 // A test-only build of the connector's bridge for the crash-safety test: it serves the bridge
 // like --serve against the given peers and, when OV_CRASH_AT names a point of a send
 // ("after_post:2"), announces that point on standard output and waits there to be killed.
-// Only this program reads OV_CRASH_AT; the shipped connector has no such hook.
+// Besides the send's own points it stops inside the store's writes of batch N's park or
+// record: half of the journal entry written ("mid_append_park:N", "mid_append_record:N"), or
+// all of it written but not flushed ("before_flush_park:N", "before_flush_record:N"); and in a
+// compaction run after batch N is recorded, with state.json replaced and the journal not yet
+// restarted ("mid_compaction:N"). Only this program reads OV_CRASH_AT; the shipped connector
+// has no such hook.
 //
 //   crash_connector --tally-port N --service URL
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/config.h"
@@ -21,6 +29,11 @@ namespace {
 
 using ov::pipeline::SendHooks;
 
+[[noreturn]] void announce_and_wait(const std::string& point) {
+  std::cout << "CRASH-POINT " << point << std::endl;
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
 // The hook member for a point's name, or null.
 std::function<void(int)> SendHooks::*point_named(const std::string& name) {
   if (name == "after_park") return &SendHooks::after_park;
@@ -29,23 +42,62 @@ std::function<void(int)> SendHooks::*point_named(const std::string& name) {
   return nullptr;
 }
 
-void arm_crash_point() {
+// A point inside the store's writes: which hook, and after which point of the send it is armed
+// (a batch's park is the next entry after the batch before it is recorded, its record the next
+// after its post). Only entries that touch the parked records count, so that a setting saved
+// meanwhile by the bridge cannot take the crash.
+struct StorePoint {
+  std::function<void(std::string_view)> ov::app::StoreHooks::*hook;
+  std::function<void(int)> SendHooks::*armed_at;
+  int batch_offset;  // the batch whose send point arms it, relative to the batch named
+};
+
+std::optional<StorePoint> store_point_named(const std::string& name) {
+  using H = ov::app::StoreHooks;
+  if (name == "mid_append_park") return StorePoint{&H::mid_append, &SendHooks::after_record, -1};
+  if (name == "before_flush_park") return StorePoint{&H::before_flush, &SendHooks::after_record, -1};
+  if (name == "mid_append_record") return StorePoint{&H::mid_append, &SendHooks::after_post, 0};
+  if (name == "before_flush_record") return StorePoint{&H::before_flush, &SendHooks::after_post, 0};
+  return std::nullopt;
+}
+
+void arm_crash_point(ov::app::Store& store) {
   const char* at = std::getenv("OV_CRASH_AT");
   if (!at) return;
   const std::string text(at);
   const size_t colon = text.find(':');
-  auto point = point_named(text.substr(0, colon));
-  if (!point || colon == std::string::npos) {
+  const std::string name = text.substr(0, colon);
+  auto point = point_named(name);
+  auto store_point = store_point_named(name);
+  if ((!point && !store_point && name != "mid_compaction") || colon == std::string::npos) {
     std::cerr << "crash_connector: unknown crash point " << text << "\n";
     std::exit(2);
   }
   const int batch = std::stoi(text.substr(colon + 1));
   auto hooks = std::make_shared<SendHooks>();
-  (*hooks).*point = [text, batch](int current) {
-    if (current != batch) return;
-    std::cout << "CRASH-POINT " << text << std::endl;
-    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
-  };
+  if (point) {
+    (*hooks).*point = [text, batch](int current) {
+      if (current == batch) announce_and_wait(text);
+    };
+  } else if (store_point) {
+    auto armed = std::make_shared<std::atomic<bool>>(false);
+    auto store_hooks = std::make_shared<ov::app::StoreHooks>();
+    (*store_hooks).*(store_point->hook) = [text, armed](std::string_view change) {
+      if (*armed && change.find("\"pending\"") != std::string_view::npos) announce_and_wait(text);
+    };
+    store.set_hooks(store_hooks);
+    (*hooks).*(store_point->armed_at) = [armed, batch, offset = store_point->batch_offset](int current) {
+      if (current == batch + offset) *armed = true;
+    };
+  } else {
+    auto store_hooks = std::make_shared<ov::app::StoreHooks>();
+    store_hooks->mid_compaction = [text] { announce_and_wait(text); };
+    hooks->after_record = [&store, store_hooks, batch](int current) {
+      if (current != batch) return;
+      store.set_hooks(store_hooks);
+      (void)store.compact();
+    };
+  }
   ov::bridge::set_send_hooks(hooks);
 }
 
@@ -63,9 +115,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: crash_connector --tally-port N --service URL\n";
     return 2;
   }
-  arm_crash_point();
-
   ov::app::Store store;
+  arm_crash_point(store);
   if (!store.set_tally_port(tally_port)) {
     std::cerr << "crash_connector: " << store.save_error() << "\n";
     return 2;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <map>
 #include <signal.h>
@@ -156,7 +157,14 @@ TEST_P(CrashSafetyTest, EveryRowEndsUpInTheBooksExactlyOnce) {
   EXPECT_EQ(ids.size(), size_t(kRows));
   for (const auto& [id, count] : ids) EXPECT_EQ(count, 1) << id;
 
-  app::Store store(folder_.path() / "OrdovanTallyConnector" / "state.json");
+  // An entry cut short is kept aside, once; any other point leaves nothing damaged behind.
+  const auto folder = folder_.path() / "OrdovanTallyConnector";
+  int damaged = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    damaged += entry.path().filename().string().find(".damaged-") != std::string::npos;
+  EXPECT_EQ(damaged, GetParam().rfind("mid_append", 0) == 0 ? 1 : 0);
+
+  app::Store store(folder / "state.json");
   EXPECT_TRUE(store.pending_imports(kCompany).empty());
   EXPECT_EQ(store.vouchers(kCompany).size(), size_t(kRows));
   EXPECT_EQ(store.imported_keys(kCompany).size(), size_t(kRows));
@@ -165,7 +173,10 @@ TEST_P(CrashSafetyTest, EveryRowEndsUpInTheBooksExactlyOnce) {
 INSTANTIATE_TEST_SUITE_P(EveryPointOfASend, CrashSafetyTest,
                          ::testing::Values("after_park:1", "after_post:1", "after_record:1",
                                            "after_park:2", "after_post:2", "after_record:2",
-                                           "after_park:3", "after_post:3", "after_record:3"),
+                                           "after_park:3", "after_post:3", "after_record:3",
+                                           // inside the store's writes: the journal and its compaction
+                                           "mid_append_park:2", "before_flush_park:2", "mid_append_record:2",
+                                           "before_flush_record:2", "mid_compaction:1", "mid_compaction:3"),
                          [](const auto& info) {
                            std::string name = info.param;
                            for (char& c : name)

@@ -227,8 +227,20 @@ TEST_F(SendBatchesTest, AnEndRightAfterRecordingLeavesTheBatchRecordedAndNothing
   EXPECT_TRUE(settle_pending(tally, store(), kCompany).empty());
 }
 
-// A directory where the store writes its temporary file makes every save fail, even for root.
-void make_saves_fail(const std::filesystem::path& folder) { std::filesystem::create_directory(folder / "state.json.tmp"); }
+// A directory where the store writes its temporary file, and in place of its journal (kept
+// aside meanwhile), makes every save fail, even for root.
+void make_saves_fail(const std::filesystem::path& folder) {
+  std::filesystem::create_directory(folder / "state.json.tmp");
+  if (std::filesystem::exists(folder / "state.journal"))
+    std::filesystem::rename(folder / "state.journal", folder / "journal.kept");
+  std::filesystem::create_directory(folder / "state.journal");
+}
+void mend_saves(const std::filesystem::path& folder) {
+  std::filesystem::remove(folder / "state.json.tmp");
+  std::filesystem::remove(folder / "state.journal");
+  if (std::filesystem::exists(folder / "journal.kept"))
+    std::filesystem::rename(folder / "journal.kept", folder / "state.journal");
+}
 
 TEST_F(SendBatchesTest, ABatchWhoseParkDidNotReachTheDiskIsNotPosted) {
   make_saves_fail(folder_.path());
@@ -254,6 +266,7 @@ TEST_F(SendBatchesTest, AConfirmedBatchWhoseRecordDidNotReachTheDiskStopsTheSend
   EXPECT_TRUE(result.stopped);
   EXPECT_EQ(result.created, 25) << "they are in the books";
   EXPECT_EQ(imports_posted(), 1);
+  mend_saves(folder_.path());
   {
     app::Store on_disk(store().path());
     EXPECT_EQ(on_disk.pending_imports(kCompany).size(), 25u);
@@ -261,7 +274,6 @@ TEST_F(SendBatchesTest, AConfirmedBatchWhoseRecordDidNotReachTheDiskStopsTheSend
   }
 
   // After a restart the parked batch is settled from the books, and nothing goes twice.
-  std::filesystem::remove(folder_.path() / "state.json.tmp");
   app::Store restarted(store().path());
   auto tally = client();
   EXPECT_EQ(codes(settle_pending(tally, restarted, kCompany)), std::vector<std::string>{"PARTIAL_IMPORT"});

@@ -221,6 +221,9 @@ class ImportJob {
     // them would have the next import try to create them again and fail.
     if (masters_xml) state_.lists().invalidate_ledgers();
     state_.recon_cache_stale();
+    // The send's changes went to the journal one by one; folded now, state.json (what an older
+    // version reads) holds the import whole. A failure here is the next save's to report.
+    (void)state_.store().compact();
     pipeline::end_progress();
 
     append(issues_, result.issues);

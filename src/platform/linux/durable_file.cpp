@@ -115,4 +115,27 @@ std::optional<FileFailure> swap_in_file(const std::filesystem::path& target, con
   return std::nullopt;
 }
 
+AppendingFile::AppendingFile(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0)
+    open_failure_ = failure_of(errno);
+  else
+    handle_ = fd;
+}
+
+AppendingFile::~AppendingFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+std::optional<FileFailure> AppendingFile::append(std::string_view bytes) {
+  if (!write_all(static_cast<int>(handle_), bytes)) return failure_of(errno);
+  return std::nullopt;
+}
+
+std::optional<FileFailure> AppendingFile::flush() {
+  // The data and the length that reads it back; the rest of the file's metadata may wait.
+  if (::fdatasync(static_cast<int>(handle_)) != 0) return failure_of(errno);
+  return std::nullopt;
+}
+
 }  // namespace ov::platform

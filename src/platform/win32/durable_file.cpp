@@ -118,4 +118,34 @@ std::optional<FileFailure> swap_in_file(const std::filesystem::path& target, con
   return std::nullopt;
 }
 
+AppendingFile::AppendingFile(const std::filesystem::path& path) {
+  // Shared for deletion, so that replacing the file by name (compaction) never waits on it.
+  HANDLE h = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    open_failure_ = failure_of(GetLastError());
+  else
+    handle_ = reinterpret_cast<intptr_t>(h);
+}
+
+AppendingFile::~AppendingFile() {
+  if (!open_failure_) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+std::optional<FileFailure> AppendingFile::append(std::string_view bytes) {
+  HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  while (!bytes.empty()) {
+    DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!WriteFile(h, bytes.data(), chunk, &written, nullptr)) return failure_of(GetLastError());
+    bytes.remove_prefix(written);
+  }
+  return std::nullopt;
+}
+
+std::optional<FileFailure> AppendingFile::flush() {
+  if (!FlushFileBuffers(reinterpret_cast<HANDLE>(handle_))) return failure_of(GetLastError());
+  return std::nullopt;
+}
+
 }  // namespace ov::platform

@@ -1,0 +1,297 @@
+// The journal beside state.json: what survives a crash at any byte, damage of every kind, and
+// an interrupted compaction. The store runs on real files in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string_view>
+
+#include "app/journal.h"
+#include "store_fixture.h"
+
+namespace ov::app {
+namespace {
+
+using testing::parked;
+using testing::voucher;
+
+// Everything a caller can read of a store, to compare two of them.
+Json snapshot(const Store& s) {
+  Json out{{"company", s.company()},       {"tallyPort", s.tally_port()},
+           {"tallyExe", s.tally_exe()},    {"config", s.config() ? *s.config() : Json()},
+           {"user", s.user() ? *s.user() : Json()}, {"companies", Json::array()}};
+  for (const std::string& c : s.companies()) {
+    Json fingerprints = Json::array();  // pairs, sorted: a JSON object would look each key up in turn
+    const auto keys = s.imported_keys(c);
+    for (const auto& [key, when] : std::map<std::string, std::string>(keys.begin(), keys.end()))
+      fingerprints.push_back({key, when});
+    Json vouchers = Json::array(), pending = Json::array();
+    for (const auto& r : s.vouchers(c)) vouchers.push_back(to_json(r));
+    for (const auto& r : s.pending_imports(c)) pending.push_back(to_json(r));
+    out["companies"].push_back({{"name", c}, {"imported", fingerprints}, {"vouchers", vouchers}, {"pending", pending}});
+  }
+  return out;
+}
+
+std::vector<std::filesystem::path> damaged_journals(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> out;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with("state.journal.damaged-")) out.push_back(entry.path());
+  return out;
+}
+
+class StoreJournal : public testing::StoreTest {
+ protected:
+  std::string journal_text() const { return testing::read_text(journal()); }
+  // Where each whole entry of the journal ends.
+  std::vector<size_t> entry_ends() const {
+    const std::string bytes = journal_text();
+    std::vector<size_t> ends;
+    for (const auto& e : scan_journal(bytes).entries) ends.push_back(size_t(e.text.data() - bytes.data()) + e.text.size());
+    return ends;
+  }
+};
+
+TEST_F(StoreJournal, ChangesGoToTheJournalAndStateJsonStaysAsCompacted) {
+  Store& s = store();
+  ASSERT_TRUE(s.set_company("Acme"));  // the first save writes state.json whole and starts the journal
+  const std::string compacted = testing::read_text(file());
+  ASSERT_TRUE(s.record_imports("Acme", {"f1", "f2"}, "05-01-2024 10:30"));
+  ASSERT_TRUE(s.park_pending("Acme", {parked("p1")}));
+  ASSERT_TRUE(s.record_sent("Acme", {parked("p1")}, "05-01-2024 10:31", {"p1"}));
+  ASSERT_TRUE(s.set_tally_port(9001));
+  EXPECT_EQ(testing::read_text(file()), compacted) << "only the journal grows";
+  EXPECT_EQ(entry_ends().size(), 4u);
+  const Json before = snapshot(s);
+
+  // A restart replays the journal and compacts it: state.json then holds everything.
+  EXPECT_EQ(snapshot(reopen()), before);
+  EXPECT_EQ(journal_text().size(), JOURNAL_HEADER_SIZE);
+  const Json whole = Json::parse(testing::read_text(file()));
+  EXPECT_EQ(whole["tallyPort"], 9001);
+  EXPECT_EQ(whole["pending"]["Acme"], Json::array());
+  EXPECT_EQ(whole["imported"]["Acme"].size(), 3u);
+  EXPECT_TRUE(damaged_journals(tmp_.path()).empty());
+  EXPECT_EQ(store().damage_notice(), "");
+}
+
+TEST_F(StoreJournal, AChangeThatChangesNothingWritesNothing) {
+  Store& s = store();
+  ASSERT_TRUE(s.set_config(Json{{"enabled", true}}));
+  const std::string journal_before = journal_text();
+  ASSERT_TRUE(s.set_config(Json{{"enabled", true}}));  // the refresher's every-two-minutes save
+  EXPECT_EQ(journal_text(), journal_before);
+}
+
+// Damage to the end of the journal, as a power cut or a bad disk leaves it: the changes
+// before the damage load, nothing after, the journal is kept aside exactly, and the store says so.
+TEST_F(StoreJournal, DamageEndsTheReplayThereAndTheJournalIsKeptAside) {
+  {
+    Store& s = store();
+    ASSERT_TRUE(s.set_company("Acme"));
+    ASSERT_TRUE(s.record_imports("Acme", {"f1"}, "t1"));
+  }
+  const Json before_last = snapshot(reopen());  // compacted: the journal starts afresh
+  ASSERT_TRUE(store().record_vouchers("Acme", {voucher("v1"), voucher("v2")}));
+  const Json with_last = snapshot(store());
+  const std::string state_text = testing::read_text(file());
+  const std::string whole = journal_text();
+  const size_t last_start = JOURNAL_HEADER_SIZE;
+  ASSERT_EQ(entry_ends(), std::vector<size_t>{whole.size()});
+
+  struct Case {
+    std::string name, journal;
+    bool keeps_last;
+    bool restart_too = true;  // also checks the start after, compacted
+  };
+  std::vector<Case> cases;
+  for (size_t cut = last_start + 1; cut < whole.size(); ++cut)
+    cases.push_back({"cut at byte " + std::to_string(cut), whole.substr(0, cut), false, cut == last_start + 1});
+  for (size_t at : {last_start, last_start + 5, last_start + 8, last_start + 20, whole.size() - 1}) {
+    std::string flipped = whole;
+    flipped[at] ^= 0x10;
+    cases.push_back({"byte " + std::to_string(at) + " flipped", flipped, false});
+  }
+  cases.push_back({"zeros in place of the entry", whole.substr(0, last_start) + std::string(whole.size() - last_start, '\0'), false});
+  cases.push_back({"zeros after the entry", whole + std::string(4096, '\0'), true});
+  cases.push_back({"the header damaged", "OVJRNL02" + whole.substr(8), false});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& copy : damaged_journals(tmp_.path())) std::filesystem::remove(copy);
+    testing::write_text(file(), state_text);
+    testing::write_text(journal(), c.journal);
+    Store& s = reopen();
+    EXPECT_EQ(snapshot(s), c.keeps_last ? with_last : before_last);
+    const auto copies = damaged_journals(tmp_.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(testing::read_text(copies[0]), c.journal) << "kept exactly";
+    EXPECT_NE(s.damage_notice().find(copies[0].string()), std::string::npos) << s.damage_notice();
+    EXPECT_EQ(s.session_view().damage_notice, s.damage_notice());
+    if (!c.restart_too) continue;
+    EXPECT_EQ(snapshot(reopen()), snapshot(s)) << "compacted whole at the start";
+    EXPECT_EQ(store().damage_notice(), "");
+  }
+}
+
+TEST_F(StoreJournal, AJournalThatDoesNotFollowItsStateJsonIsKeptAsideNotReplayed) {
+  Store& s = store();
+  ASSERT_TRUE(s.set_company("Acme"));
+  ASSERT_TRUE(s.record_imports("Acme", {"f1"}, "t1"));
+  const std::string journal_bytes = journal_text();
+
+  struct Case {
+    const char* why;
+    std::optional<std::string> state_json;
+    Json expected_company;
+  } cases[] = {
+      {"a journal without its state.json", std::nullopt, ""},
+      {"a state.json newer than its journal (rewritten by an older version)",
+       R"({"token": "", "user": null, "config": null, "company": "Older"})", "Older"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    for (const auto& copy : damaged_journals(tmp_.path())) std::filesystem::remove(copy);
+    std::filesystem::remove(file());
+    if (c.state_json) testing::write_text(file(), *c.state_json);
+    testing::write_text(journal(), journal_bytes);
+    Store& again = reopen();
+    EXPECT_EQ(again.company(), c.expected_company);
+    EXPECT_TRUE(again.imported_keys("Acme").empty()) << "its changes do not fit this file";
+    const auto copies = damaged_journals(tmp_.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(testing::read_text(copies[0]), journal_bytes);
+    EXPECT_NE(again.damage_notice().find(copies[0].string()), std::string::npos);
+  }
+}
+
+// A compaction cut short after state.json was replaced, before the journal started afresh:
+// the journal's entries are in the new state.json, so nothing is replayed twice or kept aside.
+TEST_F(StoreJournal, ACompactionCutShortLoadsWholeWithoutReplayingTwice) {
+  Store& s = store();
+  ASSERT_TRUE(s.set_company("Acme"));
+  ASSERT_TRUE(s.record_imports("Acme", {"f1", "f2"}, "t1"));
+  ASSERT_TRUE(s.record_vouchers("Acme", {voucher("v1")}));
+  ASSERT_TRUE(s.park_pending("Acme", {parked("p1")}));
+  const Json expected = snapshot(s);
+  auto hooks = std::make_shared<StoreHooks>();
+  hooks->mid_compaction = [] { throw std::runtime_error("the process ends here"); };
+  s.set_hooks(hooks);
+  EXPECT_FALSE(s.compact());
+  ASSERT_GT(journal_text().size(), JOURNAL_HEADER_SIZE) << "the journal was not restarted";
+
+  Store& again = reopen();
+  EXPECT_EQ(snapshot(again), expected);
+  EXPECT_EQ(again.vouchers("Acme").size(), 1u);
+  EXPECT_EQ(again.pending_imports("Acme").size(), 1u);
+  EXPECT_TRUE(damaged_journals(tmp_.path()).empty());
+  EXPECT_EQ(again.damage_notice(), "");
+}
+
+TEST_F(StoreJournal, AnOldStateJsonWithoutJournalLoadsAndKeepsUnknownMembers) {
+  write_file(R"({"token": "", "user": null, "config": null, "company": "Acme", "future": {"x": 1}, )"
+             R"("imported": {"Acme": {"f1": "t1"}}})");
+  Store& s = store();
+  EXPECT_EQ(s.imported_keys("Acme").size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(journal())) << "loading writes nothing";
+  ASSERT_TRUE(s.record_imports("Acme", {"f2"}, "t2"));
+  ASSERT_TRUE(s.set_tally_port(9001));
+  Store& again = reopen();
+  EXPECT_EQ(again.imported_keys("Acme").size(), 2u);
+  EXPECT_EQ(again.tally_port(), 9001);
+  EXPECT_EQ(Json::parse(testing::read_text(file()))["future"], (Json{{"x", 1}}));
+}
+
+// At the caps every batch drops the oldest fingerprints and records, and an edit rewrites a
+// record in place: the journal carries those steps, not the lists.
+TEST_F(StoreJournal, TrimmingAtTheCapsAndEditsReplayAsTheyHappened) {
+  Store& s = store();
+  std::vector<std::string> fps;
+  for (size_t i = 0; i < MAX_IMPORTED; ++i) fps.push_back("f" + std::to_string(i));
+  std::vector<VoucherRecord> records;
+  for (size_t i = 0; i < MAX_VOUCHERS; ++i) records.push_back(voucher("v" + std::to_string(i)));
+  ASSERT_TRUE(s.record_imports("Acme", fps, "t0"));
+  ASSERT_TRUE(s.record_vouchers("Acme", records));
+  ASSERT_TRUE(s.compact());
+
+  // f5 keeps its place with its new time; f0 and f1 make room.
+  ASSERT_TRUE(s.record_imports("Acme", {"f5", "new1", "new2"}, "t1"));
+  ASSERT_TRUE(s.record_vouchers("Acme", {voucher("w1"), voucher("w2")}));
+  ASSERT_EQ(s.update_vouchers("Acme", {{"v5", Json{{"ledger", "Rent Paid"}}}}).changed, 1);
+  ASSERT_TRUE(s.forget_sent("Other", {}, {}));
+  EXPECT_LT(journal_text().size(), 4000u) << "a few steps, not the lists";
+  const Json expected = snapshot(s);
+
+  Store& again = reopen();
+  EXPECT_EQ(snapshot(again), expected);
+  EXPECT_EQ(again.imported_keys("Acme").count("f1"), 0u);
+  EXPECT_EQ(again.imported_keys("Acme").at("f5"), "t1");
+  EXPECT_EQ(again.vouchers("Acme").front().remote_id, "v2");
+  EXPECT_EQ(again.vouchers("Acme")[3].ledger, "Rent Paid");
+}
+
+// Any sequence of operations, with the journal cut at any point of any entry (a crash or a
+// power loss mid-append), loads as the state after the last operation whose entry is whole.
+TEST_F(StoreJournal, ACrashAtAnyPointLoadsAsTheOperationsThatCompleted) {
+  std::mt19937 random(20240105);
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  const std::string companies[] = {"Acme", "", "acme", "Caf\xc3\xa9"};
+  Store& s = store();
+  int next_id = 0;
+  auto id = [&] { return "r" + std::to_string(next_id++); };
+  auto some_ids = [&] {
+    std::vector<std::string> ids;
+    for (int k = pick(4); k >= 0; --k) ids.push_back("r" + std::to_string(pick(next_id + 1)));
+    return ids;
+  };
+  const std::function<bool()> operations[] = {
+      [&] { return s.set_company(companies[pick(4)]); },
+      [&] { return s.set_tally_port(9000 + pick(3)); },
+      [&] { return s.set_tally_exe("C:\\T" + std::to_string(pick(3)) + "\\tally.exe"); },
+      [&] { return s.set_config(Json{{"enabled", pick(2) == 0}, {"n", pick(5)}}); },
+      [&] { return s.set_session("token", Json{{"id", pick(3)}}); },
+      [&] { return s.record_imports(companies[pick(4)], {"f" + std::to_string(pick(30)), "f" + std::to_string(pick(30))}, "t" + std::to_string(pick(9))); },
+      [&] { return s.record_vouchers(companies[pick(4)], {voucher(id())}); },
+      [&] { return s.park_pending(companies[pick(4)], {parked(id()), parked(id())}); },
+      [&] { return s.clear_pending(companies[pick(4)], some_ids()); },
+      [&] {
+        std::vector<ParkedRecord> landed;
+        for (const auto& rid : some_ids()) landed.push_back(parked(rid));
+        return s.record_sent(companies[pick(4)], landed, "t" + std::to_string(pick(9)), some_ids());
+      },
+      [&] { return s.update_vouchers(companies[pick(4)], {{"r" + std::to_string(pick(next_id + 1)), Json{{"ledger", "L" + std::to_string(pick(9))}}}}).saved; },
+      [&] { return s.forget_sent(companies[pick(4)], some_ids(), {"f" + std::to_string(pick(30))}); },
+      [&] { return s.compact(); },
+  };
+
+  ASSERT_TRUE(s.set_company("Acme"));
+  struct Point {
+    std::string state_json, journal;
+    Json expected;
+  };
+  std::vector<Point> points{{testing::read_text(file()), journal_text(), snapshot(s)}};
+  for (int step = 0; step < 120; ++step) {
+    ASSERT_TRUE(operations[pick(int(std::size(operations)))]()) << s.save_error();
+    points.push_back({testing::read_text(file()), journal_text(), snapshot(s)});
+  }
+
+  testing::TempFolder crash;
+  for (size_t i = 1; i < points.size(); ++i) {
+    const Point& before = points[i - 1];
+    const Point& after = points[i];
+    if (after.state_json != before.state_json) continue;  // compacted: state.json swaps in whole
+    const size_t from = before.journal.size(), to = after.journal.size();
+    for (size_t cut : {from, from + 1, (from + to) / 2, to - (to > from ? 1 : 0), to}) {
+      if (cut < from || cut > to) continue;
+      SCOPED_TRACE("operation " + std::to_string(i) + ", journal cut at " + std::to_string(cut));
+      testing::write_text(crash / "state.json", after.state_json);
+      testing::write_text(crash / "state.journal", after.journal.substr(0, cut));
+      Store loaded(crash / "state.json");
+      EXPECT_EQ(snapshot(loaded), cut == to ? after.expected : before.expected);
+      for (const auto& copy : damaged_journals(crash.path())) std::filesystem::remove(copy);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ov::app
