@@ -272,8 +272,9 @@ function ReviewSection({ review, company }: { review: Review; company: string })
   const { refresh } = useBridge();
   const { reply, rows } = review;
   const grid = useRef<ReviewGridHandle>(null);
-  const [version, setVersion] = useState(0);
-  const bump = () => setVersion((v) => v + 1);
+  // The summary is counted once here and kept current by the grid, tick by tick; `bump` shows it.
+  const [, setVersion] = useState(0);
+  const bump = useCallback(() => setVersion((v) => v + 1), []);
   const [filter, setFilter] = useState<RowFilter>("all");
   const [searchText, setSearchText] = useState("");
   const [search, setSearch] = useState("");
@@ -292,9 +293,22 @@ function ReviewSection({ review, company }: { review: Review; company: string })
   ledgerRef.current = ledgerNames;
   const vtypeRef = useRef(voucherTypes);
   vtypeRef.current = voucherTypes;
+  // The grid's callbacks stay the same functions for the life of the review (the grid is memoized).
+  const ledgerNamesOf = useCallback(() => ledgerRef.current, []);
+  const voucherTypesOf = useCallback(() => vtypeRef.current, []);
+  const groups = reply.groups;
+  const createFromGrid = useCallback(
+    (kind: CreateRequest["kind"], typed: string, row: GridRow) =>
+      setCreating({
+        kind,
+        name: typed,
+        parent: kind === "ledger" ? proposedGroup(row.direction, groups) : row.direction === "credit" ? "Receipt" : "Payment",
+        row,
+      }),
+    [groups],
+  );
 
-  // eslint-disable-next-line react-hooks/exhaustive-deps
-  const summary = useMemo(() => summarize(rows), [rows, version]);
+  const summary = useMemo(() => summarize(rows), [rows]);
   const hasBalance = useMemo(() => rows.some((r) => r.balance !== ""), [rows]);
 
   useEffect(() => {
@@ -319,9 +333,8 @@ function ReviewSection({ review, company }: { review: Review; company: string })
 
   const onAction = (action: IssueAction) => {
     if (applyAction(rows, action) > 0) {
-      grid.current?.syncTicks();
       grid.current?.applyFilter();
-      bump();
+      grid.current?.refreshTicks();
     }
   };
 
@@ -366,7 +379,6 @@ function ReviewSection({ review, company }: { review: Review; company: string })
       if (creating.kind === "ledger") creating.row.ledger = name;
       else creating.row.voucherType = name;
       grid.current?.refreshCells();
-      bump();
     } else if (creating.kind === "ledger") setBulkLedger(name);
     setCreating(null);
   };
@@ -374,7 +386,6 @@ function ReviewSection({ review, company }: { review: Review; company: string })
   const setLedgerForTicked = () => {
     const n = setLedgerOfTicked(rows, bulkLedger);
     grid.current?.refreshCells();
-    bump();
     setBulkNote(n ? `Ledger set on ${counted(n, "row")}.` : "The ticked rows already have this ledger.");
   };
 
@@ -387,8 +398,8 @@ function ReviewSection({ review, company }: { review: Review; company: string })
           <span>
             <strong>{counted(summary.ticked, "row")}</strong> ticked
           </span>
-          <span>Withdrawals {money(summary.withdrawals)}</span>
-          <span>Deposits {money(summary.deposits)}</span>
+          <span>Withdrawals {money(summary.withdrawalPaise / 100)}</span>
+          <span>Deposits {money(summary.depositPaise / 100)}</span>
         </p>
       </div>
       {!reply.dedupeChecked && reply.dedupeNote && <p className="warn-text">{reply.dedupeNote}</p>}
@@ -433,21 +444,14 @@ function ReviewSection({ review, company }: { review: Review; company: string })
       <ReviewGrid
         ref={grid}
         rows={rows}
+        summary={summary}
         hasBalance={hasBalance}
-        ledgerNames={() => ledgerRef.current}
-        voucherTypeNames={() => vtypeRef.current}
+        ledgerNames={ledgerNamesOf}
+        voucherTypeNames={voucherTypesOf}
         filter={filter}
         search={search}
         onTicksChanged={bump}
-        onEdited={bump}
-        onCreate={(kind, typed, row) =>
-          setCreating({
-            kind,
-            name: typed,
-            parent: kind === "ledger" ? proposedGroup(row.direction, reply.groups) : row.direction === "credit" ? "Receipt" : "Payment",
-            row,
-          })
-        }
+        onCreate={createFromGrid}
       />
       <SendPanel
         phase={phase}

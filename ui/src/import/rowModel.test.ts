@@ -9,6 +9,7 @@ import {
   outcomeOf,
   passesFilter,
   setLedgerOfTicked,
+  setTick,
   sortIssues,
   summarize,
 } from "./rowModel";
@@ -93,7 +94,7 @@ describe("the review grid's rows", () => {
     expect(rows.filter((r) => passesFilter("duplicates", r)).map((r) => r.index)).toEqual([2]);
     expect(rows.filter((r) => passesFilter("invalid", r)).map((r) => r.index)).toEqual([3]);
     rows[0].include = false;
-    expect(summarize(rows)).toEqual({ rows: 4, ticked: 1, withdrawals: 0, deposits: 2500.5, duplicates: 1, invalid: 1 });
+    expect(summarize(rows)).toEqual({ rows: 4, tickable: 2, ticked: 1, withdrawalPaise: 0, depositPaise: 250050, duplicates: 1, invalid: 1 });
   });
 
   it("sums money without binary drift", () => {
@@ -101,7 +102,26 @@ describe("the review grid's rows", () => {
       Array.from({ length: 10 }, (_, i) => prepared({ index: i, amount: 0.1 })),
       { headers: [], rows: [] },
     );
-    expect(summarize(rows).withdrawals).toBe(1);
+    expect(summarize(rows).withdrawalPaise).toBe(100);
+  });
+
+  it("keeps the summary in step tick by tick, exactly as a fresh count, and never ticks what cannot be sent", () => {
+    const rows = buildRows(
+      Array.from({ length: 200 }, (_, i) => prepared({ index: i, amount: 0.1 + i * 1.07, direction: i % 3 ? "debit" : "credit", duplicate: i % 50 === 7 })),
+      { headers: [], rows: [] },
+    );
+    const summary = summarize(rows);
+    for (let step = 0; step < 1000; step++) {
+      const row = rows[(step * 37) % rows.length];
+      const on = step % 3 !== 0;
+      const changes = row.include !== on && (row.tickable || !on);
+      expect(setTick(summary, row, on)).toBe(changes);
+    }
+    expect(summary).toEqual(summarize(rows));
+    const duplicate = rows[7];
+    expect(setTick(summary, duplicate, true)).toBe(false);
+    expect(duplicate.include).toBe(false);
+    expect(setTick(summary, rows[1], rows[1].include)).toBe(false);
   });
 });
 

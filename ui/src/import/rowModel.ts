@@ -79,26 +79,42 @@ export function passesFilter(filter: RowFilter, row: GridRow): boolean {
 
 export interface Summary {
   rows: number;
+  tickable: number; // valid and not already in the books
   ticked: number;
-  withdrawals: number; // of the ticked rows
-  deposits: number;
+  withdrawalPaise: number; // of the ticked rows, in whole paise so ticks add and take away exactly
+  depositPaise: number;
   duplicates: number;
   invalid: number;
 }
 
+const paise = (rupees: number | null) => (rupees === null ? 0 : Math.round(rupees * 100));
+
 export function summarize(rows: readonly GridRow[]): Summary {
-  const s: Summary = { rows: rows.length, ticked: 0, withdrawals: 0, deposits: 0, duplicates: 0, invalid: 0 };
+  const s: Summary = { rows: rows.length, tickable: 0, ticked: 0, withdrawalPaise: 0, depositPaise: 0, duplicates: 0, invalid: 0 };
   for (const row of rows) {
     if (!row.valid) s.invalid++;
     else if (row.duplicate) s.duplicates++;
-    if (!row.include) continue;
-    s.ticked++;
-    if (row.withdrawal !== null) s.withdrawals += row.withdrawal;
-    if (row.deposit !== null) s.deposits += row.deposit;
+    if (row.tickable) s.tickable++;
+    if (row.include) countTick(s, row, 1);
   }
-  s.withdrawals = Math.round(s.withdrawals * 100) / 100;
-  s.deposits = Math.round(s.deposits * 100) / 100;
   return s;
+}
+
+function countTick(s: Summary, row: GridRow, sign: 1 | -1) {
+  s.ticked += sign;
+  s.withdrawalPaise += sign * paise(row.withdrawal);
+  s.depositPaise += sign * paise(row.deposit);
+}
+
+/**
+ * Ticks or unticks one row and keeps `summary` in step with it, so a tick costs the same with
+ * fifty thousand rows as with ten. False when nothing changed (already so, or not tickable).
+ */
+export function setTick(summary: Summary, row: GridRow, on: boolean): boolean {
+  if (row.include === on || (on && !row.tickable)) return false;
+  row.include = on;
+  countTick(summary, row, on ? 1 : -1);
+  return true;
 }
 
 export function filterCount(filter: RowFilter, summary: Summary): number {
