@@ -16,14 +16,16 @@ import {
   ScrollApiModule,
   TooltipModule,
   type CellKeyDownEvent,
+  type CellValueChangedEvent,
   type ColDef,
   type GridApi,
   type GridReadyEvent,
   type IRowNode,
   type ModelUpdatedEvent,
 } from "ag-grid-community";
+import type { CustomCellRendererProps } from "ag-grid-react";
 import { choiceColumn, dateColumn, gridTheme, moneyColumn, textColumn } from "../grid/columns";
-import { passesFilter, setTick, summarize, type GridRow, type RowFilter, type Summary } from "./rowModel";
+import { passesFilter, setTick, sourceOf, summarize, type GridRow, type RowFilter, type Summary } from "./rowModel";
 import { TICK_COLUMN, tickColumn, type TickAllHeader, type TickBoard } from "./tickColumn";
 
 ModuleRegistry.registerModules([
@@ -62,6 +64,23 @@ export interface ReviewGridProps {
   search: string;
   onTicksChanged: () => void;
   onCreate: (kind: "ledger" | "voucherType", typed: string, row: GridRow) => void;
+  onForget: (row: GridRow) => void;
+}
+
+// Where the row's proposal came from, and for a learned one the way to take the lesson back.
+function SourceCell(p: CustomCellRendererProps<GridRow> & { onForget: (row: GridRow) => void }) {
+  const row = p.data;
+  if (!row) return null;
+  return (
+    <span className="source-cell">
+      <span className={row.source === "learned" ? "source-learned" : "cell-muted"}>{sourceOf(row)}</span>
+      {row.lesson && (
+        <button type="button" className="link-button" onClick={() => p.onForget(row)} title="Forget what the connector learned for rows like this one">
+          Forget
+        </button>
+      )}
+    </span>
+  );
 }
 
 // Only rows that can be sent are worth editing.
@@ -156,6 +175,15 @@ export const ReviewGrid = memo(
           150,
         ),
         {
+          colId: "source",
+          headerName: "Source",
+          width: 250,
+          valueGetter: (p) => (p.data ? sourceOf(p.data) : ""),
+          tooltipValueGetter: (p) => (p.value ? String(p.value) : undefined),
+          cellRenderer: SourceCell,
+          cellRendererParams: { onForget: (row: GridRow) => propsRef.current.onForget(row) },
+        },
+        {
           field: "status",
           headerName: "Status",
           width: 190,
@@ -200,6 +228,8 @@ export const ReviewGrid = memo(
           key.preventDefault();
           board.tick(e.node, !e.data.include);
         },
+        // An edited ledger or type changes what the row's source says.
+        onCellValueChanged: (e: CellValueChangedEvent<GridRow>) => e.api.refreshCells({ rowNodes: [e.node], columns: ["source"] }),
         // Plain title tooltips: no listeners on every cell painted while scrolling.
         enableBrowserTooltips: true,
         stopEditingWhenCellsLoseFocus: true,

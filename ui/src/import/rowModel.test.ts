@@ -4,6 +4,8 @@ import {
   applyAction,
   bankLedgers,
   buildRows,
+  CHANGED_BY_YOU,
+  forgetLesson,
   importBody,
   matchNames,
   outcomeOf,
@@ -11,6 +13,7 @@ import {
   setLedgerOfTicked,
   setTick,
   sortIssues,
+  sourceOf,
   summarize,
 } from "./rowModel";
 
@@ -32,6 +35,10 @@ function prepared(over: Partial<PreparedRow> & { index: number }): PreparedRow {
     derived: false,
     reason: "",
     include: true,
+    source: "default",
+    sourceText: "default",
+    lesson: null,
+    rules: null,
     ...over,
   };
 }
@@ -224,5 +231,45 @@ describe("outcomes", () => {
       "c",
       "a",
     ]);
+  });
+});
+
+describe("where a proposal came from", () => {
+  const lesson = { core: "upi acme", isDebit: true };
+  const learned = () =>
+    buildRows(
+      [0, 1, 2].map((index) =>
+        prepared({
+          index,
+          ledger: "Staff Welfare",
+          source: "learned",
+          sourceText: "learned from 12 earlier rows",
+          lesson,
+          rules: { ledger: "Bank Transfer", voucherType: "Payment", source: "rule", sourceText: "rule: bank transfer" },
+        }),
+      ).concat([prepared({ index: 3, source: "rule", sourceText: "rule: bank charges" })]),
+      smartData,
+    );
+
+  it("shows the source until the user changes the row", () => {
+    const rows = learned();
+    expect(sourceOf(rows[0])).toBe("learned from 12 earlier rows");
+    rows[0].ledger = "Rent";
+    expect(sourceOf(rows[0])).toBe(CHANGED_BY_YOU);
+    rows[0].ledger = "Staff Welfare";
+    rows[0].voucherType = "Journal";
+    expect(sourceOf(rows[0])).toBe(CHANGED_BY_YOU);
+  });
+
+  it("forgetting a lesson gives its untouched rows the rules' proposal and keeps the user's changes", () => {
+    const rows = learned();
+    rows[1].ledger = "Rent";
+    expect(forgetLesson(rows, lesson)).toBe(3);
+    expect(rows[0]).toMatchObject({ ledger: "Bank Transfer", lesson: null, rules: null, sourceText: "rule: bank transfer" });
+    expect(sourceOf(rows[0])).toBe("rule: bank transfer");
+    expect(rows[1].ledger).toBe("Rent");
+    expect(sourceOf(rows[1])).toBe(CHANGED_BY_YOU);
+    expect(sourceOf(rows[3])).toBe("rule: bank charges");
+    expect(forgetLesson(rows, { core: "upi acme", isDebit: false })).toBe(0);
   });
 });

@@ -1,6 +1,6 @@
 // The review grid's rows and everything the window derives from them: the status of a row,
 // the filters, the summary line and the body that carries the user's choices to the bridge.
-import type { ImportReply, Issue, IssueAction, Ledger, PreparedRow, SmartData } from "../api/types";
+import type { ImportReply, Issue, IssueAction, LessonKey, Ledger, PreparedRow, SmartData } from "../api/types";
 import { counted, date as displayDate } from "../format/format";
 
 export interface GridRow extends PreparedRow {
@@ -9,6 +9,8 @@ export interface GridRow extends PreparedRow {
   balance: string; // as the bank wrote it, "" when the statement has no balance column
   tickable: boolean; // valid and not already in the books
   status: string; // what the Status column says
+  proposedLedger: string; // the proposal the source describes, to tell when the user changed it
+  proposedVoucherType: string;
 }
 
 export type RowFilter = "all" | "send" | "duplicates" | "invalid";
@@ -60,8 +62,49 @@ export function buildRows(prepared: readonly PreparedRow[], smartData: SmartData
       balance: balanceAt >= 0 && Array.isArray(source) ? cellText(source[balanceAt]) : "",
       tickable,
       status: statusText(row),
+      proposedLedger: row.ledger,
+      proposedVoucherType: row.voucherType,
     };
   });
+}
+
+export const CHANGED_BY_YOU = "changed by you";
+
+/** The Source column's words: where the proposal came from, unless the user changed it. */
+export function sourceOf(row: GridRow): string {
+  if (!row.valid) return "";
+  if (row.ledger !== row.proposedLedger || row.voucherType !== row.proposedVoucherType) return CHANGED_BY_YOU;
+  return row.sourceText;
+}
+
+export function sameLesson(a: LessonKey | null, b: LessonKey): boolean {
+  return a !== null && a.core === b.core && a.isDebit === b.isDebit;
+}
+
+/**
+ * After a lesson is forgotten: the rows it proposed for lose it, and those the user left as
+ * proposed take what the rules propose instead. Returns how many rows changed.
+ */
+export function forgetLesson(rows: GridRow[], lesson: LessonKey): number {
+  let changed = 0;
+  for (const row of rows) {
+    if (!sameLesson(row.lesson, lesson)) continue;
+    const untouched = row.ledger === row.proposedLedger && row.voucherType === row.proposedVoucherType;
+    if (row.rules) {
+      if (untouched) {
+        row.ledger = row.rules.ledger;
+        row.voucherType = row.rules.voucherType;
+      }
+      row.proposedLedger = row.rules.ledger;
+      row.proposedVoucherType = row.rules.voucherType;
+      row.source = row.rules.source;
+      row.sourceText = row.rules.sourceText;
+    }
+    row.lesson = null;
+    row.rules = null;
+    changed++;
+  }
+  return changed;
 }
 
 export function passesFilter(filter: RowFilter, row: GridRow): boolean {
