@@ -42,6 +42,7 @@ function(ov_fuzz name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(ov_fuzz_targets ${name})
 endfunction()
 
 # Adds every listed sub-folder that has a CMakeLists.txt, so a subsystem joins the build

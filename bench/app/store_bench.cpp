@@ -1,5 +1,5 @@
-// Saving and loading a state at the caps: one company with 50,000 fingerprints and 20,000
-// voucher records plus a small second company, about 10 MB of JSON. The folder is the system's
+// Saving and loading a state at the caps: one company with 50,000 fingerprints, 20,000
+// voucher records and 5,000 lessons plus a small second company, about 11 MB of JSON. The folder is the system's
 // temporary folder (TMPDIR), so a save includes a real flush where that folder is on disk.
 #include <benchmark/benchmark.h>
 
@@ -60,6 +60,11 @@ void fill(Store& s) {
   std::vector<ov::app::VoucherRecord> rows;
   for (int i = 0; i < 20000; ++i) rows.push_back(voucher(i));
   if (!s.record_vouchers("Ana Rao Traders", rows)) std::abort();
+  std::vector<ov::app::Lesson> lessons;
+  for (size_t i = 0; i < ov::app::MAX_LESSONS; ++i)
+    lessons.push_back({{"upi supplier payee " + std::to_string(i) + " mumbai", i % 3 == 0},
+                       "Sundry Creditors - Supplier " + std::to_string(i % 50), "Payment", 1, ""});
+  if (!s.record_lessons("Ana Rao Traders", lessons, {}, "05-01-2024 10:30")) std::abort();
   if (!s.record_imports("Second Co", {fingerprint(1), fingerprint(2)}, "06-01-2024 09:00")) std::abort();
   if (!s.record_vouchers("Second Co", {voucher(1), voucher(2)})) std::abort();
 }

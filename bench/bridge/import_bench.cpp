@@ -18,6 +18,7 @@
 #include "bridge/routes/review_grid.h"
 #include "pipeline/dedupe.h"
 #include "pipeline/known_ledgers.h"
+#include "pipeline/learned_ledgers.h"
 #include "voucher/normalize.h"
 
 namespace {
@@ -97,16 +98,46 @@ ov::Json statement() {
           {"rows", rows}};
 }
 
+// A word of letters only for `n`, so that lesson cores differ (digits never reach a core).
+std::string letters(int n) {
+  std::string word;
+  do {
+    word += char('a' + n % 26);
+    n /= 26;
+  } while (n > 0);
+  return word;
+}
+
+// The company's memory full: 5,000 lessons to its own ledgers, some of them for the kinds of
+// row the statement holds (exactly, or a shorter core the row's holds), most for other payees.
+std::vector<ov::app::Lesson> full_memory() {
+  static const char* const kFirst[] = {"kaveri", "narmada", "godavari", "tapti", "sabar", "mahi", "penna", "sharda"};
+  static const char* const kKind[] = {"traders", "enterprises", "agencies", "distributors", "suppliers", "stores"};
+  std::vector<ov::app::Lesson> lessons;
+  for (int f = 0; f < 8; ++f)
+    for (int k = 0; k < 6; ++k) {
+      const std::string core = (f + k) % 2 ? std::string("upi ") + kFirst[f] + " " + kKind[k]
+                                           : std::string(kFirst[f]) + " " + kKind[k];
+      lessons.push_back({{core, true}, party(f * 6 + k), "Payment", 3, "01-05-2024 10:00"});
+    }
+  for (int i = int(lessons.size()); i < int(ov::app::MAX_LESSONS); ++i)
+    lessons.push_back({{"upi " + letters(i * 7919) + " payee " + letters(i), i % 2 == 0}, party(i % (kLedgers - 1)),
+                       i % 2 ? "Receipt" : "Payment", 1 + i % 9, "01-05-2024 10:00"});
+  return lessons;
+}
+
 // The bridge over the big company, its state in a folder of its own.
 class PrepareBridge {
  public:
-  explicit PrepareBridge(bool local_record_at_caps) : peers_("import-bench", big_company()) {
+  explicit PrepareBridge(bool local_record_at_caps, bool memory_full = false)
+      : peers_("import-bench", big_company()) {
     if (local_record_at_caps) {
       std::vector<std::string> fingerprints;
       for (size_t i = 0; i < ov::app::MAX_IMPORTED; ++i)
         fingerprints.push_back("20240501|" + std::to_string(i) + ".00|upi earlier row " + std::to_string(i));
       if (!peers_.store().record_imports(kCompany, fingerprints, "01-05-2024 10:00")) std::abort();
     }
+    if (memory_full && !peers_.store().record_lessons(kCompany, full_memory(), {}, "01-05-2024 10:00")) std::abort();
     port_ = peers_.serve(ov::bench::BenchBridge::without_refresher());
     body_ = ov::Json{{"smartData", statement()}, {"bankLedger", "Kaveri Bank Current A/c"}}.dump();
   }
@@ -141,10 +172,11 @@ class PrepareBridge {
 };
 
 // Arguments: whether the ledger and voucher-type lists are cold (read from TallyPrime in this
-// prepare), and whether the local import record holds its 50,000 fingerprints.
+// prepare), whether the local import record holds its 50,000 fingerprints, and whether the
+// company's memory holds its 5,000 lessons.
 void BM_PrepareOverHttp(benchmark::State& state) {
   const bool cold_lists = state.range(0) != 0;
-  PrepareBridge bridge(state.range(1) != 0);
+  PrepareBridge bridge(state.range(1) != 0, state.range(2) != 0);
   if (!bridge.prepare()) state.SkipWithError("prepare failed");
   bridge.replay_simulator_share();
   double total = 0, simulator = 0;
@@ -167,15 +199,17 @@ void BM_PrepareOverHttp(benchmark::State& state) {
   state.counters["connector_ms"] = 1000 * (total - simulator) / n;
 }
 BENCHMARK(BM_PrepareOverHttp)
-    ->ArgsProduct({{1, 0}, {0, 1}})
-    ->ArgNames({"cold_lists", "record_at_caps"})
+    ->ArgsProduct({{1, 0}, {0, 1}, {0, 1}})
+    ->ArgNames({"cold_lists", "record_at_caps", "lessons"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
 // The in-process core of a prepare: normalizing, indexing the ledgers, keying the Day Book and
-// building the grid, with no HTTP and no simulator.
+// building the grid, with no HTTP and no simulator; the argument says whether the company's
+// 5,000 lessons are indexed and consulted too.
 void BM_ReviewGridInProcess(benchmark::State& state) {
+  const bool lessons = state.range(0) != 0;
   const ov::Json company = big_company();
   const ov::Json smart = statement();
   std::vector<std::string> names;
@@ -187,11 +221,12 @@ void BM_ReviewGridInProcess(benchmark::State& state) {
     const auto rows = ov::voucher::normalize_transactions(smart);
     const ov::pipeline::KnownLedgers known(names);
     const ov::pipeline::KeySet keys = ov::pipeline::daybook_keys(daybook);
-    ov::bridge::ReviewGrid grid = ov::bridge::review_grid(rows, keys, {}, known);
+    const ov::pipeline::LearnedLedgers learned(lessons ? full_memory() : std::vector<ov::app::Lesson>{}, known);
+    ov::bridge::ReviewGrid grid = ov::bridge::review_grid(rows, keys, {}, known, learned);
     benchmark::DoNotOptimize(grid);
   }
 }
-BENCHMARK(BM_ReviewGridInProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReviewGridInProcess)->Arg(0)->Arg(1)->ArgName("lessons")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pipeline/dedupe.h"
+#include "pipeline/learned_ledgers.h"
 #include "pipeline/mapping.h"
 #include "pipeline/text_fold.h"
 #include "util/text.h"
@@ -64,5 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& r : mapped)
     if (r.ledger.empty() || !(r.amount > 0)) std::abort();
   (void)make_key(row.date.value_or(""), row.amount, narration);
+
+  // The lesson core is the duplicate key's core with words left out, so it holds no digit and
+  // is a lesson of itself: the ledgers as lessons for the narration's core find one of them.
+  const std::string core = lesson_core(narration);
+  if (core.find_first_of("0123456789") != std::string::npos || lesson_core(core) != core) std::abort();
+  std::vector<ov::app::Lesson> lessons;
+  for (const auto& name : ledgers) lessons.push_back({{lesson_core(name), true}, name, "Payment", 1, ""});
+  lessons.push_back({{core, true}, ledgers.empty() ? std::string() : ledgers.front(), "Payment", 1, ""});
+  const LearnedLedgers learned(lessons, known);
+  const ov::app::Lesson* lesson = learned.find(core, true);
+  if (!core.empty() && !ledgers.empty() && !lesson) std::abort();
+  if (lesson && known.find_by_name(lesson->ledger) == nullptr) std::abort();
   return 0;
 }

@@ -39,11 +39,19 @@ ov_ensure_node() {
   ov_ensure_packages nodejs npm
 }
 
-# The UI's browser tests drive Debian's Chromium (never a browser that a test tool downloads).
-OV_UI_TEST_PACKAGES=(chromium)
+# The UI's browser tests drive Debian's Chromium (never a browser that a test tool downloads), and
+# its WebKitGTK check opens the page in the Linux window's engine through Debian's Python bindings.
+OV_UI_TEST_PACKAGES=(chromium python3-gi gir1.2-webkit2-4.1 xauth)
 
 # OV_JOBS caps the parallel build and test jobs (default: every core).
 ov_jobs() { echo "${OV_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
+
+# The sanitizer build: clang with AddressSanitizer and UndefinedBehaviorSanitizer, holding both the
+# unit tests and the libFuzzer targets, so the libraries are compiled once for both (clang also
+# compiles these tests markedly faster than g++ does with the sanitizers).
+OV_SANITIZE_BUILD_DIR="$OV_ROOT/build-asan"
+OV_SANITIZE_CMAKE_ARGS=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
+  -DOV_SANITIZE=ON -DOV_BUILD_FUZZ=ON -DOV_BUILD_BENCH=OFF)
 
 # ov_build DIR [cmake args...]: configure (once) and build.
 ov_build() {

@@ -73,4 +73,30 @@ VoucherRecord voucher_record_of(const ParkedRecord& parked, const std::string& w
   return VoucherRecord{static_cast<const VoucherFields&>(parked), when, ""};
 }
 
+Json to_json(const Lesson& lesson) {
+  Json j = Json::object();
+  j["core"] = lesson.core;
+  j["isDebit"] = lesson.is_debit;
+  j["ledger"] = lesson.ledger;
+  j["voucherType"] = lesson.voucher_type;
+  j["count"] = lesson.count;
+  j["last"] = lesson.last;
+  return j;
+}
+
+Lesson lesson_from(const Json& value) {
+  if (!value.is_object()) return {};
+  Lesson lesson;
+  lesson.core = text_of(value, "core");
+  lesson.is_debit = flag_of(value, "isDebit");
+  lesson.ledger = text_of(value, "ledger");
+  lesson.voucher_type = text_of(value, "voucherType");
+  const double count = number_of(value, "count");
+  lesson.count = count >= 1 && count < 1e9 ? static_cast<int>(count) : 1;
+  lesson.last = text_of(value, "last");
+  return lesson;
+}
+
+std::string lesson_index_key(const LessonKey& key) { return (key.is_debit ? "d|" : "c|") + key.core; }
+
 }  // namespace ov::app

@@ -49,4 +49,28 @@ std::string_view remote_id_of(const Json& value);
 // The voucher record of a parked record confirmed at `when`.
 VoucherRecord voucher_record_of(const ParkedRecord& parked, const std::string& when);
 
+// Which statement rows a lesson is for: a narration core (see pipeline::lesson_core) in one
+// direction.
+struct LessonKey {
+  std::string core;
+  bool is_debit = false;
+  bool operator==(const LessonKey&) const = default;
+};
+
+// What the connector learned of a company from the user's own corrections: rows of this key
+// go to the ledger and voucher type the user chose, taught by `count` confirmed rows.
+struct Lesson : LessonKey {
+  std::string ledger;
+  std::string voucher_type;
+  int count = 0;
+  std::string last;  // local time of the last confirmed row that taught it, DD-MM-YYYY HH:MM
+};
+
+// {core, isDebit, ledger, voucherType, count, last}; reading as the other records do, a field
+// missing or of the wrong type reads as its empty value.
+Json to_json(const Lesson& lesson);
+Lesson lesson_from(const Json& value);
+// The text a lesson is found by: direction and core in one.
+std::string lesson_index_key(const LessonKey& key);
+
 }  // namespace ov::app

@@ -17,10 +17,10 @@ namespace ov::app {
 
 // The top-level members of state.json that the connector knows; `other` stands for any
 // member it does not know, kept as read.
-enum class Member { token, user, config, company, tally_port, tally_exe, imported, vouchers, pending, other };
+enum class Member { token, user, config, company, tally_port, tally_exe, imported, vouchers, pending, learned, other };
 
-inline constexpr std::array<std::string_view, 9> MEMBER_KEYS = {
-    "token", "user", "config", "company", "tallyPort", "tallyExe", "imported", "vouchers", "pending"};
+inline constexpr std::array<std::string_view, 10> MEMBER_KEYS = {
+    "token", "user", "config", "company", "tallyPort", "tallyExe", "imported", "vouchers", "pending", "learned"};
 
 // The member a top-level key names, `other` for an unknown one.
 Member member_of(std::string_view key);
@@ -28,6 +28,7 @@ Member member_of(std::string_view key);
 using Fingerprints = JournaledMap<std::string>;  // fingerprint -> time recorded
 using VoucherList = JournaledList;               // oldest first, trimmed from the front
 using PendingList = JournaledList;               // in the order parked
+using LessonList = JournaledList;                // least recently taught first
 
 // The persisted state in memory, in the shapes the store works on. The token is held in
 // plain; null `user` and `config` mean none.
@@ -41,6 +42,7 @@ struct State {
   InsertionOrderedMap<Fingerprints> imported;
   InsertionOrderedMap<VoucherList> vouchers;
   InsertionOrderedMap<PendingList> pending;
+  InsertionOrderedMap<LessonList> learned;
   // Unknown members, in the order they first appeared, and where each key stands in them.
   std::vector<std::pair<std::string, Json>> others;
   std::unordered_map<std::string, size_t> other_index;
@@ -71,6 +73,7 @@ bool with_companies(S& s, Member m, F&& f) {
     case Member::imported: f(s.imported); return true;
     case Member::vouchers: f(s.vouchers); return true;
     case Member::pending: f(s.pending); return true;
+    case Member::learned: f(s.learned); return true;
     default: return false;
   }
 }

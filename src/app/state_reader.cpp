@@ -311,7 +311,7 @@ void read_collection(Reader& r, JournaledList& into) {
   });
 }
 
-// Reads a member kept per company (`imported`, `vouchers`, `pending`) in place of `companies`.
+// Reads a member kept per company (`imported`, `vouchers`, `pending`, `learned`) in place of `companies`.
 // A company whose collection has the wrong shape is dropped.
 template <class Collection>
 void read_companies(Reader& r, InsertionOrderedMap<Collection>& companies) {

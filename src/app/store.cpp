@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "app/config.h"
@@ -559,6 +560,7 @@ std::vector<std::string> Store::companies() const {
   for (const auto& [key, list] : impl_->state.imported) add(key);
   for (const auto& [key, list] : impl_->state.vouchers) add(key);
   for (const auto& [key, list] : impl_->state.pending) add(key);
+  for (const auto& [key, list] : impl_->state.learned) add(key);
   return names;
 }
 
@@ -590,6 +592,85 @@ bool Store::clear_pending(const std::string& company, const std::vector<std::str
   std::unordered_set<std::string_view> gone(remote_ids.begin(), remote_ids.end());
   list.erase_if([&](const Json& record) { return gone.count(remote_id_of(record)) != 0; });
   return impl_->save();
+}
+
+std::vector<Lesson> Store::lessons(const std::string& company) const {
+  util::MutexLock lock(impl_->mu);
+  return typed_records(impl_->state.learned.find(company_key(company)), lesson_from);
+}
+
+namespace {
+
+// `lesson` taught once more at `when` by a row that chose `choice`.
+void teach(Lesson& lesson, const Lesson& choice, const std::string& when) {
+  const bool same = lesson.ledger == choice.ledger && lesson.voucher_type == choice.voucher_type;
+  lesson.count = same ? lesson.count + 1 : 1;
+  lesson.ledger = choice.ledger;
+  lesson.voucher_type = choice.voucher_type;
+  lesson.last = when;
+}
+
+}  // namespace
+
+bool Store::record_lessons(const std::string& company, const std::vector<Lesson>& taught,
+                           const std::vector<LessonKey>& retracted, const std::string& when) {
+  if (taught.empty() && retracted.empty()) return true;
+  util::MutexLock lock(impl_->mu);
+  State& s = impl_->state;
+  s.mark(Member::learned);
+  LessonList& list = s.learned[company_key(company)];
+  // The list is rebuilt once, the taught lessons moved to its end in the order they were
+  // last taught, so a large import costs one pass over the company's lessons.
+  std::vector<Lesson> lessons = typed_records(&list, lesson_from);
+  std::unordered_map<std::string, size_t> at;
+  at.reserve(lessons.size() + taught.size());
+  for (size_t i = 0; i < lessons.size(); ++i) at[lesson_index_key(lessons[i])] = i;
+  std::vector<size_t> recency(lessons.size(), 0);  // 0: untouched, else order of the last teaching
+  size_t step = 0;
+  for (const Lesson& choice : taught) {
+    if (choice.core.empty()) continue;
+    auto [it, added] = at.try_emplace(lesson_index_key(choice), lessons.size());
+    if (added) {
+      lessons.push_back(Lesson{{choice.core, choice.is_debit}, "", "", 0, ""});
+      recency.push_back(0);
+    }
+    teach(lessons[it->second], choice, when);
+    recency[it->second] = ++step;
+  }
+  std::unordered_set<std::string> gone;
+  for (const LessonKey& key : retracted) gone.insert(lesson_index_key(key));
+
+  std::vector<size_t> order;
+  order.reserve(lessons.size());
+  for (size_t i = 0; i < lessons.size(); ++i)
+    if (recency[i] == 0) order.push_back(i);
+  std::vector<size_t> touched;
+  for (size_t i = 0; i < lessons.size(); ++i)
+    if (recency[i] != 0) touched.push_back(i);
+  std::sort(touched.begin(), touched.end(), [&](size_t a, size_t b) { return recency[a] < recency[b]; });
+  order.insert(order.end(), touched.begin(), touched.end());
+
+  // Rewritten whole: the order changes wherever a lesson was taught again.
+  std::vector<size_t> kept;
+  kept.reserve(order.size());
+  for (size_t i : order)
+    if (!gone.count(lesson_index_key(lessons[i]))) kept.push_back(i);
+  const size_t skip = kept.size() > MAX_LESSONS ? kept.size() - MAX_LESSONS : 0;
+  list.clear();
+  for (size_t k = skip; k < kept.size(); ++k) list.push_back(to_json(lessons[kept[k]]));
+  return impl_->save();
+}
+
+Store::LessonsForgotten Store::forget_lessons(const std::string& company, const std::vector<LessonKey>& keys) {
+  util::MutexLock lock(impl_->mu);
+  LessonsForgotten outcome;
+  std::unordered_set<std::string> gone;
+  for (const LessonKey& key : keys) gone.insert(lesson_index_key(key));
+  if (LessonList* list = impl_->state.learned.find(company_key(company)))
+    outcome.forgotten = static_cast<int>(
+        list->erase_if([&](const Json& record) { return gone.count(lesson_index_key(lesson_from(record))) != 0; }));
+  outcome.saved = impl_->save();
+  return outcome;
 }
 
 }  // namespace ov::app

@@ -22,6 +22,8 @@ using ImportedKeys = std::unordered_map<std::string, std::string>;
 // Per company at most this many fingerprints and voucher records; the oldest go first.
 inline constexpr size_t MAX_IMPORTED = 50000;
 inline constexpr size_t MAX_VOUCHERS = 20000;
+// Per company at most this many lessons; the least recently taught go first.
+inline constexpr size_t MAX_LESSONS = 5000;
 
 // What the window's status poll shows of the store, published after every load and save so
 // that reading it never waits for a save in progress.
@@ -142,8 +144,24 @@ class Store {
   [[nodiscard]] bool park_pending(const std::string& company, const std::vector<ParkedRecord>& records);
   [[nodiscard]] bool clear_pending(const std::string& company, const std::vector<std::string>& remote_ids);
 
-  // Every company name the file keeps records under (fingerprints, voucher records or parked
-  // records), each once; "" for the records of no company.
+  // The company's lessons, least recently taught first.
+  std::vector<Lesson> lessons(const std::string& company) const;
+  // In one save, for rows TallyPrime confirmed: each of `taught`, in order, taught once more at
+  // `when` (a lesson of the same key and the same ledger and voucher type counts one row more;
+  // of another ledger or type it is replaced and counts one), then the lessons of `retracted`
+  // gone. Taught lessons become the most recent; past MAX_LESSONS the least recent go. Nothing
+  // to teach or retract changes nothing and saves nothing.
+  [[nodiscard]] bool record_lessons(const std::string& company, const std::vector<Lesson>& taught,
+                                    const std::vector<LessonKey>& retracted, const std::string& when);
+  // Forgets the company's lessons of `keys`, in one save.
+  struct LessonsForgotten {
+    int forgotten = 0;
+    bool saved = false;
+  };
+  [[nodiscard]] LessonsForgotten forget_lessons(const std::string& company, const std::vector<LessonKey>& keys);
+
+  // Every company name the file keeps records under (fingerprints, voucher records, parked
+  // records or lessons), each once; "" for the records of no company.
   std::vector<std::string> companies() const;
 
   const std::filesystem::path& path() const;

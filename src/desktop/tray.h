@@ -46,7 +46,8 @@ struct RgbaImage {
 // high-quality filter; the tile when it cannot be loaded for any reason.
 RgbaImage tray_image(const std::filesystem::path& logo);
 
-// The running tray icon. stop() may be called from any thread.
+// The running tray icon. stop() may be called from any thread; destroy it on the window's
+// thread.
 class Tray {
  public:
   virtual ~Tray() = default;

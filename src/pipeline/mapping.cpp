@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "pipeline/learned_ledgers.h"
 #include "pipeline/pattern_set.h"
 #include "pipeline/text_fold.h"
 #include "util/text.h"
@@ -64,6 +65,28 @@ std::string_view base_type(const std::string& voucher_type, const VoucherTypePar
 
 }  // namespace
 
+std::string source_text(const Suggestion& suggestion) {
+  switch (suggestion.source) {
+    case ProposalSource::learned:
+      return "learned from " + std::to_string(suggestion.learned_from) +
+             (suggestion.learned_from == 1 ? " earlier row" : " earlier rows");
+    case ProposalSource::rule: return "rule: " + fold_lower(suggestion.category);
+    case ProposalSource::ledger_in_narration: return "ledger name in narration";
+    case ProposalSource::fallback: break;
+  }
+  return "default";
+}
+
+std::string_view source_name(ProposalSource source) {
+  switch (source) {
+    case ProposalSource::learned: return "learned";
+    case ProposalSource::rule: return "rule";
+    case ProposalSource::ledger_in_narration: return "ledger";
+    case ProposalSource::fallback: break;
+  }
+  return "default";
+}
+
 void to_json(Json& j, const Suggestion& suggestion) {
   j = Json{{"ledger", suggestion.ledger}, {"voucherType", suggestion.voucher_type}, {"category", suggestion.category}};
 }
@@ -104,20 +127,27 @@ Suggestion suggest(std::string_view narration, bool is_debit, const KnownLedgers
     suggestion.category = is_debit ? r.money_out : r.money_in;
     suggestion.voucher_type = r.voucher_type.empty() ? by_direction(is_debit) : r.voucher_type;
     suggestion.ledger = suggestion.category;
+    suggestion.source = ProposalSource::rule;
   } else {
     suggestion.voucher_type = by_direction(is_debit);
     suggestion.ledger = DEFAULT_LEDGER;
   }
-  if (!known_ledgers.empty())
-    if (std::optional<std::string> known = best_ledger_match(suggestion.ledger, normalized, known_ledgers))
-      suggestion.ledger = std::move(*known);
+  if (known_ledgers.empty()) return suggestion;
+  // The same search as best_ledger_match, told apart so the grid can say which one placed it.
+  if (const std::string* same = known_ledgers.find_by_name(suggestion.ledger)) {
+    suggestion.ledger = *same;
+  } else if (const std::string* found = known_ledgers.find_in(normalized)) {
+    suggestion.ledger = *found;
+    suggestion.source = ProposalSource::ledger_in_narration;
+  }
   return suggestion;
 }
 
 std::vector<voucher::Transaction> apply_mapping(const std::vector<voucher::Transaction>& transactions,
                                                 const MappingEdits& mapping, const KnownLedgers& known_ledgers,
                                                 std::string_view default_ledger,
-                                                const VoucherTypeParents& voucher_type_parents) {
+                                                const VoucherTypeParents& voucher_type_parents,
+                                                const LearnedLedgers* learned) {
   std::vector<voucher::Transaction> rows;
   rows.reserve(transactions.size());
   for (const voucher::Transaction& source : transactions) {
@@ -126,7 +156,9 @@ std::vector<voucher::Transaction> apply_mapping(const std::vector<voucher::Trans
     if (edit && !edit->include) continue;
     voucher::Transaction row = source;
     if (edit) apply_row_edits(*edit, row);
-    Suggestion suggestion = suggest(row.narration, row.is_debit.value_or(false), known_ledgers);
+    const bool is_debit = row.is_debit.value_or(false);
+    Suggestion suggestion = learned ? propose(row.narration, is_debit, known_ledgers, *learned).best()
+                                     : suggest(row.narration, is_debit, known_ledgers);
     row.ledger = chosen_ledger(edit, suggestion, default_ledger);
     row.voucher_type = chosen_voucher_type(edit, suggestion);
     std::string_view base = base_type(row.voucher_type, voucher_type_parents);

@@ -153,7 +153,7 @@ namespace {
 // What settling the parked records found: the issues, and how many of them are in the books.
 struct Settled {
   std::vector<Issue> issues;
-  size_t landed = 0;
+  std::vector<std::string> landed_ids;
 };
 
 // Settles what is parked under the one store key `company`.
@@ -165,9 +165,9 @@ Settled settle_key(tally::TallyClient& client, app::Store& store, const std::str
   try {
     landed = landed_records(client, parked);
   } catch (const tally::TallyError&) {
-    return {{unverified(parked.size())}, 0};
+    return {{unverified(parked.size())}, {}};
   }
-  Settled settled{{}, landed.size()};
+  Settled settled{{}, remote_ids_of(landed)};
   if (!store.record_sent(company, landed, recorded_time_text(), remote_ids_of(parked)))
     settled.issues.push_back(store_not_saving(store));
   if (landed.empty()) {
@@ -184,7 +184,7 @@ Settled settle(tally::TallyClient& client, app::Store& store, const std::string&
   Settled all;
   for (const std::string& name : spellings_in_store(store, company)) {
     Settled one = settle_key(client, store, name);
-    all.landed += one.landed;
+    all.landed_ids.insert(all.landed_ids.end(), one.landed_ids.begin(), one.landed_ids.end());
     append(all.issues, std::move(one.issues));
   }
   return all;
@@ -211,6 +211,11 @@ struct Sender {
     if (hooks && hooks->*point) (hooks->*point)(batch);
   }
 
+  void confirmed(const std::vector<std::string>& ids) {
+    result.created += static_cast<int>(ids.size());
+    result.confirmed_ids.insert(result.confirmed_ids.end(), ids.begin(), ids.end());
+  }
+
   // Records what landed of a batch and clears the batch, in one save; false (with the issue)
   // when that did not reach the disk, which keeps the batch parked there.
   bool record_and_clear(const std::vector<app::ParkedRecord>& batch_records,
@@ -234,7 +239,7 @@ struct Sender {
     }
     // What the settling finds in the books is confirmed, so it counts as created.
     Settled settled = settle(client, store, company);
-    result.created += static_cast<int>(settled.landed);
+    confirmed(settled.landed_ids);
     append(result.issues, std::move(settled.issues));
   }
 
@@ -245,10 +250,10 @@ struct Sender {
       const std::vector<app::ParkedRecord> landed = landed_records(client, records);
       record_and_clear(records, landed, batch);
       landed_count = landed.size();
+      confirmed(remote_ids_of(landed));
     } catch (const tally::TallyError&) {
       result.issues.push_back(unverified(records.size()));
     }
-    result.created += static_cast<int>(landed_count);
     std::vector<Issue> reasons = diagnosis::classify_line_errors(reply.line_errors);
     if (reasons.empty())
       reasons.push_back(issue("TALLY_REJECTED", {.params = {{"count", records.size() - landed_count}},
@@ -287,7 +292,7 @@ struct Sender {
       read_back(records, reply, batch);
       return false;
     }
-    result.created += static_cast<int>(rows.size());
+    confirmed(remote_ids_of(records));
     return record_and_clear(records, records, batch);
   }
 };

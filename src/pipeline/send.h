@@ -27,8 +27,10 @@ struct SendResult {
   bool stopped = false;    // the send stopped at a failure
   int batches = 0;         // number of the last batch TallyPrime answered
   int batches_total = 0;    // rows / batch size, rounded up
+  // The remote ids of the vouchers counted in `created`: those TallyPrime confirmed.
+  std::vector<std::string> confirmed_ids;
 
-  // The members above, in order; issues in the window's form.
+  // The members above but the ids, in order; issues in the window's form.
   Json to_json() const;
 };
 

@@ -14,6 +14,7 @@
 #include "repair/installs.h"
 #include "repair/win_path.h"
 #include "tally/tally_error.h"
+#include "util/path_text.h"
 #include "util/text.h"
 
 namespace ov::repair {
@@ -123,7 +124,7 @@ FixResult reopen(System& system, Context& ctx, const std::string& exe, FixResult
 
 bool is_missing_ini(const std::filesystem::filesystem_error& e) {
   if (e.code() != std::errc::no_such_file_or_directory) return false;
-  std::string path = e.path1().string();
+  const std::string path = util::path_to_utf8(e.path1());
   return !path.empty() && util::to_lower_ascii(std::string(file_name_of(path))) == INI_NAME;
 }
 
@@ -136,7 +137,7 @@ std::string explain(const std::exception& failure) {
     // A settings file gone since it was found is not a missing backup: saying so would send
     // the user looking for the wrong file.
     if (is_missing_ini(*fs))
-      return "TallyPrime's settings file (tally.ini) is no longer at " + fs->path1().string() +
+      return "TallyPrime's settings file (tally.ini) is no longer at " + util::path_to_utf8(fs->path1()) +
              ", so nothing was changed. Run the checks again.";
   }
   std::string text = failure.what();

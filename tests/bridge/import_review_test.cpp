@@ -32,7 +32,9 @@ TEST_F(ImportReviewTest, TheSampleStatementGivesAFullGrid) {
   EXPECT_EQ(row_at(grid, 0), Json({{"index", 0},         {"srNo", 1},        {"date", "01-07-2024"},
                                    {"tallyDate", "20240701"}, {"narration", "OPENING BALANCE"},
                                    {"amount", 0.0},       {"direction", ""},   {"voucherType", ""},
-                                   {"ledger", ""},        {"category", ""},    {"duplicate", false},
+                                   {"ledger", ""},        {"category", ""},    {"source", ""},
+                                   {"sourceText", ""},    {"lesson", nullptr}, {"rules", nullptr},
+                                   {"duplicate", false},
                                    {"dupSource", ""},     {"dupWhen", ""},     {"valid", false},
                                    {"derived", false},    {"reason", "no debit or credit amount"},
                                    {"include", false}}));

@@ -28,6 +28,8 @@ const char* const ROUTE_TABLE[] = {
     "POST /api/preview | gate | sign-in | never",
     "POST /api/import | gate | sign-in | waits",
     "GET /api/import/progress | gate | none | never",
+    "GET /api/learned | gate | sign-in | never",
+    "POST /api/learned/forget | gate | sign-in | never",
     "POST /api/login | gate | none | never",
     "POST /api/logout | gate | none | never",
     "POST /api/login/google/start | gate | none | never",

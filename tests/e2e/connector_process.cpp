@@ -60,6 +60,9 @@ ChildProcess::~ChildProcess() {
 }
 
 void ChildProcess::write_line(const std::string& line) {
+  // A child that died must fail the test with its story, not end the test program by SIGPIPE.
+  static const bool pipe_signal_ignored = ::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  (void)pipe_signal_ignored;
   std::string text = line + "\n";
   if (::write(in_fd_, text.data(), text.size()) != ssize_t(text.size())) throw std::runtime_error("write to the child failed");
 }

@@ -11,8 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <regex>
 
 #include "app/temp_folder.h"
@@ -51,6 +54,13 @@ class DesktopTest : public ::testing::Test {
     fs::create_directories(home_.path() / "run");
     fs::permissions(home_.path() / "run", fs::perms::owner_all, fs::perm_options::replace);
     port_ = free_loopback_port();
+  }
+
+  // A failed test shows what the programs wrote, and the crash log with its stack when one died.
+  void TearDown() override {
+    if (!HasFailure()) return;
+    for (const fs::path& log : {home_.path() / "first.log", home_.path() / "run" / "ov_tally_connector_crash.log"})
+      if (fs::exists(log)) std::cerr << "--- " << log.filename().string() << "\n" << read_text(log) << "\n";
   }
 
   // The environment of a desktop user with this test's own display, home and state folders.
@@ -95,22 +105,19 @@ class DesktopTest : public ::testing::Test {
   int port_ = 0;
 };
 
-// The window's own pixels show more than the background colour: the page has painted.
+// The page has painted its content, not only a colour: the window's background or the page's
+// own canvas alone fill (nearly) every pixel, the UI's bars, cards and text leave a good share
+// of other colours.
 bool painted(const std::vector<unsigned char>& rgb) {
-  size_t other = 0;
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-    if (!(rgb[i] == 0xF1 && rgb[i + 1] == 0xF5 && rgb[i + 2] == 0xF9) && !(rgb[i] == 0xFF && rgb[i + 1] == 0xFF && rgb[i + 2] == 0xFF))
-      ++other;
-  return other > 500;
+  std::map<std::uint32_t, size_t> colours;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) ++colours[(std::uint32_t(rgb[i]) << 16) | (std::uint32_t(rgb[i + 1]) << 8) | rgb[i + 2]];
+  size_t commonest = 0;
+  for (const auto& [colour, count] : colours) commonest = std::max(commonest, count);
+  const size_t pixels = rgb.size() / 3;
+  return pixels > 0 && pixels - commonest > pixels / 20 && colours.size() > 50;
 }
 
 TEST_F(DesktopTest, WindowHidesOnCloseComesBackThroughTheTrayAndASecondStartAndQuitEndsIt) {
-#ifdef OV_SANITIZED
-  // The sanitized program dies in a callback inside the indicator library (not instrumented)
-  // seconds after the tray starts, under a bare X server without a session bus; the release
-  // build runs this whole test. Kept out of the sanitizer run until that is understood.
-  GTEST_SKIP() << "the sanitized build crashes inside libayatana-appindicator here";
-#endif
   auto first = start(DESKTOP_CONNECTOR, {"--demo", "--port", std::to_string(port_)}, "first.log");
   std::string banner;
   const std::string faults = read_faults_address(*first, banner);
@@ -165,6 +172,9 @@ TEST_F(DesktopTest, WindowHidesOnCloseComesBackThroughTheTrayAndASecondStartAndQ
   while (std::optional<std::string> line = first->read_line(0ms)) banner += *line + "\n";
   const std::string logged = banner + read_text(home_.path() / "first.log") + read_text(home_.path() / "second.log");
   EXPECT_EQ(logged.find("?k="), std::string::npos) << logged;
+  // Nothing failed on the way: a crash (in the tray's stand-in icon, say) leaves its stack here.
+  const fs::path crash_log = home_.path() / "run" / "ov_tally_connector_crash.log";
+  EXPECT_FALSE(fs::exists(crash_log)) << read_text(crash_log);
 }
 
 TEST_F(DesktopTest, AnotherProgramOnThePortGetsTheWarningAndNothingIsWritten) {
@@ -195,8 +205,9 @@ TEST_F(DesktopTest, AnotherProgramOnThePortGetsTheWarningAndNothingIsWritten) {
 }
 
 TEST_F(DesktopTest, AStartThatFailsWritesThePrivateCrashLog) {
-  // An installed copy whose UI folder has lost its files.
-  const fs::path installed = fs::path(SCREENSHOT_DIR) / "broken-install";
+  // An installed copy whose UI folder has lost its files; beside the build's program so that a
+  // hard link does, and of this run alone, as runs of the suite side by side share the build.
+  const fs::path installed = fs::path(SCREENSHOT_DIR) / ("broken-install-" + std::to_string(::getpid()));
   fs::remove_all(installed);
   fs::create_directories(installed / "webui");
   std::error_code linked;

@@ -10,7 +10,16 @@
 
 #include "connector_process.h"
 
+// Xlib's own name for its display, declared here so that Xlib's macros stay out of the tests
+// that include this header. The name is Xlib's, so the reserved-name check does not apply.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreserved-identifier"
+#endif
 typedef struct _XDisplay Display;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 namespace ov::e2e {
 

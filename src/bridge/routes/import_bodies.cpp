@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "tally/xml_escape.h"
+#include "util/text.h"
 
 namespace ov::bridge {
 namespace {
@@ -62,6 +63,21 @@ ImportRequest ImportRequest::read(const Json& body) {
   request.skip_duplicates = body.value("skipDuplicates", true);
   request.mapping = body.value("mapping", Json());
   request.dry_run = body.value("dryRun", false);
+  return request;
+}
+
+const Body& ForgetLessonsRequest::schema() {
+  static const Body body = {
+      optional("company", Type::text(), ""),
+      required("lessons", Type::list_of(Type::record({required("core", Type::text()), required("isDebit", Type::boolean())})))};
+  return body;
+}
+
+ForgetLessonsRequest ForgetLessonsRequest::read(const Json& checked) {
+  ForgetLessonsRequest request;
+  request.company = std::string(util::trim(checked.value("company", std::string())));
+  for (const Json& lesson : checked.value("lessons", Json::array()))
+    request.lessons.push_back(app::LessonKey{lesson.value("core", std::string()), lesson.value("isDebit", false)});
   return request;
 }
 

@@ -2,7 +2,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/records.h"
 #include "bridge/frame/body_schema.h"
 #include "pipeline/dedupe_context.h"
 #include "util/json.h"
@@ -36,6 +38,16 @@ struct ImportRequest {
 
   static const Body& schema();
   static ImportRequest read(const Json& checked);
+};
+
+// The body of /api/learned/forget: company ("" for the import's company) and lessons, a list
+// of {core, isDebit}.
+struct ForgetLessonsRequest {
+  std::string company;
+  std::vector<app::LessonKey> lessons;
+
+  static const Body& schema();
+  static ForgetLessonsRequest read(const Json& checked);
 };
 
 }  // namespace ov::bridge

@@ -14,6 +14,7 @@
 #include "pipeline/dedupe_context.h"
 #include "pipeline/diagnostics_files.h"
 #include "pipeline/known_ledgers.h"
+#include "pipeline/learned_ledgers.h"
 #include "pipeline/mapping.h"
 #include "pipeline/mapping_edits.h"
 #include "pipeline/progress.h"
@@ -107,9 +108,23 @@ struct Masters {
 
 // The rows an import will send, and what it found on the way.
 struct Plan {
+  std::vector<voucher::Transaction> statement;  // the statement's valid rows as read
   std::vector<voucher::Transaction> to_import;
   std::vector<voucher::LedgerToCreate> ledgers_to_create;  // each name once, any letter case
+  pipeline::MappingEdits edits;
+  pipeline::KnownLedgers known;
+  pipeline::LearnedLedgers learned;
 };
+
+// The rows of `sent` whose remote id is among `ids`, in order.
+std::vector<voucher::Transaction> confirmed_rows(const std::vector<voucher::Transaction>& sent,
+                                                 const std::vector<std::string>& ids) {
+  const std::unordered_set<std::string> confirmed(ids.begin(), ids.end());
+  std::vector<voucher::Transaction> rows;
+  for (const auto& row : sent)
+    if (confirmed.count(row.remote_id)) rows.push_back(row);
+  return rows;
+}
 
 class ImportJob {
  public:
@@ -166,9 +181,15 @@ class ImportJob {
     const StatementRequest& statement = request_.statement;
     const std::vector<voucher::Transaction> rows = voucher::normalize_transactions(*statement.smart_data);
     const Json invalid = invalid_rows(rows);
-    const std::vector<voucher::Transaction> mapped = pipeline::apply_mapping(
-        valid_rows(rows), pipeline::mapping_edits_from_json(request_.mapping), pipeline::KnownLedgers(masters.ledger_names()),
-        statement.contra_ledger, masters.voucher_type_parents());
+    Plan plan;
+    plan.statement = valid_rows(rows);
+    plan.edits = pipeline::mapping_edits_from_json(request_.mapping);
+    plan.known = pipeline::KnownLedgers(masters.ledger_names());
+    plan.learned = pipeline::LearnedLedgers(pipeline::company_lessons(state_.store(), company_), plan.known,
+                                            masters.voucher_type_names());
+    const std::vector<voucher::Transaction> mapped =
+        pipeline::apply_mapping(plan.statement, plan.edits, plan.known, statement.contra_ledger,
+                                masters.voucher_type_parents(), &plan.learned);
 
     const std::optional<pipeline::DateRange> period = statement.period ? statement.period : pipeline::date_range(mapped);
     pipeline::set_progress(pipeline::STAGE_CHECKING_DUPLICATES);
@@ -193,7 +214,9 @@ class ImportJob {
                     {"ledgersToCreate", to_create},
                     {"dedupeChecked", coverage.covered},
                     {"company", company_.empty() ? Json() : Json(company_)}};
-    return Plan{std::move(split.new_rows), once_regardless_of_case(checks.ledgers_to_create)};
+    plan.to_import = std::move(split.new_rows);
+    plan.ledgers_to_create = once_regardless_of_case(checks.ledgers_to_create);
+    return plan;
   }
 
   Json send(Plan plan) {
@@ -225,6 +248,7 @@ class ImportJob {
     // version reads) holds the import whole. A failure here is the next save's to report.
     (void)state_.store().compact();
     pipeline::end_progress();
+    learn_from(plan, result.confirmed_ids);
 
     append(issues_, result.issues);
     const int expected = static_cast<int>(plan.to_import.size());
@@ -246,6 +270,15 @@ class ImportJob {
     answer["message"] = reconciled ? counted("Imported %d voucher(s) into Tally.", result.created)
                                    : counted("Imported %d of %d voucher(s) — see below.", result.created, expected);
     return answer;
+  }
+
+  // What the user chose for the rows TallyPrime confirmed is remembered for the company's next
+  // statements. A failed save keeps the lessons in memory, and the store's error shows it.
+  void learn_from(const Plan& plan, const std::vector<std::string>& confirmed_ids) {
+    const pipeline::Teaching teaching = pipeline::lessons_taught(
+        plan.statement, confirmed_rows(plan.to_import, confirmed_ids), plan.edits, plan.known, plan.learned);
+    static_cast<void>(
+        state_.store().record_lessons(company_, teaching.taught, teaching.retracted, pipeline::recorded_time_text()));
   }
 
   Json dry_run_answer(const Plan& plan) {

@@ -19,8 +19,15 @@ std::string direction_of(const voucher::Transaction& row) {
   return *row.is_debit ? "debit" : "credit";
 }
 
-Json grid_row(const voucher::Transaction& row, const pipeline::DuplicateMark& mark,
-              const pipeline::Suggestion& suggestion) {
+void put_source(Json& j, const pipeline::Suggestion& suggestion) {
+  j["source"] = pipeline::source_name(suggestion.source);
+  j["sourceText"] = pipeline::source_text(suggestion);
+}
+
+Json lesson_key_json(const app::LessonKey& key) { return Json{{"core", key.core}, {"isDebit", key.is_debit}}; }
+
+Json grid_row(const voucher::Transaction& row, const pipeline::DuplicateMark& mark, const pipeline::Proposal& proposal) {
+  const pipeline::Suggestion& suggestion = proposal.best();
   const bool duplicate = !mark.source.empty();
   Json j = Json::object();
   j["index"] = row.index;
@@ -33,6 +40,20 @@ Json grid_row(const voucher::Transaction& row, const pipeline::DuplicateMark& ma
   j["voucherType"] = suggestion.voucher_type;
   j["ledger"] = suggestion.ledger;
   j["category"] = suggestion.category;
+  if (row.valid) {
+    put_source(j, suggestion);
+  } else {
+    j["source"] = "";
+    j["sourceText"] = "";
+  }
+  j["lesson"] = proposal.lesson ? lesson_key_json(*proposal.lesson) : Json();
+  if (proposal.learned) {
+    Json rules{{"ledger", proposal.rules.ledger}, {"voucherType", proposal.rules.voucher_type}};
+    put_source(rules, proposal.rules);
+    j["rules"] = std::move(rules);
+  } else {
+    j["rules"] = Json();
+  }
   j["duplicate"] = duplicate;
   j["dupSource"] = mark.source;
   j["dupWhen"] = mark.source == "local" ? mark.when : "";
@@ -64,11 +85,12 @@ std::vector<voucher::Transaction> valid_rows(const std::vector<voucher::Transact
 }
 
 ReviewGrid review_grid(const std::vector<voucher::Transaction>& rows, const pipeline::KeySet& daybook,
-                       const app::ImportedKeys& local, const pipeline::KnownLedgers& known) {
+                       const app::ImportedKeys& local, const pipeline::KnownLedgers& known,
+                       const pipeline::LearnedLedgers& learned) {
   const std::vector<pipeline::DuplicateMark> marks = pipeline::duplicate_marks(rows, daybook, local);
   ReviewGrid grid;
   int valid = 0, duplicates = 0, ready = 0;
-  const pipeline::Suggestion none;
+  const pipeline::Proposal none;
   for (size_t i = 0; i < rows.size(); ++i) {
     const voucher::Transaction& row = rows[i];
     if (row.valid) {
@@ -77,7 +99,7 @@ ReviewGrid review_grid(const std::vector<voucher::Transaction>& rows, const pipe
         ++ready;
       else
         ++duplicates;
-      grid.rows.push_back(grid_row(row, marks[i], pipeline::suggest(row.narration, row.is_debit.value_or(false), known)));
+      grid.rows.push_back(grid_row(row, marks[i], pipeline::propose(row.narration, row.is_debit.value_or(false), known, learned)));
     } else {
       grid.rows.push_back(grid_row(row, marks[i], none));
     }
@@ -85,6 +107,20 @@ ReviewGrid review_grid(const std::vector<voucher::Transaction>& rows, const pipe
   const int total = static_cast<int>(rows.size());
   grid.summary = Json{{"total", total}, {"valid", valid}, {"duplicates", duplicates}, {"invalid", total - valid}, {"ready", ready}};
   return grid;
+}
+
+Json lesson_json(const app::Lesson& lesson) {
+  pipeline::Suggestion taught;
+  taught.source = pipeline::ProposalSource::learned;
+  taught.learned_from = lesson.count;
+  return Json{{"core", lesson.core},
+              {"isDebit", lesson.is_debit},
+              {"direction", lesson.is_debit ? "debit" : "credit"},
+              {"ledger", lesson.ledger},
+              {"voucherType", lesson.voucher_type},
+              {"count", lesson.count},
+              {"last", lesson.last},
+              {"sourceText", pipeline::source_text(taught)}};
 }
 
 Json voucher_type_names(const std::vector<tally::VoucherTypeEntry>& types) {

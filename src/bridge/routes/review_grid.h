@@ -7,6 +7,7 @@
 #include "app/store.h"
 #include "pipeline/dedupe.h"
 #include "pipeline/known_ledgers.h"
+#include "pipeline/learned_ledgers.h"
 #include "tally/records.h"
 #include "util/json.h"
 #include "voucher/transaction.h"
@@ -31,9 +32,17 @@ struct ReviewGrid {
 };
 
 // Marks duplicates against the Day Book keys, the local import record and the statement's own
-// earlier rows, and proposes a voucher type and ledger for every valid row from `known`.
+// earlier rows, and proposes a voucher type and ledger for every valid row from the company's
+// lessons, else the rules and `known`. Each row says where its proposal came from (`source`,
+// `sourceText`); a learned one also names its `lesson` {core, isDebit} and what the rules
+// would propose instead (`rules`: {ledger, voucherType, source, sourceText}).
 ReviewGrid review_grid(const std::vector<voucher::Transaction>& rows, const pipeline::KeySet& daybook,
-                       const app::ImportedKeys& local, const pipeline::KnownLedgers& known);
+                       const app::ImportedKeys& local, const pipeline::KnownLedgers& known,
+                       const pipeline::LearnedLedgers& learned = pipeline::LearnedLedgers::none());
+
+// A lesson as the window shows it: {core, isDebit, direction, ledger, voucherType, count, last,
+// sourceText}.
+Json lesson_json(const app::Lesson& lesson);
 
 // The voucher-type names the grid offers: those read, or the four base types when none were.
 Json voucher_type_names(const std::vector<tally::VoucherTypeEntry>& types);

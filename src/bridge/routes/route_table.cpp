@@ -9,6 +9,7 @@ void add_all_routes(Routes& routes) {
   add_recheck_routes(routes);
   add_master_routes(routes);
   add_import_routes(routes);
+  add_learned_routes(routes);
   add_account_routes(routes);
   add_conversion_routes(routes);
   add_recon_routes(routes);

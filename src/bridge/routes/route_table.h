@@ -17,6 +17,9 @@ void add_recheck_routes(Routes& routes);
 
 // POST /api/prepare, /api/preview, /api/import and GET /api/import/progress (import_routes.cpp).
 void add_import_routes(Routes& routes);
+// GET /api/learned and POST /api/learned/forget: what the connector learned of a company's
+// ledgers (learned_routes.cpp).
+void add_learned_routes(Routes& routes);
 // The TallyPrime master endpoints: companies, company choice, ledgers, voucher types and
 // vouchers (master_routes.cpp).
 void add_master_routes(Routes& routes);

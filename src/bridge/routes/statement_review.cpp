@@ -5,6 +5,7 @@
 #include "bridge/routes/review_grid.h"
 #include "pipeline/dedupe_context.h"
 #include "pipeline/known_ledgers.h"
+#include "pipeline/learned_ledgers.h"
 #include "tally/tally_client.h"
 #include "voucher/normalize.h"
 
@@ -58,6 +59,13 @@ std::vector<std::string> names_of(const std::vector<tally::LedgerEntry>& ledgers
   return names;
 }
 
+std::vector<std::string> type_names_of(const std::vector<tally::VoucherTypeEntry>& types) {
+  std::vector<std::string> names;
+  names.reserve(types.size());
+  for (const auto& type : types) names.push_back(type.name);
+  return names;
+}
+
 Json ledger_list(const std::vector<tally::LedgerEntry>& ledgers) {
   Json out = Json::array();
   for (const auto& ledger : ledgers) out.push_back(Json{{"name", ledger.name}, {"parent", ledger.parent}});
@@ -78,7 +86,9 @@ Json prepare_statement(BridgeState& state, const StatementRequest& request, cons
   const std::string company = import_company(state.selected_company(), reads.status.company);
   const app::ImportedKeys local = pipeline::local_imported(state.store(), company);
   const pipeline::KnownLedgers known(names_of(reads.ledgers));
-  ReviewGrid grid = review_grid(rows, reads.coverage.keys, local, known);
+  const pipeline::LearnedLedgers learned(pipeline::company_lessons(state.store(), company), known,
+                                         type_names_of(reads.voucher_types));
+  ReviewGrid grid = review_grid(rows, reads.coverage.keys, local, known, learned);
 
   return Json{{"ok", true},
               {"company", reads.status.company ? Json(*reads.status.company) : Json()},

@@ -28,20 +28,50 @@ std::filesystem::path write_icon(const TraySettings& settings) {
   return saved ? file : std::filesystem::path();
 }
 
+// Without a status-notifier host (no session bus, or only a legacy tray) the indicator stands in
+// a GtkStatusIcon, whose search for the icon's folder in GTK's icon path (0.5.92: `i < n_elements
+// || path[i] == NULL`) reads past the end of the list unless the folder is already in it.
+void add_to_icon_search_path(const std::string& folder) {
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  if (!theme) return;
+  gchar** paths = nullptr;
+  gtk_icon_theme_get_search_path(theme, &paths, nullptr);
+  const bool present = paths && g_strv_contains(paths, folder.c_str());
+  g_strfreev(paths);
+  if (!present) gtk_icon_theme_append_search_path(theme, folder.c_str());
+}
+
 class IndicatorTray final : public Tray {
  public:
   explicit IndicatorTray(TraySettings settings) : settings_(std::move(settings)) {
     const std::filesystem::path icon = write_icon(settings_);
     indicator_ = app_indicator_new(settings_.id.c_str(), icon.empty() ? "application-default-icon" : icon.stem().c_str(),
                                    APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-    if (!icon.empty()) app_indicator_set_icon_theme_path(indicator_, icon.parent_path().c_str());
+    if (!icon.empty()) {
+      const std::string folder = icon.parent_path().string();
+      add_to_icon_search_path(folder);
+      app_indicator_set_icon_theme_path(indicator_, folder.c_str());
+    }
     app_indicator_set_title(indicator_, settings_.tooltip.c_str());
     app_indicator_set_menu(indicator_, build_menu());
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
   }
 
+  // On the window's thread. The menu's lines call into settings_: destroying them first drops
+  // their handlers, even where the indicator's menu server still holds a line.
+  ~IndicatorTray() override {
+    app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
+    gtk_widget_destroy(GTK_WIDGET(app_indicator_get_menu(indicator_)));
+    g_object_unref(indicator_);
+  }
+
   void stop() override {
-    gtk::on_main_thread([indicator = indicator_] { app_indicator_set_status(indicator, APP_INDICATOR_STATUS_PASSIVE); });
+    // The queued call holds its own reference: the tray may be gone by the time it runs.
+    g_object_ref(indicator_);
+    gtk::on_main_thread([indicator = indicator_] {
+      app_indicator_set_status(indicator, APP_INDICATOR_STATUS_PASSIVE);
+      g_object_unref(indicator);
+    });
   }
 
  private:

@@ -96,6 +96,41 @@ export interface PreparedRow {
   derived: boolean;
   reason: string;
   include: boolean;
+  source: ProposalSource | "";
+  sourceText: string; // where the proposal came from, as the grid shows it
+  lesson: LessonKey | null; // the lesson behind a learned proposal
+  rules: RulesProposal | null; // what the rules propose instead of a lesson
+}
+
+export type ProposalSource = "learned" | "rule" | "ledger" | "default";
+
+/** Which statement rows a lesson is for. */
+export interface LessonKey {
+  core: string;
+  isDebit: boolean;
+}
+
+export interface RulesProposal {
+  ledger: string;
+  voucherType: string;
+  source: ProposalSource;
+  sourceText: string;
+}
+
+/** One entry of /api/learned. */
+export interface Lesson extends LessonKey {
+  direction: "debit" | "credit";
+  ledger: string;
+  voucherType: string;
+  count: number;
+  last: string;
+  sourceText: string;
+}
+
+export interface LearnedReply {
+  company: string;
+  lessons: Lesson[];
+  max: number;
 }
 
 export interface PrepareReply {

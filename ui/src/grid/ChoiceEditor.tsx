@@ -10,12 +10,41 @@ export interface ChoiceEditorParams<TData> {
   label: string;
 }
 
+/** Keys typed on a cell whose type-ahead is opening, for the box to take when it has the focus. */
+export const typedAhead = (() => {
+  let keys: string[] = [];
+  return {
+    /** Keeps a key the box understands (a character, Backspace, Enter); false for any other. */
+    keep(e: KeyboardEvent): boolean {
+      if (e.type !== "keydown" || e.ctrlKey || e.metaKey || e.altKey) return false;
+      if (e.key.length !== 1 && e.key !== "Backspace" && e.key !== "Enter") return false;
+      keys.push(e.key);
+      e.preventDefault();
+      return true;
+    },
+    take(): string[] {
+      const taken = keys;
+      keys = [];
+      return taken;
+    },
+    clear() {
+      keys = [];
+    },
+  };
+})();
+
 export function ChoiceEditor<TData>(props: CustomCellEditorProps<TData, string> & ChoiceEditorParams<TData>) {
   const { onValueChange, stopEditing } = props;
   const done = useRef(false);
   const start = props.eventKey && props.eventKey.length === 1 ? props.eventKey : null;
   const box = useRef<HTMLDivElement>(null);
-  useEffect(() => () => void (done.current = true), []);
+  useEffect(
+    () => () => {
+      done.current = true;
+      typedAhead.clear();
+    },
+    [],
+  );
   // The grid moves focus about while it opens a popup; take it back once the popup stands.
   useGridCellEditor({ focusIn: () => box.current?.querySelector("input")?.focus() });
   return (
@@ -28,11 +57,12 @@ export function ChoiceEditor<TData>(props: CustomCellEditorProps<TData, string> 
         createLabel={props.createLabel}
         keepOpen
         autoFocus
+        takeTyped={typedAhead.take}
         onHighlight={(name) => onValueChange(name ?? props.initialValue)}
         onChoose={(name) => {
+          // The grid holds the value at once, so the edit ends in the same keystroke.
           onValueChange(name);
-          // Let the grid take the new value before it ends the edit.
-          window.setTimeout(() => !done.current && stopEditing(), 0);
+          if (!done.current) stopEditing();
         }}
         onCreate={
           props.onCreate

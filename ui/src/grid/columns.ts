@@ -3,7 +3,7 @@
 import type { ColDef, ColDefField, SuppressKeyboardEventParams } from "ag-grid-community";
 import { themeQuartz } from "ag-grid-community";
 import { amount, date } from "../format/format";
-import { ChoiceEditor, type ChoiceEditorParams } from "./ChoiceEditor";
+import { ChoiceEditor, typedAhead, type ChoiceEditorParams } from "./ChoiceEditor";
 
 export const gridTheme = themeQuartz.withParams({
   fontFamily: "inherit",
@@ -56,9 +56,17 @@ export function textColumn<T>(field: ColDefField<T>, headerName: string, flex = 
   return { field, headerName, flex, minWidth, tooltipField: field };
 }
 
-// Enter and the arrows belong to the type-ahead while it is open.
+// The grid starts an edit on the first key typed on a cell, but its type-ahead box takes the focus
+// a moment later (longer on a busy machine): keys typed meanwhile reach the cell and are kept for
+// the box, so "HDFC" and Enter typed fast lose nothing. Once the box has the focus, Enter and the
+// arrows belong to its list.
 function keepKeysInEditor(p: SuppressKeyboardEventParams): boolean {
-  return p.editing && ["Enter", "ArrowUp", "ArrowDown"].includes(p.event.key);
+  if (!p.editing) {
+    typedAhead.clear();
+    return false;
+  }
+  if (!(p.event.target instanceof HTMLInputElement)) return typedAhead.keep(p.event);
+  return ["Enter", "ArrowUp", "ArrowDown"].includes(p.event.key);
 }
 
 /** A ledger or voucher-type cell: edited with a type-ahead over `options`. */

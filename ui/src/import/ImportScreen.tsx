@@ -2,13 +2,14 @@
 // Check, Send.
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from "react";
 import { api, ApiError } from "../api/api";
-import type { ImportReply, IssueAction, LedgersReply, PrepareReply, Progress, SmartData } from "../api/types";
+import type { ImportReply, IssueAction, LedgersReply, LessonKey, PrepareReply, Progress, SmartData } from "../api/types";
 import { targetCompany, useBridge } from "../app/bridgeState";
 import { counted, money } from "../format/format";
 import { ChoiceInput } from "../widgets/ChoiceInput";
 import { Failure } from "../widgets/Failure";
 import { CompanyPicker } from "./CompanyPicker";
 import { CreateMasterDialog, proposedGroup, type CreateRequest } from "./CreateMasterDialog";
+import { LearnedList } from "./LearnedList";
 import { ReviewGrid, type ReviewGridHandle } from "./ReviewGrid";
 import {
   applyAction,
@@ -16,6 +17,7 @@ import {
   buildRows,
   FILTERS,
   filterCount,
+  forgetLesson,
   importBody,
   prepareBody,
   setLedgerOfTicked,
@@ -28,6 +30,11 @@ import { onStatementOffered } from "../app/statementOffer";
 import { readStatementFile, StatementFileError } from "./statementFile";
 
 const PROGRESS_MS = 300;
+
+/** Takes a lesson back: the connector forgets it for `company` ("" for the import's company). */
+async function forgetOnConnector(company: string, lesson: LessonKey) {
+  await api.post("/api/learned/forget", { company, lessons: [{ core: lesson.core, isDebit: lesson.isDebit }] });
+}
 
 interface Statement {
   smartData: SmartData;
@@ -51,6 +58,9 @@ export function ImportScreen() {
   const [review, setReview] = useState<Review | null>(null);
   const [preparing, setPreparing] = useState(false);
   const [prepareError, setPrepareError] = useState<unknown>(null);
+  const [learnedVersion, setLearnedVersion] = useState(0);
+  const lessonsChanged = useCallback(() => setLearnedVersion((v) => v + 1), []);
+  const [forgottenInList, setForgottenInList] = useState<LessonKey | null>(null);
 
   const loadLedgers = useCallback(async () => {
     try {
@@ -122,8 +132,24 @@ export function ImportScreen() {
           <Failure error={prepareError} />
         </section>
       </div>
-      {review && <ReviewSection key={review.reply.rows.length + review.bankLedger + review.statement.source} review={review} company={company} />}
+      {review && (
+        <ReviewSection
+          key={review.reply.rows.length + review.bankLedger + review.statement.source}
+          review={review}
+          company={company}
+          onLessonsChanged={lessonsChanged}
+          forgottenInList={forgottenInList}
+        />
+      )}
       {!review && <EmptyReview />}
+      <LearnedList
+        company={company}
+        version={learnedVersion}
+        onForget={async (lesson) => {
+          await forgetOnConnector(company, lesson);
+          setForgottenInList(lesson);
+        }}
+      />
     </div>
   );
 }
@@ -268,12 +294,20 @@ function BankLedgerPicker({ ledgers, value, onChange }: { ledgers: LedgersReply 
   );
 }
 
-function ReviewSection({ review, company }: { review: Review; company: string }) {
+interface ReviewSectionProps {
+  review: Review;
+  company: string;
+  onLessonsChanged: () => void;
+  forgottenInList: LessonKey | null; // the lesson last forgotten from the list
+}
+
+function ReviewSection({ review, company, onLessonsChanged, forgottenInList }: ReviewSectionProps) {
   const { refresh } = useBridge();
   const { reply, rows } = review;
   const grid = useRef<ReviewGridHandle>(null);
-  const [version, setVersion] = useState(0);
-  const bump = () => setVersion((v) => v + 1);
+  // The summary is counted once here and kept current by the grid, tick by tick; `bump` shows it.
+  const [, setVersion] = useState(0);
+  const bump = useCallback(() => setVersion((v) => v + 1), []);
   const [filter, setFilter] = useState<RowFilter>("all");
   const [searchText, setSearchText] = useState("");
   const [search, setSearch] = useState("");
@@ -292,9 +326,22 @@ function ReviewSection({ review, company }: { review: Review; company: string })
   ledgerRef.current = ledgerNames;
   const vtypeRef = useRef(voucherTypes);
   vtypeRef.current = voucherTypes;
+  // The grid's callbacks stay the same functions for the life of the review (the grid is memoized).
+  const ledgerNamesOf = useCallback(() => ledgerRef.current, []);
+  const voucherTypesOf = useCallback(() => vtypeRef.current, []);
+  const groups = reply.groups;
+  const createFromGrid = useCallback(
+    (kind: CreateRequest["kind"], typed: string, row: GridRow) =>
+      setCreating({
+        kind,
+        name: typed,
+        parent: kind === "ledger" ? proposedGroup(row.direction, groups) : row.direction === "credit" ? "Receipt" : "Payment",
+        row,
+      }),
+    [groups],
+  );
 
-  // eslint-disable-next-line react-hooks/exhaustive-deps
-  const summary = useMemo(() => summarize(rows), [rows, version]);
+  const summary = useMemo(() => summarize(rows), [rows]);
   const hasBalance = useMemo(() => rows.some((r) => r.balance !== ""), [rows]);
 
   useEffect(() => {
@@ -319,9 +366,8 @@ function ReviewSection({ review, company }: { review: Review; company: string })
 
   const onAction = (action: IssueAction) => {
     if (applyAction(rows, action) > 0) {
-      grid.current?.syncTicks();
       grid.current?.applyFilter();
-      bump();
+      grid.current?.refreshTicks();
     }
   };
 
@@ -354,9 +400,38 @@ function ReviewSection({ review, company }: { review: Review; company: string })
       polling = false;
       setChecked(true);
       setPhase("idle");
+      if (!dryRun) onLessonsChanged();
       void refresh();
     }
   };
+
+  // A lesson forgotten from the list leaves the rows it proposed for with the rules' proposal.
+  useEffect(() => {
+    if (forgottenInList && forgetLesson(rows, forgottenInList) > 0) {
+      grid.current?.refreshCells();
+      bump();
+    }
+  }, [forgottenInList, rows]);
+
+  const [forgetError, setForgetError] = useState<unknown>(null);
+  const forgetRow = async (row: GridRow) => {
+    if (!row.lesson) return;
+    const lesson = row.lesson;
+    try {
+      await forgetOnConnector(company || reply.company || "", lesson);
+      setForgetError(null);
+      forgetLesson(rows, lesson);
+      grid.current?.refreshCells();
+      bump();
+      onLessonsChanged();
+    } catch (e) {
+      setForgetError(e);
+    }
+  };
+  // The grid keeps its props stable, so it is handed one callback that reaches the latest.
+  const forgetRef = useRef(forgetRow);
+  forgetRef.current = forgetRow;
+  const forgetFromGrid = useCallback((row: GridRow) => void forgetRef.current(row), []);
 
   const created = (name: string) => {
     if (!creating) return;
@@ -366,7 +441,6 @@ function ReviewSection({ review, company }: { review: Review; company: string })
       if (creating.kind === "ledger") creating.row.ledger = name;
       else creating.row.voucherType = name;
       grid.current?.refreshCells();
-      bump();
     } else if (creating.kind === "ledger") setBulkLedger(name);
     setCreating(null);
   };
@@ -374,7 +448,6 @@ function ReviewSection({ review, company }: { review: Review; company: string })
   const setLedgerForTicked = () => {
     const n = setLedgerOfTicked(rows, bulkLedger);
     grid.current?.refreshCells();
-    bump();
     setBulkNote(n ? `Ledger set on ${counted(n, "row")}.` : "The ticked rows already have this ledger.");
   };
 
@@ -387,8 +460,8 @@ function ReviewSection({ review, company }: { review: Review; company: string })
           <span>
             <strong>{counted(summary.ticked, "row")}</strong> ticked
           </span>
-          <span>Withdrawals {money(summary.withdrawals)}</span>
-          <span>Deposits {money(summary.deposits)}</span>
+          <span>Withdrawals {money(summary.withdrawalPaise / 100)}</span>
+          <span>Deposits {money(summary.depositPaise / 100)}</span>
         </p>
       </div>
       {!reply.dedupeChecked && reply.dedupeNote && <p className="warn-text">{reply.dedupeNote}</p>}
@@ -433,22 +506,17 @@ function ReviewSection({ review, company }: { review: Review; company: string })
       <ReviewGrid
         ref={grid}
         rows={rows}
+        summary={summary}
         hasBalance={hasBalance}
-        ledgerNames={() => ledgerRef.current}
-        voucherTypeNames={() => vtypeRef.current}
+        ledgerNames={ledgerNamesOf}
+        voucherTypeNames={voucherTypesOf}
         filter={filter}
         search={search}
         onTicksChanged={bump}
-        onEdited={bump}
-        onCreate={(kind, typed, row) =>
-          setCreating({
-            kind,
-            name: typed,
-            parent: kind === "ledger" ? proposedGroup(row.direction, reply.groups) : row.direction === "credit" ? "Receipt" : "Payment",
-            row,
-          })
-        }
+        onForget={forgetFromGrid}
+        onCreate={createFromGrid}
       />
+      <Failure error={forgetError} />
       <SendPanel
         phase={phase}
         company={company || reply.company || ""}

@@ -4,12 +4,16 @@ import {
   applyAction,
   bankLedgers,
   buildRows,
+  CHANGED_BY_YOU,
+  forgetLesson,
   importBody,
   matchNames,
   outcomeOf,
   passesFilter,
   setLedgerOfTicked,
+  setTick,
   sortIssues,
+  sourceOf,
   summarize,
 } from "./rowModel";
 
@@ -31,6 +35,10 @@ function prepared(over: Partial<PreparedRow> & { index: number }): PreparedRow {
     derived: false,
     reason: "",
     include: true,
+    source: "default",
+    sourceText: "default",
+    lesson: null,
+    rules: null,
     ...over,
   };
 }
@@ -93,7 +101,7 @@ describe("the review grid's rows", () => {
     expect(rows.filter((r) => passesFilter("duplicates", r)).map((r) => r.index)).toEqual([2]);
     expect(rows.filter((r) => passesFilter("invalid", r)).map((r) => r.index)).toEqual([3]);
     rows[0].include = false;
-    expect(summarize(rows)).toEqual({ rows: 4, ticked: 1, withdrawals: 0, deposits: 2500.5, duplicates: 1, invalid: 1 });
+    expect(summarize(rows)).toEqual({ rows: 4, tickable: 2, ticked: 1, withdrawalPaise: 0, depositPaise: 250050, duplicates: 1, invalid: 1 });
   });
 
   it("sums money without binary drift", () => {
@@ -101,7 +109,26 @@ describe("the review grid's rows", () => {
       Array.from({ length: 10 }, (_, i) => prepared({ index: i, amount: 0.1 })),
       { headers: [], rows: [] },
     );
-    expect(summarize(rows).withdrawals).toBe(1);
+    expect(summarize(rows).withdrawalPaise).toBe(100);
+  });
+
+  it("keeps the summary in step tick by tick, exactly as a fresh count, and never ticks what cannot be sent", () => {
+    const rows = buildRows(
+      Array.from({ length: 200 }, (_, i) => prepared({ index: i, amount: 0.1 + i * 1.07, direction: i % 3 ? "debit" : "credit", duplicate: i % 50 === 7 })),
+      { headers: [], rows: [] },
+    );
+    const summary = summarize(rows);
+    for (let step = 0; step < 1000; step++) {
+      const row = rows[(step * 37) % rows.length];
+      const on = step % 3 !== 0;
+      const changes = row.include !== on && (row.tickable || !on);
+      expect(setTick(summary, row, on)).toBe(changes);
+    }
+    expect(summary).toEqual(summarize(rows));
+    const duplicate = rows[7];
+    expect(setTick(summary, duplicate, true)).toBe(false);
+    expect(duplicate.include).toBe(false);
+    expect(setTick(summary, rows[1], rows[1].include)).toBe(false);
   });
 });
 
@@ -204,5 +231,45 @@ describe("outcomes", () => {
       "c",
       "a",
     ]);
+  });
+});
+
+describe("where a proposal came from", () => {
+  const lesson = { core: "upi acme", isDebit: true };
+  const learned = () =>
+    buildRows(
+      [0, 1, 2].map((index) =>
+        prepared({
+          index,
+          ledger: "Staff Welfare",
+          source: "learned",
+          sourceText: "learned from 12 earlier rows",
+          lesson,
+          rules: { ledger: "Bank Transfer", voucherType: "Payment", source: "rule", sourceText: "rule: bank transfer" },
+        }),
+      ).concat([prepared({ index: 3, source: "rule", sourceText: "rule: bank charges" })]),
+      smartData,
+    );
+
+  it("shows the source until the user changes the row", () => {
+    const rows = learned();
+    expect(sourceOf(rows[0])).toBe("learned from 12 earlier rows");
+    rows[0].ledger = "Rent";
+    expect(sourceOf(rows[0])).toBe(CHANGED_BY_YOU);
+    rows[0].ledger = "Staff Welfare";
+    rows[0].voucherType = "Journal";
+    expect(sourceOf(rows[0])).toBe(CHANGED_BY_YOU);
+  });
+
+  it("forgetting a lesson gives its untouched rows the rules' proposal and keeps the user's changes", () => {
+    const rows = learned();
+    rows[1].ledger = "Rent";
+    expect(forgetLesson(rows, lesson)).toBe(3);
+    expect(rows[0]).toMatchObject({ ledger: "Bank Transfer", lesson: null, rules: null, sourceText: "rule: bank transfer" });
+    expect(sourceOf(rows[0])).toBe("rule: bank transfer");
+    expect(rows[1].ledger).toBe("Rent");
+    expect(sourceOf(rows[1])).toBe(CHANGED_BY_YOU);
+    expect(sourceOf(rows[3])).toBe("rule: bank charges");
+    expect(forgetLesson(rows, { core: "upi acme", isDebit: false })).toBe(0);
   });
 });

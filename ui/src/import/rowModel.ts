@@ -1,6 +1,6 @@
 // The review grid's rows and everything the window derives from them: the status of a row,
 // the filters, the summary line and the body that carries the user's choices to the bridge.
-import type { ImportReply, Issue, IssueAction, Ledger, PreparedRow, SmartData } from "../api/types";
+import type { ImportReply, Issue, IssueAction, LessonKey, Ledger, PreparedRow, SmartData } from "../api/types";
 import { counted, date as displayDate } from "../format/format";
 
 export interface GridRow extends PreparedRow {
@@ -9,6 +9,8 @@ export interface GridRow extends PreparedRow {
   balance: string; // as the bank wrote it, "" when the statement has no balance column
   tickable: boolean; // valid and not already in the books
   status: string; // what the Status column says
+  proposedLedger: string; // the proposal the source describes, to tell when the user changed it
+  proposedVoucherType: string;
 }
 
 export type RowFilter = "all" | "send" | "duplicates" | "invalid";
@@ -60,8 +62,49 @@ export function buildRows(prepared: readonly PreparedRow[], smartData: SmartData
       balance: balanceAt >= 0 && Array.isArray(source) ? cellText(source[balanceAt]) : "",
       tickable,
       status: statusText(row),
+      proposedLedger: row.ledger,
+      proposedVoucherType: row.voucherType,
     };
   });
+}
+
+export const CHANGED_BY_YOU = "changed by you";
+
+/** The Source column's words: where the proposal came from, unless the user changed it. */
+export function sourceOf(row: GridRow): string {
+  if (!row.valid) return "";
+  if (row.ledger !== row.proposedLedger || row.voucherType !== row.proposedVoucherType) return CHANGED_BY_YOU;
+  return row.sourceText;
+}
+
+export function sameLesson(a: LessonKey | null, b: LessonKey): boolean {
+  return a !== null && a.core === b.core && a.isDebit === b.isDebit;
+}
+
+/**
+ * After a lesson is forgotten: the rows it proposed for lose it, and those the user left as
+ * proposed take what the rules propose instead. Returns how many rows changed.
+ */
+export function forgetLesson(rows: GridRow[], lesson: LessonKey): number {
+  let changed = 0;
+  for (const row of rows) {
+    if (!sameLesson(row.lesson, lesson)) continue;
+    const untouched = row.ledger === row.proposedLedger && row.voucherType === row.proposedVoucherType;
+    if (row.rules) {
+      if (untouched) {
+        row.ledger = row.rules.ledger;
+        row.voucherType = row.rules.voucherType;
+      }
+      row.proposedLedger = row.rules.ledger;
+      row.proposedVoucherType = row.rules.voucherType;
+      row.source = row.rules.source;
+      row.sourceText = row.rules.sourceText;
+    }
+    row.lesson = null;
+    row.rules = null;
+    changed++;
+  }
+  return changed;
 }
 
 export function passesFilter(filter: RowFilter, row: GridRow): boolean {
@@ -79,26 +122,42 @@ export function passesFilter(filter: RowFilter, row: GridRow): boolean {
 
 export interface Summary {
   rows: number;
+  tickable: number; // valid and not already in the books
   ticked: number;
-  withdrawals: number; // of the ticked rows
-  deposits: number;
+  withdrawalPaise: number; // of the ticked rows, in whole paise so ticks add and take away exactly
+  depositPaise: number;
   duplicates: number;
   invalid: number;
 }
 
+const paise = (rupees: number | null) => (rupees === null ? 0 : Math.round(rupees * 100));
+
 export function summarize(rows: readonly GridRow[]): Summary {
-  const s: Summary = { rows: rows.length, ticked: 0, withdrawals: 0, deposits: 0, duplicates: 0, invalid: 0 };
+  const s: Summary = { rows: rows.length, tickable: 0, ticked: 0, withdrawalPaise: 0, depositPaise: 0, duplicates: 0, invalid: 0 };
   for (const row of rows) {
     if (!row.valid) s.invalid++;
     else if (row.duplicate) s.duplicates++;
-    if (!row.include) continue;
-    s.ticked++;
-    if (row.withdrawal !== null) s.withdrawals += row.withdrawal;
-    if (row.deposit !== null) s.deposits += row.deposit;
+    if (row.tickable) s.tickable++;
+    if (row.include) countTick(s, row, 1);
   }
-  s.withdrawals = Math.round(s.withdrawals * 100) / 100;
-  s.deposits = Math.round(s.deposits * 100) / 100;
   return s;
+}
+
+function countTick(s: Summary, row: GridRow, sign: 1 | -1) {
+  s.ticked += sign;
+  s.withdrawalPaise += sign * paise(row.withdrawal);
+  s.depositPaise += sign * paise(row.deposit);
+}
+
+/**
+ * Ticks or unticks one row and keeps `summary` in step with it, so a tick costs the same with
+ * fifty thousand rows as with ten. False when nothing changed (already so, or not tickable).
+ */
+export function setTick(summary: Summary, row: GridRow, on: boolean): boolean {
+  if (row.include === on || (on && !row.tickable)) return false;
+  row.include = on;
+  countTick(summary, row, on ? 1 : -1);
+  return true;
 }
 
 export function filterCount(filter: RowFilter, summary: Summary): number {

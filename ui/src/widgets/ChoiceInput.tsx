@@ -18,6 +18,8 @@ export interface ChoiceInputProps {
   visibleLabel?: boolean;
   keepOpen?: boolean; // the list shows whenever the box has focus (grid editors)
   className?: string;
+  /** Keys typed before the box had the focus (a grid editor opening), applied when it gets it. */
+  takeTyped?: () => string[];
 }
 
 export function ChoiceInput(props: ChoiceInputProps) {
@@ -35,6 +37,7 @@ export function ChoiceInput(props: ChoiceInputProps) {
   const [active, setActive] = useState(startAt);
   const inputRef = useRef<HTMLInputElement>(null);
   const listRef = useRef<HTMLUListElement>(null);
+  const [chooseTyped, setChooseTyped] = useState(false);
 
   useLayoutEffect(() => {
     if (props.autoFocus) {
@@ -49,6 +52,29 @@ export function ChoiceInput(props: ChoiceInputProps) {
     listRef.current?.querySelector(`[data-i="${active}"]`)?.scrollIntoView({ block: "nearest" });
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [active, text]);
+
+  // Typed ahead: characters as if typed into the box (the first replaces the chosen name, which
+  // the box selects on opening), Backspace, and Enter choosing the first match once they are in.
+  const takeTyped = () => {
+    const keys = props.takeTyped?.() ?? [];
+    if (keys.length === 0) return;
+    let next = typed ? text : "";
+    for (const key of keys) {
+      if (key === "Enter") setChooseTyped(true);
+      else next = key === "Backspace" ? next.slice(0, -1) : next + key;
+    }
+    setText(next);
+    setTyped(true);
+    setOpen(true);
+    setActive(0);
+  };
+
+  useEffect(() => {
+    if (!chooseTyped) return;
+    setChooseTyped(false);
+    choose(active);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [chooseTyped]);
 
   const choose = (i: number) => {
     const name = entries[i];
@@ -125,7 +151,10 @@ export function ChoiceInput(props: ChoiceInputProps) {
           setOpen(true);
           setActive(0);
         }}
-        onFocus={() => setOpen(true)}
+        onFocus={() => {
+          setOpen(true);
+          takeTyped();
+        }}
         onBlur={() => {
           if (!props.keepOpen) window.setTimeout(() => setOpen(false), 150);
         }}

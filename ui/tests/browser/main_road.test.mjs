@@ -1,8 +1,10 @@
 // The main road in a real browser against the real connector in demo mode: load the sample
 // statement, review it, edit a ledger, untick a row, Check, Send, and what TallyPrime then holds.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { COMPANY, control, launchBrowser, shot, startDemo } from "./harness.mjs";
+import { COMPANY, control, launchBrowser, ROOT, shot, startDemo } from "./harness.mjs";
 
 let demo;
 let browser;
@@ -53,6 +55,36 @@ test("the window shows the simulated company and TallyPrime's port", async () =>
   await shot(page, "01-start");
 });
 
+/** Drops a file on the statement card as a file manager would. */
+async function dropFile(name, text) {
+  const zone = page.getByRole("region", { name: /^\d*\s*Statement$/ });
+  const files = await page.evaluateHandle(
+    ([name, text]) => {
+      const dt = new DataTransfer();
+      dt.items.add(new File([text], name, { type: "application/json" }));
+      return dt;
+    },
+    [name, text],
+  );
+  await zone.dispatchEvent("dragover", { dataTransfer: files });
+  return { zone, drop: () => zone.dispatchEvent("drop", { dataTransfer: files }) };
+}
+
+test("a statement file dropped on the window is read, and a file that is not one says so", async () => {
+  const { drop } = await dropFile("notes.json", "these are not the rows you are looking for");
+  await drop();
+  await page.getByText("This file is not a Smart Data file (JSON) from the Ordovan service.").waitFor();
+  const statement = readFileSync(join(ROOT, "samples", "statement.json"), "utf8");
+  const { zone, drop: dropStatement } = await dropFile("july-sept.json", statement);
+  assert.match(await zone.getAttribute("class"), /drop-over/);
+  await shot(page, "01b-dropping");
+  await dropStatement();
+  await zone.getByText("july-sept.json").waitFor();
+  await zone.getByText("329 rows").waitFor();
+  assert.equal(await page.getByText("This file is not a Smart Data file").count(), 0);
+  assert.doesNotMatch(await zone.getAttribute("class"), /drop-over/);
+});
+
 test("the sample statement is reviewed with its duplicates and its invalid row marked", async () => {
   await page.getByRole("button", { name: "Use the sample statement" }).click();
   await page.getByText("The sample statement", { exact: true }).waitFor();
@@ -81,6 +113,44 @@ test("the sample statement is reviewed with its duplicates and its invalid row m
   assert.equal(await invalidTick.isDisabled(), true, "an invalid row cannot be ticked");
   await page.getByRole("button", { name: /^All / }).click();
   await shot(page, "02-review");
+});
+
+test("the header's box unticks and ticks every row shown, and never a row that cannot be sent", async () => {
+  const all = page.getByRole("checkbox", { name: "Tick every row shown" });
+  const summaryLine = page.locator(".summary");
+  const { ready, duplicates } = prepared.summary;
+  assert.equal(await all.isChecked(), true);
+  await all.click();
+  await summaryLine.getByText("0 rows", { exact: true }).waitFor();
+  assert.match(await summaryLine.textContent(), /Withdrawals ₹0\.00.*Deposits ₹0\.00/);
+  assert.equal(await page.getByRole("button", { name: "Send", exact: true }).isDisabled(), true);
+  // Only the rows a search shows: one row ticked again, and the header half-ticked for the rest.
+  const one = prepared.rows.find((r) => r.include && prepared.rows.filter((o) => o.narration.includes(r.narration)).length === 1);
+  await search(one.narration);
+  await all.click();
+  await summaryLine.getByText("1 row", { exact: true }).waitFor();
+  await page.getByRole("searchbox", { name: "Find in rows" }).fill("");
+  await page.waitForFunction(() => document.querySelectorAll(".ag-row").length > 5);
+  assert.equal(await all.evaluate((box) => box.indeterminate), true);
+  await all.click();
+  await summaryLine.getByText(`${ready} rows`, { exact: true }).waitFor();
+  assert.equal(await all.isChecked(), true);
+  // Duplicates stay unticked, and with only them shown there is nothing to tick.
+  await page.getByRole("button", { name: /^Duplicates / }).click();
+  await dataRows().getByText("Already in Tally").first().waitFor();
+  assert.equal(await all.isDisabled(), true);
+  assert.equal(await dataRows().getByRole("checkbox", { checked: true }).count(), 0);
+  assert.equal(await dataRows().count(), duplicates);
+  await page.getByRole("button", { name: /^All / }).click();
+  // Space on a row unticks it, and again ticks it.
+  await search(one.narration);
+  await rowOf(one.narration).locator('[col-id="narration"]').click();
+  await page.keyboard.press("Space");
+  await summaryLine.getByText(`${ready - 1} rows`, { exact: true }).waitFor();
+  assert.equal(await tickOf(one.narration).isChecked(), false);
+  await page.keyboard.press("Space");
+  await summaryLine.getByText(`${ready} rows`, { exact: true }).waitFor();
+  await page.getByRole("searchbox", { name: "Find in rows" }).fill("");
 });
 
 test("a ledger is changed with the type-ahead and a row is unticked", async () => {
@@ -131,12 +201,20 @@ test("a ledger is changed with the type-ahead and a row is unticked", async () =
   assert.ok(books.ledgers.some((l) => l.name === "Staff Welfare" && l.parent === "Indirect Expenses"));
   assert.ok(books.voucherTypes.some((t) => t.name === "Staff Payment"), JSON.stringify(books.voucherTypes.slice(-3)));
 
+  // Typed fast on a busy machine (the page's processor slowed six times): the grid opens the
+  // type-ahead on the first key, and the keys typed while it opens, Enter too, still reach it.
   await search(bankRow.narration);
-  await rowOf(bankRow.narration).locator('[col-id="ledger"]').click();
-  await page.keyboard.type("HDFC");
-  await page.getByRole("listbox", { name: "Ledger", exact: true }).getByRole("option", { name: "HDFC Bank", exact: true }).waitFor();
-  await page.keyboard.press("Enter");
-  await rowOf(bankRow.narration).locator('[col-id="ledger"]').getByText("HDFC Bank").waitFor();
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 6 });
+  try {
+    await rowOf(bankRow.narration).locator('[col-id="ledger"]').click();
+    await page.keyboard.type("HDFC");
+    await page.keyboard.press("Enter");
+    await rowOf(bankRow.narration).locator('[col-id="ledger"]').getByText("HDFC Bank", { exact: true }).waitFor();
+  } finally {
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+    await cdp.detach();
+  }
 
   await search(unticked.narration);
   const tick = tickOf(unticked.narration);
