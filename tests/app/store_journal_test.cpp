@@ -129,7 +129,8 @@ TEST_F(StoreJournal, DamageEndsTheReplayThereAndTheJournalIsKeptAside) {
     EXPECT_NE(s.damage_notice().find(copies[0].string()), std::string::npos) << s.damage_notice();
     EXPECT_EQ(s.session_view().damage_notice, s.damage_notice());
     if (!c.restart_too) continue;
-    EXPECT_EQ(snapshot(reopen()), snapshot(s)) << "compacted whole at the start";
+    const Json loaded = snapshot(s);  // before reopening, which ends `s`
+    EXPECT_EQ(snapshot(reopen()), loaded) << "compacted whole at the start";
     EXPECT_EQ(store().damage_notice(), "");
   }
 }
