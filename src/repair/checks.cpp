@@ -412,12 +412,12 @@ CheckReport run_checks(System& system, Context& ctx) {
   f.blocked_above = !f.running || f.snap.hung == true || !f.snap.dialogs.empty();
 
   CheckReport report;
-  for (const auto& spec : CHECKS) {
+  for (const auto& entry : CHECKS) {
     CheckRecord check;
-    check.id = spec.id;
-    check.group = spec.group;
-    check.label = label_of(spec.label, f.port);
-    spec.run(f, check);
+    check.id = entry.id;
+    check.group = entry.group;
+    check.label = label_of(entry.label, f.port);
+    entry.run(f, check);
     report.problems += check.status == FAIL ? 1 : 0;
     report.warnings += check.status == WARN ? 1 : 0;
     report.checks.push_back(std::move(check));
