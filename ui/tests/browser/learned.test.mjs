@@ -45,6 +45,8 @@ test("a corrected row is sent and its choice is remembered", async () => {
   await row.locator('[col-id="source"]').getByText("rule: bank transfer").waitFor();
   await row.locator('[col-id="ledger"]').click();
   await page.keyboard.press("Enter");
+  // Keys typed before the editor holds the focus would go to the grid, not the type-ahead.
+  await page.waitForFunction(() => document.activeElement?.getAttribute("aria-label") === "Ledger");
   await page.keyboard.type("print");
   await page.getByRole("option", { name: "Printing & Stationery" }).waitFor();
   await page.keyboard.press("Enter");
