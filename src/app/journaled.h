@@ -115,8 +115,9 @@ class JournaledMap : public JournaledCollection<InsertionOrderedMap<V>> {
 
   // A known key keeps its place; a new one goes to the end.
   void set(std::string_view key, V value) {
-    if (auto index = this->items_.index_of(key)) this->editing(*index);
-    this->items_[key] = std::move(value);
+    auto [slot, was_at] = this->items_.find_or_add(key);
+    if (was_at) this->editing(*was_at);
+    slot = std::move(value);
   }
   template <class Pred>
   size_t erase_if(Pred pred) {
