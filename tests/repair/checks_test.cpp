@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "repair/fake_system.h"
-#include "repair/win_path.h"
 #include "repair/troubleshoot_world.h"
+#include "repair/win_path.h"
 
 namespace ov::repair::testing {
 namespace {
