@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "repair/context.h"
 #include "repair/fake_system.h"
 #include "tally/tally_client.h"
 #include "tally_sim.h"
