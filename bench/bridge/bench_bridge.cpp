@@ -2,8 +2,24 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace ov::bench {
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+Json one_company(const std::string& name, Json ledgers, Json vouchers) {
+  return {{"current", name},
+          {"companies",
+           {{{"name", name},
+             {"booksFrom", "20240401"},
+             {"startingFrom", "20240401"},
+             {"period", {{"from", "20240401"}, {"to", "20250331"}}},
+             {"ledgers", std::move(ledgers)},
+             {"vouchers", std::move(vouchers)}}}}};
+}
 
 BenchBridge::BenchBridge(const char* name, const Json& fixture) {
   std::string dir = (std::filesystem::temp_directory_path() / ("ov-" + std::string(name) + "-XXXXXX")).string();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "app/store.h"
 #include "bridge/bridge_state.h"
@@ -11,6 +13,13 @@
 #include "util/json.h"
 
 namespace ov::bench {
+
+// Seconds on the steady clock since `start`.
+double seconds_since(std::chrono::steady_clock::time_point start);
+
+// A gateway fixture of one company, the one open in front: books and its current period from
+// 1 April 2024 to 31 March 2025, holding `ledgers` and `vouchers` (the simulator's shapes).
+Json one_company(const std::string& name, Json ledgers, Json vouchers);
 
 // A real bridge for the benchmarks: the gateway simulator on `fixture`, the service simulator
 // asking for no sign-in, and the store in a new temporary folder that is also the

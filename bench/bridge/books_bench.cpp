@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/config.h"
 #include "bench_bridge.h"
@@ -28,10 +29,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using ov::Json;
+using ov::bench::seconds_since;
 constexpr const char* kCompany = "Bench Reconcile Traders";
 constexpr const char* kBank = "Kaveri Bank Current A/c";
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Day `i` of the books from 1 April 2024 (at most 364), as YYYYMMDD.
 std::string day(int i) {
@@ -61,14 +61,9 @@ Json company_with_vouchers(int count, int days) {
           {{{"ledger", "Supplier Payments"}, {"amount", -amount}},
            {{"ledger", kBank}, {"amount", amount}, {"bankAllocations", {{{"date", date}, {"instrumentDate", date}}}}}}}});
   }
-  return {{"current", kCompany},
-          {"companies",
-           {{{"name", kCompany},
-             {"booksFrom", "20240401"},
-             {"startingFrom", "20240401"},
-             {"period", {{"from", "20240401"}, {"to", "20250331"}}},
-             {"ledgers", {{{"name", kBank}, {"parent", "Bank Accounts"}}, {{"name", "Supplier Payments"}, {"parent", "Sundry Creditors"}}}},
-             {"vouchers", vouchers}}}}};
+  const Json ledgers = Json::array({{{"name", kBank}, {"parent", "Bank Accounts"}},
+                                    {{"name", "Supplier Payments"}, {"parent", "Sundry Creditors"}}});
+  return ov::bench::one_company(kCompany, ledgers, std::move(vouchers));
 }
 
 class Bridge {

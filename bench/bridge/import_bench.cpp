@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <utility>
 
 #include "app/config.h"
 #include "bench_bridge.h"
@@ -24,12 +25,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using ov::bench::seconds_since;
 constexpr const char* kCompany = "Bench Wholesale Traders";
 constexpr int kLedgers = 5000;
 constexpr int kVouchers = 20000;
 constexpr int kRows = 5000;
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::string party(int i) {
   static const char* const kFirst[] = {"Kaveri", "Narmada", "Godavari", "Tapti", "Sabar", "Mahi", "Penna", "Sharda"};
@@ -65,14 +65,7 @@ ov::Json big_company() {
                          {{{"ledger", party(i % (kLedgers - 1))}, {"amount", -amount}, {"isDeemedPositive", true}},
                           {{"ledger", "Kaveri Bank Current A/c"}, {"amount", amount}, {"isDeemedPositive", false}}}}});
   }
-  return {{"current", kCompany},
-          {"companies",
-           {{{"name", kCompany},
-             {"booksFrom", "20240401"},
-             {"startingFrom", "20240401"},
-             {"period", {{"from", "20240401"}, {"to", "20250331"}}},
-             {"ledgers", ledgers},
-             {"vouchers", vouchers}}}}};
+  return ov::bench::one_company(kCompany, std::move(ledgers), std::move(vouchers));
 }
 
 // A statement over the same period: most rows name a party, one in ten is already in the books.

@@ -7,9 +7,8 @@
 #include "app/store.h"
 #include "bridge/routes/import_job.h"
 #include "ov/build_config.h"
-#include "pipeline/dedupe.h"
-#include "pipeline/dedupe_context.h"
 #include "pipeline/progress.h"
+#include "pipeline/voucher_counts.h"
 
 namespace ov::bridge::testing {
 namespace {
@@ -102,24 +101,11 @@ Json ImportTest::get_json(const std::string& path, int expect_status) {
 }
 
 std::map<std::string, int> ImportTest::connector_vouchers_by_id() {
-  std::map<std::string, int> out;
-  const Json books = tally_.books(kCompany);
-  for (const auto& v : books["vouchers"]) {
-    const std::string id = v.value("remoteId", "");
-    if (id.rfind("OVC-", 0) == 0) ++out[id];
-  }
-  return out;
+  return pipeline::testing::connector_vouchers_by_id(tally_.books(kCompany));
 }
 
 std::map<std::string, int> ImportTest::vouchers_per_key() {
-  std::map<std::string, int> out;
-  const Json books = tally_.books(kCompany);
-  for (const auto& v : books["vouchers"]) {
-    double largest = 0;
-    for (const auto& line : v["ledgerEntries"]) largest = std::max(largest, std::fabs(line.value("amount", 0.0)));
-    ++out[pipeline::fingerprint(pipeline::make_key(v.value("date", ""), largest, v.value("narration", "")))];
-  }
-  return out;
+  return pipeline::testing::vouchers_per_key(tally_.books(kCompany));
 }
 
 int ImportTest::imports_posted() { return tally_.count_requests(sim::RequestKind::import); }

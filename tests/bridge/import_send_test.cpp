@@ -14,6 +14,7 @@
 #include "bridge/routes/import_job.h"
 #include "gateway_proxy.h"
 #include "import_fixture.h"
+#include "tally/import_replies.h"
 
 namespace ov::bridge::testing {
 namespace {
@@ -21,13 +22,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
-
-// An import reply of TallyPrime's form with these counts and no line errors.
-std::string import_reply(int created, int errors, int exceptions) {
-  return "<ENVELOPE><HEADER><VERSION>1</VERSION><STATUS>1</STATUS></HEADER><BODY><DATA><IMPORTRESULT><CREATED>" +
-         std::to_string(created) + "</CREATED><ALTERED>0</ALTERED><ERRORS>" + std::to_string(errors) +
-         "</ERRORS><EXCEPTIONS>" + std::to_string(exceptions) + "</EXCEPTIONS></IMPORTRESULT></DATA></BODY></ENVELOPE>";
-}
+using tally::testing::import_reply;
 
 // Runs `at` when the send reaches `point` of batch `batch`.
 void hook_at(std::function<void(int)> pipeline::SendHooks::*point, int batch, std::function<void()> at) {

@@ -6,6 +6,7 @@
 #include "app/store.h"
 #include "gateway_proxy.h"
 #include "import_fixture.h"
+#include "tally/import_replies.h"
 
 namespace ov::bridge::testing {
 namespace {
@@ -81,10 +82,7 @@ TEST_F(LearnedRoutesTest, ADryRunOrARejectedBatchTeachesNothing) {
 
   GatewayProxy proxy(tally_.port());
   ASSERT_TRUE(store_->set_tally_port(proxy.port()));
-  proxy.answer_once("<VOUCHER",
-                    "<ENVELOPE><HEADER><VERSION>1</VERSION><STATUS>1</STATUS></HEADER><BODY><DATA><IMPORTRESULT>"
-                    "<CREATED>0</CREATED><ALTERED>0</ALTERED><ERRORS>4</ERRORS><EXCEPTIONS>0</EXCEPTIONS>"
-                    "</IMPORTRESULT></DATA></BODY></ENVELOPE>");
+  proxy.answer_once("<VOUCHER", tally::testing::import_reply(0, 4, 0));
   const Json rejected = send_july("Printing & Stationery");
   EXPECT_EQ(rejected["created"], 0) << rejected.dump();
   EXPECT_TRUE(store_->lessons(kCompany).empty());

@@ -7,7 +7,6 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -15,8 +14,7 @@
 
 #include "app/store.h"
 #include "app/temp_folder.h"
-#include "pipeline/dedupe.h"
-#include "pipeline/dedupe_context.h"
+#include "pipeline/voucher_counts.h"
 #include "tools/portable/child_process.h"
 #include "tools/service_sim/service_sim.h"
 #include "tools/tally_sim/tally_sim.h"
@@ -93,22 +91,9 @@ class CrashSafetyTest : public ::testing::TestWithParam<std::string> {
   }
 
   // Vouchers of the books per statement key, and per remote id of the connector's.
-  std::map<std::string, int> per_key() const {
-    std::map<std::string, int> out;
-    const Json books = tally_.books(kCompany);
-    for (const auto& v : books["vouchers"]) {
-      double largest = 0;
-      for (const auto& line : v["ledgerEntries"]) largest = std::max(largest, std::fabs(line.value("amount", 0.0)));
-      ++out[pipeline::fingerprint(pipeline::make_key(v.value("date", ""), largest, v.value("narration", "")))];
-    }
-    return out;
-  }
+  std::map<std::string, int> per_key() const { return pipeline::testing::vouchers_per_key(tally_.books(kCompany)); }
   std::map<std::string, int> per_remote_id() const {
-    std::map<std::string, int> out;
-    const Json books = tally_.books(kCompany);
-    for (const auto& v : books["vouchers"])
-      if (v.value("remoteId", "").rfind("OVC-", 0) == 0) ++out[v.value("remoteId", "")];
-    return out;
+    return pipeline::testing::connector_vouchers_by_id(tally_.books(kCompany));
   }
 
   app::testing::TempFolder folder_;

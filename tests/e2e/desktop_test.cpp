@@ -2,8 +2,9 @@
 // against the demo's simulated peers: the window opens on the keyed address and paints the
 // UI; closing hides it while the bridge keeps answering; the tray's Show brings it back; a
 // second start raises the first copy's window and ends quietly; Quit ends the process in
-// bounded time even while a job waits on a silent TallyPrime; another program on the port
-// gets the warning and nothing is written; a failed start leaves the crash log.
+// bounded time even while a job waits on a silent TallyPrime, taking the tray's image (kept in
+// a private folder of the program's own) with it; another program on the port gets the
+// warning and nothing is written; a failed start leaves the crash log.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -134,6 +135,13 @@ TEST_F(DesktopTest, WindowHidesOnCloseComesBackThroughTheTrayAndASecondStartAndQ
   EXPECT_TRUE(eventually([&] { return painted(display_->capture(window, shot)); }, 10s)) << "the page went blank";
   EXPECT_TRUE(fs::exists(shot));
 
+  // The tray's image sits in the program's own folder of the private runtime folder, and in
+  // nothing other users may enter.
+  const fs::path icon_folder = home_.path() / "run" / "ov_tally_connector";
+  EXPECT_TRUE(fs::exists(icon_folder / "ov_tally_connector.png"));
+  EXPECT_EQ(fs::status(icon_folder).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(home_.path() / "run" / "ov_tally_connector.png"));
+
   // Closing only hides: the bridge keeps answering the web site.
   display_->ask_to_close(window);
   ASSERT_TRUE(eventually([&] { return !display_->viewable(window); }, 10s));
@@ -167,6 +175,7 @@ TEST_F(DesktopTest, WindowHidesOnCloseComesBackThroughTheTrayAndASecondStartAndQ
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s);
   EXPECT_TRUE(display_->wait_for_viewable(TITLE, 0s).empty());
   job.join();
+  EXPECT_FALSE(fs::exists(icon_folder)) << "the tray's image outlived the program";
 
   // The window's address with the run's key was never written anywhere.
   while (std::optional<std::string> line = first->read_line(0ms)) banner += *line + "\n";

@@ -10,18 +10,13 @@
 #include "pipeline/diagnostics_files.h"
 #include "pipeline/progress.h"
 #include "pipeline/send_fixture.h"
+#include "tally/import_replies.h"
 
 namespace ov::pipeline::testing {
 namespace {
 
 using ::testing::ElementsAre;
-
-// An import reply of TallyPrime's form with the given counts and no line errors.
-std::string import_reply(int created, int errors, int exceptions) {
-  return "<ENVELOPE><HEADER><VERSION>1</VERSION><STATUS>1</STATUS></HEADER><BODY><DATA><IMPORTRESULT><CREATED>" +
-         std::to_string(created) + "</CREATED><ALTERED>0</ALTERED><ERRORS>" + std::to_string(errors) +
-         "</ERRORS><EXCEPTIONS>" + std::to_string(exceptions) + "</EXCEPTIONS></IMPORTRESULT></DATA></BODY></ENVELOPE>";
-}
+using tally::testing::import_reply;
 
 class SendBatchesTest : public SendFixture {
  protected:

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "repair/fake_system.h"
+#include "repair/troubleshoot_world.h"
 #include "repair/win_path.h"
-#include "tally_sim.h"
 
 namespace ov::repair::testing {
 namespace {
@@ -24,12 +24,7 @@ const std::string GOOD_INI = "[Tally]\r\nClient Server = Both\r\nServerPort=9000
 
 // One computer and one connector: TallyPrime installed and open on port 9000 for two minutes,
 // its gateway (the simulator) serving the trading company, the connector up to date.
-struct World {
-  FakeSystem sys;
-  sim::TallySimulator gateway;
-
-  int port = 9000;
-  std::string selected = COMPANY;
+struct World : TroubleshootWorld<FakeSystem> {
   std::string remembered;
   std::vector<std::string> remembered_log;
   size_t parked = 0;
@@ -38,12 +33,7 @@ struct World {
   std::string latest = "4.5";
   std::string download = "https://ordovan.example.com/tally-connector";
 
-  World() {
-    gateway.load_fixture_file(sim::TallySimulator::fixture_path("trading"));
-    gateway.start(0);
-    sys.add_file(EXE, "MZ");
-    sys.add_file(INI, GOOD_INI);
-  }
+  World() : TroubleshootWorld(GOOD_INI) { selected = COMPANY; }
 
   std::uint32_t open_tally(FakeTally tally = {}, double age = 120) { return sys.add_tally(std::move(tally), age); }
 
@@ -54,13 +44,9 @@ struct World {
   }
 
   Context context() {
-    int gateway_port = gateway.port();
     return Context({.port = port,
                     .selected = selected,
-                    // Whatever port the connector believes in, its requests reach the simulator.
-                    .client_factory = [gateway_port](int, const std::string& company) {
-                      return tally::TallyClient("127.0.0.1", gateway_port, 10.0, company);
-                    },
+                    .client_factory = gateway_clients(),
                     .remembered_exe = [this] { return remembered; },
                     .remember_exe = [this](const std::string& path) { remembered_log.push_back(path); },
                     .pending_count = [this](const std::optional<std::string>&) { return parked; },

@@ -11,15 +11,15 @@
 
 #include "repair/checks.h"
 #include "repair/fake_system.h"
+#include "repair/troubleshoot_world.h"
 #include "repair/win_path.h"
-#include "tally_sim.h"
 
 namespace ov::repair::testing {
 namespace {
 
-const std::string DIR = "C:\\Program Files\\TallyPrime";
-const std::string EXE = DIR + "\\tally.exe";
-const std::string INI = DIR + "\\tally.ini";
+const std::string& DIR = FAKE_TALLY_DIR;
+const std::string& EXE = FAKE_TALLY_EXE;
+const std::string& INI = FAKE_TALLY_INI;
 const std::string CLIENT_INI = "[Tally]\r\nClient Server=Client\r\n; keep this comment\r\nUser TDL=Yes\r\n";
 const std::string GOOD_INI = "[Tally]\r\nClient Server=Both\r\nServerPort=9000\r\n";
 
@@ -71,12 +71,7 @@ class ObservedSystem : public FakeSystem {
 
 // One computer and one connector: TallyPrime installed with tally.ini, not open; the
 // connector on port 9000 whose settings the fixes change.
-struct World {
-  ObservedSystem sys;
-  sim::TallySimulator gateway;
-
-  int port = 9000;
-  std::string selected;
+struct World : TroubleshootWorld<ObservedSystem> {
   std::vector<int> ports_set;
   std::vector<std::string> companies_set;
   std::vector<std::string> remembered;
@@ -85,12 +80,7 @@ struct World {
   std::vector<diagnosis::Issue> settle_answer;
   std::string save_failure;
 
-  World() {
-    gateway.load_fixture_file(sim::TallySimulator::fixture_path("trading"));
-    gateway.start(0);
-    sys.add_file(EXE, "MZ");
-    sys.add_file(INI, CLIENT_INI);
-  }
+  World() : TroubleshootWorld(CLIENT_INI) {}
 
   // A TallyPrime that runs already and listens on 9000 (whatever tally.ini says).
   std::uint32_t open_tally(FakeTally tally = {}, double age = 120) {
@@ -99,12 +89,9 @@ struct World {
   }
 
   Context context() {
-    int gateway_port = gateway.port();
     return Context({.port = port,
                     .selected = selected,
-                    .client_factory = [gateway_port](int, const std::string& company) {
-                      return tally::TallyClient("127.0.0.1", gateway_port, 10.0, company);
-                    },
+                    .client_factory = gateway_clients(),
                     .set_port = [this](int p) { ports_set.push_back(p); },
                     .set_company = [this](const std::string& name) { companies_set.push_back(name); },
                     .remember_exe = [this](const std::string& path) { remembered.push_back(path); },

@@ -1,41 +1,18 @@
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <string>
+
+#include "tools/portable/temp_folder.h"
 
 namespace ov::repair::testing {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
+class TempDir : public portable::TempFolder {
  public:
-  TempDir() {
-    auto base = std::filesystem::temp_directory_path();
-    for (int i = 0; i < 1000; ++i) {
-      auto candidate = base / ("ov-repair-" + std::to_string(std::rand()) + "-" + std::to_string(i));
-      std::error_code ec;
-      if (std::filesystem::create_directory(candidate, ec)) {
-        path_ = candidate;
-        return;
-      }
-    }
-    throw std::runtime_error("no temporary folder");
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
+  TempDir() : portable::TempFolder("ov-repair-") {}
 };
 
 inline std::string read_all(const std::filesystem::path& p) {

@@ -1,8 +1,11 @@
 // The tray on Linux: an Ayatana AppIndicator (StatusNotifierItem) with a GTK menu. It lives on
 // the GTK main loop, as GTK requires; the menu's actions run there too.
+#include <glib/gstdio.h>
 #include <libayatana-appindicator/app-indicator.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "desktop/linux/main_thread.h"
 #include "desktop/linux/tray_image.h"
@@ -12,12 +15,27 @@
 namespace ov::desktop {
 namespace {
 
-// The indicator names its icon by a file in a theme folder: the tray image is written to
-// the user's private folder under the indicator's identifier.
-std::filesystem::path write_icon(const TraySettings& settings) {
-  std::filesystem::path folder = platform::private_user_folder();
+namespace fs = std::filesystem;
+
+// The program's own folder inside the user's private one, for this user alone; empty when it
+// cannot be had.
+fs::path icon_folder(const TraySettings& settings) {
+  const fs::path base = platform::private_user_folder();
+  if (base.empty()) return {};
+  const fs::path folder = base / settings.id;
+  g_mkdir(folder.c_str(), 0700);  // fails harmlessly when it exists; checked below
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(folder, ec))) return {};
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+  return ec ? fs::path() : folder;
+}
+
+// The indicator names its icon by a file in a theme folder: the tray image is written to the
+// program's own folder under the indicator's identifier.
+fs::path write_icon(const TraySettings& settings) {
+  const fs::path folder = icon_folder(settings);
   if (folder.empty()) return {};
-  std::filesystem::path file = folder / (settings.id + ".png");
+  const fs::path file = folder / (settings.id + ".png");
   GdkPixbuf* image = gtk::tray_pixbuf(settings.logo);
   gchar* png = nullptr;
   gsize size = 0;
@@ -25,7 +43,15 @@ std::filesystem::path write_icon(const TraySettings& settings) {
                platform::replace_private_file(file, std::string_view(png, size));
   g_free(png);
   g_object_unref(image);
-  return saved ? file : std::filesystem::path();
+  return saved ? file : fs::path();
+}
+
+// Takes the tray image away, and its folder when nothing else is left in it.
+void remove_icon(const fs::path& icon) {
+  if (icon.empty()) return;
+  std::error_code ec;
+  fs::remove(icon, ec);
+  fs::remove(icon.parent_path(), ec);  // refused while the folder holds anything
 }
 
 // Without a status-notifier host (no session bus, or only a legacy tray) the indicator stands in
@@ -43,12 +69,11 @@ void add_to_icon_search_path(const std::string& folder) {
 
 class IndicatorTray final : public Tray {
  public:
-  explicit IndicatorTray(TraySettings settings) : settings_(std::move(settings)) {
-    const std::filesystem::path icon = write_icon(settings_);
-    indicator_ = app_indicator_new(settings_.id.c_str(), icon.empty() ? "application-default-icon" : icon.stem().c_str(),
+  explicit IndicatorTray(TraySettings settings) : settings_(std::move(settings)), icon_(write_icon(settings_)) {
+    indicator_ = app_indicator_new(settings_.id.c_str(), icon_.empty() ? "application-default-icon" : icon_.stem().c_str(),
                                    APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-    if (!icon.empty()) {
-      const std::string folder = icon.parent_path().string();
+    if (!icon_.empty()) {
+      const std::string folder = icon_.parent_path().string();
       add_to_icon_search_path(folder);
       app_indicator_set_icon_theme_path(indicator_, folder.c_str());
     }
@@ -63,9 +88,13 @@ class IndicatorTray final : public Tray {
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
     gtk_widget_destroy(GTK_WIDGET(app_indicator_get_menu(indicator_)));
     g_object_unref(indicator_);
+    remove_icon(icon_);
   }
 
+  // Quit ends the process without destroying the tray: the image goes here, at once, since the
+  // queued call below may not run before the end.
   void stop() override {
+    remove_icon(icon_);
     // The queued call holds its own reference: the tray may be gone by the time it runs.
     g_object_ref(indicator_);
     gtk::on_main_thread([indicator = indicator_] {
@@ -94,6 +123,7 @@ class IndicatorTray final : public Tray {
   }
 
   const TraySettings settings_;  // the menu's actions live here as long as the tray
+  const fs::path icon_;          // the image the indicator shows; empty: the theme's default
   AppIndicator* indicator_ = nullptr;
 };
 

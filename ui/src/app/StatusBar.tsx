@@ -16,11 +16,13 @@ export function StatusBar() {
   const tally = state?.tally;
   const company = targetCompany(tally);
   let tallyText = "Checking TallyPrime…";
+  let where = ""; // TallyPrime's address, which a narrow window leaves to the pill's title
   let tone = "muted";
   if (lost) {
     tallyText = "Status unknown";
   } else if (tally && !tally.checking) {
-    tallyText = tally.reachable ? `TallyPrime connected at ${tally.port}` : `TallyPrime not reachable${tally.port ? ` at ${tally.port}` : ""}`;
+    tallyText = tally.reachable ? "TallyPrime connected" : "TallyPrime not reachable";
+    where = tally.port ? ` at ${tally.port}` : "";
     tone = tally.reachable ? "good" : "bad";
   }
   return (
@@ -31,9 +33,12 @@ export function StatusBar() {
           <span className="brand-name">{state?.brand || "Ordovan Rovuv Ozuriveva"}</span>
         </div>
         <div className="status-items" role="status" aria-live="polite" aria-label="Connector status">
-          <span className={`pill pill-${tone}`}>
+          <span className={`pill pill-${tone}`} title={tallyText + where}>
             <span className="dot" aria-hidden="true" />
-            {tallyText}
+            <span className="pill-text">
+              {tallyText}
+              <span className="pill-where">{where}</span>
+            </span>
           </span>
           {tally && (
             <span className="status-company" title={company}>

@@ -13,6 +13,8 @@ export const gridTheme = themeQuartz.withParams({
   rowHeight: 32,
   headerHeight: 36,
   spacing: 6,
+  // Tight cells, so a statement's columns fit a laptop's width beside a long narration.
+  cellHorizontalPadding: 10,
   accentColor: "#1f5fbf",
   foregroundColor: "#1b2430",
   headerBackgroundColor: "#f1f4f8",
@@ -31,7 +33,7 @@ export function dateColumn<T>(field: ColDefField<T>, headerName = "Date", sortFi
   return {
     field,
     headerName,
-    width: 116,
+    width: 100,
     valueFormatter: (p) => date(p.value as string),
     comparator: sortField
       ? (_a, _b, na, nb) => String(na.data?.[sortField] ?? "").localeCompare(String(nb.data?.[sortField] ?? ""))
@@ -45,7 +47,7 @@ export function moneyColumn<T>(field: ColDefField<T>, headerName: string): ColDe
   return {
     field,
     headerName: `${headerName} (₹)`,
-    width: 146,
+    width: 132, // crores (5,00,00,000.00) and the header's "Withdrawal (₹)"
     valueFormatter: (p) => amount(p.value as number | null),
     cellClass: "cell-money",
     headerClass: "ag-right-aligned-header",
@@ -75,12 +77,12 @@ export function choiceColumn<T>(
   headerName: string,
   params: ChoiceEditorParams<T>,
   editable: (row: T | undefined) => boolean,
-  width = 200,
+  size: Pick<ColDef<T>, "width" | "flex" | "minWidth"> = { width: 200 },
 ): ColDef<T> {
   return {
     field,
     headerName,
-    width,
+    ...size,
     editable: (p) => editable(p.data),
     cellEditor: ChoiceEditor,
     cellEditorPopup: true,

@@ -344,10 +344,17 @@ function ReviewSection({ review, company, onLessonsChanged, forgottenInList }: R
   const summary = useMemo(() => summarize(rows), [rows]);
   const hasBalance = useMemo(() => rows.some((r) => r.balance !== ""), [rows]);
 
+  // The search waits for a pause in the typing, but never past the moment the user moves on:
+  // Enter or leaving the box applies it at once, so the row they then click or edit is one of
+  // its rows, and no search landing later ends their edit.
   useEffect(() => {
     const t = window.setTimeout(() => setSearch(searchText), 150);
     return () => window.clearTimeout(t);
   }, [searchText]);
+  const searchNow = () => {
+    grid.current?.search(searchText);
+    setSearch(searchText);
+  };
 
   useEffect(() => grid.current?.applyFilter(), [filter]);
 
@@ -482,7 +489,12 @@ function ReviewSection({ review, company, onLessonsChanged, forgottenInList }: R
           aria-label="Find in rows"
           value={searchText}
           onChange={(e) => setSearchText(e.target.value)}
-          onKeyDown={(e) => e.key === "Enter" && grid.current?.focusFirstCell()}
+          onBlur={searchNow}
+          onKeyDown={(e) => {
+            if (e.key !== "Enter") return;
+            searchNow();
+            grid.current?.focusFirstCell();
+          }}
         />
         <div className="bulk">
           <ChoiceInput

@@ -50,6 +50,8 @@ export interface ReviewGridHandle {
   refreshTicks: () => void;
   refreshCells: () => void;
   applyFilter: () => void;
+  /** Shows the rows `text` finds now, ahead of the `search` prop. */
+  search: (text: string) => void;
   focusFirstCell: () => void;
 }
 
@@ -82,6 +84,12 @@ function SourceCell(p: CustomCellRendererProps<GridRow> & { onForget: (row: Grid
     </span>
   );
 }
+
+// The two masters a row names, each edited with a type-ahead over the company's own list.
+const MASTER_COLUMNS = [
+  { kind: "ledger", label: "Ledger", names: "ledgerNames", createLabel: NEW_LEDGER, size: { flex: 1, minWidth: 140 } },
+  { kind: "voucherType", label: "Voucher type", names: "voucherTypeNames", createLabel: NEW_VOUCHER_TYPE, size: { width: 124 } },
+] as const;
 
 // Only rows that can be sent are worth editing.
 const editable = (row: GridRow | undefined) => Boolean(row?.tickable);
@@ -142,42 +150,34 @@ export const ReviewGrid = memo(
     const columns = useMemo<ColDef<GridRow>[]>(() => {
       const cols: ColDef<GridRow>[] = [
         tickColumn(board),
-        { field: "srNo", headerName: "Sr", width: 64, cellClass: "cell-muted cell-money", headerClass: "ag-right-aligned-header" },
+        { field: "srNo", headerName: "Sr", width: 60, cellClass: "cell-muted cell-money", headerClass: "ag-right-aligned-header" },
         dateColumn<GridRow>("date", "Date", "tallyDate"),
-        textColumn<GridRow>("narration", "Narration", 2, 220),
+        textColumn<GridRow>("narration", "Narration", 3, 160),
         moneyColumn<GridRow>("withdrawal", "Withdrawal"),
         moneyColumn<GridRow>("deposit", "Deposit"),
       ];
       if (props.hasBalance)
-        cols.push({ field: "balance", headerName: "Balance", width: 132, cellClass: "cell-money cell-muted", headerClass: "ag-right-aligned-header" });
+        cols.push({ field: "balance", headerName: "Balance", width: 124, cellClass: "cell-money cell-muted", headerClass: "ag-right-aligned-header" });
       cols.push(
-        choiceColumn<GridRow>(
-          "ledger",
-          "Ledger",
-          {
-            label: "Ledger",
-            options: () => propsRef.current.ledgerNames(),
-            createLabel: NEW_LEDGER,
-            onCreate: (typed, row) => propsRef.current.onCreate("ledger", typed, row),
-          },
-          editable,
-        ),
-        choiceColumn<GridRow>(
-          "voucherType",
-          "Voucher type",
-          {
-            label: "Voucher type",
-            options: () => propsRef.current.voucherTypeNames(),
-            createLabel: NEW_VOUCHER_TYPE,
-            onCreate: (typed, row) => propsRef.current.onCreate("voucherType", typed, row),
-          },
-          editable,
-          150,
+        ...MASTER_COLUMNS.map((m) =>
+          choiceColumn<GridRow>(
+            m.kind,
+            m.label,
+            {
+              label: m.label,
+              options: () => propsRef.current[m.names](),
+              createLabel: m.createLabel,
+              onCreate: (typed, row) => propsRef.current.onCreate(m.kind, typed, row),
+            },
+            editable,
+            m.size,
+          ),
         ),
         {
           colId: "source",
           headerName: "Source",
-          width: 250,
+          flex: 1.5,
+          minWidth: 120,
           valueGetter: (p) => (p.data ? sourceOf(p.data) : ""),
           tooltipValueGetter: (p) => (p.value ? String(p.value) : undefined),
           cellRenderer: SourceCell,
@@ -186,7 +186,8 @@ export const ReviewGrid = memo(
         {
           field: "status",
           headerName: "Status",
-          width: 190,
+          flex: 1,
+          minWidth: 100,
           tooltipValueGetter: (p) => (p.data && !p.data.tickable ? p.data.status : undefined),
           cellClassRules: {
             "status-invalid": (p) => !p.data?.valid,
@@ -248,6 +249,7 @@ export const ReviewGrid = memo(
       },
       refreshCells: () => apiRef.current?.refreshCells({ force: true }),
       applyFilter: () => apiRef.current?.onFilterChanged(),
+      search: (text) => apiRef.current?.setGridOption("quickFilterText", text),
       focusFirstCell: () => {
         const api = apiRef.current;
         if (!api) return;

@@ -98,7 +98,7 @@ export function tickColumn(board: TickBoard): ColDef<GridRow> {
   return {
     colId: TICK_COLUMN,
     headerName: "Tick",
-    width: 52,
+    width: 40,
     pinned: "left",
     lockPosition: "left",
     sortable: false,

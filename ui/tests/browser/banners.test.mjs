@@ -3,25 +3,18 @@
 // the status bar shows each (the message as text), and they go when the configuration does.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { launchBrowser, shot, startDemo } from "./harness.mjs";
+import { closeWindows, openWindow, shot } from "./harness.mjs";
 
 let demo;
-let browser;
 let page;
 let served; // the configuration the simulated service served at the start
 
 before(async () => {
-  demo = await startDemo();
-  browser = await launchBrowser();
-  page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-  page.setDefaultTimeout(15000);
+  ({ demo, page } = await openWindow());
   served = await (await fetch(`${demo.service}/_sim/config`)).json();
 });
 
-after(async () => {
-  await browser?.close();
-  await demo?.stop();
-});
+after(closeWindows);
 
 /** Serves `config` and has the connector read it now: a sign-in fetches the configuration afresh. */
 async function serve(config) {

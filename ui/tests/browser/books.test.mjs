@@ -3,10 +3,9 @@
 // and the import is undone from the "Sent by the connector" screen.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { COMPANY, control, launchBrowser, shot, startDemo } from "./harness.mjs";
+import { closeWindows, COMPANY, control, openWindow, shot } from "./harness.mjs";
 
 let demo;
-let browser;
 let page;
 let imported;
 
@@ -24,20 +23,14 @@ const connectorVouchers = async () =>
 const bankLine = (v) => v.ledgerEntries.find((e) => e.ledger === "HDFC Bank");
 
 before(async () => {
-  demo = await startDemo();
-  browser = await launchBrowser();
-  page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-  page.setDefaultTimeout(20000);
+  ({ demo, page } = await openWindow({ timeout: 20000 }));
   const sample = await bridge("/api/demo/statement");
   const smartData = sample.smartData ?? sample;
   imported = await bridge("/api/import", { bankLedger: "HDFC Bank", smartData });
   assert.ok(imported.created > 100, JSON.stringify(imported).slice(0, 500));
 });
 
-after(async () => {
-  await browser?.close();
-  await demo?.stop();
-});
+after(closeWindows);
 
 test("three ticked lines get a bankers' date and show as reconciled", async () => {
   await page.goto(demo.url + "#/reconcile");

@@ -116,6 +116,36 @@ export async function launchBrowser() {
   });
 }
 
+const opened = [];
+
+/**
+ * What every browser test file starts with: the demo connector, a browser and a page of
+ * `width` × `height` (still blank: the test opens `demo.url`), each wait up to `timeout` ms.
+ * With OV_UI_CPU_SLOWDOWN=N the page runs N times slower (Chromium's CPU throttling), to bring
+ * out races a slow machine would. `closeWindows` stops them all.
+ */
+export async function openWindow({ width = 1440, height = 900, timeout = 15000 } = {}) {
+  const demo = await startDemo();
+  const browser = await launchBrowser().catch(async (e) => {
+    await demo.stop();
+    throw e;
+  });
+  opened.push({ demo, browser });
+  const page = await browser.newPage({ viewport: { width, height } });
+  page.setDefaultTimeout(timeout);
+  const slowdown = Number(process.env.OV_UI_CPU_SLOWDOWN || 1);
+  if (slowdown > 1) await (await page.context().newCDPSession(page)).send("Emulation.setCPUThrottlingRate", { rate: slowdown });
+  return { demo, browser, page };
+}
+
+/** Closes the browsers and stops the demos `openWindow` started. */
+export async function closeWindows() {
+  for (const { demo, browser } of opened.splice(0)) {
+    await browser.close();
+    await demo.stop();
+  }
+}
+
 /** Saves a screenshot of the page as build/ui-artifacts/NAME.png. */
 export async function shot(page, name) {
   mkdirSync(ARTIFACTS, { recursive: true });

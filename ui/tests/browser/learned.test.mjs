@@ -2,23 +2,14 @@
 // statement, load the next month's statement, see the learned proposal and where it came from, then forget it.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { launchBrowser, shot, startDemo } from "./harness.mjs";
+import { closeWindows, openWindow, shot } from "./harness.mjs";
 
 let demo;
-let browser;
 let page;
 
-before(async () => {
-  demo = await startDemo();
-  browser = await launchBrowser();
-  page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-  page.setDefaultTimeout(15000);
-});
+before(async () => ({ demo, page } = await openWindow()));
 
-after(async () => {
-  await browser?.close();
-  await demo?.stop();
-});
+after(closeWindows);
 
 const dataRows = () => page.getByRole("row").filter({ hasNot: page.getByRole("columnheader") });
 const rowOf = (text) => dataRows().filter({ hasText: text });
@@ -40,13 +31,13 @@ test("a corrected row is sent and its choice is remembered", async () => {
   taught = prepared.rows.find((r) => r.include && r.narration.startsWith("UPI-SWIGGY"));
   assert.equal(taught.sourceText, "rule: bank transfer");
 
+  // Straight from the search to the row, as a quick user does: the row is on the first screen
+  // before the search has shown only it, and the edit must outlast the search landing.
   await search(taught.narration);
   const row = rowOf(taught.narration);
   await row.locator('[col-id="source"]').getByText("rule: bank transfer").waitFor();
   await row.locator('[col-id="ledger"]').click();
   await page.keyboard.press("Enter");
-  // Keys typed before the editor holds the focus would go to the grid, not the type-ahead.
-  await page.waitForFunction(() => document.activeElement?.getAttribute("aria-label") === "Ledger");
   await page.keyboard.type("print");
   await page.getByRole("option", { name: "Printing & Stationery" }).waitFor();
   await page.keyboard.press("Enter");

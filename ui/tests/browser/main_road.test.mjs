@@ -4,23 +4,14 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { COMPANY, control, launchBrowser, ROOT, shot, startDemo } from "./harness.mjs";
+import { closeWindows, COMPANY, control, openWindow, ROOT, shot } from "./harness.mjs";
 
 let demo;
-let browser;
 let page;
 
-before(async () => {
-  demo = await startDemo();
-  browser = await launchBrowser();
-  page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-  page.setDefaultTimeout(15000);
-});
+before(async () => ({ demo, page } = await openWindow()));
 
-after(async () => {
-  await browser?.close();
-  await demo?.stop();
-});
+after(closeWindows);
 
 const connectorVouchers = async () =>
   (await control(demo, `/books?company=${encodeURIComponent(COMPANY)}`)).vouchers.filter((v) => v.remoteId.startsWith("OVC-"));
@@ -113,6 +104,26 @@ test("the sample statement is reviewed with its duplicates and its invalid row m
   assert.equal(await invalidTick.isDisabled(), true, "an invalid row cannot be ticked");
   await page.getByRole("button", { name: /^All / }).click();
   await shot(page, "02-review");
+});
+
+test("the review grid's columns fit a laptop's width, and a narrow window still names the company", async () => {
+  const grid = page.getByRole("region", { name: "Statement rows" });
+  const fits = () =>
+    grid.evaluate((g) => {
+      const columns = g.querySelector(".ag-body-horizontal-scroll-viewport");
+      return columns.scrollWidth <= columns.clientWidth;
+    });
+  for (const width of [1280, 1440]) {
+    await page.setViewportSize({ width, height: 900 });
+    await page.waitForFunction(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true)))));
+    assert.equal(await fits(), true, `the columns run past the grid at ${width} px`);
+  }
+  await page.setViewportSize({ width: 900, height: 900 });
+  const company = page.getByRole("status", { name: "Connector status" }).getByText(COMPANY);
+  await company.waitFor();
+  assert.equal(await company.evaluate((name) => name.parentElement.scrollWidth <= name.parentElement.clientWidth), true, "the company is cut short at 900 px");
+  await shot(page, "02b-narrow-window");
+  await page.setViewportSize({ width: 1440, height: 900 });
 });
 
 test("the header's box unticks and ticks every row shown, and never a row that cannot be sent", async () => {

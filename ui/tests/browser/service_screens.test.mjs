@@ -6,13 +6,12 @@ import { existsSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { launchBrowser, shot, startDemo } from "./harness.mjs";
+import { closeWindows, openWindow, shot } from "./harness.mjs";
 
 const EMAIL = "demo@ordovan.example.com";
 const PASSWORD = "demo-password";
 
 let demo;
-let browser;
 let page;
 let pdf;
 
@@ -37,17 +36,11 @@ const sim = (path, body) =>
   fetch(demo.service + path, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body ?? {}) });
 
 before(async () => {
-  demo = await startDemo();
-  browser = await launchBrowser();
-  page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-  page.setDefaultTimeout(15000);
+  ({ demo, page } = await openWindow());
   pdf = makePdf();
 });
 
-after(async () => {
-  await browser?.close();
-  await demo?.stop();
-});
+after(closeWindows);
 
 const status = () => page.getByRole("status", { name: "Connector status" }).locator("..");
 

@@ -5,19 +5,15 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { control, launchBrowser, shot, startDemo } from "./harness.mjs";
+import { closeWindows, control, openWindow, shot } from "./harness.mjs";
 
 let demo;
-let browser;
 let page;
 const fixCalls = [];
 const BACKUP = "20261221-091500-000-tally.ini";
 
 before(async () => {
-  demo = await startDemo();
-  browser = await launchBrowser();
-  page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
-  page.setDefaultTimeout(15000);
+  ({ demo, page } = await openWindow({ width: 1280 }));
   page.on("request", (r) => {
     if (r.url().endsWith("/api/troubleshoot/fix")) fixCalls.push(JSON.parse(r.postData() ?? "{}"));
   });
@@ -31,10 +27,7 @@ before(async () => {
   );
 });
 
-after(async () => {
-  await browser?.close();
-  await demo?.stop();
-});
+after(closeWindows);
 
 const screen = () => page.getByRole("main", { name: "Fix problems" });
 const checkItem = (label, state) => screen().getByRole("listitem", { name: `${label}: ${state}` });
