@@ -147,11 +147,34 @@ std::vector<std::string> remote_ids(const std::vector<ov::app::ParkedRecord>& re
   return ids;
 }
 
+// What one part of a batch wrote: the counters read before and after it, outside the time.
+struct PartWrites {
+  WriteCounts sum;
+  void add(benchmark::State& state, const WriteCounts& before) {
+    state.PauseTiming();
+    const WriteCounts after = write_counts();
+    sum.passed += after.passed - before.passed;
+    sum.to_disk += after.to_disk - before.to_disk;
+    state.ResumeTiming();
+  }
+  WriteCounts start(benchmark::State& state) const {
+    state.PauseTiming();
+    const WriteCounts now = write_counts();
+    state.ResumeTiming();
+    return now;
+  }
+};
+
 // Everything the connector does for one batch except the exchange with TallyPrime: the
-// envelope, parking, the diagnostics copies, and recording with clearing (one save).
+// envelope, parking, the diagnostics copies, and recording with clearing (one save). The bytes
+// are also counted apart for the state file and its journal (`KB_store_*`, parking and
+// recording, with their share of the compactions) and for the diagnostics copies of the request
+// and reply (`KB_copies_*`), which every request of a send keeps: the request copy alone is
+// the size of the envelope.
 void BM_ConnectorShareOfABatch(benchmark::State& state) {
   ov::app::Store store(capped().file);
   int round = 0;
+  PartWrites stored, copies;
   const WriteCounts before = write_counts();
   for (auto _ : state) {
     state.PauseTiming();
@@ -162,11 +185,21 @@ void BM_ConnectorShareOfABatch(benchmark::State& state) {
     for (const auto& row : rows) records.push_back(park(row));
     std::string xml = build(rows);
     benchmark::DoNotOptimize(xml);
+    WriteCounts at = stored.start(state);
     if (!store.park_pending(kCompany, records)) std::abort();
+    stored.add(state, at);
+    at = copies.start(state);
     pipeline::keep(pipeline::batch_label(1), xml, "<RESPONSE>reply</RESPONSE>");
+    copies.add(state, at);
+    at = stored.start(state);
     if (!store.record_sent(kCompany, records, pipeline::recorded_time_text(), remote_ids(records))) std::abort();
+    stored.add(state, at);
   }
   count_writes_per_batch(state, before);
+  const double batches = double(state.iterations());
+  state.counters["KB_store_to_disk"] = stored.sum.to_disk / batches / 1e3;
+  state.counters["KB_store_written"] = stored.sum.passed / batches / 1e3;
+  state.counters["KB_copies_to_disk"] = copies.sum.to_disk / batches / 1e3;
   if (!store.save_error().empty()) state.SkipWithError(store.save_error().c_str());
   state.counters["MB"] = double(std::filesystem::file_size(capped().file)) / 1e6;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ov::app {
@@ -35,13 +36,18 @@ class InsertionOrderedMap {
   bool contains(std::string_view key) const { return find(key) != nullptr; }
 
   // The value under `key`; a new key is appended at the end with a default value.
-  V& operator[](std::string_view key) {
-    if (V* v = find(key)) return *v;
+  V& operator[](std::string_view key) { return find_or_add(key).first; }
+
+  // The same, and where the key stood when it was there already: the key is hashed
+  // and looked up once.
+  std::pair<V&, std::optional<size_t>> find_or_add(std::string_view key) {
+    const size_t h = hash(key);
+    if (auto index = index_of(key, h)) return {entries_[*index].value, index};
     if ((live_ + gone_ + 1) * 10 > slots_.size() * 7) rehash(live_ + 1);
     entries_.push_back(Entry{std::string(key), V{}});
-    place(hash(key), dropped_ + entries_.size() - 1);
+    place(h, dropped_ + entries_.size() - 1);
     ++live_;
-    return entries_.back().value;
+    return {entries_.back().value, std::nullopt};
   }
 
   // Removes the oldest entry; the map must not be empty.
@@ -68,7 +74,7 @@ class InsertionOrderedMap {
     entries_ = std::move(kept);
     dropped_ = 0;
     live_ = entries_.size();
-    rehash(live_ + 1);
+    rehash(live_ + 1, false);
     return before - entries_.size();
   }
 
@@ -79,15 +85,7 @@ class InsertionOrderedMap {
   }
 
   // Where `key` stands, counted from the oldest entry; none when absent.
-  std::optional<size_t> index_of(std::string_view key) const {
-    if (slots_.empty()) return std::nullopt;
-    size_t h = hash(key);
-    for (size_t i = h & mask(); slots_[i].seq != kEmpty; i = (i + 1) & mask()) {
-      const Slot& s = slots_[i];
-      if (s.seq != kGone && s.hash == h && entries_[size_t(s.seq - dropped_)].key == key) return size_t(s.seq - dropped_);
-    }
-    return std::nullopt;
-  }
+  std::optional<size_t> index_of(std::string_view key) const { return index_of(key, hash(key)); }
   const Entry& at(size_t index) const { return entries_[index]; }
 
   size_t size() const { return entries_.size(); }
@@ -109,6 +107,15 @@ class InsertionOrderedMap {
   static size_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
   size_t mask() const { return slots_.size() - 1; }
 
+  std::optional<size_t> index_of(std::string_view key, size_t h) const {
+    if (slots_.empty()) return std::nullopt;
+    for (size_t i = h & mask(); slots_[i].seq != kEmpty; i = (i + 1) & mask()) {
+      const Slot& s = slots_[i];
+      if (s.seq != kGone && s.hash == h && entries_[size_t(s.seq - dropped_)].key == key) return size_t(s.seq - dropped_);
+    }
+    return std::nullopt;
+  }
+
   void place(size_t h, uint64_t seq) {
     size_t i = h & mask();
     while (slots_[i].seq != kEmpty && slots_[i].seq != kGone) i = (i + 1) & mask();
@@ -116,11 +123,19 @@ class InsertionOrderedMap {
     slots_[i] = Slot{seq, h};
   }
 
-  void rehash(size_t wanted) {
+  // Growing keeps each key's hash from its slot; after erase_if() the positions changed and
+  // every key is hashed again.
+  void rehash(size_t wanted, bool positions_kept = true) {
     size_t capacity = 16;
     while (capacity * 7 < wanted * 20) capacity *= 2;  // at most 35% full afterwards
-    slots_.assign(capacity, Slot{kEmpty, 0});
+    std::vector<Slot> old(capacity, Slot{kEmpty, 0});
+    old.swap(slots_);
     gone_ = 0;
+    if (positions_kept) {
+      for (const Slot& s : old)
+        if (s.seq != kEmpty && s.seq != kGone) place(s.hash, s.seq);
+      return;
+    }
     uint64_t seq = dropped_;
     for (const Entry& e : entries_) place(hash(e.key), seq++);
   }

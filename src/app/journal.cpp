@@ -2,7 +2,10 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <charconv>
+#include <future>
+#include <system_error>
 
 namespace ov::app {
 namespace {
@@ -34,9 +37,32 @@ uint64_t get_le(std::string_view in, size_t at, int bytes) {
 
 bool known_kind(char c) { return c == char(EntryKind::change) || c == char(EntryKind::compacted); }
 
+// A state.json at the caps is about 11 MB, checked at every load and compaction: its checksum
+// is taken in slices side by side and the slices' checksums joined.
+uint32_t crc_of_large(std::string_view text) {
+  constexpr size_t kSlices = 4, kSmall = 1u << 20;
+  if (text.size() < kSmall) return crc_of(text);
+  const size_t slice = text.size() / kSlices;
+  std::array<std::future<uint32_t>, kSlices - 1> rest;
+  try {
+    for (size_t i = 1; i < kSlices; ++i) {
+      const std::string_view part = text.substr(i * slice, i + 1 < kSlices ? slice : std::string_view::npos);
+      rest[i - 1] = std::async(std::launch::async, [part] { return crc_of(part); });
+    }
+  } catch (const std::system_error&) {
+    return crc_of(text);  // no thread to be had: in one go
+  }
+  uint32_t crc = crc_of(text.substr(0, slice));
+  for (size_t i = 1; i < kSlices; ++i) {
+    const size_t length = i + 1 < kSlices ? slice : text.size() - i * slice;
+    crc = static_cast<uint32_t>(::crc32_combine(crc, rest[i - 1].get(), static_cast<z_off_t>(length)));
+  }
+  return crc;
+}
+
 }  // namespace
 
-JournalBase journal_base_of(std::string_view text) { return {text.size(), crc_of(text)}; }
+JournalBase journal_base_of(std::string_view text) { return {text.size(), crc_of_large(text)}; }
 
 std::string journal_header(const JournalBase& base) {
   std::string out(kMagic);

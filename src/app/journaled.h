@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "app/insertion_ordered_map.h"
+#include "app/records.h"
 #include "util/json.h"
 
 namespace ov::app {
@@ -61,82 +64,19 @@ class ChangeLog {
   bool whole_ = true;  // a new collection goes whole
 };
 
-// An insertion-ordered map of text keys whose changes the journal can take (see
-// InsertionOrderedMap): values are set through set(), so that no change goes unnoticed.
-template <class V>
-class JournaledMap {
- public:
-  using Entry = typename InsertionOrderedMap<V>::Entry;
-
-  const V* find(std::string_view key) const { return map_.find(key); }
-  bool contains(std::string_view key) const { return map_.contains(key); }
-  size_t size() const { return map_.size(); }
-  bool empty() const { return map_.empty(); }
-  auto begin() const { return map_.begin(); }
-  auto end() const { return map_.end(); }
-  const Entry& at(size_t index) const { return map_.at(index); }
-
-  // A known key keeps its place; a new one goes to the end.
-  void set(std::string_view key, V value) {
-    if (auto index = map_.index_of(key)) log_.edited(front_ + *index);
-    map_[key] = std::move(value);
-  }
-  void pop_front() {
-    map_.pop_front();
-    ++front_;
-  }
-  template <class Pred>
-  size_t erase_if(Pred pred) {
-    const size_t gone = map_.erase_if(pred);
-    if (gone) log_.rebuilt();
-    return gone;
-  }
-  void clear() {
-    map_.clear();
-    log_.rebuilt();
-  }
-
-  bool changed() const { return log_.any(front_, front_ + map_.size()); }
-  CollectionChanges changes() const { return log_.changes(front_); }
-  void changes_taken() { log_.taken(front_, front_ + map_.size()); }
-
- private:
-  InsertionOrderedMap<V> map_;
-  uint64_t front_ = 0;  // the sequence number of the oldest entry
-  ChangeLog log_;
-};
-
-// A list of JSON records, oldest first, whose changes the journal can take: records are
-// changed through edit(), so that no change goes unnoticed.
-class JournaledList {
+// What both journaled collections share: their elements in order, the sequence number of the
+// oldest, and the log of what changed. `Items` is a container trimmed from the front.
+template <class Items>
+class JournaledCollection {
  public:
   size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
-  const Json& operator[](size_t i) const { return items_[i]; }
-  auto begin() const { return items_.cbegin(); }
-  auto end() const { return items_.cend(); }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
 
-  void push_back(Json record) { items_.push_back(std::move(record)); }
   void pop_front() {
     items_.pop_front();
     ++front_;
-  }
-  // The record at `i`, to change in place.
-  Json& edit(size_t i) {
-    log_.edited(front_ + i);
-    return items_[i];
-  }
-  template <class Pred>
-  size_t erase_if(Pred pred) {
-    const size_t gone = std::erase_if(items_, pred);
-    if (gone) log_.rebuilt();
-    return gone;
-  }
-  // Keeps the first `n` records.
-  void truncate(size_t n) {
-    if (n >= items_.size()) return;
-    items_.resize(n);
-    log_.rebuilt();
   }
   void clear() {
     items_.clear();
@@ -147,10 +87,114 @@ class JournaledList {
   CollectionChanges changes() const { return log_.changes(front_); }
   void changes_taken() { log_.taken(front_, front_ + items_.size()); }
 
+ protected:
+  // The element at `index` is about to change in place.
+  void editing(size_t index) { log_.edited(front_ + index); }
+  // Elements went from the middle: only a whole copy tells.
+  void thinned(size_t gone) {
+    if (gone) log_.rebuilt();
+  }
+
+  Items items_;
+
  private:
-  std::deque<Json> items_;
-  uint64_t front_ = 0;  // the sequence number of the oldest record
+  uint64_t front_ = 0;  // the sequence number of the oldest element
   ChangeLog log_;
+};
+
+// An insertion-ordered map of text keys whose changes the journal can take (see
+// InsertionOrderedMap): values are set through set(), so that no change goes unnoticed.
+template <class V>
+class JournaledMap : public JournaledCollection<InsertionOrderedMap<V>> {
+ public:
+  using Entry = typename InsertionOrderedMap<V>::Entry;
+
+  const V* find(std::string_view key) const { return this->items_.find(key); }
+  bool contains(std::string_view key) const { return this->items_.contains(key); }
+  const Entry& at(size_t index) const { return this->items_.at(index); }
+
+  // A known key keeps its place; a new one goes to the end.
+  void set(std::string_view key, V value) {
+    auto [slot, was_at] = this->items_.find_or_add(key);
+    if (was_at) this->editing(*was_at);
+    slot = std::move(value);
+  }
+  template <class Pred>
+  size_t erase_if(Pred pred) {
+    const size_t gone = this->items_.erase_if(pred);
+    this->thinned(gone);
+    return gone;
+  }
+};
+
+// A list of JSON records, oldest first, whose changes the journal can take: records are
+// changed through edit(), so that no change goes unnoticed. It can also tell whether a record
+// of a remoteId is there by hash (see remote_id_of), an index built on first use and kept up
+// as records are added and trimmed.
+class JournaledList : public JournaledCollection<std::deque<Json>> {
+  using Base = JournaledCollection<std::deque<Json>>;
+
+ public:
+  JournaledList() = default;
+  JournaledList(JournaledList&&) = default;  // a deque moves its records without moving each
+  JournaledList& operator=(JournaledList&&) = default;
+  JournaledList(const JournaledList&) = delete;  // the index would point into the other's records
+  JournaledList& operator=(const JournaledList&) = delete;
+
+  const Json& operator[](size_t i) const { return items_[i]; }
+
+  void push_back(Json record) {
+    items_.push_back(std::move(record));
+    if (ids_) ++(*ids_)[remote_id_of(items_.back())];
+  }
+  void pop_front() {
+    if (ids_) forget_id(remote_id_of(items_.front()));
+    Base::pop_front();
+  }
+  void clear() {
+    ids_.reset();
+    Base::clear();
+  }
+  // The record at `i`, to change in place.
+  Json& edit(size_t i) {
+    editing(i);
+    ids_.reset();  // the edit may change its remoteId
+    return items_[i];
+  }
+  template <class Pred>
+  size_t erase_if(Pred pred) {
+    ids_.reset();
+    const size_t gone = std::erase_if(items_, pred);
+    thinned(gone);
+    return gone;
+  }
+  // Keeps the first `n` records.
+  void truncate(size_t n) {
+    if (n >= items_.size()) return;
+    ids_.reset();
+    items_.resize(n);
+    thinned(1);
+  }
+
+  // Whether a record has this remoteId ("" for the records without one).
+  bool holds_id(std::string_view remote_id) const {
+    if (!ids_) {
+      ids_.emplace();
+      ids_->reserve(items_.size());
+      for (const Json& record : items_) ++(*ids_)[remote_id_of(record)];
+    }
+    return ids_->count(remote_id) != 0;
+  }
+
+ private:
+  void forget_id(std::string_view id) {
+    auto it = ids_->find(id);
+    if (it != ids_->end() && --it->second == 0) ids_->erase(it);
+  }
+
+  // remoteId -> how many records carry it; the views point into the records, which a deque
+  // keeps in place as records are added and trimmed at the ends. Anything else drops the index.
+  mutable std::optional<std::unordered_map<std::string_view, size_t>> ids_;
 };
 
 }  // namespace ov::app

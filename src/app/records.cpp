@@ -1,5 +1,7 @@
 #include "app/records.h"
 
+#include <variant>
+
 namespace ov::app {
 namespace {
 
@@ -18,25 +20,54 @@ bool flag_of(const Json& record, std::string_view field) {
   return it != record.end() && it->is_boolean() && it->get<bool>();
 }
 
-Json fields_json(const VoucherFields& f) {
-  Json j = Json::object();
-  j["remoteId"] = f.remote_id;
-  j["date"] = f.date;
-  j["narration"] = f.narration;
-  j["amount"] = f.amount;
-  j["isDebit"] = f.is_debit;
-  j["ledger"] = f.ledger;
-  j["voucherType"] = f.voucher_type;
-  j["bankLedger"] = f.bank_ledger;
-  j["accountHolder"] = f.account_holder;
-  return j;
+// Where a field of a record lives, by its type.
+template <class R>
+using Place = std::variant<std::string R::*, double R::*, bool R::*, int R::*>;
+
+template <class R>
+struct Field {
+  const char* key;
+  Place<R> place;
+};
+
+// The fields in the state file's member order.
+const Field<VoucherFields> VOUCHER_FIELDS[] = {
+    {"remoteId", &VoucherFields::remote_id},       {"date", &VoucherFields::date},
+    {"narration", &VoucherFields::narration},      {"amount", &VoucherFields::amount},
+    {"isDebit", &VoucherFields::is_debit},         {"ledger", &VoucherFields::ledger},
+    {"voucherType", &VoucherFields::voucher_type}, {"bankLedger", &VoucherFields::bank_ledger},
+    {"accountHolder", &VoucherFields::account_holder},
+};
+const Field<Lesson> LESSON_FIELDS[] = {
+    {"core", &Lesson::core},   {"isDebit", &Lesson::is_debit},         {"ledger", &Lesson::ledger},
+    {"voucherType", &Lesson::voucher_type}, {"count", &Lesson::count}, {"last", &Lesson::last},
+};
+
+void read_field(const Json& j, const char* key, std::string& out) { out = text_of(j, key); }
+void read_field(const Json& j, const char* key, double& out) { out = number_of(j, key); }
+void read_field(const Json& j, const char* key, bool& out) { out = flag_of(j, key); }
+// A count of rows, at least the one row that made the record.
+void read_field(const Json& j, const char* key, int& out) {
+  const double count = number_of(j, key);
+  out = count >= 1 && count < 1e9 ? static_cast<int>(count) : 1;
 }
 
-VoucherFields fields_from(const Json& j) {
-  if (!j.is_object()) return {};
-  return VoucherFields{text_of(j, "remoteId"),    text_of(j, "date"),        text_of(j, "narration"),
-                       number_of(j, "amount"),    flag_of(j, "isDebit"),     text_of(j, "ledger"),
-                       text_of(j, "voucherType"), text_of(j, "bankLedger"),  text_of(j, "accountHolder")};
+template <class R, size_t N>
+void put_fields(Json& j, const R& record, const Field<R> (&fields)[N]) {
+  for (const auto& field : fields) std::visit([&](auto place) { j[field.key] = record.*place; }, field.place);
+}
+
+// A value that is not an object reads as the empty record.
+template <class R, size_t N>
+void take_fields(const Json& j, R& record, const Field<R> (&fields)[N]) {
+  if (!j.is_object()) return;
+  for (const auto& field : fields) std::visit([&](auto place) { read_field(j, field.key, record.*place); }, field.place);
+}
+
+Json fields_json(const VoucherFields& f) {
+  Json j = Json::object();
+  put_fields(j, f, VOUCHER_FIELDS);
+  return j;
 }
 
 }  // namespace
@@ -55,12 +86,19 @@ Json to_json(const VoucherRecord& record) {
 }
 
 ParkedRecord parked_record_from(const Json& value) {
-  return ParkedRecord{fields_from(value), value.is_object() ? text_of(value, "fingerprint") : std::string()};
+  ParkedRecord record;
+  take_fields(value, static_cast<VoucherFields&>(record), VOUCHER_FIELDS);
+  if (value.is_object()) record.fingerprint = text_of(value, "fingerprint");
+  return record;
 }
 
 VoucherRecord voucher_record_from(const Json& value) {
-  if (!value.is_object()) return {};
-  return VoucherRecord{fields_from(value), text_of(value, "importedAt"), text_of(value, "fingerprint")};
+  VoucherRecord record;
+  take_fields(value, static_cast<VoucherFields&>(record), VOUCHER_FIELDS);
+  if (!value.is_object()) return record;
+  record.imported_at = text_of(value, "importedAt");
+  record.fingerprint = text_of(value, "fingerprint");
+  return record;
 }
 
 std::string_view remote_id_of(const Json& value) {
@@ -75,25 +113,13 @@ VoucherRecord voucher_record_of(const ParkedRecord& parked, const std::string& w
 
 Json to_json(const Lesson& lesson) {
   Json j = Json::object();
-  j["core"] = lesson.core;
-  j["isDebit"] = lesson.is_debit;
-  j["ledger"] = lesson.ledger;
-  j["voucherType"] = lesson.voucher_type;
-  j["count"] = lesson.count;
-  j["last"] = lesson.last;
+  put_fields(j, lesson, LESSON_FIELDS);
   return j;
 }
 
 Lesson lesson_from(const Json& value) {
-  if (!value.is_object()) return {};
   Lesson lesson;
-  lesson.core = text_of(value, "core");
-  lesson.is_debit = flag_of(value, "isDebit");
-  lesson.ledger = text_of(value, "ledger");
-  lesson.voucher_type = text_of(value, "voucherType");
-  const double count = number_of(value, "count");
-  lesson.count = count >= 1 && count < 1e9 ? static_cast<int>(count) : 1;
-  lesson.last = text_of(value, "last");
+  take_fields(value, lesson, LESSON_FIELDS);
   return lesson;
 }
 

@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <system_error>
+#include <vector>
 
 #include "app/text_scan.h"
 
@@ -223,21 +226,53 @@ void write_member(Out& out, const State& s, Member m, std::string_view stored_to
 
 }  // namespace
 
+namespace {
+
+// The texts of the members kept per company, which are nearly all of a large state file,
+// each written on a thread of its own; none where no thread can be had.
+std::vector<std::future<std::string>> companies_aside(const State& state, std::string_view stored_token) {
+  std::vector<std::future<std::string>> texts(state.order.size());
+  try {
+    for (size_t i = 0; i < state.order.size(); ++i) {
+      const Member m = state.order[i];
+      if (with_companies(state, m, [](const auto&) {}))
+        texts[i] = std::async(std::launch::async, [&state, m, stored_token] {
+          Out out(0);
+          write_member(out, state, m, stored_token);
+          return out.take();
+        });
+    }
+  } catch (const std::system_error&) {
+    for (auto& text : texts)
+      if (text.valid()) text.wait();
+    return {};
+  }
+  return texts;
+}
+
+}  // namespace
+
 std::string write_state(const State& state, std::string_view stored_token, size_t size_hint) {
+  // Only worth a thread in a file of some size.
+  auto aside = size_hint > (1u << 20) ? companies_aside(state, stored_token) : std::vector<std::future<std::string>>();
   Out out(size_hint);
   out.put('{');
   size_t next_other = 0;
   bool first = true;
-  for (Member m : state.order) {
+  for (size_t i = 0; i < state.order.size(); ++i) {
+    const Member m = state.order[i];
     out.separator(first);
     if (m == Member::other) {
       const auto& [key, value] = state.others[next_other++];
       out.key(key);
       write_value(out, value);
-    } else {
-      out.key(MEMBER_KEYS[static_cast<size_t>(m)]);
-      write_member(out, state, m, stored_token);
+      continue;
     }
+    out.key(MEMBER_KEYS[static_cast<size_t>(m)]);
+    if (i < aside.size() && aside[i].valid())
+      out.put(aside[i].get());  // rethrows what the thread threw
+    else
+      write_member(out, state, m, stored_token);
   }
   out.put('}');
   return out.take();

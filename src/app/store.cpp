@@ -497,18 +497,11 @@ bool Store::record_sent(const std::string& company, const std::vector<ParkedReco
 
     s.mark(Member::vouchers);
     VoucherList& list = s.vouchers[key];
-    // Only the landed ids are looked for among the records, so the cost does not grow with a
-    // set of every recorded id.
-    std::unordered_set<std::string_view> incoming;
-    for (const auto& record : landed)
-      if (!record.remote_id.empty()) incoming.insert(record.remote_id);
-    std::unordered_set<std::string_view> recorded;
-    for (const Json& record : list)
-      if (auto id = remote_id_of(record); incoming.count(id)) recorded.insert(id);
+    // Found by the list's index of remote ids, so a batch costs the same at the caps; each
+    // record appended joins it, which keeps one record of an id landed twice in `landed`.
     for (const auto& record : landed) {
-      if (!record.remote_id.empty() && recorded.count(record.remote_id)) continue;
+      if (!record.remote_id.empty() && list.holds_id(record.remote_id)) continue;
       list.push_back(to_json(voucher_record_of(record, when)));
-      if (!record.remote_id.empty()) recorded.insert(record.remote_id);
     }
     while (list.size() > MAX_VOUCHERS) list.pop_front();
   }
@@ -575,10 +568,8 @@ bool Store::park_pending(const std::string& company, const std::vector<ParkedRec
   s.mark(Member::pending);
   PendingList& list = s.pending[company_key(company)];
   const size_t before = list.size();
-  std::unordered_set<std::string> parked;
-  for (const Json& record : list) parked.emplace(remote_id_of(record));
   for (const auto& record : records)
-    if (parked.insert(record.remote_id).second) list.push_back(to_json(record));
+    if (!list.holds_id(record.remote_id)) list.push_back(to_json(record));
   if (impl_->save()) return true;
   list.truncate(before);
   return false;

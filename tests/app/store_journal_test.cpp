@@ -2,6 +2,8 @@
 // an interrupted compaction. The store runs on real files in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <string_view>
@@ -231,13 +233,136 @@ TEST_F(StoreJournal, TrimmingAtTheCapsAndEditsReplayAsTheyHappened) {
   EXPECT_EQ(again.vouchers("Acme")[3].ledger, "Rent Paid");
 }
 
+// The store's operations on plain values, as their contracts state them: what a store must
+// load as after the operations that completed.
+class StoreModel {
+ public:
+  void set_company(const std::string& name) { company_ = name; }
+  void set_tally_port(int port) { tally_port_ = port; }
+  void set_tally_exe(const std::string& path) { tally_exe_ = path; }
+  void set_config(const Json& config) { config_ = config; }
+  void set_session(const Json& user) { user_ = user; }
+
+  void record_imports(const std::string& company, const std::vector<std::string>& fingerprints, const std::string& when) {
+    auto& known = imported_[key(company)];
+    for (const auto& fingerprint : fingerprints) {
+      auto it = std::find_if(known.begin(), known.end(), [&](const auto& e) { return e.first == fingerprint; });
+      if (it != known.end()) it->second = when;
+      else known.emplace_back(fingerprint, when);
+    }
+    while (known.size() > MAX_IMPORTED) known.erase(known.begin());
+  }
+  void record_vouchers(const std::string& company, const std::vector<VoucherRecord>& records) {
+    auto& list = vouchers_[key(company)];
+    list.insert(list.end(), records.begin(), records.end());
+    while (list.size() > MAX_VOUCHERS) list.erase(list.begin());
+  }
+  void record_sent(const std::string& company, const std::vector<ParkedRecord>& landed, const std::string& when,
+                   const std::vector<std::string>& cleared) {
+    if (!landed.empty()) {
+      std::vector<std::string> fingerprints;
+      for (const auto& r : landed)
+        if (!r.fingerprint.empty()) fingerprints.push_back(r.fingerprint);
+      record_imports(company, fingerprints, when);
+      auto& list = vouchers_[key(company)];
+      for (const auto& r : landed)
+        if (r.remote_id.empty() || !holds(list, r.remote_id)) record_vouchers(company, {voucher_record_of(r, when)});
+    }
+    if (auto* parked = pending_.find(key(company)); parked && !cleared.empty()) without(*parked, cleared);
+  }
+  void update_ledger(const std::string& company, const std::string& remote_id, const std::string& ledger) {
+    if (auto* list = vouchers_.find(key(company)))
+      for (auto& r : *list)
+        if (r.remote_id == remote_id) r.ledger = ledger;
+  }
+  void forget_sent(const std::string& company, const std::vector<std::string>& remote_ids,
+                   const std::vector<std::string>& fingerprints) {
+    if (auto* list = vouchers_.find(key(company))) without(*list, remote_ids);
+    if (auto* known = imported_.find(key(company)))
+      std::erase_if(*known, [&](const auto& e) { return contains(fingerprints, e.first); });
+  }
+  void park_pending(const std::string& company, const std::vector<ParkedRecord>& records) {
+    auto& list = pending_[key(company)];
+    for (const auto& r : records)
+      if (!holds(list, r.remote_id)) list.push_back(r);
+  }
+  void clear_pending(const std::string& company, const std::vector<std::string>& remote_ids) {
+    without(pending_[key(company)], remote_ids);
+  }
+
+  // In the shape of snapshot(): companies in the order their first collection was made.
+  Json snapshot() const {
+    Json out{{"company", company_}, {"tallyPort", tally_port_}, {"tallyExe", tally_exe_},
+             {"config", config_}, {"user", user_}, {"companies", Json::array()}};
+    std::vector<std::string> names;
+    auto add = [&](const auto& member) {
+      for (const auto& [name, collection] : member.entries)
+        if (!contains(names, name)) names.push_back(name);
+    };
+    add(imported_), add(vouchers_), add(pending_);
+    for (const auto& name : names) {
+      Json fingerprints = Json::array(), vouchers = Json::array(), pending = Json::array();
+      if (const auto* known = imported_.find(name)) {
+        std::map<std::string, std::string> sorted(known->begin(), known->end());
+        for (const auto& [fingerprint, when] : sorted) fingerprints.push_back({fingerprint, when});
+      }
+      if (const auto* list = vouchers_.find(name))
+        for (const auto& r : *list) vouchers.push_back(to_json(r));
+      if (const auto* list = pending_.find(name))
+        for (const auto& r : *list) pending.push_back(to_json(r));
+      out["companies"].push_back({{"name", name == "_" ? "" : name}, {"imported", fingerprints},
+                                  {"vouchers", vouchers}, {"pending", pending}});
+    }
+    return out;
+  }
+
+ private:
+  // Collections by company key, in the order they were made.
+  template <class T>
+  struct ByCompany {
+    std::vector<std::pair<std::string, T>> entries;
+    T* find(const std::string& k) {
+      for (auto& [name, value] : entries)
+        if (name == k) return &value;
+      return nullptr;
+    }
+    const T* find(const std::string& k) const { return const_cast<ByCompany*>(this)->find(k); }
+    T& operator[](const std::string& k) {
+      if (T* value = find(k)) return *value;
+      return entries.emplace_back(k, T()).second;
+    }
+  };
+
+  static std::string key(const std::string& company) { return company.empty() ? "_" : company; }
+  static bool contains(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+  template <class Record>
+  static bool holds(const std::vector<Record>& list, const std::string& remote_id) {
+    return std::any_of(list.begin(), list.end(), [&](const Record& r) { return r.remote_id == remote_id; });
+  }
+  template <class Record>
+  static void without(std::vector<Record>& list, const std::vector<std::string>& remote_ids) {
+    std::erase_if(list, [&](const Record& r) { return contains(remote_ids, r.remote_id); });
+  }
+
+  std::string company_, tally_exe_;
+  int tally_port_ = 0;
+  Json config_, user_;
+  ByCompany<std::vector<std::pair<std::string, std::string>>> imported_;
+  ByCompany<std::vector<VoucherRecord>> vouchers_;
+  ByCompany<std::vector<ParkedRecord>> pending_;
+};
+
 // Any sequence of operations, with the journal cut at any point of any entry (a crash or a
-// power loss mid-append), loads as the state after the last operation whose entry is whole.
+// power loss mid-append), loads as the model of the operations whose entries are whole.
 TEST_F(StoreJournal, ACrashAtAnyPointLoadsAsTheOperationsThatCompleted) {
   std::mt19937 random(20240105);
   auto pick = [&](int n) { return int(random() % unsigned(n)); };
   const std::string companies[] = {"Acme", "", "acme", "Caf\xc3\xa9"};
+  auto company = [&] { return companies[pick(4)]; };
   Store& s = store();
+  StoreModel model;
   int next_id = 0;
   auto id = [&] { return "r" + std::to_string(next_id++); };
   auto some_ids = [&] {
@@ -245,35 +370,104 @@ TEST_F(StoreJournal, ACrashAtAnyPointLoadsAsTheOperationsThatCompleted) {
     for (int k = pick(4); k >= 0; --k) ids.push_back("r" + std::to_string(pick(next_id + 1)));
     return ids;
   };
+  auto fingerprint = [&] { return "f" + std::to_string(pick(30)); };
+  auto when = [&] { return "t" + std::to_string(pick(9)); };
+  // A parked record of the id whose fingerprint is one of a few, or none.
+  auto row = [&](const std::string& rid) {
+    ParkedRecord r = parked(rid);
+    r.fingerprint = pick(5) == 0 ? "" : fingerprint();
+    return r;
+  };
+  // Each draws its arguments, applies them to the model and to the store, and says whether the
+  // store saved.
   const std::function<bool()> operations[] = {
-      [&] { return s.set_company(companies[pick(4)]); },
-      [&] { return s.set_tally_port(9000 + pick(3)); },
-      [&] { return s.set_tally_exe("C:\\T" + std::to_string(pick(3)) + "\\tally.exe"); },
-      [&] { return s.set_config(Json{{"enabled", pick(2) == 0}, {"n", pick(5)}}); },
-      [&] { return s.set_session("token", Json{{"id", pick(3)}}); },
-      [&] { return s.record_imports(companies[pick(4)], {"f" + std::to_string(pick(30)), "f" + std::to_string(pick(30))}, "t" + std::to_string(pick(9))); },
-      [&] { return s.record_vouchers(companies[pick(4)], {voucher(id())}); },
-      [&] { return s.park_pending(companies[pick(4)], {parked(id()), parked(id())}); },
-      [&] { return s.clear_pending(companies[pick(4)], some_ids()); },
       [&] {
-        std::vector<ParkedRecord> landed;
-        for (const auto& rid : some_ids()) landed.push_back(parked(rid));
-        return s.record_sent(companies[pick(4)], landed, "t" + std::to_string(pick(9)), some_ids());
+        const auto name = company();
+        model.set_company(name);
+        return s.set_company(name);
       },
-      [&] { return s.update_vouchers(companies[pick(4)], {{"r" + std::to_string(pick(next_id + 1)), Json{{"ledger", "L" + std::to_string(pick(9))}}}}).saved; },
-      [&] { return s.forget_sent(companies[pick(4)], some_ids(), {"f" + std::to_string(pick(30))}); },
+      [&] {
+        const int port = 9000 + pick(3);
+        model.set_tally_port(port);
+        return s.set_tally_port(port);
+      },
+      [&] {
+        const auto path = "C:\\T" + std::to_string(pick(3)) + "\\tally.exe";
+        model.set_tally_exe(path);
+        return s.set_tally_exe(path);
+      },
+      [&] {
+        const Json config{{"enabled", pick(2) == 0}, {"n", pick(5)}};
+        model.set_config(config);
+        return s.set_config(config);
+      },
+      [&] {
+        const Json user{{"id", pick(3)}};
+        model.set_session(user);
+        return s.set_session("token", user);
+      },
+      [&] {
+        const auto c = company();
+        const std::vector<std::string> fingerprints{fingerprint(), fingerprint()};
+        const auto t = when();
+        model.record_imports(c, fingerprints, t);
+        return s.record_imports(c, fingerprints, t);
+      },
+      [&] {
+        const auto c = company();
+        const std::vector<VoucherRecord> records{voucher(id())};
+        model.record_vouchers(c, records);
+        return s.record_vouchers(c, records);
+      },
+      [&] {
+        const auto c = company();
+        const std::vector<ParkedRecord> records{row(id()), row(id())};
+        model.park_pending(c, records);
+        return s.park_pending(c, records);
+      },
+      [&] {
+        const auto c = company();
+        const auto ids = some_ids();
+        model.clear_pending(c, ids);
+        return s.clear_pending(c, ids);
+      },
+      [&] {
+        const auto c = company();
+        std::vector<ParkedRecord> landed;
+        for (const auto& rid : some_ids()) landed.push_back(row(pick(6) == 0 ? "" : rid));
+        const auto t = when();
+        const auto cleared = some_ids();
+        model.record_sent(c, landed, t, cleared);
+        return s.record_sent(c, landed, t, cleared);
+      },
+      [&] {
+        const auto c = company();
+        const auto rid = "r" + std::to_string(pick(next_id + 1));
+        const auto ledger = "L" + std::to_string(pick(9));
+        model.update_ledger(c, rid, ledger);
+        return s.update_vouchers(c, {{rid, Json{{"ledger", ledger}}}}).saved;
+      },
+      [&] {
+        const auto c = company();
+        const auto ids = some_ids();
+        const std::vector<std::string> fingerprints{fingerprint()};
+        model.forget_sent(c, ids, fingerprints);
+        return s.forget_sent(c, ids, fingerprints);
+      },
       [&] { return s.compact(); },
   };
 
   ASSERT_TRUE(s.set_company("Acme"));
+  model.set_company("Acme");
   struct Point {
     std::string state_json, journal;
     Json expected;
   };
-  std::vector<Point> points{{testing::read_text(file()), journal_text(), snapshot(s)}};
-  for (int step = 0; step < 120; ++step) {
+  std::vector<Point> points{{testing::read_text(file()), journal_text(), model.snapshot()}};
+  for (int step = 0; step < 150; ++step) {
     ASSERT_TRUE(operations[pick(int(std::size(operations)))]()) << s.save_error();
-    points.push_back({testing::read_text(file()), journal_text(), snapshot(s)});
+    points.push_back({testing::read_text(file()), journal_text(), model.snapshot()});
+    ASSERT_EQ(snapshot(s), points.back().expected) << "after operation " << step;
   }
 
   testing::TempFolder crash;
@@ -282,7 +476,7 @@ TEST_F(StoreJournal, ACrashAtAnyPointLoadsAsTheOperationsThatCompleted) {
     const Point& after = points[i];
     if (after.state_json != before.state_json) continue;  // compacted: state.json swaps in whole
     const size_t from = before.journal.size(), to = after.journal.size();
-    for (size_t cut : {from, from + 1, (from + to) / 2, to - (to > from ? 1 : 0), to}) {
+    for (size_t cut : {from, from + 1, from + 8, (from + to) / 2, to - (to > from ? 1 : 0), to}) {
       if (cut < from || cut > to) continue;
       SCOPED_TRACE("operation " + std::to_string(i) + ", journal cut at " + std::to_string(cut));
       testing::write_text(crash / "state.json", after.state_json);

@@ -1,6 +1,8 @@
 // Fingerprints, voucher records and parked records: caps, order, company keys, patches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "store_fixture.h"
 
 namespace ov::app {
@@ -70,6 +72,37 @@ TEST_F(StoreRecords, TheLast20000VoucherRecordsStay) {
   ASSERT_EQ(ids.size(), MAX_VOUCHERS);
   EXPECT_EQ(ids.front(), "r1");
   EXPECT_EQ(ids.back(), "r-last");
+}
+
+// Recording finds the ids already recorded by an index of the list: it must follow every way
+// the list changes, or a voucher would be recorded twice or a new one dropped.
+TEST_F(StoreRecords, RecordingSentVouchersKnowsTheIdsRecordedAfterEveryKindOfChange) {
+  Store& s = store();
+  std::vector<VoucherRecord> rows;
+  for (size_t i = 0; i < MAX_VOUCHERS; ++i) rows.push_back(voucher("r" + std::to_string(i)));
+  ASSERT_TRUE(s.record_vouchers("Acme", rows));
+  auto count_of = [&](const std::string& id) {
+    const auto ids = remote_ids(store().vouchers("Acme"));
+    return std::count(ids.begin(), ids.end(), id);
+  };
+  ASSERT_TRUE(s.record_sent("Acme", {parked("r5"), parked("new1"), parked("new1")}, "t1", {}));
+  EXPECT_EQ(count_of("r5"), 1) << "known before";
+  EXPECT_EQ(count_of("new1"), 1) << "twice in one batch";
+  EXPECT_EQ(count_of("r0"), 0) << "trimmed at the cap";
+  ASSERT_TRUE(s.record_sent("Acme", {parked("r0")}, "t2", {}));
+  EXPECT_EQ(count_of("r0"), 1) << "trimmed, so no longer known";
+
+  ASSERT_EQ(s.update_vouchers("Acme", {{"r7", Json{{"remoteId", "r7-renamed"}}}}).changed, 1);
+  ASSERT_TRUE(s.record_sent("Acme", {parked("r7"), parked("r7-renamed")}, "t3", {}));
+  EXPECT_EQ(count_of("r7"), 1) << "the old id is free once patched away";
+  EXPECT_EQ(count_of("r7-renamed"), 1);
+
+  ASSERT_TRUE(s.forget_sent("Acme", {"r9"}, {}));
+  ASSERT_TRUE(s.record_sent("Acme", {parked("r9")}, "t4", {}));
+  EXPECT_EQ(count_of("r9"), 1) << "forgotten, then recorded again";
+  ASSERT_TRUE(reopen().record_sent("Acme", {parked("r9"), parked("r10")}, "t5", {}));
+  EXPECT_EQ(count_of("r9"), 1) << "known after a restart";
+  EXPECT_EQ(count_of("r10"), 1);
 }
 
 TEST_F(StoreRecords, ParkingSkipsWhatIsParkedAndClearingKeepsTheRestInOrder) {
