@@ -6,6 +6,10 @@ function(ov_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   ov_use_precompiled_headers(${name} ov_pch)
+  # Test programs stay a file at a time: their tables of cases share names from file to file.
+  if(OV_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  endif()
 endfunction()
 
 # With OV_PRECOMPILED_HEADERS, the standard headers most files read and nlohmann/json (which

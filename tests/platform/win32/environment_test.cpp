@@ -39,7 +39,7 @@ TEST(Win32Environment, ANonAsciiLocalAppDataHoldsTheStateFile) {
   ASSERT_TRUE(std::filesystem::is_directory(local / "OrdovanTallyConnector"));
   {
     app::Store store(app::state_file());
-    store.set_company("Sharma & Sons Traders");
+    EXPECT_TRUE(store.set_company("Sharma & Sons Traders"));
     EXPECT_EQ(store.save_error(), "");
   }
   app::Store again(app::state_file());
