@@ -51,7 +51,7 @@ ov_jobs() { echo "${OV_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 # compiles these tests markedly faster than g++ does with the sanitizers).
 OV_SANITIZE_BUILD_DIR="$OV_ROOT/build-asan"
 OV_SANITIZE_CMAKE_ARGS=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
-  -DOV_SANITIZE=ON -DOV_BUILD_FUZZ=ON -DOV_BUILD_BENCH=OFF)
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DOV_SANITIZE=ON -DOV_BUILD_FUZZ=ON -DOV_BUILD_BENCH=OFF)
 
 # ov_build DIR [cmake args...]: configure (once) and build.
 ov_build() {
