@@ -5,6 +5,35 @@ function(ov_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  ov_use_precompiled_headers(${name} ov_pch)
+endfunction()
+
+# With OV_PRECOMPILED_HEADERS, the standard headers most files read and nlohmann/json (which
+# alone costs a file several seconds) are compiled once, in two sets: ov_pch for the libraries
+# and programs, ov_test_pch with GoogleTest added for the test programs. Every file then sees
+# them included first; the Linux builds leave this off, so each file there must still include
+# what it uses.
+set(OV_PCH_HEADERS <algorithm> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <mutex> <optional>
+  <string> <string_view> <thread> <vector> <nlohmann/json.hpp>)
+function(ov_add_precompiled_headers)
+  if(NOT OV_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  add_library(ov_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/empty.cpp)
+  target_link_libraries(ov_pch PRIVATE nlohmann_json::nlohmann_json)
+  target_precompile_headers(ov_pch PRIVATE ${OV_PCH_HEADERS})
+  if(OV_BUILD_TESTS)
+    add_library(ov_test_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/empty.cpp)
+    target_link_libraries(ov_test_pch PRIVATE nlohmann_json::nlohmann_json GTest::gmock GTest::gtest)
+    target_precompile_headers(ov_test_pch PRIVATE ${OV_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+endfunction()
+
+# ov_use_precompiled_headers(TARGET SET): TARGET's files start from the precompiled set SET.
+function(ov_use_precompiled_headers target set)
+  if(OV_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} REUSE_FROM ${set})
+  endif()
 endfunction()
 
 # ov_test(NAME SOURCES... [DEPS targets...] [LABELS labels...] [RESOURCE_LOCK name]): a GoogleTest
@@ -17,6 +46,7 @@ function(ov_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ov_portable GTest::gmock GTest::gtest_main)
+  ov_use_precompiled_headers(${name} ov_test_pch)
   if(OV_TEST_SUITES AND NOT name IN_LIST OV_TEST_SUITES)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()

@@ -53,9 +53,14 @@ OV_SANITIZE_BUILD_DIR="$OV_ROOT/build-asan"
 OV_SANITIZE_CMAKE_ARGS=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DOV_SANITIZE=ON -DOV_BUILD_FUZZ=ON -DOV_BUILD_BENCH=OFF)
 
-# ov_build DIR [cmake args...]: configure (once) and build.
+# ov_build DIR [cmake args...] [-- TARGET...]: configure (once) and build the targets named, with
+# only what they need, or the whole tree when none is named.
 ov_build() {
-  local dir=$1; shift
-  cmake -S "$OV_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$(ov_jobs)"
+  local dir=$1 args=() targets=()
+  shift
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  targets=("$@")
+  cmake -S "$OV_ROOT" -B "$dir" -G Ninja "${args[@]}" >/dev/null
+  cmake --build "$dir" -j "$(ov_jobs)" ${targets[@]:+--target "${targets[@]}"}
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 
 #include "app/config.h"
 #include "platform/durable_file.h"
@@ -72,19 +71,7 @@ fs::path note_path_of(const fs::path& copy) {
 
 }  // namespace
 
-LocalTime local_now() {
-  using namespace std::chrono;
-  auto now = system_clock::now();
-  std::time_t seconds = system_clock::to_time_t(now);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &seconds);
-#else
-  localtime_r(&seconds, &tm);
-#endif
-  int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms < 0 ? 0 : ms};
-}
+LocalTime local_now() { return platform::local_time(); }
 
 bool is_backup_id(std::string_view id) {
   if (id.size() != 19 + BACKUP_SUFFIX.size() || !id.ends_with(BACKUP_SUFFIX)) return false;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/local_clock.h"
 #include "util/json.h"
 
 namespace ov::repair {
@@ -19,9 +20,7 @@ inline constexpr std::string_view BACKUP_SUFFIX = "-tally.ini";
 inline constexpr std::string_view NOTE_SUFFIX = ".json";
 
 // A moment of local time, to the millisecond.
-struct LocalTime {
-  int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0, millisecond = 0;
-};
+using platform::LocalTime;
 using LocalClock = std::function<LocalTime()>;
 
 // The computer's local time now.

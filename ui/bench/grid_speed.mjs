@@ -102,6 +102,7 @@ try {
     await new Promise((r) => setTimeout(r, 300));
     return { steps, seconds: (performance.now() - started) / 1000, longTasks: window.__longTasks.splice(0), scroller: viewport.className };
   });
+  console.error("scrolled:", JSON.stringify({ steps: scroll.steps, seconds: scroll.seconds, longTasks: scroll.longTasks.length, longestTaskMs: Math.round(Math.max(0, ...scroll.longTasks)) }));
   const lastRow = await page.locator(".ag-row").last().textContent();
 
   // A tick (Space on a focused cell) and a ledger edit, each until the page shows the change.
@@ -137,7 +138,7 @@ try {
   const edits = [];
   const names = ["Rent", "Salary", "Sales", "Purchase", "Bank Charges"];
   for (let i = 0; i < names.length; i++) {
-    const cell = `.ag-row[row-index="${i + 20}"] [col-id="ledger"]`;
+    const cell = `.ag-row[row-index="${i + 12}"] [col-id="ledger"]`; // on the first screen, below the ticked rows
     await page.locator(cell).click();
     await page.keyboard.press("Enter");
     await page.getByRole("combobox", { name: "Ledger", exact: true }).waitFor();

@@ -1,6 +1,9 @@
 // The grid's cell editor for a ledger or a voucher type: a type-ahead over the company's names.
-import { useEffect, useRef } from "react";
-import { useGridCellEditor, type CustomCellEditorProps } from "ag-grid-react";
+// A framework-free editor (the grids that use it render their cells without React), with the
+// React type-ahead mounted in its popup for as long as the edit lasts.
+import { flushSync } from "react-dom";
+import { createRoot, type Root } from "react-dom/client";
+import type { ICellEditorComp, ICellEditorParams } from "ag-grid-community";
 import { ChoiceInput } from "../widgets/ChoiceInput";
 
 export interface ChoiceEditorParams<TData> {
@@ -33,49 +36,86 @@ export const typedAhead = (() => {
   };
 })();
 
-export function ChoiceEditor<TData>(props: CustomCellEditorProps<TData, string> & ChoiceEditorParams<TData>) {
-  const { onValueChange, stopEditing } = props;
-  const done = useRef(false);
-  const start = props.eventKey && props.eventKey.length === 1 ? props.eventKey : null;
-  const box = useRef<HTMLDivElement>(null);
-  useEffect(
-    () => () => {
-      done.current = true;
-      typedAhead.clear();
-    },
-    [],
-  );
-  // The grid moves focus about while it opens a popup; take it back once the popup stands.
-  useGridCellEditor({ focusIn: () => box.current?.querySelector("input")?.focus() });
-  return (
-    <div className="cell-editor" ref={box}>
-      <ChoiceInput
-        label={props.label}
-        options={props.options()}
-        initial={props.initialValue ?? ""}
-        startText={start}
-        createLabel={props.createLabel}
-        keepOpen
-        autoFocus
-        takeTyped={typedAhead.take}
-        onHighlight={(name) => onValueChange(name ?? props.initialValue)}
-        onChoose={(name) => {
-          // The grid holds the value at once, so the edit ends in the same keystroke.
-          onValueChange(name);
-          if (!done.current) stopEditing();
-        }}
-        onCreate={
-          props.onCreate
-            ? (typed) => {
-                onValueChange(props.initialValue);
-                window.setTimeout(() => {
-                  stopEditing(true);
-                  props.onCreate!(typed, props.data);
-                }, 0);
-              }
-            : undefined
-        }
-      />
-    </div>
-  );
+type Params<TData> = ICellEditorParams<TData, string> & ChoiceEditorParams<TData>;
+
+export class ChoiceEditor<TData> implements ICellEditorComp<TData, string> {
+  private readonly box = document.createElement("div");
+  private root: Root | null = null;
+  private value: string | null | undefined;
+  private done = false;
+  private selectOnFocus = true; // false when a typed key opened the editor: it is the box's text
+
+  init(params: Params<TData>) {
+    this.value = params.value;
+    this.box.className = "cell-editor";
+    const start = params.eventKey && params.eventKey.length === 1 ? params.eventKey : null;
+    this.selectOnFocus = start === null;
+    const initial = params.value ?? "";
+    this.root = createRoot(this.box);
+    // Rendered at once, so the popup the grid places has its size.
+    flushSync(() =>
+      this.root!.render(
+        <ChoiceInput
+          label={params.label}
+          options={params.options()}
+          initial={initial}
+          startText={start}
+          createLabel={params.createLabel}
+          keepOpen
+          takeTyped={typedAhead.take}
+          onHighlight={(name) => (this.value = name ?? params.value)}
+          onChoose={(name) => {
+            // The grid holds the value at once, so the edit ends in the same keystroke.
+            this.value = name;
+            if (!this.done) params.stopEditing();
+          }}
+          onCreate={
+            params.onCreate
+              ? (typed) => {
+                  this.value = params.value;
+                  window.setTimeout(() => {
+                    params.stopEditing(true);
+                    params.onCreate!(typed, params.data);
+                  }, 0);
+                }
+              : undefined
+          }
+        />,
+      ),
+    );
+  }
+
+  getGui() {
+    return this.box;
+  }
+
+  getValue() {
+    return this.value;
+  }
+
+  isPopup() {
+    return true;
+  }
+
+  // The grid moves focus about while it opens a popup; the box takes it once the popup stands.
+  afterGuiAttached() {
+    this.focusIn();
+  }
+
+  focusIn() {
+    const input = this.box.querySelector("input");
+    if (!input || document.activeElement === input) return;
+    // Selected first: the focus hands the box the keys typed ahead, which replace the name.
+    if (this.selectOnFocus) input.select();
+    input.focus();
+  }
+
+  destroy() {
+    this.done = true;
+    typedAhead.clear();
+    const root = this.root;
+    this.root = null;
+    // The edit can end inside the type-ahead's own handlers: it goes once they have returned.
+    if (root) queueMicrotask(() => root.unmount());
+  }
 }

@@ -1,11 +1,11 @@
 // The review grid: one row per statement line, ticked rows are the ones to send. The tick is the
 // row's `include`, shown by the tick column; ledger and voucher type are edited in place.
-import { forwardRef, memo, useImperativeHandle, useMemo, useRef } from "react";
-import { AgGridReact } from "ag-grid-react";
+import { forwardRef, memo, useEffect, useImperativeHandle, useMemo, useRef } from "react";
 import {
   ClientSideRowModelApiModule,
   ClientSideRowModelModule,
   CellStyleModule,
+  createGrid,
   CustomEditorModule,
   ExternalFilterModule,
   ModuleRegistry,
@@ -19,11 +19,12 @@ import {
   type CellValueChangedEvent,
   type ColDef,
   type GridApi,
-  type GridReadyEvent,
+  type GridOptions,
+  type ICellRendererComp,
+  type ICellRendererParams,
   type IRowNode,
   type ModelUpdatedEvent,
 } from "ag-grid-community";
-import type { CustomCellRendererProps } from "ag-grid-react";
 import { choiceColumn, dateColumn, gridTheme, moneyColumn, textColumn } from "../grid/columns";
 import { passesFilter, setTick, sourceOf, summarize, type GridRow, type RowFilter, type Summary } from "./rowModel";
 import { TICK_COLUMN, tickColumn, type TickAllHeader, type TickBoard } from "./tickColumn";
@@ -70,19 +71,45 @@ export interface ReviewGridProps {
 }
 
 // Where the row's proposal came from, and for a learned one the way to take the lesson back.
-function SourceCell(p: CustomCellRendererProps<GridRow> & { onForget: (row: GridRow) => void }) {
-  const row = p.data;
-  if (!row) return null;
-  return (
-    <span className="source-cell">
-      <span className={row.source === "learned" ? "source-learned" : "cell-muted"}>{sourceOf(row)}</span>
-      {row.lesson && (
-        <button type="button" className="link-button" onClick={() => p.onForget(row)} title="Forget what the connector learned for rows like this one">
-          Forget
-        </button>
-      )}
-    </span>
-  );
+class SourceCell implements ICellRendererComp<GridRow> {
+  private readonly cell = document.createElement("span");
+  private readonly text = document.createElement("span");
+  private readonly forget = document.createElement("button");
+  private params!: ICellRendererParams<GridRow> & SourceParams;
+  private readonly onForget = () => this.params.data && this.params.onForget(this.params.data);
+
+  init(params: ICellRendererParams<GridRow> & SourceParams) {
+    this.cell.className = "source-cell";
+    this.forget.type = "button";
+    this.forget.className = "link-button";
+    this.forget.textContent = "Forget";
+    this.forget.title = "Forget what the connector learned for rows like this one";
+    this.forget.addEventListener("click", this.onForget);
+    this.cell.append(this.text);
+    this.refresh(params);
+  }
+
+  getGui() {
+    return this.cell;
+  }
+
+  refresh(params: ICellRendererParams<GridRow> & SourceParams) {
+    this.params = params;
+    const row = params.data;
+    this.text.className = row?.source === "learned" ? "source-learned" : "cell-muted";
+    this.text.textContent = row ? sourceOf(row) : "";
+    if (row?.lesson) this.cell.append(this.forget);
+    else this.forget.remove();
+    return true;
+  }
+
+  destroy() {
+    this.forget.removeEventListener("click", this.onForget);
+  }
+}
+
+interface SourceParams {
+  onForget: (row: GridRow) => void;
 }
 
 // The two masters a row names, each edited with a type-ahead over the company's own list.
@@ -176,7 +203,7 @@ export const ReviewGrid = memo(
         {
           colId: "source",
           headerName: "Source",
-          flex: 1.5,
+          flex: 2,
           minWidth: 120,
           valueGetter: (p) => (p.data ? sourceOf(p.data) : ""),
           tooltipValueGetter: (p) => (p.value ? String(p.value) : undefined),
@@ -199,26 +226,29 @@ export const ReviewGrid = memo(
       return cols;
     }, [props.hasBalance, board]);
 
-    // Every option the grid gets stays the same object across renders: the grid treats a new
-    // callback as a changed option, and a changed filter callback refilters the rows and ends the
-    // edit in progress (the status poll re-renders this screen every few seconds).
-    const options = useMemo(
-      () => ({
+    // The grid draws its rows itself, without React: a user scrolls tens of thousands of rows
+    // past, a screenful a frame. It is made once; what changes later reaches it through its api.
+    const host = useRef<HTMLDivElement>(null);
+    const created = useRef({ columns, search: props.search, rows: props.rows });
+    useEffect(() => {
+      const { columns, search, rows } = created.current;
+      const options: GridOptions<GridRow> = {
+        theme: gridTheme,
+        rowData: rows,
+        columnDefs: columns,
+        quickFilterText: search,
         defaultColDef: { sortable: true, resizable: true, suppressHeaderMenuButton: true },
-        getRowId: (p: { data: GridRow }) => String(p.data.index),
+        getRowId: (p) => String(p.data.index),
         cacheQuickFilter: true,
         isExternalFilterPresent: () => filterRef.current !== "all",
-        doesExternalFilterPass: (node: IRowNode<GridRow>) => (node.data ? passesFilter(filterRef.current, node.data) : true),
+        doesExternalFilterPass: (node) => (node.data ? passesFilter(filterRef.current, node.data) : true),
         rowClassRules: {
-          "row-invalid": (p: { data?: GridRow }) => Boolean(p.data && !p.data.valid),
-          "row-duplicate": (p: { data?: GridRow }) => Boolean(p.data?.valid && p.data.duplicate),
-        },
-        onGridReady: (e: GridReadyEvent<GridRow>) => {
-          apiRef.current = e.api;
+          "row-invalid": (p) => Boolean(p.data && !p.data.valid),
+          "row-duplicate": (p) => Boolean(p.data?.valid && p.data.duplicate),
         },
         // Filtered, searched or sorted: the header's counts are of the rows now shown.
         onModelUpdated: (e: ModelUpdatedEvent<GridRow>) => {
-          apiRef.current = e.api; // the first rows can come before the grid says it is ready
+          apiRef.current = e.api; // the first rows come before createGrid returns
           board.countShown();
         },
         // Space ticks the focused row; on the box itself the browser already does.
@@ -235,10 +265,25 @@ export const ReviewGrid = memo(
         enableBrowserTooltips: true,
         stopEditingWhenCellsLoseFocus: true,
         animateRows: false,
+        // Two rows beyond the screen: a screenful scrolled in a frame is all new rows anyway,
+        // and every row kept in the page is laid out again with them.
+        rowBuffer: 2,
         suppressDragLeaveHidesColumns: true,
-      }),
-      [board],
-    );
+      };
+      const api = createGrid(host.current!, options);
+      apiRef.current = api;
+      return () => {
+        apiRef.current = null;
+        api.destroy();
+      };
+    }, [board]);
+    const update = <K extends "columnDefs" | "quickFilterText" | "rowData">(key: K, value: GridOptions<GridRow>[K]) => {
+      const api = apiRef.current;
+      if (api && api.getGridOption(key) !== value) api.setGridOption(key, value);
+    };
+    useEffect(() => update("columnDefs", columns), [columns]);
+    useEffect(() => update("quickFilterText", props.search), [props.search]);
+    useEffect(() => update("rowData", props.rows), [props.rows]);
 
     useImperativeHandle(ref, () => ({
       refreshTicks: () => {
@@ -260,7 +305,7 @@ export const ReviewGrid = memo(
 
     return (
       <div className="grid-wrap" role="region" aria-label="Statement rows">
-        <AgGridReact<GridRow> theme={gridTheme} rowData={props.rows} columnDefs={columns} quickFilterText={props.search} {...options} />
+        <div ref={host} className="grid-host" />
       </div>
     );
   }),

@@ -99,7 +99,6 @@ export function tickColumn(board: TickBoard): ColDef<GridRow> {
     colId: TICK_COLUMN,
     headerName: "Tick",
     width: 40,
-    pinned: "left",
     lockPosition: "left",
     sortable: false,
     resizable: false,

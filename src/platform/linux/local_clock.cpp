@@ -1,0 +1,11 @@
+#include "platform/local_clock.h"
+
+namespace ov::platform {
+
+std::tm local_calendar(std::time_t seconds) {
+  std::tm tm{};
+  localtime_r(&seconds, &tm);
+  return tm;
+}
+
+}  // namespace ov::platform
