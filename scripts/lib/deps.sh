@@ -50,8 +50,9 @@ ov_jobs() { echo "${OV_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 # unit tests and the libFuzzer targets, so the libraries are compiled once for both (clang also
 # compiles these tests markedly faster than g++ does with the sanitizers).
 OV_SANITIZE_BUILD_DIR="$OV_ROOT/build-asan"
+# Line tables (-g1) are all a sanitizer's report needs for its file and line.
 OV_SANITIZE_CMAKE_ARGS=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
-  -DOV_SANITIZE=ON -DOV_BUILD_FUZZ=ON -DOV_BUILD_BENCH=OFF)
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DOV_SANITIZE=ON -DOV_BUILD_FUZZ=ON -DOV_BUILD_BENCH=OFF)
 
 # ov_build DIR [cmake args...] [-- TARGET...]: configure (once) and build the targets named, with
 # only what they need, or the whole tree when none is named.

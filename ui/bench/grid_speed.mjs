@@ -6,7 +6,7 @@
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { gzipSync } from "node:zlib";
-import { launchBrowser, ROOT, startDemo } from "../tests/browser/harness.mjs";
+import { closeWindows, openWindow, ROOT } from "../tests/browser/harness.mjs";
 
 const ROWS = Number(process.argv[2] || 50000);
 
@@ -42,11 +42,8 @@ function bundleSize() {
   return { rawKiB: Math.round(raw / 1024), gzipKiB: Math.round(gz / 1024) };
 }
 
-const demo = await startDemo();
-const browser = await launchBrowser();
+const { demo, page } = await openWindow({ timeout: 120000 });
 try {
-  const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-  page.setDefaultTimeout(120000);
   await page.goto(demo.url);
   await page.getByText(/TallyPrime connected/).waitFor();
   const data = Buffer.from(JSON.stringify(statement(ROWS)));
@@ -169,6 +166,5 @@ try {
     ),
   );
 } finally {
-  await browser.close();
-  await demo.stop();
+  await closeWindows();
 }

@@ -114,7 +114,7 @@ interface SourceParams {
 
 // The two masters a row names, each edited with a type-ahead over the company's own list.
 const MASTER_COLUMNS = [
-  { kind: "ledger", label: "Ledger", names: "ledgerNames", createLabel: NEW_LEDGER, size: { flex: 1, minWidth: 140 } },
+  { kind: "ledger", label: "Ledger", names: "ledgerNames", createLabel: NEW_LEDGER, size: { flex: 1, minWidth: 130 } },
   { kind: "voucherType", label: "Voucher type", names: "voucherTypeNames", createLabel: NEW_VOUCHER_TYPE, size: { width: 124 } },
 ] as const;
 
@@ -179,7 +179,7 @@ export const ReviewGrid = memo(
         tickColumn(board),
         { field: "srNo", headerName: "Sr", width: 60, cellClass: "cell-muted cell-money", headerClass: "ag-right-aligned-header" },
         dateColumn<GridRow>("date", "Date", "tallyDate"),
-        textColumn<GridRow>("narration", "Narration", 3, 160),
+        textColumn<GridRow>("narration", "Narration", 3, 150),
         moneyColumn<GridRow>("withdrawal", "Withdrawal"),
         moneyColumn<GridRow>("deposit", "Deposit"),
       ];
@@ -204,7 +204,7 @@ export const ReviewGrid = memo(
           colId: "source",
           headerName: "Source",
           flex: 2,
-          minWidth: 120,
+          minWidth: 110,
           valueGetter: (p) => (p.data ? sourceOf(p.data) : ""),
           tooltipValueGetter: (p) => (p.value ? String(p.value) : undefined),
           cellRenderer: SourceCell,
@@ -214,7 +214,7 @@ export const ReviewGrid = memo(
           field: "status",
           headerName: "Status",
           flex: 1,
-          minWidth: 100,
+          minWidth: 130, // "Already in Tally" in full
           tooltipValueGetter: (p) => (p.data && !p.data.tickable ? p.data.status : undefined),
           cellClassRules: {
             "status-invalid": (p) => !p.data?.valid,
@@ -266,7 +266,7 @@ export const ReviewGrid = memo(
         stopEditingWhenCellsLoseFocus: true,
         animateRows: false,
         // Two rows beyond the screen: a screenful scrolled in a frame is all new rows anyway,
-        // and every row kept in the page is laid out again with them.
+        // and fewer rows in the page make each frame lighter (see bench/grid_speed.mjs).
         rowBuffer: 2,
         suppressDragLeaveHidesColumns: true,
       };
