@@ -25,7 +25,8 @@ import {
   type GridRow,
   type RowFilter,
 } from "./rowModel";
-import { SendPanel, type Phase } from "./SendPanel";
+import { SendPanel, type Phase, type SendPanelProps } from "./SendPanel";
+import { SummaryStore, useSummary } from "./summaryStore";
 import { onStatementOffered } from "../app/statementOffer";
 import { readStatementFile, StatementFileError } from "./statementFile";
 
@@ -305,9 +306,6 @@ function ReviewSection({ review, company, onLessonsChanged, forgottenInList }: R
   const { refresh } = useBridge();
   const { reply, rows } = review;
   const grid = useRef<ReviewGridHandle>(null);
-  // The summary is counted once here and kept current by the grid, tick by tick; `bump` shows it.
-  const [, setVersion] = useState(0);
-  const bump = useCallback(() => setVersion((v) => v + 1), []);
   const [filter, setFilter] = useState<RowFilter>("all");
   const [searchText, setSearchText] = useState("");
   const [search, setSearch] = useState("");
@@ -341,7 +339,9 @@ function ReviewSection({ review, company, onLessonsChanged, forgottenInList }: R
     [groups],
   );
 
-  const summary = useMemo(() => summarize(rows), [rows]);
+  // The summary is counted once here and kept current by the grid, tick by tick; a tick draws
+  // only the parts that show its counts.
+  const summary = useMemo(() => new SummaryStore(summarize(rows)), [rows]);
   const hasBalance = useMemo(() => rows.some((r) => r.balance !== ""), [rows]);
 
   // The search waits for a pause in the typing, but never past the moment the user moves on:
@@ -416,9 +416,9 @@ function ReviewSection({ review, company, onLessonsChanged, forgottenInList }: R
   useEffect(() => {
     if (forgottenInList && forgetLesson(rows, forgottenInList) > 0) {
       grid.current?.refreshCells();
-      bump();
+      summary.changed();
     }
-  }, [forgottenInList, rows]);
+  }, [forgottenInList, rows, summary]);
 
   const [forgetError, setForgetError] = useState<unknown>(null);
   const forgetRow = async (row: GridRow) => {
@@ -429,7 +429,7 @@ function ReviewSection({ review, company, onLessonsChanged, forgottenInList }: R
       setForgetError(null);
       forgetLesson(rows, lesson);
       grid.current?.refreshCells();
-      bump();
+      summary.changed();
       onLessonsChanged();
     } catch (e) {
       setForgetError(e);
@@ -462,14 +462,7 @@ function ReviewSection({ review, company, onLessonsChanged, forgottenInList }: R
     <section className="card review" aria-labelledby="review-h">
       <div className="review-head">
         <h2 id="review-h">Review {review.statement.source.toLowerCase() === "the sample statement" ? "the sample statement" : review.statement.source}</h2>
-        <p className="summary" aria-live="polite">
-          <span>{counted(summary.rows, "row")}</span>
-          <span>
-            <strong>{counted(summary.ticked, "row")}</strong> ticked
-          </span>
-          <span>Withdrawals {money(summary.withdrawalPaise / 100)}</span>
-          <span>Deposits {money(summary.depositPaise / 100)}</span>
-        </p>
+        <SummaryLine store={summary} />
       </div>
       {!reply.dedupeChecked && reply.dedupeNote && <p className="warn-text">{reply.dedupeNote}</p>}
       {reply.dedupeChecked && reply.dedupeNote && <p className="muted">{reply.dedupeNote}</p>}
@@ -477,7 +470,7 @@ function ReviewSection({ review, company, onLessonsChanged, forgottenInList }: R
         <div className="filters" role="group" aria-label="Show">
           {FILTERS.map((f) => (
             <button key={f.id} type="button" aria-pressed={filter === f.id} className="chip" onClick={() => setFilter(f.id)}>
-              {f.label} <span className="chip-count">{filterCount(f.id, summary)}</span>
+              {f.label} <ChipCount store={summary} filter={f.id} />
             </button>
           ))}
         </div>
@@ -507,9 +500,7 @@ function ReviewSection({ review, company, onLessonsChanged, forgottenInList }: R
             onChoose={setBulkLedger}
             onCreate={(typed) => setCreating({ kind: "ledger", name: typed, parent: proposedGroup("debit", reply.groups), row: null })}
           />
-          <button type="button" disabled={!bulkLedger || summary.ticked === 0} onClick={setLedgerForTicked}>
-            Set ledger for ticked rows
-          </button>
+          <BulkLedgerButton store={summary} ledger={bulkLedger} onClick={setLedgerForTicked} />
           <span className="muted" role="status">
             {bulkNote}
           </span>
@@ -518,21 +509,21 @@ function ReviewSection({ review, company, onLessonsChanged, forgottenInList }: R
       <ReviewGrid
         ref={grid}
         rows={rows}
-        summary={summary}
+        summary={summary.live}
         hasBalance={hasBalance}
         ledgerNames={ledgerNamesOf}
         voucherTypeNames={voucherTypesOf}
         filter={filter}
         search={search}
-        onTicksChanged={bump}
+        onTicksChanged={summary.changed}
         onForget={forgetFromGrid}
         onCreate={createFromGrid}
       />
       <Failure error={forgetError} />
-      <SendPanel
+      <LiveSendPanel
+        store={summary}
         phase={phase}
         company={company || reply.company || ""}
-        ticked={summary.ticked}
         checked={checked}
         reply={outcome}
         error={error}
@@ -547,4 +538,36 @@ function ReviewSection({ review, company, onLessonsChanged, forgottenInList }: R
       )}
     </section>
   );
+}
+
+function SummaryLine({ store }: { store: SummaryStore }) {
+  const summary = useSummary(store, (s) => s);
+  return (
+    <p className="summary" aria-live="polite">
+      <span>{counted(summary.rows, "row")}</span>
+      <span>
+        <strong>{counted(summary.ticked, "row")}</strong> ticked
+      </span>
+      <span>Withdrawals {money(summary.withdrawalPaise / 100)}</span>
+      <span>Deposits {money(summary.depositPaise / 100)}</span>
+    </p>
+  );
+}
+
+function ChipCount({ store, filter }: { store: SummaryStore; filter: RowFilter }) {
+  return <span className="chip-count">{useSummary(store, (s) => filterCount(filter, s))}</span>;
+}
+
+function BulkLedgerButton({ store, ledger, onClick }: { store: SummaryStore; ledger: string; onClick: () => void }) {
+  const noneTicked = useSummary(store, (s) => s.ticked === 0);
+  return (
+    <button type="button" disabled={!ledger || noneTicked} onClick={onClick}>
+      Set ledger for ticked rows
+    </button>
+  );
+}
+
+// Draws again on a tick only when the first row is ticked or the last one unticked.
+function LiveSendPanel({ store, ...props }: Omit<SendPanelProps, "nothingTicked"> & { store: SummaryStore }) {
+  return <SendPanel {...props} nothingTicked={useSummary(store, (s) => s.ticked === 0)} />;
 }

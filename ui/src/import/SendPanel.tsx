@@ -11,7 +11,7 @@ export type Phase = "idle" | "checking" | "sending";
 export interface SendPanelProps {
   phase: Phase;
   company: string;
-  ticked: number;
+  nothingTicked: boolean;
   checked: boolean;
   reply: ImportReply | null;
   error: unknown;
@@ -24,7 +24,7 @@ export interface SendPanelProps {
 
 export function SendPanel(p: SendPanelProps) {
   const busy = p.phase !== "idle";
-  const nothing = p.ticked === 0;
+  const nothing = p.nothingTicked;
   const panel = useRef<HTMLElement>(null);
   // What a Check or a Send brought is shown where the user is looking.
   useEffect(() => {
