@@ -6,6 +6,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/local_clock.h"
+
 namespace ov::bridge {
 namespace {
 
@@ -16,7 +18,8 @@ void write(const char* tag, const std::string& line) {
   std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::lock_guard<std::mutex> lock(write_mutex);
   char stamp[32] = "";
-  if (const std::tm* local = std::localtime(&now)) std::strftime(stamp, sizeof stamp, "%d-%m-%Y %H:%M:%S", local);
+  const std::tm local = platform::local_calendar(now);
+  std::strftime(stamp, sizeof stamp, "%d-%m-%Y %H:%M:%S", &local);
   std::fprintf(stderr, "%s %s %s\n", stamp, tag, line.c_str());
   std::fflush(stderr);
 }
