@@ -294,7 +294,7 @@ export const ReviewGrid = memo(
       },
       refreshCells: () => apiRef.current?.refreshCells({ force: true }),
       applyFilter: () => apiRef.current?.onFilterChanged(),
-      search: (text) => apiRef.current?.setGridOption("quickFilterText", text),
+      search: (text) => update("quickFilterText", text),
       focusFirstCell: () => {
         const api = apiRef.current;
         if (!api) return;
