@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "import_fixture.h"
-#include "repair/ini_codec.h"
+#include "repair/ini_encodings.h"
 #include "util/path_text.h"
 
 namespace ov::bridge::testing {
@@ -15,10 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using repair::IniEncoding;
-
-std::string encoded(IniEncoding encoding, const std::string& utf8) {
-  return std::string(repair::byte_order_mark(encoding)) + *repair::encode_text(utf8, encoding);
-}
+using repair::testing::encoded;
 
 std::string file_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -31,17 +28,13 @@ std::string settings(const std::string& ending, const std::string& mode, const s
          ending + "ServerPort = " + port + "\n" + "Load = Sharma & Sons Traders" + ending;
 }
 
-struct EncodingCase {
-  const char* name;
-  IniEncoding encoding;
-};
-const EncodingCase ENCODINGS[] = {
-    {"utf8", IniEncoding::utf8},
-    {"utf8 bom", IniEncoding::utf8_bom},
-    {"windows-1252", IniEncoding::windows_1252},
-    {"utf16le", IniEncoding::utf16le_bom},
-    {"utf16be", IniEncoding::utf16be_bom},
-};
+// Every encoding the file is kept in, Windows-1252 (which holds the é) among them.
+std::vector<repair::testing::EncodingCase> encodings() {
+  std::vector<repair::testing::EncodingCase> all(std::begin(repair::testing::UNICODE_ENCODINGS),
+                                                 std::end(repair::testing::UNICODE_ENCODINGS));
+  all.push_back({"windows-1252", IniEncoding::windows_1252});
+  return all;
+}
 const char* const ENDINGS[] = {"\r\n", "\n", "\r"};
 
 class TroubleshootIniTest : public ImportTest {
@@ -84,7 +77,7 @@ TEST_F(TroubleshootIniTest, TheChecksFindTheFolderAndItsSettingsFile) {
 
 TEST_F(TroubleshootIniTest, TurningTheConnectionOnEditsTwoLinesAndTheUndoPutsEveryByteBack) {
   const int port = tally_.port();
-  for (const auto& enc : ENCODINGS) {
+  for (const auto& enc : encodings()) {
     for (const char* ending : ENDINGS) {
       SCOPED_TRACE(std::string(enc.name) + " / " + (ending[0] == '\n' ? "lf" : ending[1] ? "crlf" : "cr"));
       const std::string before = encoded(enc.encoding, settings(ending, "None", "9000"));
