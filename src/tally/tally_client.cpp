@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "net/http_client.h"
+#include "tally/exchange_watch.h"
 #include "tally/gateway_errors.h"
 #include "tally/reply_decoding.h"
 #include "tally/reply_text.h"
@@ -86,7 +87,10 @@ std::string TallyClient::exchange(const std::string& body, double reply_timeout,
   const int attempts = 1 + (retries > 0 ? retries : 0);
   for (int attempt = 1;; ++attempt) {
     try {
-      net::HttpResponse response = net::perform(request);
+      net::HttpResponse response = [&] {
+        ExchangeInFlight watched;
+        return net::perform(request);
+      }();
       return sanitize(decode(std::move(response.body)));
     } catch (const net::TransportError& failure) {
       if (attempt >= attempts) throw TallyError(friendly_error(base_url_, failure), kind_of(failure));

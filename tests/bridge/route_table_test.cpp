@@ -50,6 +50,7 @@ const char* const ROUTE_TABLE[] = {
     "POST /api/diagnostics/open | gate | none | never",
     "POST /api/troubleshoot/run | gate | window | tries 20 s",
     "POST /api/troubleshoot/fix | gate | window | tries 20 s",
+    "POST /api/tally/show | gate | window | never",
     "GET /api/troubleshoot/library | gate | none | never",
 };
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "gateway_fixture.h"
+#include "tally/exchange_watch.h"
 #include "tally/requests.h"
 #include "test_peer.h"
 
@@ -138,6 +139,29 @@ TEST_F(GatewayTest, PingGivesUpAfterAboutFiveSecondsWhenNothingAnswers) {
   const double took = seconds_since(start);
   EXPECT_GE(took, 4.9);
   EXPECT_LT(took, 6.5);
+  sim.clear_faults();
+}
+
+// A message box on TallyPrime's screen: the exchange stays in flight, unanswered, until the
+// box is closed; the window is told from this watch.
+TEST_F(GatewayTest, AnUnansweredExchangeIsWatchedUntilItsAnswerComes) {
+  EXPECT_FALSE(unanswered_seconds());
+  sim.set_fault(sim::Fault::no_answer());
+  auto held = std::async(std::launch::async, [&] { return client().post(CURRENT_COMPANY_REQ, 30.0, 0); });
+  for (int i = 0; i < 500 && sim.requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(sim.requests().size(), 1u);
+  const std::optional<double> waiting = unanswered_seconds();
+  ASSERT_TRUE(waiting);
+  EXPECT_GE(*waiting, 0.0);
+  EXPECT_LT(*waiting, STALLED_AFTER_SECONDS);
+  sim.clear_faults();
+  EXPECT_NE(held.get().find("Sharma"), std::string::npos);
+  EXPECT_FALSE(unanswered_seconds());
+  EXPECT_FALSE(exchange_stalled());
+  // A failed exchange is over too.
+  sim.set_fault(sim::Fault::port_closed());
+  EXPECT_FALSE(client().ping());
+  EXPECT_FALSE(unanswered_seconds());
   sim.clear_faults();
 }
 

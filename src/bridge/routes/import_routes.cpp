@@ -5,6 +5,7 @@
 #include "bridge/routes/route_table.h"
 #include "bridge/routes/statement_review.h"
 #include "pipeline/progress.h"
+#include "tally/exchange_watch.h"
 
 namespace ov::bridge {
 
@@ -27,7 +28,11 @@ void add_import_routes(Routes& routes) {
 
   // A copy of the progress record, taken under its own short lock.
   routes.get("/api/import/progress", {.busy = Busy::never()},
-             [](Call&) { return Reply::with_json(pipeline::progress_snapshot().to_json()); });
+             [](Call&) {
+               Json progress = pipeline::progress_snapshot().to_json();
+               progress["stalled"] = tally::exchange_stalled();
+               return Reply::with_json(progress);
+             });
 }
 
 }  // namespace ov::bridge

@@ -7,6 +7,7 @@
 #include "bridge/routes/route_table.h"
 #include "bridge/frame/router.h"
 #include "bridge/frame/static_files.h"
+#include "tally/exchange_watch.h"
 
 namespace ov::bridge {
 namespace {
@@ -52,6 +53,8 @@ Reply state_reply(BridgeState& state) {
   Json tally = probe.status.to_json();
   tally["checking"] = !probe.probed;
   tally["working"] = state.busy().held();
+  // Held up mid-exchange: the last probe's "reachable" no longer tells the truth.
+  tally["stalled"] = tally::exchange_stalled();
   tally["selected"] = state.selected_company();
 
   return Reply::with_json(Json{{"version", std::string(app::VERSION)},

@@ -118,6 +118,14 @@ void add_troubleshoot_routes(Routes& routes) {
                                                  {"message", "A send to TallyPrime is running. Try again when it finishes."}}))},
       fix);
 
+  // Bringing TallyPrime to the front talks to its window, not its gateway: it runs beside a
+  // send, which is when a message on TallyPrime's screen holds the send up.
+  routes.post("/api/tally/show", {.window_only = true, .busy = Busy::never()}, [](Call& call) {
+    repair::LocalSystem system;
+    repair::Context ctx = troubleshoot_context(call.state());
+    return Reply::with_json(repair::apply_fix(system, ctx, "show_tally", Json::object()).to_json());
+  });
+
   routes.get("/api/troubleshoot/library", {.busy = Busy::never()}, [](Call& call) {
     return Reply::ok(Json{{"groups", repair::library_json(call.state().tally_port())}});
   });

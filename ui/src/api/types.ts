@@ -8,6 +8,7 @@ export interface TallyStatus {
   checking?: boolean;
   working?: boolean;
   selected?: string;
+  stalled?: boolean; // an exchange with TallyPrime has gone unanswered for about 10 s
 }
 
 export interface RemoteConfig {
@@ -177,6 +178,7 @@ export interface Progress {
   done: number;
   total: number;
   at?: number;
+  stalled?: boolean; // TallyPrime has not answered the send's request for about 10 s
 }
 
 /** One of the user's recent conversions, as the service lists it. */

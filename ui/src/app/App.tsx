@@ -1,6 +1,7 @@
 // The window's frame: the status bar, the navigation between screens and the screen shown.
 import { useEffect, useState } from "react";
 import { BridgeProvider } from "./bridgeState";
+import { ScreenActive } from "./screenActive";
 import { SCREENS, type Screen } from "./screens";
 import { StatusBar } from "./StatusBar";
 
@@ -44,7 +45,9 @@ export function App() {
           </nav>
           {SCREENS.filter((s) => opened.includes(s.id)).map((s) => (
             <main key={s.id} className="screen" aria-label={s.label} hidden={s.id !== screen.id}>
-              <s.component />
+              <ScreenActive.Provider value={s.id === screen.id}>
+                <s.component />
+              </ScreenActive.Provider>
             </main>
           ))}
         </div>

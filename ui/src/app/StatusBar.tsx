@@ -20,6 +20,9 @@ export function StatusBar() {
   let tone = "muted";
   if (lost) {
     tallyText = "Status unknown";
+  } else if (tally?.stalled) {
+    tallyText = "TallyPrime isn't answering";
+    tone = "bad";
   } else if (tally && !tally.checking) {
     tallyText = tally.reachable ? "TallyPrime connected" : "TallyPrime not reachable";
     where = tally.port ? ` at ${tally.port}` : "";
@@ -49,7 +52,7 @@ export function StatusBar() {
             </span>
           )}
           {tally?.working && <span className="pill pill-busy">working…</span>}
-          {tally && !tally.checking && !tally.reachable && (
+          {tally && ((!tally.checking && !tally.reachable) || tally.stalled) && (
             <a className="status-fix" href="#/troubleshoot">
               Fix problems
             </a>

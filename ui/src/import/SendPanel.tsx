@@ -1,5 +1,6 @@
 // Check (the dry run) and Send, the send's progress, and what came of it.
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState } from "react";
+import { api } from "../api/api";
 import type { ImportReply, IssueAction, Progress } from "../api/types";
 import { IssueList } from "../widgets/IssueCard";
 import { Failure } from "../widgets/Failure";
@@ -47,6 +48,7 @@ export function SendPanel(p: SendPanelProps) {
       </div>
       {nothing && !busy && <p className="muted">Nothing is ticked: tick the rows to send, or every row is already in Tally.</p>}
       {p.phase === "sending" && <ProgressBar progress={p.progress} />}
+      {p.phase === "sending" && p.progress?.stalled && <StalledNotice />}
       {!busy && p.reply && <OutcomeView reply={p.reply} />}
       {!busy && <Failure error={p.error} onAction={p.onAction} />}
       {!busy && p.reply && <IssueList issues={sortIssues(p.reply.issues ?? [])} onAction={p.onAction} context={p.issueContext} />}
@@ -74,6 +76,39 @@ function ProgressBar({ progress }: { progress: Progress | null }) {
       >
         <div className="progress-fill" style={{ width: percent === undefined ? undefined : `${percent}%` }} />
       </div>
+    </div>
+  );
+}
+
+/** TallyPrime holds the send up, most often with a message on its screen that waits for the user. */
+function StalledNotice() {
+  const [shown, setShown] = useState("");
+  const [showing, setShowing] = useState(false);
+  const show = async () => {
+    setShowing(true);
+    try {
+      setShown((await api.post<{ message: string }>("/api/tally/show")).message);
+    } catch (e) {
+      setShown(e instanceof Error ? e.message : String(e));
+    } finally {
+      setShowing(false);
+    }
+  };
+  return (
+    <div className="banner banner-warn stalled" role="alert">
+      <p>
+        <strong>TallyPrime isn't answering — it is probably showing a message.</strong> Close it in TallyPrime: the send then goes on,
+        and nothing is sent twice.
+      </p>
+      <div className="row-buttons">
+        <button type="button" onClick={() => void show()} disabled={showing}>
+          Show TallyPrime
+        </button>
+        <a className="button-link" href="#/troubleshoot">
+          Fix problems
+        </a>
+      </div>
+      {shown && <p className="muted">{shown}</p>}
     </div>
   );
 }

@@ -1,8 +1,10 @@
-// "Sent by the connector": the vouchers this connector created, by the import they came in.
-// The ticked vouchers can have text in their particulars replaced, their ledger, voucher type
-// or date changed; an import can be undone after a dry run lists what would go. TallyPrime
-// is read back after every change and each voucher shows what happened to it.
-import { useCallback, useEffect, useMemo, useState } from "react";
+// "Sent by the connector": the vouchers this connector created, by the import they came in,
+// read again whenever the screen comes into view, a job ends or the user asks. A search and
+// filters find the vouchers to edit; the ticked ones can have text in their particulars
+// replaced, their ledger, voucher type or date changed after a preview of each one before and
+// after; an import can be undone after a dry run lists what would go. TallyPrime is read back
+// after every change and each voucher shows what happened to it.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { AgGridReact } from "ag-grid-react";
 import {
   ClientSideRowModelModule,
@@ -13,23 +15,33 @@ import {
   TooltipModule,
   type ColDef,
 } from "ag-grid-community";
-import { api } from "../api/api";
+import { api, ApiError } from "../api/api";
+import { useBridge } from "../app/bridgeState";
+import { useScreenActive } from "../app/screenActive";
+import { CreateMasterDialog, proposedGroup } from "../import/CreateMasterDialog";
 import { count, counted, money } from "../format/format";
 import { dateColumn, gridTheme, moneyColumn, resultColumn, textColumn } from "../grid/columns";
 import { ChoiceInput } from "../widgets/ChoiceInput";
 import { Failure } from "../widgets/Failure";
+import { BulkPreview } from "./BulkPreview";
 import {
   bulkBody,
   EMPTY_FORM,
+  filtersActive,
   formChangesSomething,
   importLabel,
   importOf,
+  matchesFilters,
+  NO_FILTERS,
   resultsById,
+  unreadableFilters,
   type BulkForm,
+  type BulkReply,
   type MyVouchersReply,
+  type PreviewLine,
+  type SentFilters,
   type SentVoucher,
   type UndoReply,
-  type VoucherResult,
 } from "./sentModel";
 
 ModuleRegistry.registerModules([ClientSideRowModelModule, CellStyleModule, ExternalFilterModule, RowSelectionModule, TooltipModule]);
@@ -40,20 +52,17 @@ interface GridVoucher extends SentVoucher {
   result: string;
 }
 
-interface BulkReply {
-  ok: boolean;
-  altered: number;
-  requested: number;
-  results: VoucherResult[];
-  message?: string;
-  error?: string;
+function bodyOf(e: unknown): BulkReply | null {
+  return e instanceof ApiError && e.body && typeof e.body === "object" ? (e.body as BulkReply) : null;
 }
 
 export function SentScreen() {
   const [reply, setReply] = useState<MyVouchersReply | null>(null);
   const [ledgers, setLedgers] = useState<string[]>([]);
+  const [groupsOfLedgers, setGroupsOfLedgers] = useState<string[]>([]);
   const [voucherTypes, setVoucherTypes] = useState<string[]>([]);
   const [stamp, setStamp] = useState("");
+  const [filters, setFilters] = useState<SentFilters>(NO_FILTERS);
   const [selected, setSelected] = useState<GridVoucher[]>([]);
   const [form, setForm] = useState<BulkForm>(EMPTY_FORM);
   const [results, setResults] = useState<Map<string, string>>(new Map());
@@ -61,6 +70,11 @@ export function SentScreen() {
   const [message, setMessage] = useState("");
   const [error, setError] = useState<unknown>(null);
   const [undo, setUndo] = useState<UndoReply | null>(null);
+  const [preview, setPreview] = useState<PreviewLine[] | null>(null);
+  const [missingLedger, setMissingLedger] = useState("");
+  const [creating, setCreating] = useState(false);
+  const active = useScreenActive();
+  const { state } = useBridge();
 
   const load = useCallback(async () => {
     try {
@@ -69,20 +83,48 @@ export function SentScreen() {
       setError(e);
     }
   }, []);
-  useEffect(() => {
-    void load();
+  const loadLists = useCallback(() => {
     // The lists for the type-ahead; the grid works without them.
-    api.get<{ ledgers: { name: string }[] }>("/api/tally/ledgers").then((r) => setLedgers(r.ledgers.map((l) => l.name)), () => {});
+    api.get<{ ledgers: { name: string }[]; groups: string[] }>("/api/tally/ledgers").then(
+      (r) => {
+        setLedgers(r.ledgers.map((l) => l.name));
+        setGroupsOfLedgers(r.groups ?? []);
+      },
+      () => {},
+    );
     api.get<{ voucherTypes: { name: string }[] }>("/api/tally/voucher-types").then((r) => setVoucherTypes(r.voucherTypes.map((t) => t.name)), () => {});
-  }, [load]);
+  }, []);
+  // Every visit reads the list again: a send, an undo or an edit elsewhere changes it.
+  useEffect(() => {
+    if (!active) return;
+    void load();
+    loadLists();
+  }, [active, load, loadLists]);
+  // A job that ends while the screen is in view (a send from the service's site, say) may have
+  // changed the books.
+  const working = Boolean(state?.tally.working);
+  const wasWorking = useRef(working);
+  useEffect(() => {
+    if (wasWorking.current && !working && active && !busy) void load();
+    wasWorking.current = working;
+  }, [working, active, busy, load]);
 
   const groups = reply?.imports ?? [];
+  const all = reply?.vouchers ?? [];
+  const effective = useMemo(() => ({ ...filters, inParticulars: form.findText }), [filters, form.findText]);
   const rows = useMemo<GridVoucher[]>(() => {
     const at = new Map(groups.map((g) => [g.stamp, g.importedAt]));
-    return (reply?.vouchers ?? [])
+    return all
       .map((v) => ({ ...v, stamp: importOf(v.remoteId), importAt: at.get(importOf(v.remoteId)) ?? "", result: results.get(v.remoteId) ?? "" }))
-      .filter((v) => !stamp || v.stamp === stamp);
-  }, [reply, groups, stamp, results]);
+      .filter((v) => (!stamp || v.stamp === stamp) && matchesFilters(v, effective));
+  }, [all, groups, stamp, results, effective]);
+  const ledgerChoices = useMemo(() => [...new Set(all.map((v) => v.ledger))].sort((a, b) => a.localeCompare(b)), [all]);
+  const unreadable = unreadableFilters(filters);
+  // Ticked vouchers hidden by a filter are not edited: only what the user sees is.
+  const shownTicked = useMemo(() => {
+    const shown = new Set(rows.map((r) => r.remoteId));
+    return selected.filter((v) => shown.has(v.remoteId));
+  }, [rows, selected]);
 
   const columns = useMemo<ColDef<GridVoucher>[]>(
     () => [
@@ -113,15 +155,31 @@ export function SentScreen() {
     }
   };
 
+  const ids = () => shownTicked.map((v) => v.remoteId);
+  const askPreview = () =>
+    run(async () => {
+      setMissingLedger("");
+      setPreview(null);
+      try {
+        const done = await api.post<BulkReply>("/api/tally/vouchers/bulk-edit", bulkBody(ids(), form, true));
+        setPreview(done.preview ?? []);
+      } catch (e) {
+        const body = bodyOf(e);
+        if (body?.missingLedger) setMissingLedger(body.missingLedger);
+        throw e;
+      }
+    });
   const applyBulk = () =>
     run(async () => {
+      setPreview(null);
       try {
-        const done = await api.post<BulkReply>("/api/tally/vouchers/bulk-edit", bulkBody(selected.map((v) => v.remoteId), form));
-        setResults(resultsById(done.results));
+        const done = await api.post<BulkReply>("/api/tally/vouchers/bulk-edit", bulkBody(ids(), form));
+        setResults(resultsById(done.results ?? []));
         setMessage(done.message ?? "");
       } catch (e) {
-        const body = (e as { body?: unknown }).body as BulkReply | null;
+        const body = bodyOf(e);
         if (body?.results) setResults(resultsById(body.results));
+        if (body?.missingLedger) setMissingLedger(body.missingLedger);
         throw e;
       }
     });
@@ -137,16 +195,30 @@ export function SentScreen() {
       if (stamp === done.stamp && !done.left.length) setStamp("");
     });
 
-  const set = (field: keyof BulkForm) => (e: { target: { value: string } }) => setForm({ ...form, [field]: e.target.value });
+  const setField = (field: keyof BulkForm) => (e: { target: { value: string } }) => {
+    setPreview(null);
+    setForm({ ...form, [field]: e.target.value });
+  };
+  const setFilter = (field: keyof SentFilters) => (e: { target: { value: string } }) => setFilters({ ...filters, [field]: e.target.value });
   const undoGroup = groups.find((g) => g.stamp === stamp);
+  const emptyText = !reply
+    ? ""
+    : all.length === 0
+      ? message
+        ? "" // the message says what became of them
+        : "The connector has not sent vouchers to this company yet."
+      : rows.length === 0
+        ? "No voucher matches the search and filters."
+        : "";
   return (
     <div className="sent-screen">
       <section className="card review" aria-labelledby="sent-h">
         <div className="review-head">
           <h2 id="sent-h">Sent by the connector{reply?.company ? ` — ${reply.company}` : ""}</h2>
           <p className="summary">
-            <span>{counted(reply?.vouchers.length ?? 0, "voucher")}</span>
+            <span>{counted(all.length, "voucher")}</span>
             <span>{counted(groups.length, "import")}</span>
+            {rows.length !== all.length && <span>{count(rows.length)} shown</span>}
           </p>
         </div>
         <div className="toolbar">
@@ -161,10 +233,56 @@ export function SentScreen() {
               ))}
             </select>
           </label>
-          <button type="button" disabled={busy || !undoGroup} onClick={() => undoGroup && void dryRun(undoGroup.stamp)}>
+          <button type="button" className="toolbar-button" disabled={busy || !undoGroup} onClick={() => undoGroup && void dryRun(undoGroup.stamp)}>
             Undo this import…
           </button>
+          <button type="button" className="toolbar-button" disabled={busy} onClick={() => void run(async () => loadLists())}>
+            Refresh
+          </button>
         </div>
+        <div className="toolbar filters" role="group" aria-label="Find vouchers">
+          <label>
+            <span className="field-label">Search</span>
+            <input type="search" className="search" aria-label="Find vouchers" value={filters.search} onChange={setFilter("search")} />
+          </label>
+          <label>
+            <span className="field-label">From</span>
+            <input type="text" className="date-input" aria-label="From date" placeholder="DD-MM-YYYY" value={filters.from} onChange={setFilter("from")} />
+          </label>
+          <label>
+            <span className="field-label">To</span>
+            <input type="text" className="date-input" aria-label="To date" placeholder="DD-MM-YYYY" value={filters.to} onChange={setFilter("to")} />
+          </label>
+          <label>
+            <span className="field-label">Ledger</span>
+            <select aria-label="Only the ledger" value={filters.ledger} onChange={setFilter("ledger")}>
+              <option value="">Every ledger</option>
+              {ledgerChoices.map((l) => (
+                <option key={l} value={l}>
+                  {l}
+                </option>
+              ))}
+            </select>
+          </label>
+          <label>
+            <span className="field-label">Amount from</span>
+            <input type="text" className="amount-input" aria-label="Smallest amount" inputMode="decimal" value={filters.minAmount} onChange={setFilter("minAmount")} />
+          </label>
+          <label>
+            <span className="field-label">to</span>
+            <input type="text" className="amount-input" aria-label="Largest amount" inputMode="decimal" value={filters.maxAmount} onChange={setFilter("maxAmount")} />
+          </label>
+          {filtersActive(filters) && (
+            <button type="button" className="toolbar-button" onClick={() => setFilters(NO_FILTERS)}>
+              Clear filters
+            </button>
+          )}
+        </div>
+        {unreadable.length > 0 && (
+          <p className="warn-text" role="status">
+            {unreadable.join(" ")} That filter is left out.
+          </p>
+        )}
         {undo && (
           <div className="card undo" role="dialog" aria-label="Undo an import">
             <p>
@@ -202,34 +320,62 @@ export function SentScreen() {
         <div className="toolbar bulk-edit" role="group" aria-label="Change the ticked vouchers">
           <label>
             <span className="field-label">Find in particulars</span>
-            <input type="text" aria-label="Find in particulars" value={form.findText} onChange={set("findText")} />
+            <input type="text" aria-label="Find in particulars" value={form.findText} onChange={setField("findText")} />
           </label>
           <label>
             <span className="field-label">Replace with</span>
-            <input type="text" aria-label="Replace with" value={form.replaceText} onChange={set("replaceText")} />
+            <input type="text" aria-label="Replace with" value={form.replaceText} onChange={setField("replaceText")} />
           </label>
           <div>
             <span className="field-label">Ledger</span>
-            <ChoiceInput label="New ledger" options={ledgers} initial={form.ledger} onChoose={(name) => setForm({ ...form, ledger: name })} className="choice" />
+            <ChoiceInput
+              label="New ledger"
+              options={ledgers}
+              initial={form.ledger}
+              onChoose={(name) => {
+                setPreview(null);
+                setMissingLedger("");
+                setForm({ ...form, ledger: name });
+              }}
+              className="choice"
+            />
           </div>
           <div>
             <span className="field-label">Voucher type</span>
-            <ChoiceInput label="New voucher type" options={voucherTypes} initial={form.voucherType} onChoose={(name) => setForm({ ...form, voucherType: name })} className="choice" />
+            <ChoiceInput
+              label="New voucher type"
+              options={voucherTypes}
+              initial={form.voucherType}
+              onChoose={(name) => {
+                setPreview(null);
+                setForm({ ...form, voucherType: name });
+              }}
+              className="choice"
+            />
           </div>
           <label>
             <span className="field-label">Date</span>
-            <input type="text" aria-label="New date" placeholder="DD-MM-YYYY" value={form.date} onChange={set("date")} />
+            <input type="text" className="date-input" aria-label="New date" placeholder="DD-MM-YYYY" value={form.date} onChange={setField("date")} />
           </label>
-          <button type="button" className="primary" disabled={busy || !selected.length || !formChangesSomething(form)} onClick={() => void applyBulk()}>
-            Change {count(selected.length)} voucher(s)
+          <button type="button" className="primary" disabled={busy || !shownTicked.length || !formChangesSomething(form)} onClick={() => void askPreview()}>
+            Preview changes to {count(shownTicked.length)} voucher(s)
           </button>
         </div>
+        {missingLedger && (
+          <div className="banner banner-warn missing-ledger">
+            <button type="button" onClick={() => setCreating(true)}>
+              Create the ledger “{missingLedger}”…
+            </button>
+          </div>
+        )}
+        {preview && <BulkPreview lines={preview} busy={busy} onConfirm={() => void applyBulk()} onCancel={() => setPreview(null)} />}
         {message && (
           <p className="outcome" role="status">
             {message}
           </p>
         )}
         <Failure error={error} />
+        {emptyText && <p className="muted empty-note">{emptyText}</p>}
         <div className="grid-wrap" role="region" aria-label="Vouchers sent by the connector">
           <AgGridReact<GridVoucher>
             theme={gridTheme}
@@ -242,10 +388,24 @@ export function SentScreen() {
             onSelectionChanged={(e) => setSelected(e.api.getSelectedRows())}
             tooltipShowDelay={400}
             animateRows={false}
-            overlayNoRowsTemplate="The connector has not sent vouchers to this company yet."
+            suppressNoRowsOverlay
           />
         </div>
       </section>
+      {creating && (
+        <CreateMasterDialog
+          request={{ kind: "ledger", name: missingLedger, parent: proposedGroup("debit", groupsOfLedgers) }}
+          groups={groupsOfLedgers}
+          onDone={(name) => {
+            setCreating(false);
+            setMissingLedger("");
+            setForm({ ...form, ledger: name });
+            loadLists();
+            setMessage(`Created the ledger “${name}” in Tally. Preview the change again.`);
+          }}
+          onCancel={() => setCreating(false)}
+        />
+      )}
     </div>
   );
 }

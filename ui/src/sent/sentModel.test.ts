@@ -1,5 +1,18 @@
 import { describe, expect, it } from "vitest";
-import { bulkBody, EMPTY_FORM, formChangesSomething, importLabel, importOf, resultsById } from "./sentModel";
+import {
+  bulkBody,
+  EMPTY_FORM,
+  formChangesSomething,
+  importLabel,
+  importOf,
+  matchesFilters,
+  NO_FILTERS,
+  resultsById,
+  tallyDateOf,
+  unreadableFilters,
+  type SentFilters,
+  type SentVoucher,
+} from "./sentModel";
 
 describe("sent vouchers", () => {
   it("finds the import of a remote id by its stamp", () => {
@@ -17,5 +30,59 @@ describe("sent vouchers", () => {
     expect(formChangesSomething(EMPTY_FORM)).toBe(false);
     expect(formChangesSomething({ ...EMPTY_FORM, date: "05-07-2024" })).toBe(true);
     expect(resultsById([{ remoteId: "a", ok: false, error: "x" }]).get("a")).toBe("x");
+  });
+
+  it("says Changed only for a voucher whose read-back shows the change", () => {
+    const lines = resultsById([
+      { remoteId: "a", ok: true, changed: true },
+      { remoteId: "b", ok: true, changed: false, error: "The particulars do not contain “UPI”." },
+      { remoteId: "c", ok: false },
+    ]);
+    expect([...lines.values()]).toEqual(["Changed", "The particulars do not contain “UPI”.", "Not changed"]);
+    expect(bulkBody(["a"], EMPTY_FORM, true)).toMatchObject({ preview: true, remoteIds: ["a"] });
+    expect(bulkBody(["a"], EMPTY_FORM)).not.toHaveProperty("preview");
+  });
+});
+
+describe("finding the vouchers to edit", () => {
+  const v: SentVoucher = {
+    remoteId: "OVC-20240701093000-ab-1",
+    date: "20240715",
+    dateDisplay: "15-07-2024",
+    narration: "UPI/DR/4012/SWIGGY/Food order",
+    amount: 1250.5,
+    isDebit: true,
+    ledger: "Staff Welfare",
+    voucherType: "Payment",
+    bankLedger: "HDFC Bank",
+  };
+  const cases: [Partial<SentFilters>, boolean][] = [
+    [{}, true],
+    [{ search: "swiggy staff" }, true],
+    [{ search: "swiggy rent" }, false],
+    [{ search: "1250.50" }, true],
+    [{ from: "15-07-2024", to: "15/7/2024" }, true],
+    [{ from: "16-07-2024" }, false],
+    [{ to: "14.07.2024" }, false],
+    [{ from: "31-02-2024" }, true], // not a date: filters nothing, and is reported
+    [{ ledger: "staff welfare" }, true],
+    [{ ledger: "Rent" }, false],
+    [{ minAmount: "1,250.50", maxAmount: "₹ 1250.50" }, true],
+    [{ minAmount: "1250.51" }, false],
+    [{ maxAmount: "1000" }, false],
+    [{ inParticulars: "SWIGGY" }, true],
+    [{ inParticulars: "swiggy" }, false], // the replacement matches letter case, so the filter does
+  ];
+  it.each(cases)("%j keeps the voucher: %s", (filters, kept) => {
+    expect(matchesFilters(v, { ...NO_FILTERS, ...filters })).toBe(kept);
+  });
+
+  it("reads dates and says which filters do not read", () => {
+    expect(tallyDateOf("5-7-2024")).toBe("20240705");
+    expect(tallyDateOf("29-02-2023")).toBe("");
+    expect(unreadableFilters({ ...NO_FILTERS, from: "31-02-2024", minAmount: "lots" })).toEqual([
+      "“31-02-2024” is not a date (DD-MM-YYYY).",
+      "“lots” is not an amount.",
+    ]);
   });
 });
