@@ -63,8 +63,13 @@ class BulkEditTest : public BooksTest {
 };
 
 TEST_F(BulkEditTest, AltersVouchersAsTallyHoldsThemSoTheirBankDatesStay) {
+  const int imports = tally_.count_requests(RequestKind::import);
   const Json done = bulk({{"remoteIds", ids({fixture_id(1), fixture_id(2)})}, {"findText", "UPI "}, {"replaceText", "IMPS "}});
-  EXPECT_EQ(done["message"], "Updated 2 of 2 voucher(s) in Tally.");
+  EXPECT_EQ(done["message"], "Updated 1 of 2 voucher(s) in Tally. The other one is listed with the reason.");
+  EXPECT_EQ(done["results"][0], (Json{{"remoteId", fixture_id(1)}, {"ok", true}, {"changed", false},
+                                      {"reason", "The particulars do not contain \u201cUPI \u201d."}}));
+  EXPECT_EQ(done["results"][1], (Json{{"remoteId", fixture_id(2)}, {"ok", true}, {"changed", true}}));
+  EXPECT_EQ(tally_.count_requests(RequestKind::import), imports + 1) << "only the voucher that changes is posted";
   EXPECT_EQ(bankers_date(fixture_id(2), kHdfc), "20240704") << "the bankers' date set in TallyPrime stays";
   EXPECT_EQ(voucher(fixture_id(2))["narration"], "IMPS GUPTA ENTERPRISES");
   EXPECT_EQ(voucher(fixture_id(1))["narration"], "NEFT RENT JULY");
@@ -79,7 +84,7 @@ TEST_F(BulkEditTest, AltersVouchersAsTallyHoldsThemSoTheirBankDatesStay) {
 TEST_F(BulkEditTest, AVoucherChangedByHandIsLeftAloneAndListed) {
   tally_.edit_voucher(kKapoor, fixture_id(1), {{"amount", 26000.0}});
   const Json done = bulk({{"remoteIds", ids({fixture_id(1), fixture_id(6)})}, {"narration", "PAID"}});
-  EXPECT_EQ(done["message"], "Updated 1 of 2 voucher(s) in Tally.");
+  EXPECT_EQ(done["message"], "Updated 1 of 2 voucher(s) in Tally. The other one is listed with the reason.");
   EXPECT_EQ(done["results"][0]["error"],
             "This voucher was changed in TallyPrime since the connector sent it (its amount, date or ledgers differ), "
             "so it was left alone.");
@@ -117,14 +122,55 @@ TEST_F(BulkEditTest, IdsDatesAndLedgersAreCheckedBeforeAnythingIsPosted) {
   EXPECT_EQ(bulk({{"remoteIds", ids({fixture_id(1)})}, {"voucherType", "Contra"}})["altered"], 1) << "found on its new date";
 }
 
-TEST_F(BulkEditTest, AMissingLedgerIsCreatedOnceAndTheVoucherRepointed) {
+TEST_F(BulkEditTest, ALedgerTheCompanyLacksIsRefusedUntilItIsCreatedWithItsGroup) {
   const size_t ledgers = tally_.books(kKapoor)["ledgers"].size();
+  const int imports = tally_.count_requests(RequestKind::import);
+  for (bool preview : {true, false}) {
+    const Json refused = bulk({{"remoteIds", ids({fixture_id(1), fixture_id(6)})}, {"ledger", "Office Rent"}, {"preview", preview}}, 400);
+    EXPECT_EQ(refused, (Json{{"ok", false},
+                             {"error", std::string(kKapoor) + " has no ledger \u201cOffice Rent\u201d. Create it with its "
+                                                              "group, or choose a ledger the company has."},
+                             {"missingLedger", "Office Rent"}}));
+  }
+  EXPECT_EQ(tally_.count_requests(RequestKind::import), imports) << "nothing created, nothing re-posted";
+  EXPECT_EQ(tally_.books(kKapoor)["ledgers"].size(), ledgers);
+
+  post_json("/api/tally/ledger", {{"name", "Office Rent"}, {"parent", "Indirect Expenses"}, {"create", true}}, 200);
   EXPECT_EQ(bulk({{"remoteIds", ids({fixture_id(1)})}, {"ledger", "Office Rent"}})["altered"], 1);
   EXPECT_EQ(parent_of("Office Rent"), "Indirect Expenses");
   EXPECT_EQ(voucher(fixture_id(1))["ledgerEntries"][0]["ledger"], "Office Rent");
   EXPECT_EQ(record(1)["ledger"], "Office Rent");
   EXPECT_EQ(bulk({{"remoteIds", ids({fixture_id(6)})}, {"ledger", "office rent"}})["altered"], 1);
   EXPECT_EQ(tally_.books(kKapoor)["ledgers"].size(), ledgers + 1) << "another letter case is the same ledger";
+  const Json again = bulk({{"remoteIds", ids({fixture_id(1)})}, {"ledger", "OFFICE RENT"}}, 200);
+  EXPECT_EQ(again["ok"], false) << "already on that ledger: nothing to change";
+  EXPECT_EQ(again["error"], "Nothing was changed: none of the 1 voucher(s) needed a change. Each is listed with the reason.");
+  EXPECT_EQ(again["results"][0]["reason"], "It already holds what was asked.");
+}
+
+TEST_F(BulkEditTest, APreviewListsEachVoucherBeforeAndAfterAndChangesNothing) {
+  const int imports = tally_.count_requests(RequestKind::import);
+  const Json shown = bulk({{"remoteIds", ids({fixture_id(1), fixture_id(2), fixture_id(5)})},
+                           {"findText", "RENT"},
+                           {"replaceText", "OFFICE RENT"},
+                           {"voucherType", "Payment"},
+                           {"preview", true}});
+  EXPECT_EQ(shown["message"], "2 of 3 voucher(s) would change in Tally.");
+  ASSERT_EQ(shown["preview"].size(), 3u);
+  const Json& rent = shown["preview"][0];
+  EXPECT_EQ(rent["before"]["narration"], "NEFT RENT JULY");
+  EXPECT_EQ(rent["after"]["narration"], "NEFT OFFICE RENT JULY");
+  EXPECT_EQ(rent["before"]["dateDisplay"], rent["after"]["dateDisplay"]);
+  EXPECT_TRUE(rent["changes"]);
+  const Json& gupta = shown["preview"][1];
+  EXPECT_EQ(gupta["before"]["voucherType"], "Receipt");
+  EXPECT_EQ(gupta["after"]["voucherType"], "Payment");
+  EXPECT_TRUE(gupta["changes"]) << "the text is not there, but the voucher type changes";
+  EXPECT_EQ(shown["preview"][2]["changes"], false);
+  EXPECT_EQ(shown["preview"][2]["reason"], "The particulars do not contain \u201cRENT\u201d.");
+  EXPECT_EQ(tally_.count_requests(RequestKind::import), imports);
+  EXPECT_EQ(voucher(fixture_id(1))["narration"], "NEFT RENT JULY");
+  EXPECT_EQ(record(2)["voucherType"], "Receipt");
 }
 
 TEST_F(BulkEditTest, LedgerRenamesReachTheRecordsAndNeverMoveALedger) {
@@ -152,6 +198,20 @@ TEST_F(BulkEditTest, LedgerRenamesReachTheRecordsAndNeverMoveALedger) {
 }
 
 class UndoTest : public ImportTest {};
+
+TEST_F(UndoTest, TheListGivesEachRecordWhole) {
+  ASSERT_EQ(import(statement_body(smart_data(party_lines(2))))["created"], 2);
+  const Json listed = get_json("/api/tally/my-vouchers");
+  ASSERT_EQ(listed["vouchers"].size(), 2u);
+  for (const Json& v : listed["vouchers"]) {
+    for (const char* member : {"remoteId", "date", "dateDisplay", "narration", "amount", "isDebit", "ledger",
+                               "voucherType", "bankLedger", "accountHolder", "importedAt"})
+      EXPECT_TRUE(v.contains(member)) << member << " in " << v.dump();
+    EXPECT_FALSE(v["accountHolder"].get<std::string>().empty()) << v.dump();
+    EXPECT_EQ(v["importedAt"], listed["imports"][0]["importedAt"]) << v.dump();
+    EXPECT_EQ(v["importedAt"].get<std::string>().size(), std::string("01-07-2024 09:30").size()) << v.dump();
+  }
+}
 
 TEST_F(UndoTest, UndoingAnImportRemovesExactlyItsVouchersAndLetsTheStatementInOnce) {
   const Json first_statement = statement_body(smart_data(party_lines(3)));

@@ -42,7 +42,8 @@ const Body& VoucherBulkRequest::schema() {
                             text_or_null("voucherType"),
                             text_or_null("date"),
                             text_or_null("findText"),
-                            text_or_null("replaceText")};
+                            text_or_null("replaceText"),
+                            optional("preview", Type::boolean(), false)};
   return body;
 }
 
@@ -76,6 +77,7 @@ VoucherBulkRequest VoucherBulkRequest::read(const Json& body) {
     if (!rid.empty() && seen.insert(rid).second) request.remote_ids.push_back(std::move(rid));
   }
   request.date = given_text(body, "date");
+  request.preview = body["preview"].get<bool>();
   books::VoucherBulkEdit& edit = request.edit;
   if (auto ledger = given_text(body, "ledger")) edit.ledger = std::string(util::trim(*ledger));
   edit.narration = given_text(body, "narration");

@@ -34,12 +34,13 @@ struct ReconSetRequest {
 };
 
 // POST /api/tally/vouchers/bulk-edit: {"remoteIds", "ledger", "narration", "voucherType",
-// "date", "findText", "replaceText"}. The ids trimmed, without empty or repeated ones, in
+// "date", "findText", "replaceText", "preview"}. The ids trimmed, without empty or repeated ones, in
 // order; an empty text counts as absent; `date` as typed (checked by the route).
 struct VoucherBulkRequest {
   std::vector<std::string> remote_ids;
   std::optional<std::string> date;
   books::VoucherBulkEdit edit;  // its date left for the route to fill
+  bool preview = false;         // say what would change, change nothing
 
   static const Body& schema();
   static VoucherBulkRequest read(const Json& checked);

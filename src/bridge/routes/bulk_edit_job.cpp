@@ -5,6 +5,7 @@
 
 #include "app/store.h"
 #include "books/book_vouchers.h"
+#include "books/bulk_plan.h"
 #include "books/dates.h"
 #include "books/ledger_edits.h"
 #include "bridge/bridge_state.h"
@@ -16,7 +17,6 @@ namespace ov::bridge {
 namespace {
 
 constexpr size_t kMaxListed = 1000;
-constexpr const char* kNewLedgerGroup = "Indirect Expenses";
 
 std::string lower(std::string_view text) { return util::to_lower_ascii(util::trim(text)); }
 
@@ -40,16 +40,6 @@ std::vector<books::BookVoucher> book_of(BridgeState& state, const std::string& c
   std::vector<books::BookVoucher> book;
   for (const app::VoucherRecord& record : state.store().vouchers(company)) book.push_back(books::book_voucher(record));
   return book;
-}
-
-Json results_json(const std::vector<books::VoucherResult>& results) {
-  Json out = Json::array();
-  for (const auto& r : results) {
-    Json j{{"remoteId", r.remote_id}, {"ok", r.ok}};
-    if (!r.ok) j["error"] = r.error;
-    out.push_back(std::move(j));
-  }
-  return out;
 }
 
 Json import_groups(const std::vector<app::VoucherRecord>& records) {
@@ -87,25 +77,82 @@ Json import_groups(const std::vector<app::VoucherRecord>& records) {
 Json voucher_json(const books::BookVoucher& v) {
   return Json{{"remoteId", v.remote_id}, {"date", v.date}, {"dateDisplay", books::display_date(v.date)},
               {"narration", v.narration}, {"amount", v.amount}, {"isDebit", v.is_debit}, {"ledger", v.ledger},
-              {"voucherType", v.voucher_type}, {"bankLedger", v.bank_ledger}};
+              {"voucherType", v.voucher_type}, {"bankLedger", v.bank_ledger}, {"accountHolder", v.account_holder}};
 }
 
-// Creates the ledger when TallyPrime does not have it in any letter case. A refusal or a
-// gateway failure is the answer to give instead of going on.
-std::optional<Reply> ensure_ledger(BridgeState& state, tally::TallyClient& client, const std::string& name) {
+// A voucher record whole, as the list shows it.
+Json record_json(const app::VoucherRecord& record) {
+  Json out = voucher_json(books::book_voucher(record));
+  out["importedAt"] = record.imported_at;
+  return out;
+}
+
+Json fields_json(const books::EditableFields& f) {
+  return Json{{"date", f.date}, {"dateDisplay", books::display_date(f.date)}, {"narration", f.narration},
+              {"ledger", f.ledger}, {"voucherType", f.voucher_type}};
+}
+
+Json preview_json(const std::vector<books::PlannedEdit>& plan) {
+  Json out = Json::array();
+  for (const books::PlannedEdit& p : plan) {
+    Json line{{"remoteId", p.voucher.remote_id}, {"before", fields_json(p.before)}, {"after", fields_json(p.after)},
+              {"changes", p.changes}};
+    if (!p.changes) line["reason"] = p.reason;
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+// One line per chosen voucher: changed (TallyPrime's read-back shows it), left as it was (the
+// plan's reason), or not changed (TallyPrime's or the check's words).
+Json edit_results_json(const std::vector<books::PlannedEdit>& plan, const std::vector<books::VoucherResult>& posted) {
+  std::map<std::string, const books::VoucherResult*> by_id;
+  for (const auto& r : posted) by_id[r.remote_id] = &r;
+  Json out = Json::array();
+  for (const books::PlannedEdit& p : plan) {
+    Json j{{"remoteId", p.voucher.remote_id}};
+    auto it = by_id.find(p.voucher.remote_id);
+    if (!p.changes) {
+      j["ok"] = true;
+      j["changed"] = false;
+      j["reason"] = p.reason;
+    } else if (it != by_id.end() && it->second->ok) {
+      j["ok"] = true;
+      j["changed"] = true;
+    } else {
+      j["ok"] = false;
+      j["changed"] = false;
+      j["error"] = it != by_id.end() ? it->second->error : "Tally did not apply the change.";
+    }
+    out.push_back(std::move(j));
+  }
+  return out;
+}
+
+// "Updated 9 of 11 voucher(s) in Tally.", and where the others are told.
+std::string updated_message(int changed, size_t requested) {
+  std::string out = counted("Updated ", changed, " of ", requested, " voucher(s) in Tally.");
+  const size_t others = requested - static_cast<size_t>(changed);
+  if (others == 1) out += " The other one is listed with the reason.";
+  if (others > 1) out += " The other " + std::to_string(others) + " are listed with the reason.";
+  return out;
+}
+
+// The ledger asked for, when the company has it in any letter case; else the refusal, which
+// names it so the window can offer to create it with its group. A new ledger is never made up
+// here: a name mistyped would become a ledger of the wrong group.
+std::optional<Reply> refuse_unknown_ledger(BridgeState& state, Target& target, const std::string& name) {
   try {
-    const std::vector<tally::LedgerEntry> ledgers = state.lists().ledgers(client, true);
+    const std::vector<tally::LedgerEntry> ledgers = state.lists().ledgers(target.client, true);
     if (std::any_of(ledgers.begin(), ledgers.end(), [&](const auto& l) { return lower(l.name) == lower(name); }))
       return std::nullopt;
-    const tally::MasterResult created = client.create_ledger(name, kNewLedgerGroup);
-    state.lists().invalidate_ledgers();
-    if (created.errors > 0 || created.created == 0)
-      return Reply::failure(502, created.line_errors.empty() ? "Tally did not create the ledger " + name + "."
-                                                            : created.line_errors.front());
   } catch (const tally::TallyError& error) {
     return Reply::failure(502, error.what());
   }
-  return std::nullopt;
+  return Reply::failure(400,
+                        (target.company.empty() ? std::string("The company") : target.company) + " has no ledger \u201c" +
+                            name + "\u201d. Create it with its group, or choose a ledger the company has.",
+                        Json{{"missingLedger", name}});
 }
 
 }  // namespace
@@ -114,11 +161,11 @@ Reply my_vouchers_reply(Call& call) {
   BridgeState& state = call.state();
   const std::string company = state.books_company(state.tally_status());
   const std::vector<app::VoucherRecord> records = state.store().vouchers(company);
-  std::vector<books::BookVoucher> book;
-  for (const app::VoucherRecord& record : records) book.push_back(books::book_voucher(record));
-  std::stable_sort(book.begin(), book.end(), [](const auto& a, const auto& b) { return a.date > b.date; });
+  std::vector<const app::VoucherRecord*> newest;
+  for (const app::VoucherRecord& record : records) newest.push_back(&record);
+  std::stable_sort(newest.begin(), newest.end(), [](const auto* a, const auto* b) { return a->date > b->date; });
   Json vouchers = Json::array();
-  for (size_t i = 0; i < book.size() && i < kMaxListed; ++i) vouchers.push_back(voucher_json(book[i]));
+  for (size_t i = 0; i < newest.size() && i < kMaxListed; ++i) vouchers.push_back(record_json(*newest[i]));
   return Reply::ok(Json{{"company", company}, {"vouchers", vouchers}, {"imports", import_groups(records)}});
 }
 
@@ -131,7 +178,7 @@ Reply voucher_bulk_edit_reply(Call& call, VoucherBulkRequest request) {
   }
 
   books::VoucherBulkRun run;
-  size_t requested = 0;
+  std::vector<books::PlannedEdit> plan;
   std::string company;
   const std::optional<Reply> refused = call.holding_busy([&]() -> std::optional<Reply> {
     std::optional<Target> target = reachable_target(state);
@@ -144,19 +191,33 @@ Reply voucher_bulk_edit_reply(Call& call, VoucherBulkRequest request) {
       if (auto it = index.find(id); it != index.end()) chosen.push_back(it->second);
     if (chosen.empty())
       return Reply::failure(404, "Those vouchers are not in this connector's book, so Tally cannot edit them.");
-    requested = chosen.size();
     if (request.edit.ledger)
-      if (auto refused = ensure_ledger(state, target->client, *request.edit.ledger)) return *refused;
-    run = books::edit_book_vouchers(target->client, chosen, request.edit);
+      if (auto refused = refuse_unknown_ledger(state, *target, *request.edit.ledger)) return *refused;
+    plan = books::plan_bulk_edit(chosen, request.edit);
+    if (request.preview) return std::nullopt;
+    std::vector<books::BookVoucher> changing;
+    for (const books::PlannedEdit& p : plan)
+      if (p.changes) changing.push_back(p.voucher);
+    // Nothing is posted for a voucher the edit leaves as it is: re-posting it unchanged would
+    // count as an edit that never happened.
+    if (!changing.empty()) run = books::edit_book_vouchers(target->client, changing, request.edit);
     return std::nullopt;
   });
   if (refused) return *refused;
+  const size_t requested = plan.size();
+  if (request.preview) {
+    const auto changing = std::count_if(plan.begin(), plan.end(), [](const auto& p) { return p.changes; });
+    return Reply::ok(Json{{"preview", preview_json(plan)},
+                          {"requested", requested},
+                          {"message", counted("", static_cast<int>(changing), " of ", requested,
+                                              " voucher(s) would change in Tally.")}});
+  }
   bool saved = true;
   if (!run.patches.empty()) saved = state.store().update_vouchers(company, run.patches).saved;
   state.recon_cache_stale();
 
   Json out{{"altered", run.altered}, {"requested", requested}, {"errors", run.errors},
-           {"lineErrors", run.line_errors}, {"results", results_json(run.results)}};
+           {"lineErrors", run.line_errors}, {"results", edit_results_json(plan, run.results)}};
   if (!saved) out["storeError"] = state.store().save_error();
   if (run.copies_left > 0) {
     out["created"] = run.copies_left;
@@ -166,13 +227,18 @@ Reply voucher_bulk_edit_reply(Call& call, VoucherBulkRequest request) {
                           out);
   }
   if (run.altered == 0) {
+    if (run.results.empty())
+      return Reply::failure(200,
+                            "Nothing was changed: none of the " + std::to_string(requested) +
+                                " voucher(s) needed a change. Each is listed with the reason.",
+                            out);
     std::string error = run.gateway_error.value_or("");
     if (error.empty() && !run.line_errors.empty()) error = run.line_errors.front();
     for (const auto& r : run.results)
       if (error.empty() && !r.error.empty()) error = r.error;
     return Reply::failure(502, error.empty() ? "Tally did not apply the changes." : error, out);
   }
-  out["message"] = counted("Updated ", run.altered, " of ", requested, " voucher(s) in Tally.");
+  out["message"] = updated_message(run.altered, requested);
   return Reply::ok(out);
 }
 

@@ -51,7 +51,8 @@ export function StatusBar() {
               )}
             </span>
           )}
-          {tally?.working && <span className="pill pill-busy">working…</span>}
+          {/* Held up, the job is not working: the first pill says why. */}
+          {tally?.working && !tally.stalled && <span className="pill pill-busy">working…</span>}
           {tally && ((!tally.checking && !tally.reachable) || tally.stalled) && (
             <a className="status-fix" href="#/troubleshoot">
               Fix problems

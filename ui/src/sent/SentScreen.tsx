@@ -73,6 +73,7 @@ export function SentScreen() {
   const [preview, setPreview] = useState<PreviewLine[] | null>(null);
   const [missingLedger, setMissingLedger] = useState("");
   const [creating, setCreating] = useState(false);
+  const [formRound, setFormRound] = useState(0); // a new round empties the type-ahead boxes
   const active = useScreenActive();
   const { state } = useBridge();
 
@@ -176,6 +177,9 @@ export function SentScreen() {
         const done = await api.post<BulkReply>("/api/tally/vouchers/bulk-edit", bulkBody(ids(), form));
         setResults(resultsById(done.results ?? []));
         setMessage(done.message ?? "");
+        // Done: the text to find no longer hides the vouchers just changed.
+        setForm(EMPTY_FORM);
+        setFormRound((n) => n + 1);
       } catch (e) {
         const body = bodyOf(e);
         if (body?.results) setResults(resultsById(body.results));
@@ -197,7 +201,18 @@ export function SentScreen() {
 
   const setField = (field: keyof BulkForm) => (e: { target: { value: string } }) => {
     setPreview(null);
-    setForm({ ...form, [field]: e.target.value });
+    setForm((f) => ({ ...f, [field]: e.target.value }));
+  };
+  // What is typed counts as it stands: a ledger the company lacks is refused by the preview,
+  // which offers to create it, rather than dropped without a word.
+  const chooseLedger = (name: string) => {
+    setPreview(null);
+    setMissingLedger("");
+    setForm((f) => ({ ...f, ledger: name }));
+  };
+  const chooseVoucherType = (name: string) => {
+    setPreview(null);
+    setForm((f) => ({ ...f, voucherType: name }));
   };
   const setFilter = (field: keyof SentFilters) => (e: { target: { value: string } }) => setFilters({ ...filters, [field]: e.target.value });
   const undoGroup = groups.find((g) => g.stamp === stamp);
@@ -224,7 +239,7 @@ export function SentScreen() {
         <div className="toolbar">
           <label>
             <span className="field-label">Import</span>
-            <select aria-label="Import" value={stamp} onChange={(e) => setStamp(e.target.value)}>
+            <select aria-label="Import" className="import-picker" value={stamp} onChange={(e) => setStamp(e.target.value)}>
               <option value="">Every import</option>
               {groups.map((g) => (
                 <option key={g.stamp} value={g.stamp}>
@@ -233,10 +248,10 @@ export function SentScreen() {
               ))}
             </select>
           </label>
-          <button type="button" className="toolbar-button" disabled={busy || !undoGroup} onClick={() => undoGroup && void dryRun(undoGroup.stamp)}>
+          <button type="button" disabled={busy || !undoGroup} onClick={() => undoGroup && void dryRun(undoGroup.stamp)}>
             Undo this import…
           </button>
-          <button type="button" className="toolbar-button" disabled={busy} onClick={() => void run(async () => loadLists())}>
+          <button type="button" disabled={busy} onClick={() => void run(async () => loadLists())}>
             Refresh
           </button>
         </div>
@@ -255,7 +270,7 @@ export function SentScreen() {
           </label>
           <label>
             <span className="field-label">Ledger</span>
-            <select aria-label="Only the ledger" value={filters.ledger} onChange={setFilter("ledger")}>
+            <select aria-label="Only the ledger" className="ledger-filter" value={filters.ledger} onChange={setFilter("ledger")}>
               <option value="">Every ledger</option>
               {ledgerChoices.map((l) => (
                 <option key={l} value={l}>
@@ -273,7 +288,7 @@ export function SentScreen() {
             <input type="text" className="amount-input" aria-label="Largest amount" inputMode="decimal" value={filters.maxAmount} onChange={setFilter("maxAmount")} />
           </label>
           {filtersActive(filters) && (
-            <button type="button" className="toolbar-button" onClick={() => setFilters(NO_FILTERS)}>
+            <button type="button" onClick={() => setFilters(NO_FILTERS)}>
               Clear filters
             </button>
           )}
@@ -320,22 +335,26 @@ export function SentScreen() {
         <div className="toolbar bulk-edit" role="group" aria-label="Change the ticked vouchers">
           <label>
             <span className="field-label">Find in particulars</span>
-            <input type="text" aria-label="Find in particulars" value={form.findText} onChange={setField("findText")} />
+            <input type="text" className="edit-text" aria-label="Find in particulars" value={form.findText} onChange={setField("findText")} />
           </label>
           <label>
             <span className="field-label">Replace with</span>
-            <input type="text" aria-label="Replace with" value={form.replaceText} onChange={setField("replaceText")} />
+            <input type="text" className="edit-text" aria-label="Replace with" value={form.replaceText} onChange={setField("replaceText")} />
           </label>
           <div>
             <span className="field-label">Ledger</span>
             <ChoiceInput
+              key={`ledger-${formRound}`}
               label="New ledger"
               options={ledgers}
               initial={form.ledger}
-              onChoose={(name) => {
-                setPreview(null);
-                setMissingLedger("");
-                setForm({ ...form, ledger: name });
+              onChoose={chooseLedger}
+              onTextChange={chooseLedger}
+              createLabel="+ Create new ledger…"
+              onCreate={(typed) => {
+                chooseLedger(typed);
+                setMissingLedger(typed);
+                setCreating(true);
               }}
               className="choice"
             />
@@ -343,13 +362,12 @@ export function SentScreen() {
           <div>
             <span className="field-label">Voucher type</span>
             <ChoiceInput
+              key={`type-${formRound}`}
               label="New voucher type"
               options={voucherTypes}
               initial={form.voucherType}
-              onChoose={(name) => {
-                setPreview(null);
-                setForm({ ...form, voucherType: name });
-              }}
+              onChoose={chooseVoucherType}
+              onTextChange={chooseVoucherType}
               className="choice"
             />
           </div>
@@ -358,7 +376,7 @@ export function SentScreen() {
             <input type="text" className="date-input" aria-label="New date" placeholder="DD-MM-YYYY" value={form.date} onChange={setField("date")} />
           </label>
           <button type="button" className="primary" disabled={busy || !shownTicked.length || !formChangesSomething(form)} onClick={() => void askPreview()}>
-            Preview changes to {count(shownTicked.length)} voucher(s)
+            Preview for {count(shownTicked.length)} voucher(s)
           </button>
         </div>
         {missingLedger && (
@@ -399,7 +417,7 @@ export function SentScreen() {
           onDone={(name) => {
             setCreating(false);
             setMissingLedger("");
-            setForm({ ...form, ledger: name });
+            setForm((f) => ({ ...f, ledger: name }));
             loadLists();
             setMessage(`Created the ledger “${name}” in Tally. Preview the change again.`);
           }}

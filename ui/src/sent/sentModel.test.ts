@@ -35,7 +35,7 @@ describe("sent vouchers", () => {
   it("says Changed only for a voucher whose read-back shows the change", () => {
     const lines = resultsById([
       { remoteId: "a", ok: true, changed: true },
-      { remoteId: "b", ok: true, changed: false, error: "The particulars do not contain “UPI”." },
+      { remoteId: "b", ok: true, changed: false, reason: "The particulars do not contain “UPI”." },
       { remoteId: "c", ok: false },
     ]);
     expect([...lines.values()]).toEqual(["Changed", "The particulars do not contain “UPI”.", "Not changed"]);

@@ -35,6 +35,7 @@ export interface VoucherResult {
   remoteId: string;
   ok: boolean;
   changed?: boolean; // TallyPrime's read-back shows the change
+  reason?: string; // why the edit leaves it as it is
   error?: string; // why it was not changed
 }
 
@@ -120,7 +121,7 @@ export function formChangesSomething(form: BulkForm): boolean {
 
 /** Each voucher's line in the grid after an edit: changed, or why not. */
 export function resultsById(results: readonly VoucherResult[]): Map<string, string> {
-  return new Map(results.map((r) => [r.remoteId, r.ok && r.changed !== false ? "Changed" : r.error || "Not changed"]));
+  return new Map(results.map((r) => [r.remoteId, r.ok && r.changed !== false ? "Changed" : r.reason || r.error || "Not changed"]));
 }
 
 /** The search and filters over the list; blank fields filter nothing. */

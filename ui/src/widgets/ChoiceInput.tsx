@@ -18,6 +18,8 @@ export interface ChoiceInputProps {
   visibleLabel?: boolean;
   keepOpen?: boolean; // the list shows whenever the box has focus (grid editors)
   className?: string;
+  /** Every change of the text, chosen or not (a form that takes what is typed as it stands). */
+  onTextChange?: (text: string) => void;
   /** Keys typed before the box had the focus (a grid editor opening), applied when it gets it. */
   takeTyped?: () => string[];
 }
@@ -150,6 +152,7 @@ export function ChoiceInput(props: ChoiceInputProps) {
           setTyped(true);
           setOpen(true);
           setActive(0);
+          props.onTextChange?.(e.target.value);
         }}
         onFocus={() => {
           setOpen(true);

@@ -67,7 +67,74 @@ test("the Sent list shows the new import without a reload, and Refresh keeps a t
   const reloaded = page.waitForResponse((r) => r.url().endsWith("/api/tally/my-vouchers"));
   await sentScreen().getByRole("button", { name: "Refresh" }).click();
   await reloaded;
-  await sentScreen().getByRole("button", { name: "Preview changes to 1 voucher(s)" }).waitFor();
+  await sentScreen().getByRole("button", { name: "Preview for 1 voucher(s)" }).waitFor();
   assert.equal(await grid.locator(`.ag-row[row-id="${ticked}"] .ag-selection-checkbox input`).first().isChecked(), true);
   await shot(page, "31-sent-current");
+});
+
+test("a bulk edit to a ledger the company lacks is refused, offering to create it, and changes nothing", async () => {
+  const screen = sentScreen();
+  const before = await connectorVouchers();
+  await screen.getByRole("combobox", { name: "New ledger" }).fill("Nair Provisons");
+  await screen.getByRole("button", { name: "Preview for 1 voucher(s)" }).click();
+  await screen
+    .getByRole("alert")
+    .getByText(`${COMPANY} has no ledger “Nair Provisons”. Create it with its group, or choose a ledger the company has.`)
+    .waitFor();
+  assert.equal(await screen.getByRole("dialog", { name: "Preview of the changes" }).count(), 0);
+  await screen.getByRole("button", { name: "Create the ledger “Nair Provisons”…" }).click();
+  const create = page.getByRole("dialog", { name: "Create a ledger in Tally" });
+  assert.equal(await create.getByLabel("Name").inputValue(), "Nair Provisons");
+  await create.getByLabel("Under the group").waitFor();
+  await shot(page, "32-unknown-ledger");
+  await create.getByRole("button", { name: "Cancel" }).click();
+  const books = await control(demo, `/books?company=${encodeURIComponent(COMPANY)}`);
+  assert.equal(books.ledgers.filter((l) => l.name === "Nair Provisons").length, 0);
+  assert.deepEqual(await connectorVouchers(), before);
+  await screen.getByRole("combobox", { name: "New ledger" }).fill("");
+});
+
+test("the preview lists each voucher before and after, and only the confirmed change reaches the books", async () => {
+  const screen = sentScreen();
+  const grid = screen.getByRole("region", { name: "Vouchers sent by the connector" });
+  const swiggy = (await connectorVouchers()).filter((v) => v.narration.includes("SWIGGY"));
+  assert.ok(swiggy.length >= 2, `${swiggy.length} SWIGGY vouchers`);
+  await screen.getByRole("searchbox", { name: "Find vouchers" }).fill("swiggy");
+  await screen.getByText(`${swiggy.length} shown`, { exact: true }).waitFor();
+  await grid.getByRole("checkbox", { name: "Column with Header Selection" }).check();
+  const previewButton = screen.getByRole("button", { name: `Preview for ${swiggy.length} voucher(s)` });
+
+  // Already so: the preview says each stays, and there is nothing to confirm.
+  await screen.getByRole("combobox", { name: "New voucher type" }).fill("Payment");
+  await previewButton.click();
+  const preview = screen.getByRole("dialog", { name: "Preview of the changes" });
+  await preview.getByText(`0 of ${swiggy.length} voucher(s) would change in Tally.`).waitFor();
+  await preview.getByRole("list", { name: "Vouchers that stay as they are" }).getByText(/It already holds what was asked\./).first().waitFor();
+  assert.equal(await preview.getByRole("button", { name: "Change 0 voucher(s) in Tally" }).isDisabled(), true);
+  await preview.getByRole("button", { name: "Keep them as they are" }).click();
+  await screen.getByRole("combobox", { name: "New voucher type" }).fill("");
+
+  await screen.getByRole("textbox", { name: "Find in particulars" }).fill("SWIGGY");
+  await screen.getByRole("textbox", { name: "Replace with" }).fill("ZOMATO");
+  await previewButton.click();
+  await preview.getByText(`${swiggy.length} of ${swiggy.length} voucher(s) would change in Tally.`).waitFor();
+  const lines = preview.getByRole("row").filter({ has: page.getByRole("cell") });
+  assert.equal(await lines.count(), swiggy.length);
+  await lines.first().getByRole("insertion").filter({ hasText: "ZOMATO" }).waitFor();
+  await lines.first().getByRole("deletion").filter({ hasText: "SWIGGY" }).waitFor();
+  await shot(page, "33-bulk-preview");
+  assert.equal((await connectorVouchers()).filter((v) => v.narration.includes("ZOMATO")).length, 0, "the preview changes nothing");
+
+  const edited = page.waitForResponse((r) => r.url().endsWith("/api/tally/vouchers/bulk-edit"));
+  await preview.getByRole("button", { name: `Change ${swiggy.length} voucher(s) in Tally` }).click();
+  const { results } = await (await edited).json();
+  assert.deepEqual(results.map((r) => r.changed), swiggy.map(() => true));
+  await screen.getByRole("status").getByText(`Updated ${swiggy.length} of ${swiggy.length} voucher(s) in Tally.`).waitFor({ timeout: 60000 });
+  const after = await connectorVouchers();
+  assert.equal(after.filter((v) => v.narration.includes("ZOMATO")).length, swiggy.length);
+  assert.equal(after.filter((v) => v.narration.includes("SWIGGY")).length, 0);
+  // The form empties, so the vouchers just changed show with what became of them.
+  await grid.getByText(/^UPI-ZOMATO-/).first().waitFor();
+  assert.equal(await screen.getByRole("textbox", { name: "Find in particulars" }).inputValue(), "");
+  await shot(page, "34-bulk-done");
 });
