@@ -89,11 +89,6 @@ struct Masters {
   tally::GroupParents group_parents;
   tally::CompanyInfo company;
 
-  std::vector<std::string> ledger_names() const {
-    std::vector<std::string> names;
-    for (const auto& l : ledgers) names.push_back(l.name);
-    return names;
-  }
   std::vector<std::string> voucher_type_names() const {
     std::vector<std::string> names;
     for (const auto& t : voucher_types) names.push_back(t.name);
@@ -184,7 +179,7 @@ class ImportJob {
     Plan plan;
     plan.statement = valid_rows(rows);
     plan.edits = pipeline::mapping_edits_from_json(request_.mapping);
-    plan.known = pipeline::KnownLedgers(masters.ledger_names());
+    plan.known = pipeline::KnownLedgers(masters.ledgers, masters.group_parents);
     plan.learned = pipeline::LearnedLedgers(pipeline::company_lessons(state_.store(), company_), plan.known,
                                             masters.voucher_type_names());
     const std::vector<voucher::Transaction> mapped =
@@ -202,16 +197,22 @@ class ImportJob {
 
     pipeline::DataCheckResult checks =
         pipeline::data_checks(split.new_rows, statement.bank_ledger, masters.ledgers, masters.group_parents,
-                              masters.voucher_type_names(), masters.company.books_from, request_.auto_create_ledgers);
+                              masters.voucher_type_names(), masters.company.books_from, request_.auto_create_ledgers,
+                              request_.ledger_groups);
     append(issues_, checks.issues);
 
     Json to_create = Json::array();
-    for (const auto& [name, group] : checks.ledgers_to_create) to_create.push_back(name);
+    Json to_create_groups = Json::array();
+    for (const auto& [name, group] : checks.ledgers_to_create) {
+      to_create.push_back(name);
+      to_create_groups.push_back(Json{{"name", name}, {"group", group}});
+    }
     summary_ = Json{{"toImport", split.new_rows.size()},
                     {"duplicatesSkipped", split.duplicates.size()},
                     {"invalidSkipped", invalid.size()},
                     {"invalid", invalid},
                     {"ledgersToCreate", to_create},
+                    {"ledgersToCreateGroups", to_create_groups},
                     {"dedupeChecked", coverage.covered},
                     {"company", company_.empty() ? Json() : Json(company_)}};
     plan.to_import = std::move(split.new_rows);
