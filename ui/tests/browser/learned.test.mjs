@@ -77,7 +77,8 @@ test("next month's row gets the learned ledger, says so, and forgetting it goes 
   await shot(page, "10b-learned-list");
 
   await row.locator('[col-id="source"]').getByRole("button", { name: "Forget" }).click();
-  await row.locator('[col-id="source"]').getByText("new ledger for transfers").waitFor();
+  // The first send created the rule's ledger, so the rule now proposes the company's own.
+  await row.locator('[col-id="source"]').getByText("your ledger for transfers").waitFor();
   await row.locator('[col-id="ledger"]').getByText("Bank Transfer").waitFor();
   await page.getByText(/^Nothing learned yet/).waitFor();
   await shot(page, "11-forgotten");
