@@ -1,6 +1,7 @@
 // The Excel export of a 50,000-row, 8-column statement into the system's temporary folder:
 // reading every date and amount, writing the three sheets and the table, and placing the file.
-// Also re-opening a stored 50,000-row conversion (Smart Data and raw data of 50,000 rows each):
+// Also the review grid's 50,000 rows with their ledgers, voucher types and statuses (target:
+// under 1.5 s). Also re-opening a stored 50,000-row conversion (Smart Data and raw data of 50,000 rows each):
 // reading the service's reply and shaping it for the review grid. Peak memory is the
 // process's high-water mark (peak_rss_MB), the statement itself included (statement_MB); run
 // one benchmark per process (--benchmark_filter) to read it for that one alone.
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "service/book_exports.h"
 #include "service/conversions.h"
 #include "service/export_file.h"
 
@@ -77,6 +79,38 @@ void export_repeatedly(benchmark::State& state, bool with_raw_and_metadata) {
   state.counters["statement_MB"] = statement_mb;
   state.counters["peak_rss_MB"] = peak_rss_mb();
 }
+
+// The review grid's rows as the window sends them for export.
+std::vector<ov::service::ReviewedRow> reviewed_rows() {
+  static const char* const STATUSES[] = {"To send", "Already in Tally", "Unticked", "Invalid: the amount does not read"};
+  std::vector<ov::service::ReviewedRow> rows;
+  for (int i = 0; i < ROWS; ++i) {
+    const bool debit = i % 3 != 0;
+    rows.push_back({i + 1, "2024" + two(1 + i / 28 % 12) + two(1 + i % 28), two(1 + i % 28) + "/" + two(1 + i / 28 % 12) + "/24",
+                    "UPI/DR/40" + std::to_string(1000000 + i) + "/SWIGGY/YESB/swiggy@ybl/Food order",
+                    100 + (i * 37 % 900000) + (i % 100) / 100.0, debit, true, debit ? "Staff Welfare" : "Sales",
+                    debit ? "Payment" : "Receipt", STATUSES[i % 4]});
+  }
+  return rows;
+}
+
+void BM_ExportReviewedRows50000(benchmark::State& state) {
+  const std::vector<ov::service::ReviewedRow> rows = reviewed_rows();
+  std::string pattern = (fs::temp_directory_path() / "ov-export-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  const fs::path folder = pattern;
+  ov::service::ExportContext context{"Sharma & Sons Traders", "HDFC Bank", "21-12-2026 09:05", "stamp", "bench"};
+  for (auto _ : state) {
+    ov::service::ExportOutcome out = ov::service::export_reviewed_rows(rows, context, folder);
+    if (out.kind != ov::service::ExportOutcome::Kind::saved) state.SkipWithError(out.error.c_str());
+    state.PauseTiming();
+    fs::remove(out.path);
+    state.ResumeTiming();
+  }
+  fs::remove_all(folder);
+  state.counters["peak_rss_MB"] = peak_rss_mb();
+}
+BENCHMARK(BM_ExportReviewedRows50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Export50000x8(benchmark::State& state) { export_repeatedly(state, true); }
 BENCHMARK(BM_Export50000x8)->Unit(benchmark::kMillisecond)->Iterations(3);

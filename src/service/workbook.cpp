@@ -17,6 +17,7 @@ struct SheetFormats {
   lxw_format* header;       // data sheets: fill, font, centred, wrapped
   lxw_format* info_header;  // sheets of fields: fill and font only
   lxw_format* date;
+  lxw_format* date_time;
   lxw_format* money;
 };
 
@@ -27,7 +28,14 @@ constexpr lxw_color_t HEADER_FONT_COLOUR = 0xFFFFFF;
 constexpr double HEADER_FONT_SIZE = 11;
 constexpr size_t MAX_TABLE_HEADER_CHARS = 255;
 constexpr size_t MIN_WIDTH = 10, MAX_WIDTH = 55, WIDTH_PADDING = 2;
-constexpr size_t DATE_CHARS = 10;  // DD-MM-YYYY
+constexpr size_t DATE_CHARS = 10;       // DD-MM-YYYY
+constexpr size_t DATE_TIME_CHARS = 16;  // DD-MM-YYYY HH:MM
+
+bool two_digits(std::string_view s, size_t at, int& out) {
+  if (at + 2 > s.size() || s[at] < '0' || s[at] > '9' || s[at + 1] < '0' || s[at + 1] > '9') return false;
+  out = (s[at] - '0') * 10 + (s[at + 1] - '0');
+  return true;
+}
 // A workbook keeps 15 significant digits: longer whole numbers (account and cheque numbers)
 // would come back altered, so they are kept as text.
 constexpr double LARGEST_EXACT_WHOLE = 1e15;
@@ -68,6 +76,8 @@ SheetFormats make_formats(lxw_workbook* wb) {
   f.info_header = header_base(wb);
   f.date = workbook_add_format(wb);
   format_set_num_format(f.date, DATE_FMT);
+  f.date_time = workbook_add_format(wb);
+  format_set_num_format(f.date_time, DATE_TIME_FMT);
   f.money = workbook_add_format(wb);
   format_set_num_format(f.money, MONEY_FMT);
   return f;
@@ -172,6 +182,7 @@ void TableSheet::add_row() {
 lxw_format* TableSheet::format_of(size_t column) const {
   switch (columns_[column].kind) {
     case ColumnKind::date: return formats_.date;
+    case ColumnKind::date_time: return formats_.date_time;
     case ColumnKind::money: return formats_.money;
     case ColumnKind::text:
     case ColumnKind::number: return nullptr;
@@ -214,6 +225,23 @@ void TableSheet::tally_date(size_t column, std::string_view yyyymmdd) {
     text(column, yyyymmdd);
 }
 
+void TableSheet::local_time(size_t column, std::string_view stamp) {
+  // DD-MM-YYYY HH:MM: the date as a TallyPrime date would be, then the time.
+  int hour = 0, minute = 0;
+  const bool shaped = stamp.size() == DATE_TIME_CHARS && stamp[2] == '-' && stamp[5] == '-' && stamp[10] == ' ' &&
+                      stamp[13] == ':' && two_digits(stamp, 11, hour) && two_digits(stamp, 14, minute) && hour < 24 &&
+                      minute < 60;
+  const std::optional<CalendarDate> day =
+      shaped ? parse_tally_date(std::string(stamp.substr(6, 4)) + std::string(stamp.substr(3, 2)) +
+                                std::string(stamp.substr(0, 2)))
+             : std::nullopt;
+  if (!day) return text(column, stamp);
+  note_width(column, DATE_TIME_CHARS);
+  lxw_datetime dt{day->year, day->month, day->day, hour, minute, 0.0};
+  worksheet_write_datetime(sheet_, static_cast<lxw_row_t>(rows_), static_cast<lxw_col_t>(column), &dt,
+                           formats_.date_time);
+}
+
 void TableSheet::write_as_received(size_t column, const Json& value) {
   const lxw_row_t r = static_cast<lxw_row_t>(rows_);
   const lxw_col_t c = static_cast<lxw_col_t>(column);
@@ -244,6 +272,7 @@ void TableSheet::value(size_t column, const Json& value) {
         return;
       }
       return write_as_received(column, value);
+    case ColumnKind::date_time:
     case ColumnKind::text:
     case ColumnKind::number: return write_as_received(column, value);
   }

@@ -34,10 +34,12 @@ inline constexpr size_t WIDTH_SAMPLE_ROWS = 400;
 // thousands.
 inline constexpr const char* MONEY_FMT = "[>=10000000]##\\,##\\,##\\,##0.00;[>=100000]##\\,##\\,##0.00;##,##0.00";
 inline constexpr const char* DATE_FMT = "DD-MM-YYYY";
+inline constexpr const char* DATE_TIME_FMT = "DD-MM-YYYY HH:MM";
 
 enum class ColumnKind {
   text,    // as written
   date,    // real dates shown DD-MM-YYYY
+  date_time,  // real dates and times shown DD-MM-YYYY HH:MM
   money,   // amounts in MONEY_FMT; the heading says "(₹)"
   number,  // plain numbers (counts, row numbers)
 };
@@ -72,6 +74,9 @@ class TableSheet {
   void date(size_t column, CalendarDate value);
   // A TallyPrime date ("YYYYMMDD") as a date; any other text as it is.
   void tally_date(size_t column, std::string_view yyyymmdd);
+  // A local time as the connector keeps it ("DD-MM-YYYY HH:MM") as a date and time; any other
+  // text as it is.
+  void local_time(size_t column, std::string_view dd_mm_yyyy_hh_mm);
   // A statement cell read by the column's kind: a date column's date, a money column's amount,
   // else (and when it does not read) the value as it came; blank stays empty.
   void value(size_t column, const Json& value);

@@ -46,6 +46,8 @@ const char* const ROUTE_TABLE[] = {
     "POST /api/tally/vouchers/bulk-edit | gate | sign-in | waits for part",
     "POST /api/tally/ledgers/bulk-edit | gate | sign-in | waits for part",
     "POST /api/tally/imports/undo | gate | sign-in | waits for part",
+    "POST /api/export/reviewed-rows | gate | sign-in | never",
+    "POST /api/export/sent-vouchers | gate | sign-in | never",
     "POST /api/tally/diagnose | gate | sign-in | waits",
     "POST /api/diagnostics/open | gate | none | never",
     "POST /api/troubleshoot/run | gate | window | tries 20 s",

@@ -59,7 +59,8 @@ TEST_F(StateRouteTest, BeforeTheFirstProbeTallyIsChecking) {
                               {"port", ""},
                               {"checking", true},
                               {"working", false},
-                              {"selected", ""}}));
+                              {"selected", ""},
+                              {"stalled", false}}));
   EXPECT_EQ(s["loggedIn"], false);
   EXPECT_EQ(s["user"], nullptr);
   EXPECT_EQ(s["storeError"], "");

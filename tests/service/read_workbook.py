@@ -18,7 +18,7 @@ def colour(c):
 def cell_json(cell):
     value = cell.value
     if isinstance(value, datetime.datetime):
-        value = value.strftime("%Y-%m-%d")
+        value = value.strftime("%Y-%m-%d %H:%M" if value.hour or value.minute else "%Y-%m-%d")
     return {
         "value": value,
         "type": cell.data_type,

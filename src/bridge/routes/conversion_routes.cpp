@@ -5,9 +5,9 @@
 #include "app/store.h"
 #include "bridge/bridge_state.h"
 #include "bridge/frame/router.h"
+#include "bridge/routes/export_reply.h"
 #include "bridge/routes/route_table.h"
 #include "pipeline/diagnostics_files.h"
-#include "pipeline/local_time.h"
 #include "platform/desktop.h"
 #include "platform/environment.h"
 #include "service/conversions.h"
@@ -54,16 +54,6 @@ struct OpenFolderBody {
   static OpenFolderBody read(const Json& checked) { return {checked["path"].get<std::string>()}; }
 };
 
-std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
-// Local "DD-MM-YYYY HH:MM" and "YYYY-MM-DD_HHMMSS" of now.
-std::pair<std::string, std::string> export_times() {
-  pipeline::LocalTime t = pipeline::local_time();
-  return {two(t.day) + "-" + two(t.month) + "-" + std::to_string(t.year) + " " + two(t.hour) + ":" + two(t.minute),
-          std::to_string(t.year) + "-" + two(t.month) + "-" + two(t.day) + "_" + two(t.hour) + two(t.minute) +
-              two(t.second)};
-}
-
 Reply convert(Call& call) {
   const UploadedFile* file = call.request().file("file");
   if (!file) return malformed_request({Problem{Json::array({"body", "file"}), "Field required", "missing"}});
@@ -96,20 +86,7 @@ Reply reopen(Call& call) {
 
 Reply export_excel(Call& call, const ExportBody& body) {
   const auto [exported_at, stamp] = export_times();
-  service::ExportOutcome outcome =
-      service::export_statement(body.request(), call.state().downloads_dir(), exported_at, stamp);
-  using Kind = service::ExportOutcome::Kind;
-  switch (outcome.kind) {
-    case Kind::saved: break;
-    case Kind::nothing_to_export:
-    case Kind::unusable_name: return Reply::failure(400, outcome.error);
-    case Kind::write_failed: return Reply::failure(500, outcome.error);
-  }
-  return Reply::ok(Json{{"path", util::path_to_utf8(outcome.path)},
-                        {"fileName", outcome.file_name},
-                        {"folder", util::path_to_utf8(outcome.path.parent_path())},
-                        {"rows", outcome.rows},
-                        {"message", service::saved_message(outcome, platform::home_folder())}});
+  return export_reply(service::export_statement(body.request(), call.state().downloads_dir(), exported_at, stamp));
 }
 
 // True when `folder` (canonical) is `root` or lies inside it.

@@ -14,6 +14,7 @@ void add_all_routes(Routes& routes) {
   add_conversion_routes(routes);
   add_recon_routes(routes);
   add_bulk_edit_routes(routes);
+  add_export_routes(routes);
   add_troubleshoot_routes(routes);
 }
 

@@ -37,6 +37,8 @@ void add_recon_routes(Routes& routes);
 // GET /api/tally/my-vouchers, POST /api/tally/vouchers/bulk-edit, /api/tally/ledgers/bulk-edit
 // and /api/tally/imports/undo (books_routes.cpp).
 void add_bulk_edit_routes(Routes& routes);
+// POST /api/export/reviewed-rows and /api/export/sent-vouchers (export_routes.cpp).
+void add_export_routes(Routes& routes);
 // POST /api/tally/diagnose, /api/diagnostics/open, /api/troubleshoot/run, /api/troubleshoot/fix
 // and GET /api/troubleshoot/library (troubleshoot_routes.cpp).
 void add_troubleshoot_routes(Routes& routes);

@@ -25,6 +25,7 @@ import {
   type GridRow,
   type RowFilter,
 } from "./rowModel";
+import { ExportReviewed } from "./ExportReviewed";
 import { SendPanel, type Phase, type SendPanelProps } from "./SendPanel";
 import { SummaryStore, useSummary } from "./summaryStore";
 import { onStatementOffered } from "../app/statementOffer";
@@ -463,6 +464,7 @@ function ReviewSection({ review, company, onLessonsChanged, forgottenInList }: R
       <div className="review-head">
         <h2 id="review-h">Review {review.statement.source.toLowerCase() === "the sample statement" ? "the sample statement" : review.statement.source}</h2>
         <SummaryLine store={summary} />
+        <ExportReviewed rows={rows} company={company || reply.company || ""} bankLedger={review.bankLedger} />
       </div>
       {!reply.dedupeChecked && reply.dedupeNote && <p className="warn-text">{reply.dedupeNote}</p>}
       {reply.dedupeChecked && reply.dedupeNote && <p className="muted">{reply.dedupeNote}</p>}

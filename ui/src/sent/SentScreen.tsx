@@ -34,6 +34,7 @@ import {
   matchesFilters,
   NO_FILTERS,
   resultsById,
+  tallyDateOf,
   unreadableFilters,
   type BulkForm,
   type BulkReply,
@@ -188,6 +189,16 @@ export function SentScreen() {
       }
     });
 
+  // The vouchers of the chosen import and dates, as the connector recorded them.
+  const exportShown = () =>
+    run(async () => {
+      const done = await api.post<{ message: string }>("/api/export/sent-vouchers", {
+        stamp,
+        from: tallyDateOf(filters.from) ? filters.from.trim() : "",
+        to: tallyDateOf(filters.to) ? filters.to.trim() : "",
+      });
+      setMessage(done.message);
+    });
   const dryRun = (which: string) =>
     run(async () => setUndo(await api.post<UndoReply>("/api/tally/imports/undo", { stamp: which, dryRun: true })));
   const confirmUndo = () =>
@@ -253,6 +264,9 @@ export function SentScreen() {
           </button>
           <button type="button" disabled={busy} onClick={() => void run(async () => loadLists())}>
             Refresh
+          </button>
+          <button type="button" disabled={busy || !rows.length} onClick={() => void exportShown()}>
+            Export to Excel
           </button>
         </div>
         <div className="toolbar filters" role="group" aria-label="Find vouchers">

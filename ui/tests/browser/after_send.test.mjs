@@ -2,6 +2,7 @@
 // mode: a send that TallyPrime stops answering says so, and "Sent by the connector" follows
 // the books without a reload.
 import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
 import { after, before, test } from "node:test";
 import { closeWindows, COMPANY, control, openWindow, shot } from "./harness.mjs";
 
@@ -49,7 +50,7 @@ test("a send TallyPrime stops answering says so with its way out, and goes on on
   } finally {
     await control(demo, "/faults", { method: "DELETE" });
   }
-  await page.locator(".outcome").getByText(/^Imported \d+ voucher\(s\) into Tally\.$/).waitFor({ timeout: 60000 });
+  await page.locator(".outcome").getByText(/^Imported [\d,]+ vouchers? into Tally\./).waitFor({ timeout: 60000 });
   assert.equal(await notice.count(), 0);
   await status().getByText(/TallyPrime connected/).waitFor();
 });
@@ -137,4 +138,28 @@ test("the preview lists each voucher before and after, and only the confirmed ch
   await grid.getByText(/^UPI-ZOMATO-/).first().waitFor();
   assert.equal(await screen.getByRole("textbox", { name: "Find in particulars" }).inputValue(), "");
   await shot(page, "34-bulk-done");
+});
+
+test("the vouchers sent and the reviewed rows are exported to Excel, and the message names the folder", async () => {
+  const screen = sentScreen();
+  await screen.getByRole("searchbox", { name: "Find vouchers" }).fill("");
+  await screen.getByRole("textbox", { name: "From date" }).fill("01-08-2024");
+  await screen.getByRole("textbox", { name: "To date" }).fill("31-08-2024");
+  const saved = page.waitForResponse((r) => r.url().endsWith("/api/export/sent-vouchers"));
+  await screen.getByRole("button", { name: "Export to Excel" }).click();
+  const sent = await (await saved).json();
+  await screen.getByRole("status").getByText(`Saved ${sent.fileName} to your home folder (${demo.home}).`).waitFor();
+  const august = (await connectorVouchers()).filter((v) => v.date >= "20240801" && v.date <= "20240831");
+  assert.equal(sent.rows, august.length);
+  assert.ok(existsSync(sent.path), sent.path);
+  await shot(page, "35-sent-exported");
+
+  await page.getByRole("link", { name: "Send a statement" }).click();
+  const reviewed = page.waitForResponse((r) => r.url().endsWith("/api/export/reviewed-rows"));
+  await page.getByRole("main", { name: "Send a statement" }).getByRole("button", { name: "Export to Excel" }).click();
+  const rows = await (await reviewed).json();
+  assert.equal(rows.rows, 329);
+  await page.getByText(`Saved ${rows.fileName} to your home folder (${demo.home}).`).waitFor();
+  assert.ok(existsSync(rows.path), rows.path);
+  await shot(page, "36-reviewed-exported");
 });

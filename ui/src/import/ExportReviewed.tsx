@@ -1,0 +1,38 @@
+// "Export to Excel" for the review: the rows as the user left them, written by the bridge into
+// the Downloads folder.
+import { useState } from "react";
+import { api } from "../api/api";
+import type { PreparedRow } from "../api/types";
+import { Failure } from "../widgets/Failure";
+import { reviewedRowsBody } from "./exportReviewed";
+
+export function ExportReviewed({ rows, company, bankLedger }: { rows: readonly PreparedRow[]; company: string; bankLedger: string }) {
+  const [busy, setBusy] = useState(false);
+  const [saved, setSaved] = useState("");
+  const [error, setError] = useState<unknown>(null);
+  const save = async () => {
+    setBusy(true);
+    setError(null);
+    setSaved("");
+    try {
+      setSaved((await api.post<{ message: string }>("/api/export/reviewed-rows", reviewedRowsBody(rows, company, bankLedger))).message);
+    } catch (e) {
+      setError(e);
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <div className="export-reviewed">
+      <button type="button" className="small" disabled={busy || !rows.length} onClick={() => void save()}>
+        {busy ? "Exporting…" : "Export to Excel"}
+      </button>
+      {saved && (
+        <span className="muted" role="status">
+          {saved}
+        </span>
+      )}
+      <Failure error={error} />
+    </div>
+  );
+}
