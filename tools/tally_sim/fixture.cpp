@@ -16,10 +16,24 @@ std::string text_or(const Json& j, const char* key, const std::string& fallback)
   return it->get<std::string>();
 }
 
+// A company that renamed one of TallyPrime's predefined masters ("Payment" to "Bank Payment
+// Voucher"): it keeps its reserved name.
+void rename_predefined(Company& company, std::vector<Master>& list, const std::string& old_name,
+                       const std::string& new_name) {
+  for (Master& m : list) {
+    if (m.predefined && lower(m.name) == lower(old_name)) return company.rename_master(list, m, new_name);
+  }
+  throw std::runtime_error("fixture renames no predefined master: " + old_name);
+}
+
 void add_masters(Company& company, std::vector<Master>& list, const Json& entries) {
   for (const Json& e : entries) {
     std::string name = trim(text_or(e, "name", ""));
     if (name.empty()) throw std::runtime_error("fixture master without a name");
+    if (std::string renamed = trim(text_or(e, "renames", "")); !renamed.empty()) {
+      rename_predefined(company, list, renamed, name);
+      continue;
+    }
     bool exists = false;
     for (const Master& m : list) exists = exists || lower(m.name) == lower(name);
     if (exists) continue;
@@ -51,6 +65,7 @@ std::unique_ptr<Company> company_from_fixture(const Json& c) {
 
 Json master_to_json(const Master& m) {
   return Json{{"name", m.name},          {"parent", m.parent},       {"predefined", m.predefined},
+              {"reservedName", m.reserved_name},
               {"guid", m.guid},          {"masterId", m.master_id}, {"alterId", m.alter_id},
               {"fields", m.fields}};
 }
