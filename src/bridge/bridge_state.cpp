@@ -148,6 +148,17 @@ void BridgeState::set_show_callback(std::function<void()> callback) {
   show_callback_ = std::move(callback);
 }
 
+std::string BridgeState::store_notice() const {
+  const std::string notice = store_.session_view().damage_notice;
+  util::MutexLock lock(notice_mutex_);
+  return notice == dismissed_notice_ ? "" : notice;
+}
+
+void BridgeState::dismiss_store_notice(const std::string& notice) {
+  util::MutexLock lock(notice_mutex_);
+  dismissed_notice_ = notice;
+}
+
 void BridgeState::show() {
   std::function<void()> callback;
   {

@@ -148,6 +148,10 @@ class BridgeState {
   void set_show_callback(std::function<void()> callback);
   // Runs the show callback if one is registered; a failure in it is ignored.
   void show();
+  // The notice of a damaged record file, told once: "" after the user dismissed that notice.
+  std::string store_notice() const;
+  // The user has read `notice`; a later, different notice is shown again.
+  void dismiss_store_notice(const std::string& notice);
 
   // --- Lifecycle ---
 
@@ -179,6 +183,9 @@ class BridgeState {
   mutable util::Mutex status_mutex_;
   TallyStatus status_ GUARDED_BY(status_mutex_);
   double status_stamp_ GUARDED_BY(status_mutex_) = 0;  // 0: no probe has finished
+
+  mutable util::Mutex notice_mutex_;
+  std::string dismissed_notice_ GUARDED_BY(notice_mutex_);
 
   util::Mutex show_mutex_;
   std::function<void()> show_callback_ GUARDED_BY(show_mutex_);

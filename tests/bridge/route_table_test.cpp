@@ -13,6 +13,7 @@ namespace {
 // METHOD path, gate ("gate" or "open"), guard, busy policy.
 const char* const ROUTE_TABLE[] = {
     "GET /api/state | gate | none | never",
+    "POST /api/state/notice/dismiss | gate | none | never",
     "GET /show | open | none | never",
     "GET / | open | none | never",
     "POST /api/recheck | gate | none | waits",

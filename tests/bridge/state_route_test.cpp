@@ -59,11 +59,12 @@ TEST_F(StateRouteTest, BeforeTheFirstProbeTallyIsChecking) {
                               {"port", ""},
                               {"checking", true},
                               {"working", false},
-                              {"selected", ""},
-                              {"stalled", false}}));
+                              {"stalled", false},
+                              {"selected", ""}}));
   EXPECT_EQ(s["loggedIn"], false);
   EXPECT_EQ(s["user"], nullptr);
   EXPECT_EQ(s["storeError"], "");
+  EXPECT_EQ(s["storeNotice"], "");
 }
 
 // A state file cut short when the bridge starts: the first save moves it aside, and the
@@ -76,10 +77,18 @@ class DamagedStateTest : public StateRouteTest {
   }
 };
 
-TEST_F(DamagedStateTest, TheStatusSaysWhereTheDamagedFileWent) {
-  const std::string shown = state()["storeError"];
+TEST_F(DamagedStateTest, TheStatusSaysWhereTheDamagedFileWentOnceAndSavesStayClear) {
+  const Json first = state();
+  const std::string shown = first["storeNotice"];
   EXPECT_NE(shown.find((dir_.path() / "state.json.damaged-").string()), std::string::npos) << shown;
+  EXPECT_EQ(first["storeError"], "") << "saves work: nothing is failing";
   EXPECT_EQ(store_->imported_keys("Acme").size(), 0u) << "the cut fingerprint was not whole";
+
+  EXPECT_EQ(post("/api/state/notice/dismiss", Json{{"notice", "an older notice"}}.dump())->status, 200);
+  EXPECT_EQ(state()["storeNotice"], shown) << "only the notice the user read goes";
+  EXPECT_EQ(post("/api/state/notice/dismiss", Json{{"notice", shown}}.dump())->status, 200);
+  EXPECT_EQ(state()["storeNotice"], "");
+  EXPECT_EQ(state()["storeError"], "");
 }
 
 TEST_F(StateRouteTest, WithoutAnyConfigurationTheStateDefaultsAreReported) {

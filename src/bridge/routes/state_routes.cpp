@@ -35,10 +35,17 @@ Json window_config(const Json& config) {
 }
 
 // Reads memory only: never the network, TallyPrime, the busy lock or a file.
-// What the window shows about the record file: a failed save, else where a damaged file went.
-const std::string& store_error(const app::SessionView& session) {
-  return session.save_error.empty() ? session.damage_notice : session.save_error;
-}
+// The body of /api/state/notice/dismiss: the notice as the window showed it, so a newer one
+// is not dismissed unseen.
+struct NoticeBody {
+  std::string notice;
+
+  static const Body& schema() {
+    static const Body body{required("notice", Type::text())};
+    return body;
+  }
+  static NoticeBody read(const Json& checked) { return {checked["notice"].get<std::string>()}; }
+};
 
 Reply state_reply(BridgeState& state) {
   Json config = state.config_snapshot();
@@ -64,13 +71,22 @@ Reply state_reply(BridgeState& state) {
                                {"loggedIn", logged_in},
                                {"user", user ? *user : Json()},
                                {"tally", tally},
-                               {"storeError", store_error(session)}});
+                               // A failing save, for as long as saves fail; a damaged file
+                               // found at the start, until the user has read it.
+                               {"storeError", session.save_error},
+                               {"storeNotice", state.store_notice()}});
 }
 
 }  // namespace
 
 void add_state_routes(Routes& routes) {
   routes.get("/api/state", {.busy = Busy::never()}, [](Call& call) { return state_reply(call.state()); });
+
+  // The damaged-file notice read: told once.
+  routes.post<NoticeBody>("/api/state/notice/dismiss", {.busy = Busy::never()}, [](Call& call, const NoticeBody& body) {
+    call.state().dismiss_store_notice(body.notice);
+    return Reply::ok();
+  });
 
   // Outside /api/ on purpose: a second copy of the program, which cannot know this copy's
   // key, uses it to raise the running window. It exposes nothing.

@@ -29,7 +29,8 @@ export interface BridgeState {
   loggedIn: boolean;
   user: Record<string, unknown> | null;
   tally: TallyStatus;
-  storeError: string;
+  storeError: string; // saves are failing: why
+  storeNotice?: string; // a damaged record file found at the start: where it went, until dismissed
 }
 
 export interface IssueAction {

@@ -95,7 +95,11 @@ export function StatusBar() {
 }
 
 function Banners() {
-  const { state } = useBridge();
+  const { state, refresh } = useBridge();
+  const dismiss = async (notice: string) => {
+    await api.post("/api/state/notice/dismiss", { notice }).catch(() => undefined);
+    await refresh();
+  };
   if (!state) return null;
   const { config } = state;
   const download = config.apiBase && config.downloadUrl.startsWith("/") ? config.apiBase + config.downloadUrl : config.downloadUrl;
@@ -118,6 +122,14 @@ function Banners() {
         </div>
       )}
       {config.message && <div className="banner banner-info">{config.message}</div>}
+      {state.storeNotice && (
+        <div className="banner banner-warn notice" role="status" aria-label="Record file notice">
+          <span>{state.storeNotice}</span>
+          <button type="button" className="small" onClick={() => void dismiss(state.storeNotice ?? "")}>
+            Dismiss
+          </button>
+        </div>
+      )}
       {state.storeError && (
         <div className="banner banner-bad" role="alert">
           The connector cannot save its records: {state.storeError}
