@@ -26,6 +26,7 @@ struct EditResult {
   bool ok = false;
   std::string error;
   bool posted = false;  // something was sent to TallyPrime for it, so a failure may have changed the books
+  int copies_removed = 0;  // copies TallyPrime made instead of altering it, deleted again
 };
 
 struct ReconRun {

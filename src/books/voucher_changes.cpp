@@ -24,8 +24,8 @@ using tally::voucher_field;
 // The texts of the results, as the window shows them.
 const std::string kNoDate = "This row has no date.";
 const std::string kNotOnDate = "That voucher is no longer in Tally on this date.";
-const std::string kNative =
-    "This voucher was entered in TallyPrime itself. Tally only accepts an edit on vouchers it issued an ID for.";
+const std::string kCopyRemoved =
+    "Tally made a copy of this voucher instead of changing it; the connector removed the copy.";
 const std::string kTwice =
     "Tally holds this voucher twice under one ID. Remove the extra copy in TallyPrime, then try again.";
 const std::string kChangedByHand =
@@ -188,7 +188,6 @@ class SpanWork {
     for (pugi::xml_node v : copies)
       if (voucher_field(v, "DATE") == c.date) voucher = v;
     if (c.remote_id.empty() || !voucher) return refuse(i, kNotOnDate, true);
-    if (voucher_field(voucher, "GUID") == c.remote_id) return refuse(i, kNative);
     if (copies.size() > 1) return refuse(i, kTwice);
     if (c.recorded && differs_from_record(voucher, *c.recorded)) return refuse(i, kChangedByHand);
 
@@ -346,8 +345,11 @@ class SpanWork {
     for (const Plan& p : plans_) {
       if (!outcome(p.index).posted) continue;
       const std::vector<pugi::xml_node> copies = after.with_remote_id(p.change->remote_id);
-      for (size_t extra = 1; extra < copies.size(); ++extra)
+      for (size_t extra = 1; extra < copies.size(); ++extra) {
         body += tally::voucher_deletion(p.change->remote_id, voucher_field(copies.back(), "DATE"), p.vtype);
+        ++outcome(p.index).copies_removed;
+        ++run_.copies_removed;
+      }
     }
     if (body.empty()) return false;
     post(body);
@@ -365,7 +367,10 @@ class SpanWork {
                     formatted("Tally now holds %lld copies of this voucher. Check them in TallyPrime.",
                               static_cast<long long>(found.size())));
     }
-    if (auto problem = mismatch(found.front(), p)) return settle(p, false, *problem);
+    if (auto problem = mismatch(found.front(), p)) {
+      const bool copied = outcome(p.index).copies_removed > 0;
+      return settle(p, false, copied ? kCopyRemoved + " " + *problem : *problem);
+    }
     settle(p, true, "");
   }
 
