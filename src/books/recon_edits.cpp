@@ -63,7 +63,7 @@ ReconRun alter_recon_rows(tally::TallyClient& client, const std::vector<ReconEdi
   for (size_t i = 0; i < edits.size(); ++i) {
     if (change_of[i] == SIZE_MAX) continue;
     const ChangeOutcome& outcome = done.outcomes[change_of[i]];
-    run.results[i] = {outcome.ok, outcome.error, outcome.posted, outcome.copies_removed};
+    run.results[i] = {outcome.ok, outcome.error, outcome.posted, outcome.copies_removed, outcome.lines_after};
   }
   return run;
 }

@@ -9,6 +9,7 @@
 #include "books/dates.h"
 #include "tally/amount.h"
 #include "tally/envelopes.h"
+#include "tally/recon_lines.h"
 #include "tally/register_reading.h"
 #include "tally/tally_client.h"
 #include "tally/voucher_element.h"
@@ -361,6 +362,7 @@ class SpanWork {
     const std::vector<pugi::xml_node> found = last.with_remote_id(c.remote_id);
     if (c.remove) return settle(p, found.empty(), kNotDeleted);
     if (found.empty()) return settle(p, false, kNoLongerReturned);
+    if (found.size() == 1) outcome(p.index).lines_after = tally::recon_lines(found.front(), std::nullopt);
     if (found.size() > 1) {
       run_.copies_left += static_cast<int>(found.size()) - 1;
       return settle(p, false,

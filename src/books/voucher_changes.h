@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tally/recon_lines.h"
+
 namespace ov::tally {
 class TallyClient;
 }
@@ -53,6 +55,9 @@ struct ChangeOutcome {
   bool not_found = false;  // the voucher was not on its date in the first reading
   bool posted = false;     // something was sent to TallyPrime for it
   int copies_removed = 0;  // copies TallyPrime made of it instead of altering, deleted again
+  // Every ledger line of the voucher as the last reading shows it (whatever the outcome), so a
+  // caller's copies show what TallyPrime holds; empty when that reading did not show it once.
+  std::vector<tally::ReconLine> lines_after;
   // The values verified, for patching the caller's copies.
   std::string narration;
   std::string voucher_type;

@@ -234,6 +234,26 @@ TEST_F(BooksTest, ACopyOfAVoucherEnteredByHandIsFoundRemovedAndReported) {
   EXPECT_EQ(tally_.vouchers_with_remote_id(kKapoor, hand["remoteId"])[0]["guid"], hand["guid"]) << "the hand-entered one stays";
 }
 
+TEST_F(BooksTest, AfterAWriteTheLinesShowWhatTallyHoldsNotTheEditsOwnValues) {
+  recon();
+  // Changed by hand in TallyPrime after the grid was read.
+  tally_.edit_voucher(kKapoor, fixture_id(1), {{"narration", "RENT JULY, CORRECTED IN TALLY"}});
+  set({edit(1, kHdfc, {{"bankDate", "05-07-2024"}})});
+  const int reads = register_reads();
+  const Json line = rows_where(recon(), "remoteId", fixture_id(1))[0];
+  EXPECT_EQ(register_reads(), reads) << "patched from the write's own read-back";
+  EXPECT_EQ(line["narration"], "RENT JULY, CORRECTED IN TALLY");
+  EXPECT_EQ(line["bankersDate"], "20240705");
+
+  // A write TallyPrime did not keep shows what it holds too.
+  tally_.set_fault(Fault::drop_bankers_date());
+  set({edit(2, kHdfc, {{"bankDate", "06-07-2024"}, {"narration", "KEPT"}})}, 502);
+  const Json kept = rows_where(recon(), "remoteId", fixture_id(2))[0];
+  EXPECT_EQ(register_reads(), reads + 3) << "the write's own reads only";
+  EXPECT_EQ(kept["narration"], "KEPT");
+  EXPECT_EQ(kept["bankersDate"], "");
+}
+
 TEST_F(BooksTest, TheCacheTakesEachEditsOwnValuesAndGoesStaleAfterOtherWrites) {
   recon();
   set({edit(1, kHdfc, {{"bankDate", "05-07-2024"}}), edit(1, kHdfc, {{"narration", "NEFT RENT JULY 2024"}})});

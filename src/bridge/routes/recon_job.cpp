@@ -67,29 +67,23 @@ Reply lines_answer(const ReconSnapshot& snapshot, const books::ReconQuery& query
   return Reply::page(std::move(text), "application/json");
 }
 
-void patch_voucher(books::ReconLines& lines, const std::vector<size_t>& of_voucher, const ReconSetEdit& edit,
-                   const std::optional<std::string>& wanted) {
-  for (size_t i : of_voucher) {
-    tally::ReconLine& line = lines.lines[i];
-    if (edit.narration) line.narration = std::string(util::trim(tally::clean_text(*edit.narration)));
-    if (edit.voucher_type) line.voucherType = *edit.voucher_type;
-    if (line.bank == edit.bank) {
-      if (wanted) {
-        line.bankersDate = *wanted;
-        line.reconciled = !wanted->empty();
-      }
-      if (edit.ledger) line.party = *edit.ledger;
+// The cached lines of every voucher the run read back replaced by TallyPrime's own: a
+// voucher changed by hand in TallyPrime since the grid was read shows those changes too.
+void patch_from_read_back(books::ReconLines& lines, const std::vector<books::EditResult>& results) {
+  std::unordered_map<std::string, const std::vector<tally::ReconLine>*> after;
+  for (const books::EditResult& r : results)
+    if (!r.lines_after.empty()) after[r.lines_after.front().remoteId] = &r.lines_after;
+  if (after.empty()) return;
+  for (size_t i = 0; i < lines.lines.size(); ++i) {
+    auto it = after.find(lines.lines[i].remoteId);
+    if (it == after.end()) continue;
+    for (const tally::ReconLine& now : *it->second) {
+      if (now.bank != lines.lines[i].bank) continue;
+      lines.lines[i] = now;
+      lines.refresh(i);
+      break;
     }
-    lines.refresh(i);
   }
-}
-
-// Each successful edit's own values laid, in order, onto the cached lines of its voucher.
-void patch_lines(books::ReconLines& lines, const std::vector<ReconSetEdit>& edits,
-                 const std::vector<std::optional<std::string>>& wanted, const std::vector<size_t>& done) {
-  std::unordered_map<std::string, std::vector<size_t>> lines_of;
-  for (size_t i = 0; i < lines.lines.size(); ++i) lines_of[lines.lines[i].remoteId].push_back(i);
-  for (size_t d : done) patch_voucher(lines, lines_of[edits[d].remote_id], edits[d], wanted[d]);
 }
 
 std::string set_message(const std::vector<ReconSetEdit>& edits, int applied, const std::string& first_error) {
@@ -177,25 +171,24 @@ Reply recon_set_reply(Call& call, const ReconSetRequest& request) {
       Json& result = results[queued_from[q]];
       result["ok"] = run.results[q].ok;
       if (!run.results[q].ok) result["error"] = run.results[q].error;
-      uncertain = uncertain || (!run.results[q].ok && run.results[q].posted);
+      uncertain = uncertain || (!run.results[q].ok && run.results[q].posted && run.results[q].lines_after.empty());
     }
-    // A failure after something was posted leaves TallyPrime's state unknown here.
+    // A failure after something was posted, without a reading of the voucher after it, leaves
+    // TallyPrime's state unknown here.
     if (uncertain) state.recon_cache_stale();
   }
 
   int applied = 0;
   std::string first_error;
-  std::vector<size_t> done;
   for (size_t i = 0; i < edits.size(); ++i) {
     if (results[i]["ok"].get<bool>()) {
       ++applied;
-      done.push_back(i);
     } else if (first_error.empty()) {
       first_error = results[i].value("error", "");
     }
   }
-  if (!done.empty())
-    state.recon().patch(company, [&](books::ReconLines& lines) { patch_lines(lines, edits, wanted, done); });
+  if (!run.results.empty())
+    state.recon().patch(company, [&](books::ReconLines& lines) { patch_from_read_back(lines, run.results); });
   Json out{{"applied", applied}, {"requested", edits.size()}, {"results", results}};
   if (applied == 0) return Reply::failure(502, first_error, out);
   out["message"] = set_message(edits, applied, first_error);

@@ -51,7 +51,7 @@ test("three ticked lines get a bankers' date and show as reconciled", async () =
     chosen.push((await grid.locator(`.ag-row[row-index="${index}"] [col-id="narration"]`).textContent()).trim());
     await tick.check();
   }
-  await screen.getByLabel("Bankers' date for the ticked lines").fill("31-12-2024");
+  await screen.getByLabel("Bankers' date for the ticked lines").fill("31-03-2025");
   await screen.getByRole("button", { name: "Set date on 3 line(s)" }).click();
   await screen.getByRole("status").getByText("Reconciled 3 of 3 row(s).").waitFor({ timeout: 60000 });
 
@@ -59,12 +59,12 @@ test("three ticked lines get a bankers' date and show as reconciled", async () =
   await screen.getByRole("combobox", { name: "Show", exact: true }).selectOption("reconciled");
   for (const narration of chosen) {
     const row = grid.locator(".ag-row", { hasText: narration }).filter({ has: page.locator('[col-id="bankDateDisplay"]') }).first();
-    await row.locator('[col-id="bankDateDisplay"]').getByText("31-12-2024").waitFor();
+    await row.locator('[col-id="bankDateDisplay"]').getByText("31-03-2025").waitFor();
     await row.locator('[col-id="result"]').getByText("Saved").waitFor();
   }
   await shot(page, "20-reconciled");
   const vouchers = (await control(demo, `/books?company=${encodeURIComponent(COMPANY)}`)).vouchers;
-  const dated = vouchers.filter((v) => bankLine(v)?.bankAllocations[0]?.bankersDate === "20241231");
+  const dated = vouchers.filter((v) => bankLine(v)?.bankAllocations[0]?.bankersDate === "20250331");
   assert.equal(dated.length, 3);
   assert.deepEqual(dated.map((v) => v.narration).sort(), [...chosen].sort());
 });
