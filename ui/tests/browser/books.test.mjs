@@ -37,9 +37,11 @@ test("three ticked lines get a bankers' date and show as reconciled", async () =
   const screen = page.getByRole("main", { name: "Reconcile" });
   await screen.getByRole("combobox", { name: "Bank", exact: true }).selectOption("HDFC Bank");
   await screen.getByRole("combobox", { name: "Show", exact: true }).selectOption("unreconciled");
-  await screen.getByRole("searchbox", { name: "Find in bank lines" }).fill("UPI");
+  // The sample's lines (the books' own lines entered by hand write "UPI/").
+  await screen.getByRole("searchbox", { name: "Find in bank lines" }).fill("UPI-");
   const grid = screen.getByRole("region", { name: "Bank lines" });
-  await grid.locator(".ag-row").first().waitFor();
+  // The grid shows the search's answer: ticks made before it came would be lost with the rows.
+  await grid.locator('.ag-row [col-id="narration"]').first().getByText(/^UPI-/).waitFor();
 
   // Every line TallyPrime exports whole can be ticked, those entered in TallyPrime itself too.
   const ticks = grid.locator(".ag-row .ag-selection-checkbox input:not([disabled])");
@@ -51,7 +53,7 @@ test("three ticked lines get a bankers' date and show as reconciled", async () =
     chosen.push((await grid.locator(`.ag-row[row-index="${index}"] [col-id="narration"]`).textContent()).trim());
     await tick.check();
   }
-  await screen.getByLabel("Bankers' date for the ticked lines").fill("31-03-2025");
+  await screen.getByLabel("Bankers' date for the ticked lines").fill("31-12-2024");
   await screen.getByRole("button", { name: "Set date on 3 line(s)" }).click();
   await screen.getByRole("status").getByText("Reconciled 3 of 3 row(s).").waitFor({ timeout: 60000 });
 
@@ -59,12 +61,12 @@ test("three ticked lines get a bankers' date and show as reconciled", async () =
   await screen.getByRole("combobox", { name: "Show", exact: true }).selectOption("reconciled");
   for (const narration of chosen) {
     const row = grid.locator(".ag-row", { hasText: narration }).filter({ has: page.locator('[col-id="bankDateDisplay"]') }).first();
-    await row.locator('[col-id="bankDateDisplay"]').getByText("31-03-2025").waitFor();
+    await row.locator('[col-id="bankDateDisplay"]').getByText("31-12-2024").waitFor();
     await row.locator('[col-id="result"]').getByText("Saved").waitFor();
   }
   await shot(page, "20-reconciled");
   const vouchers = (await control(demo, `/books?company=${encodeURIComponent(COMPANY)}`)).vouchers;
-  const dated = vouchers.filter((v) => bankLine(v)?.bankAllocations[0]?.bankersDate === "20250331");
+  const dated = vouchers.filter((v) => bankLine(v)?.bankAllocations[0]?.bankersDate === "20241231");
   assert.equal(dated.length, 3);
   assert.deepEqual(dated.map((v) => v.narration).sort(), [...chosen].sort());
 });
