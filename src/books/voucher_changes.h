@@ -77,9 +77,9 @@ struct ChangeRun {
 // second request would save.
 inline constexpr long MAX_SPAN_DAYS = 31;
 
-// Applies the changes through `client` to any voucher, by its remote id (TallyPrime's
-// importer knows a voucher entered by hand by its GUID, which it exports as REMOTEID), whose company also goes into every envelope, so reads,
-// alterations and deletions reach the same books. Remote ids must be distinct. Works span by
+// Applies the changes to any voucher by its remote id (TallyPrime's importer knows a voucher
+// entered by hand by its GUID, which it exports as REMOTEID), through `client`, whose company
+// also goes into every envelope, so reads, alterations and deletions reach the same books. Remote ids must be distinct. Works span by
 // span of dates, each read once before, altered in at most two posts (clearing bankers' dates
 // and changing fields, then setting dates), read after, rid of copies the call made, and
 // verified against the last reading. A gateway failure ends the call: that span's changes and
