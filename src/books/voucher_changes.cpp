@@ -145,6 +145,7 @@ class SpanWork {
     p.change = &c;
     p.vtype = voucher_field(voucher, "VOUCHERTYPENAME");
     p.target = change_target(voucher, c);
+    outcome(i).bankers_dates_before = p.target.before;
     if (auto problem = field_problem(voucher, c, p.target)) return refuse(i, *problem);
     voucher_of_[i] = voucher;
     p.first_pass = c.remove || p.target.narration || c.voucher_type || c.ledger || c.new_date;

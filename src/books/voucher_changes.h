@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ struct ChangeOutcome {
   // Every ledger line of the voucher as the last reading shows it (whatever the outcome), so a
   // caller's copies show what TallyPrime holds; empty when that reading did not show it once.
   std::vector<tally::ReconLine> lines_after;
+  // The bankers' date of every dated bank line as the first reading showed it, by bank, so a
+  // caller can put them back.
+  std::map<std::string, std::string> bankers_dates_before;
   // The values verified, for patching the caller's copies.
   std::string narration;
   std::string voucher_type;

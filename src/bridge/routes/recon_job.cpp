@@ -1,5 +1,6 @@
 #include "bridge/routes/recon_job.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 
@@ -41,7 +42,10 @@ std::shared_ptr<const ReconSnapshot> read_snapshot(BridgeState& state, const std
       client.recon_rows(tally::BankNames(std::set<std::string>(banks.begin(), banks.end()))));
   snapshot.voucher_types = names_of(state.lists().vtypes(client));
   if (snapshot.voucher_types.empty()) snapshot.voucher_types = kBaseVoucherTypes;
-  snapshot.ledgers = names_of(state.lists().ledgers(client));
+  const std::vector<tally::LedgerEntry> ledgers = state.lists().ledgers(client);
+  snapshot.ledgers = names_of(ledgers);
+  for (const tally::LedgerEntry& l : ledgers)
+    if (std::find(banks.begin(), banks.end(), l.name) != banks.end()) snapshot.opening_balances[l.name] = l.opening_balance;
   return state.recon().keep(std::move(snapshot));
 }
 
@@ -86,6 +90,17 @@ void patch_from_read_back(books::ReconLines& lines, const std::vector<books::Edi
   }
 }
 
+// The bankers' dates a write changed and verified, with what each line held before.
+std::vector<RunLine> dates_set(const std::vector<books::ReconEdit>& queued, const books::ReconRun& run) {
+  std::vector<RunLine> lines;
+  for (size_t q = 0; q < queued.size(); ++q) {
+    const books::EditResult& r = run.results[q];
+    if (!r.ok || !queued[q].bankers_date || *queued[q].bankers_date == r.bankers_date_before) continue;
+    lines.push_back({queued[q].remote_id, queued[q].bank, queued[q].date, r.bankers_date_before, *queued[q].bankers_date});
+  }
+  return lines;
+}
+
 std::string set_message(const std::vector<ReconSetEdit>& edits, int applied, const std::string& first_error) {
   bool any_date = false, any_set = false;
   for (const auto& e : edits) {
@@ -99,6 +114,12 @@ std::string set_message(const std::vector<ReconSetEdit>& edits, int applied, con
   return message;
 }
 
+bool still_holds(const books::ReconLines& lines, const RunLine& set) {
+  for (const tally::ReconLine& l : lines.lines)
+    if (l.remoteId == set.remote_id && l.bank == set.bank) return l.bankersDate == set.after;
+  return false;
+}
+
 }  // namespace
 
 bool refresh_asked(const std::string& value) {
@@ -106,12 +127,12 @@ bool refresh_asked(const std::string& value) {
   return v == "1" || v == "true" || v == "yes";
 }
 
-Reply recon_lines_reply(Call& call, const books::ReconQuery& query, bool refresh) {
+std::variant<std::shared_ptr<const ReconSnapshot>, Reply> recon_snapshot(Call& call, bool refresh) {
   BridgeState& state = call.state();
   if (!refresh) {
     const std::string company = state.books_company(state.tally_status());
     if (!company.empty())
-      if (auto held = state.recon().fresh(company, state.recon_generation())) return lines_answer(*held, query);
+      if (auto held = state.recon().fresh(company, state.recon_generation())) return held;
   }
   std::shared_ptr<const ReconSnapshot> snapshot;
   const std::optional<Reply> refused = call.holding_busy([&]() -> std::optional<Reply> {
@@ -125,7 +146,32 @@ Reply recon_lines_reply(Call& call, const books::ReconQuery& query, bool refresh
     return std::nullopt;
   });
   if (refused) return *refused;
-  return lines_answer(*snapshot, query);
+  return snapshot;
+}
+
+Reply recon_lines_reply(Call& call, const books::ReconQuery& query, bool refresh) {
+  auto got = recon_snapshot(call, refresh);
+  if (auto* refused = std::get_if<Reply>(&got)) return *refused;
+  return lines_answer(*std::get<std::shared_ptr<const ReconSnapshot>>(got), query);
+}
+
+Reply recon_undo_reply(Call& call, const ReconUndoRequest& request) {
+  BridgeState& state = call.state();
+  const std::string company = state.books_company(state.tally_status());
+  const std::optional<ReconRunRecord> run = state.recon_statements().run(company, request.run_id);
+  if (!run) return Reply::failure(404, "That reconciliation can no longer be undone.");
+  if (run->undone) return Reply::failure(400, "That reconciliation was undone already.");
+  // A line whose date was changed since keeps that change.
+  std::shared_ptr<const ReconSnapshot> held = state.recon().fresh(company, state.recon_generation());
+  ReconSetRequest restore;
+  for (const RunLine& line : run->lines) {
+    if (held && !still_holds(*held->lines, line)) continue;
+    restore.edits.push_back({line.remote_id, line.bank, line.date, line.before, std::nullopt, std::nullopt, std::nullopt});
+  }
+  if (restore.edits.empty()) return Reply::failure(409, "Every bank date of that reconciliation was changed since.");
+  Reply reply = recon_set_reply(call, restore);
+  if (reply.status == 200) state.recon_statements().mark_undone(run->id);
+  return reply;
 }
 
 Reply recon_set_reply(Call& call, const ReconSetRequest& request) {
@@ -190,6 +236,7 @@ Reply recon_set_reply(Call& call, const ReconSetRequest& request) {
   if (!run.results.empty())
     state.recon().patch(company, [&](books::ReconLines& lines) { patch_from_read_back(lines, run.results); });
   Json out{{"applied", applied}, {"requested", edits.size()}, {"results", results}};
+  if (const int id = state.recon_statements().record_run(company, dates_set(queued, run))) out["runId"] = id;
   if (applied == 0) return Reply::failure(502, first_error, out);
   out["message"] = set_message(edits, applied, first_error);
   return Reply::ok(out);
