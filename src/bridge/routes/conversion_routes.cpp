@@ -6,6 +6,7 @@
 #include "bridge/bridge_state.h"
 #include "bridge/frame/router.h"
 #include "bridge/routes/export_reply.h"
+#include "bridge/routes/route_helpers.h"
 #include "bridge/routes/route_table.h"
 #include "pipeline/diagnostics_files.h"
 #include "platform/desktop.h"

@@ -1,23 +1,9 @@
 #include "bridge/routes/export_reply.h"
 
-#include "pipeline/local_time.h"
 #include "platform/environment.h"
 #include "util/path_text.h"
 
 namespace ov::bridge {
-namespace {
-
-std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
-}  // namespace
-
-ExportTimes export_times() {
-  const pipeline::LocalTime t = pipeline::local_time();
-  return {two(t.day) + "-" + two(t.month) + "-" + std::to_string(t.year) + " " + two(t.hour) + ":" + two(t.minute),
-          std::to_string(t.year) + "-" + two(t.month) + "-" + two(t.day) + "_" + two(t.hour) + two(t.minute) +
-              two(t.second)};
-}
-
 Reply export_reply(const service::ExportOutcome& outcome) {
   using Kind = service::ExportOutcome::Kind;
   switch (outcome.kind) {

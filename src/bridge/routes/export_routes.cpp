@@ -3,6 +3,7 @@
 // as a conversion's is.
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/store.h"
@@ -12,16 +13,13 @@
 #include "bridge/frame/router.h"
 #include "bridge/routes/route_table.h"
 #include "bridge/routes/export_reply.h"
+#include "bridge/routes/route_helpers.h"
 #include "service/book_exports.h"
 
 namespace ov::bridge {
 namespace {
 
-void stamp_now(service::ExportContext& c) {
-  const ExportTimes t = export_times();
-  c.exported_at = t.exported_at;
-  c.stamp = t.stamp;
-}
+void stamp_now(service::ExportContext& c) { std::tie(c.exported_at, c.stamp) = export_times(); }
 
 Type reviewed_row_type() {
   return Type::record({optional("srNo", Type::integer(), 0), optional("tallyDate", Type::text().or_null(), nullptr),
