@@ -15,14 +15,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Step = TestPeer::Step;
 
-const char* kConnectMessage =
-    "Tally isn't accepting connections. Open TallyPrime, load your company, and turn the gateway on "
-    "(F1 \u2192 Settings \u2192 Connectivity \u2192 TallyPrime acts as Both, Port 9000).";
+// Names the port the client uses, whichever it is.
+std::string connect_message(int port) {
+  return "Tally isn't accepting connections. Open TallyPrime, load your company, and turn the gateway on "
+         "(F1 \u2192 Settings \u2192 Connectivity \u2192 TallyPrime acts as Both, Port " +
+         std::to_string(port) + ").";
+}
 const char* kTimeoutMessage =
     "Tally stopped responding \u2014 it is almost always showing a dialog box that blocks the gateway. Switch to "
-    "TallyPrime, dismiss any prompt so you are back at the Gateway screen, then try again. Important: check your "
-    "Day Book first \u2014 if this was an import, some vouchers may already have been created, and re-sending "
-    "without checking could duplicate them.";
+    "TallyPrime, dismiss any prompt so you are back at the Gateway screen, then try again.";
 
 const std::string kCompanyReply = "<ENVELOPE><BODY><DATA><RESULT TYPE=\"String\">Acme</RESULT></DATA></BODY></ENVELOPE>";
 
@@ -50,11 +51,12 @@ bool lock_is_free() {
 }
 
 TEST(Transport, RefusedConnectionIsAConnectFailure) {
-  TallyClient client("127.0.0.1", closed_port());
+  const int port = closed_port();
+  TallyClient client("127.0.0.1", port);
   const auto start = Clock::now();
   TallyError e = error_of([&] { client.post(CURRENT_COMPANY_REQ, 5.0, 0); });
   EXPECT_EQ(e.kind(), "connect");
-  EXPECT_EQ(std::string(e.what()), kConnectMessage);
+  EXPECT_EQ(std::string(e.what()), connect_message(port));
   EXPECT_FALSE(client.ping());
   EXPECT_LT(seconds_since(start), 1.0);
 }

@@ -65,7 +65,7 @@ describe("Copy details", () => {
         "1. Create it.",
         "2. Click Check again.",
         "",
-        "Tally said: Ledger 'Rent' does not exist!",
+        "Details: Ledger 'Rent' does not exist!",
         "",
         "Rows: 3, 7",
         "",

@@ -33,7 +33,7 @@ export function IssueCard({ issue, onAction, context, fixLink = true }: IssueCar
       )}
       {issue.detail && (
         <p className="issue-detail">
-          <span className="muted">Tally said: </span>
+          <span className="muted">Details: </span>
           <code>{issue.detail}</code>
         </p>
       )}

@@ -7,7 +7,9 @@ export function issueDetails(issue: Issue, context: string[] = []): string {
     lines.push("");
     issue.steps.forEach((step, i) => lines.push(`${i + 1}. ${step}`));
   }
-  if (issue.detail) lines.push("", `Tally said: ${issue.detail}`);
+  // The detail is TallyPrime's words or the connector's (a save that failed, a read with no
+  // answer): "Details", not "Tally said".
+  if (issue.detail) lines.push("", `Details: ${issue.detail}`);
   if (issue.rows.length) lines.push("", `Rows: ${issue.rows.join(", ")}`);
   lines.push("", `Code: ${issue.code} (${issue.severity})`);
   return lines.concat(context).join("\n");
