@@ -35,7 +35,7 @@ TEST(Requests, ExportFrameAndCollections) {
        {"Name", "StartingFrom"}},
       {&COMPANY_INFO_REQ, "Collection", "OV_CompanyInfo", {"SVEXPORTFORMAT"}, "Company",
        {"Name", "BooksFrom", "StartingFrom"}},
-      {&LEDGERS_REQ, "Collection", "OV_Ledgers", {"SVEXPORTFORMAT"}, "Ledger", {"Name", "Parent"}},
+      {&LEDGERS_REQ, "Collection", "OV_Ledgers", {"SVEXPORTFORMAT"}, "Ledger", {"Name", "Parent", "OpeningBalance"}},
       {&GROUP_TREE_REQ, "Collection", "OV_GroupTree", {"SVEXPORTFORMAT"}, "Group", {"Name", "Parent"}},
       {&GROUPS_REQ, "Collection", "OV_Groups", {"SVEXPORTFORMAT"}, "Group", {"Name"}},
       {&VOUCHER_TYPES_REQ, "Collection", "OV_VTypes", {"SVEXPORTFORMAT"}, "VoucherType", {"Name", "Parent"}},
