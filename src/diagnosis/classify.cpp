@@ -184,7 +184,11 @@ Issue classify_unreachable(const Json& snap, bool during_import, const std::vect
   const Json* port = member(snap, "expectedPort");
   std::int64_t expected = port ? integer_of(*port).value_or(DEFAULT_PORT) : DEFAULT_PORT;
 
-  if (is_false(snap, "platformKnown")) return issue("UNKNOWN", {.detail = std::string(STATE_UNREADABLE)});
+  if (is_false(snap, "platformKnown")) {
+    // A port nothing listens on is seen on any system: TallyPrime reported nothing at all.
+    if (is_false(snap, "portOpen")) return issue("GATEWAY_OFF", {.params = {{"port", expected}}});
+    return issue("UNKNOWN", {.detail = std::string(STATE_UNREADABLE)});
+  }
 
   auto pids = integers(snap, "pids");
   if (during_import && !pids_before.empty() &&

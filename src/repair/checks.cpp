@@ -350,7 +350,7 @@ constexpr CheckRow CHECKS[] = {
     {"installed", "TallyPrime", "TallyPrime is installed", installed},
     {"running", "TallyPrime", "TallyPrime is open", running},
     {"control", "TallyPrime", "The connector can control TallyPrime", control},
-    {"responsive", "TallyPrime", "TallyPrime is responding", responsive},
+    {"responsive", "TallyPrime", "TallyPrime's window responds", responsive},
     {"message", "TallyPrime", "No message is waiting in TallyPrime", message},
     {"setting", "Connection", "TallyPrime's connection is switched on", setting},
     {"port_free", "Connection", "Port {port} is free for TallyPrime", port_free},

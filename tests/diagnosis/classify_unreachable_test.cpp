@@ -33,6 +33,8 @@ TEST(ClassifyUnreachable, OneIssueForEveryBranch) {
   const Case cases[] = {
       {"off Windows", with(running_snapshot(), {{"platformKnown", false}}), true, {100}, "UNKNOWN",
        std::string(STATE_UNREADABLE)},
+      {"off Windows, nothing listening", with(with(running_snapshot(), closed), {{"platformKnown", false}}), true, {100},
+       "GATEWAY_OFF", ""},
       {"new process during a send", with(running_snapshot(), {{"pids", {200}}}), true, {100}, "TALLY_CRASHED", ""},
       {"same process during a send", running_snapshot(), true, {100, 300}, "TALLY_BLOCKED", ""},
       {"new process outside a send", with(running_snapshot(), {{"pids", {200}}}), false, {100}, "TALLY_BLOCKED", ""},
@@ -96,7 +98,10 @@ TEST(ClassifyUnreachable, AcceptsTheProbeSnapshotItself) {
   EXPECT_EQ(classify_unreachable(snap).code, "TALLY_DIALOG");
   snap.dialogs.clear();
   EXPECT_EQ(classify_unreachable(snap).code, "TALLY_HUNG");
-  EXPECT_EQ(classify_unreachable(ProbeSnapshot{}).code, "UNKNOWN");
+  EXPECT_EQ(classify_unreachable(ProbeSnapshot{}).code, "GATEWAY_OFF") << "nothing known, and nothing listens";
+  ProbeSnapshot silent;
+  silent.port_open = true;
+  EXPECT_EQ(classify_unreachable(silent).code, "UNKNOWN");
 }
 
 TEST(ClassifyUnreachable, MissingOrWronglyTypedKeysStillGiveOneIssue) {

@@ -121,8 +121,9 @@ class ImportJob {
   Json run() {
     pipeline::set_progress(pipeline::STAGE_CHECKING_TALLY);
     const pipeline::ConnectionCheck connection = pipeline::connection_check(client_);
+    // The status bar says what this check found, either way, not what the last probe saw.
+    state_.set_tally_status(TallyStatus{connection.ok, connection.company, client_.base_url()});
     if (!connection.ok) return blocked(connection.issues);
-    state_.set_tally_status(TallyStatus{true, connection.company, client_.base_url()});
 
     pipeline::CompanyCheck company = pipeline::company_checks(client_, selected_, connection.company);
     append(issues_, std::move(company.issues));

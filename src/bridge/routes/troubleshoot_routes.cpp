@@ -51,11 +51,11 @@ Reply diagnose(Call& call) {
   BridgeState& state = call.state();
   tally::TallyClient client = state.client();
   const pipeline::ConnectionCheck connection = pipeline::connection_check(client);
+  state.set_tally_status(TallyStatus{connection.ok, connection.company, client.base_url()});
   if (!connection.ok) {
     const diagnosis::ProbeSnapshot snap = diagnosis::probe(state.tally_host(), state.tally_port(), false);
     return Reply::with_json(Json{{"ok", false}, {"issues", issues_json(connection.issues)}, {"probe", snap.to_json()}});
   }
-  state.set_tally_status(TallyStatus{true, connection.company, client.base_url()});
   const pipeline::CompanyCheck company = pipeline::company_checks(client, state.selected_company(), connection.company);
   std::vector<Issue> issues = company.issues;
   const std::vector<Issue> settled = settle_checked_company(client, state.store(), company);

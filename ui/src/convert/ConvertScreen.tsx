@@ -30,6 +30,13 @@ export function ConvertScreen() {
     }
   }, []);
 
+  // A conversion that opened shows the service answers: an earlier "cannot reach" is stale.
+  const show = (o: Opened) => {
+    setOpened(o);
+    setHistoryError(null);
+    void loadHistory();
+  };
+
   const loggedIn = state?.loggedIn ?? false;
   useEffect(() => {
     void loadHistory();
@@ -38,24 +45,21 @@ export function ConvertScreen() {
   return (
     <div className="convert-screen">
       <div className="convert-columns">
-        <UploadCard
-          onConverted={(o) => {
-            setOpened(o);
-            void loadHistory();
-          }}
-        />
-        <HistoryCard history={history} error={historyError} onOpened={setOpened} onReload={() => void loadHistory()} signedIn={loggedIn} />
+        <UploadCard opened={opened} onConverted={show} />
+        <HistoryCard history={history} error={historyError} onOpened={show} onReload={() => void loadHistory()} signedIn={loggedIn} />
       </div>
       {opened && <OpenedCard key={opened.name + (opened.reply.conversionId ?? "")} opened={opened} />}
     </div>
   );
 }
 
-function UploadCard({ onConverted }: { onConverted: (o: Opened) => void }) {
+function UploadCard({ opened, onConverted }: { opened: Opened | null; onConverted: (o: Opened) => void }) {
   const fileRef = useRef<HTMLInputElement>(null);
   const [file, setFile] = useState<File | null>(null);
   const [sent, setSent] = useState<number | null>(null);
   const [error, setError] = useState<unknown>(null);
+  // A conversion opened from the history since: the upload's failure is no longer the news.
+  useEffect(() => setError(null), [opened]);
 
   const convert = async () => {
     if (!file) return;

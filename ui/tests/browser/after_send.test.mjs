@@ -163,3 +163,27 @@ test("the vouchers sent and the reviewed rows are exported to Excel, and the mes
   assert.ok(existsSync(rows.path), rows.path);
   await shot(page, "36-reviewed-exported");
 });
+
+test("with nothing listening on the port, Check names the port the connector uses and says it once", async () => {
+  await page.getByRole("link", { name: "Send a statement" }).click();
+  const sim = await control(demo, "/status");
+  const port = String(sim.gatewayPort);
+  assert.match(port, /^\d+$/, JSON.stringify(sim));
+  await fault({ kind: "port_closed" });
+  try {
+    await page.getByRole("button", { name: /^Check( again)?$/ }).click();
+    const card = page.getByRole("article").filter({ hasText: "Tally isn't accepting connections" }).first();
+    await card.waitFor({ timeout: 30000 });
+    const text = await card.textContent();
+    assert.match(text, new RegExp(`Port to ${port}\\.`));
+    assert.doesNotMatch(text, /Port 9000|Port to 9000/);
+    assert.doesNotMatch(text, /Tally said|could duplicate/);
+    assert.equal(await page.getByText("Tally reported a problem").count(), 0);
+    // The status bar agrees with the check.
+    await status().getByText("TallyPrime not reachable").waitFor();
+    await card.scrollIntoViewIfNeeded();
+    await shot(page, "37-port-closed");
+  } finally {
+    await control(demo, "/faults", { method: "DELETE" });
+  }
+});
