@@ -284,7 +284,7 @@ TEST_F(ImportSendTest, ABatchWithExceptionsAndNoReasonIsRejectedWithTheCounts) {
   EXPECT_EQ(reply["batches"], 2);
   const Json rejected = issue_of(reply, "TALLY_REJECTED");
   ASSERT_FALSE(rejected.is_null()) << reply["issues"].dump();
-  EXPECT_EQ(rejected["title"], "Tally rejected 25 voucher(s)");
+  EXPECT_EQ(rejected["title"], "Vouchers Tally rejected: 25");
   EXPECT_EQ(rejected["detail"], "Tally created 0 of 25 and gave no reason (errors=0, exceptions=1).");
   EXPECT_TRUE(store_->pending_imports(kCompany).empty());
   EXPECT_EQ(connector_vouchers_by_id().size(), 25u);

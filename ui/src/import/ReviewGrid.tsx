@@ -4,6 +4,7 @@
 import { forwardRef, memo, useEffect, useImperativeHandle, useMemo, useRef } from "react";
 import {
   ClientSideRowModelApiModule,
+  ColumnApiModule,
   ClientSideRowModelModule,
   CellStyleModule,
   createGrid,
@@ -33,6 +34,7 @@ import { TICK_COLUMN, tickColumn, type TickAllHeader, type TickBoard } from "./t
 
 ModuleRegistry.registerModules([
   ClientSideRowModelApiModule,
+  ColumnApiModule,
   ClientSideRowModelModule,
   CellStyleModule,
   CustomEditorModule,
@@ -61,7 +63,6 @@ export interface ReviewGridProps {
   model: ReviewModel;
   /** Kept current by the grid: what the filter and the search show. */
   shown: ShownStore;
-  hasBalance: boolean;
   ledgerNames: () => readonly string[];
   voucherTypeNames: () => readonly string[];
   filter: RowFilter;
@@ -114,8 +115,8 @@ interface SourceParams {
 
 // The two masters a row names, each edited with a type-ahead over the company's own list.
 const MASTER_COLUMNS = [
-  { kind: "ledger", label: "Ledger", names: "ledgerNames", createLabel: NEW_LEDGER, size: { width: 150, minWidth: 120 } },
-  { kind: "voucherType", label: "Voucher type", names: "voucherTypeNames", createLabel: NEW_VOUCHER_TYPE, size: { width: 112 } },
+  { kind: "ledger", label: "Ledger", names: "ledgerNames", createLabel: NEW_LEDGER, size: { width: 150, minWidth: 120, cellClass: "cell-wrap" } },
+  { kind: "voucherType", label: "Voucher type", names: "voucherTypeNames", createLabel: NEW_VOUCHER_TYPE, size: { width: 124 } },
 ] as const;
 
 // Only rows that can be sent are worth editing.
@@ -123,6 +124,8 @@ const editable = (row: GridRow | undefined) => Boolean(row?.tickable);
 
 // Narration and status may take two lines: the row is tall enough for both, so nothing is cut.
 const WRAP = "cell-wrap";
+const NARRATION_MIN = 196;
+const NARRATION_MAX = 380;
 
 // Memoized with stable props: a tick re-renders the summary around the grid, never the grid.
 export const ReviewGrid = memo(
@@ -192,7 +195,7 @@ export const ReviewGrid = memo(
         { ...tickColumn(board), ...pinned },
         { field: "srNo", headerName: "Sr", width: 52, cellClass: "cell-muted cell-money", headerClass: "ag-right-aligned-header", ...pinned },
         { ...dateColumn<GridRow>("date", "Date", "tallyDate"), width: 96, ...pinned },
-        { ...textColumn<GridRow>("narration", "Narration", 1, 190), width: 210, flex: undefined, cellClass: WRAP, ...pinned },
+        { ...textColumn<GridRow>("narration", "Narration", 1, NARRATION_MIN), width: NARRATION_MIN, flex: undefined, cellClass: WRAP, ...pinned },
         { ...moneyColumn<GridRow>("withdrawal", "Withdrawal"), headerName: "Withdrawal", width: 108 },
         { ...moneyColumn<GridRow>("deposit", "Deposit"), headerName: "Deposit", width: 108 },
         choiceColumn<GridRow>(
@@ -236,19 +239,18 @@ export const ReviewGrid = memo(
         {
           colId: "source",
           headerName: "Source",
-          width: 160,
+          flex: 1,
+          minWidth: 120,
           valueGetter: (p) => (p.data ? sourceOf(p.data) : ""),
           tooltipValueGetter: (p) => (p.value ? String(p.value) : undefined),
           cellRenderer: SourceCell,
           cellRendererParams: { onForget: (row: GridRow) => propsRef.current.onForget(row) },
           cellClass: WRAP,
         },
-        { field: "reference", headerName: "Chq./Ref. No.", width: 128, cellClass: "cell-muted", tooltipField: "reference" },
+        { field: "reference", headerName: "Chq./Ref. No.", width: 104, cellClass: "cell-muted", tooltipField: "reference" },
       ];
-      if (props.hasBalance)
-        cols.push({ field: "balance", headerName: "Balance", width: 116, cellClass: "cell-money cell-muted", headerClass: "ag-right-aligned-header" });
       return cols;
-    }, [props.hasBalance, board]);
+    }, [board]);
 
     // The grid draws its rows itself, without React: a user scrolls tens of thousands of rows
     // past, a screenful a frame. It is made once; what changes later reaches it through its api.
@@ -269,6 +271,16 @@ export const ReviewGrid = memo(
           "row-invalid": (p) => Boolean(p.data && !p.data.valid),
           "row-duplicate": (p) => Boolean(p.data?.valid && p.data.duplicate),
           "row-sent": (p) => Boolean(p.data?.sent),
+        },
+        // The narration takes what the other columns leave, within bounds: two readable lines
+        // at the window's own size, more on a wide screen.
+        onGridSizeChanged: (e) => {
+          const others = e.api
+            .getAllDisplayedColumns()
+            .filter((c) => c.getColId() !== "narration")
+            .reduce((sum, c) => sum + (c.getFlex() ? c.getMinWidth() : c.getActualWidth()), 0);
+          const width = Math.max(NARRATION_MIN, Math.min(NARRATION_MAX, e.clientWidth - others - 2));
+          e.api.setColumnWidths([{ key: "narration", newWidth: width }]);
         },
         // Filtered, searched or sorted: the header's counts are of the rows now shown.
         onModelUpdated: (e) => {
@@ -298,7 +310,6 @@ export const ReviewGrid = memo(
         // and fewer rows in the page make each frame lighter (see bench/grid_speed.mjs).
         rowBuffer: 2,
         suppressDragLeaveHidesColumns: true,
-        localeText: { ariaRowSelect: "Press Space to tick or untick the row" },
       };
       const api = createGrid(host.current!, options);
       apiRef.current = api;
@@ -356,5 +367,6 @@ export const ReviewGrid = memo(
 function statusTip(row: GridRow): string | undefined {
   if (!row.valid) return row.reason ? `Invalid: ${row.reason}` : undefined;
   if (row.needsLedger) return row.toSuspense ? "Goes to Suspense: choose the ledger it belongs to." : `The company has no ledger "${row.ledger}" yet.`;
+  if (row.derived && row.balance) return `${row.status}: the running balance ${row.balance} gives the amount`;
   return row.status;
 }

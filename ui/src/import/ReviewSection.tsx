@@ -86,7 +86,6 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
       }),
     [],
   );
-  const hasBalance = useMemo(() => model.rows.some((r) => r.derived && r.balance !== ""), [model]);
 
   // The review opens with the keyboard on the first row.
   useEffect(() => grid.current?.focusFirstCell(), []);
@@ -244,7 +243,9 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
   return (
     <section className="card review" aria-labelledby="review-h">
       <div className="review-head">
-        <h2 id="review-h">Review {review.statement.source.toLowerCase() === "the sample statement" ? "the sample statement" : review.statement.source}</h2>
+        <h2 id="review-h" title={review.statement.source}>
+          Review
+        </h2>
         <SummaryLine model={model} />
       </div>
       {!reply.dedupeChecked && reply.dedupeNote && <p className="warn-text">{reply.dedupeNote}</p>}
@@ -262,7 +263,7 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
             ref={searchRef}
             type="search"
             className="search"
-            placeholder="Find (Ctrl+F)"
+            placeholder="Find (Ctrl+F)…"
             aria-label="Find in rows"
             value={searchText}
             onChange={(e) => setSearchText(e.target.value)}
@@ -280,11 +281,10 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
               </option>
             ))}
           </select>
-          {search.text.trim() && <MatchCount shown={shown} />}
         </div>
       </div>
       <div className="toolbar bulk" role="group" aria-label="Change the ticked rows shown">
-        <ShownTicked shown={shown} model={model} />
+        <ShownTicked shown={shown} model={model} searching={search.text.trim() !== "" || filter !== "all"} />
         <ChoiceInput
           label="Ledger for the ticked rows shown"
           placeholder="Ledger…"
@@ -318,7 +318,6 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
         ref={grid}
         model={model}
         shown={shown}
-        hasBalance={hasBalance}
         ledgerNames={ledgerNamesOf}
         voucherTypeNames={voucherTypesOf}
         filter={filter}
@@ -377,18 +376,16 @@ function ChipCount({ model, filter }: { model: ReviewModel; filter: RowFilter })
   return <span className="chip-count">{useSummary(model.summary, (s) => filterCount(filter, s))}</span>;
 }
 
-function MatchCount({ shown }: { shown: ShownStore }) {
-  const rows = useShown(shown, (s) => s.rows);
-  return <span className="muted match-count">{rows === 0 ? "Nothing found" : `${count(rows)} found`}</span>;
-}
-
-// How many ticked rows a bulk action would change, and how many it would leave hidden.
-function ShownTicked({ shown, model }: { shown: ShownStore; model: ReviewModel }) {
-  const visible = useShown(shown, (s) => s.ticked);
-  const hidden = useSummary(model.summary, (s) => s.ticked) - visible;
+// What a bulk action would change: the ticked rows shown (the search's matches when searching),
+// and how many ticked rows it would leave hidden.
+function ShownTicked({ shown, model, searching }: { shown: ShownStore; model: ReviewModel; searching: boolean }) {
+  const { rows, ticked } = useShown(shown, (s) => s);
+  const hidden = useSummary(model.summary, (s) => s.ticked) - ticked;
+  const found = searching ? `${rows === 0 ? "Nothing" : count(rows)} found · ` : "";
   return (
-    <span className="muted shown-ticked">
-      {counted(visible, "ticked row")} shown{hidden > 0 ? ` · ${count(hidden)} hidden, left as they are` : ""}
+    <span className="muted shown-ticked" role="status">
+      {found}
+      {count(ticked)} ticked{hidden > 0 ? ` · ${count(hidden)} ticked hidden` : ""}
     </span>
   );
 }

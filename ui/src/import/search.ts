@@ -6,12 +6,12 @@ import type { GridRow } from "./rowModel";
 export type SearchColumn = "narration" | "ledger" | "voucherType" | "status" | "amount" | "all";
 
 export const SEARCH_COLUMNS: { id: SearchColumn; label: string }[] = [
-  { id: "narration", label: "Narration and amount" },
-  { id: "ledger", label: "Ledger" },
-  { id: "voucherType", label: "Voucher type" },
-  { id: "status", label: "Status" },
-  { id: "amount", label: "Amount" },
-  { id: "all", label: "Every column" },
+  { id: "narration", label: "in narration" },
+  { id: "ledger", label: "in ledger" },
+  { id: "voucherType", label: "in voucher type" },
+  { id: "status", label: "in status" },
+  { id: "amount", label: "in amount" },
+  { id: "all", label: "in all columns" },
 ];
 
 export interface Search {
