@@ -20,8 +20,9 @@ export function LedgerPlanDialog({
   onCancel: () => void;
 }) {
   const [chosen, setChosen] = useState(() => Object.fromEntries(plan.ledgers.map((l) => [l.name, l.group])));
-  const first = useRef<HTMLElement>(null);
-  useEffect(() => first.current?.focus(), []);
+  // Enter sends at once; the groups are a Shift+Tab away.
+  const send = useRef<HTMLButtonElement>(null);
+  useEffect(() => send.current?.focus(), []);
   const options = (current: string) => (groups.includes(current) ? groups : [current, ...groups]);
   const n = plan.ledgers.length;
   return (
@@ -50,12 +51,11 @@ export function LedgerPlanDialog({
                 </tr>
               </thead>
               <tbody>
-                {plan.ledgers.map((l, i) => (
+                {plan.ledgers.map((l) => (
                   <tr key={l.name}>
                     <td>{l.name}</td>
                     <td>
                       <select
-                        ref={i === 0 ? (first as React.RefObject<HTMLSelectElement>) : undefined}
                         aria-label={`Group of ${l.name}`}
                         value={chosen[l.name]}
                         onChange={(e) => setChosen((c) => ({ ...c, [l.name]: e.target.value }))}
@@ -78,7 +78,7 @@ export function LedgerPlanDialog({
           <button type="button" onClick={onCancel}>
             Back to the review
           </button>
-          <button type="button" className="primary" onClick={() => onConfirm(chosen)} ref={n === 0 ? (first as React.RefObject<HTMLButtonElement>) : undefined}>
+          <button type="button" className="primary" onClick={() => onConfirm(chosen)} ref={send}>
             {n > 0 ? `Create ${counted(n, "ledger")} and send` : "Send"}
           </button>
         </div>

@@ -159,7 +159,7 @@ export const ReviewGrid = memo(
         shown.set({ rows, tickable, ticked });
       };
       let header: TickAllHeader | null = null;
-      const ticks: TickBoard & { countShown: () => void } = {
+      const ticks: TickBoard & { countShown: () => void; ticking: boolean } = {
         attach: (h) => void (header = h),
         detach: (h) => void (header === h && (header = null)),
         shown: () => shown.snapshot(),
@@ -167,9 +167,13 @@ export const ReviewGrid = memo(
           countShown();
           header?.update();
         },
+        ticking: false, // a tick counts itself in, without walking the rows shown
         tick: (node: IRowNode<GridRow>, on: boolean) => {
           const row = node.data;
-          if (row && model.tick(row, on) && node.displayed) {
+          ticks.ticking = true;
+          const changed = Boolean(row && model.tick(row, on));
+          ticks.ticking = false;
+          if (changed && node.displayed) {
             const s = shown.snapshot();
             shown.set({ ...s, ticked: s.ticked + (on ? 1 : -1) });
           }
@@ -320,7 +324,7 @@ export const ReviewGrid = memo(
         if (touched === "all" || touched.length > 1) {
           api.redrawRows({ rowNodes });
           api.onFilterChanged();
-        } else board.countShown();
+        } else if (!board.ticking) board.countShown();
       });
       return () => {
         stop();

@@ -281,10 +281,10 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
               </option>
             ))}
           </select>
+          <ShownTicked shown={shown} model={model} searching={search.text.trim() !== "" || filter !== "all"} />
         </div>
       </div>
       <div className="toolbar bulk" role="group" aria-label="Change the ticked rows shown">
-        <ShownTicked shown={shown} model={model} searching={search.text.trim() !== "" || filter !== "all"} />
         <ChoiceInput
           label="Ledger for the ticked rows shown"
           placeholder="Ledger…"

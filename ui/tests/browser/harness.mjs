@@ -188,7 +188,7 @@ export async function gridRow(page, text) {
 /** Types `text` into the review's search and waits until the grid says how many rows it found. */
 export async function findRows(page, text, found = 1) {
   await page.getByRole("searchbox", { name: "Find in rows" }).fill(text);
-  if (text.trim()) await page.getByText(`${found === 0 ? "Nothing" : found} found`, { exact: false }).first().waitFor();
+  if (text.trim()) await page.getByText(new RegExp(`(^|[^\\d,])${found === 0 ? "Nothing" : found.toLocaleString("en-IN")} found`)).first().waitFor();
   else await page.getByText(/ found/).waitFor({ state: "detached" });
 }
 
