@@ -240,10 +240,12 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
   };
 
   const companyName = company || reply.company || "";
+  const sourceName = review.statement.source.toLowerCase() === "the sample statement" ? "the sample statement" : review.statement.source;
   return (
     <section className="card review" aria-labelledby="review-h">
       <div className="review-head">
-        <h2 id="review-h" title={review.statement.source}>
+        {/* The statement's name is on the folded steps' line; the heading still says it to a screen reader. */}
+        <h2 id="review-h" aria-label={`Review ${sourceName}`}>
           Review
         </h2>
         <SummaryLine model={model} />

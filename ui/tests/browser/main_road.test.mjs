@@ -58,6 +58,11 @@ test("a statement file dropped on the window is read, and a file that is not one
   const { drop } = await dropFile("notes.json", "these are not the rows you are looking for");
   await drop();
   await page.getByText("This file is not a Smart Data file (JSON) from the Ordovan service.").waitFor();
+  // A bank's PDF is not Smart Data yet: the card says so and leads to the conversion.
+  const { zone: card, drop: dropPdf } = await dropFile("statement.pdf", "%PDF-1.7");
+  await dropPdf();
+  await card.getByText("statement.pdf is a PDF: it has to be converted into Smart Data first.").waitFor();
+  await card.getByRole("link", { name: "Convert a PDF" }).waitFor();
   const statement = readFileSync(join(ROOT, "samples", "statement.json"), "utf8");
   const { zone, drop: dropStatement } = await dropFile("july-sept.json", statement);
   assert.match(await zone.getAttribute("class"), /drop-over/);
