@@ -1,4 +1,4 @@
-// Always at the top: TallyPrime's reachability and port, the company, "working…", Re-check,
+// Always at the top: TallyPrime's reachability and port, the company, "a task is running…", Re-check,
 // the version, and the service's banners.
 import { useEffect, useState } from "react";
 import { slotTexts, userLabel } from "../account/account";
@@ -52,7 +52,7 @@ export function StatusBar() {
             </span>
           )}
           {/* Held up, the job is not working: the first pill says why. */}
-          {tally?.working && !tally.stalled && <span className="pill pill-busy">working…</span>}
+          {tally?.working && !tally.stalled && <span className="pill pill-busy">a task is running…</span>}
           {tally && ((!tally.checking && !tally.reachable) || tally.stalled) && (
             <a className="status-fix" href="#/troubleshoot">
               Fix problems

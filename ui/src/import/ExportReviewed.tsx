@@ -2,11 +2,11 @@
 // the Downloads folder.
 import { useState } from "react";
 import { api } from "../api/api";
-import type { PreparedRow } from "../api/types";
 import { Failure } from "../widgets/Failure";
 import { reviewedRowsBody } from "./exportReviewed";
+import type { GridRow } from "./rowModel";
 
-export function ExportReviewed({ rows, company, bankLedger }: { rows: readonly PreparedRow[]; company: string; bankLedger: string }) {
+export function ExportReviewed({ rows, company, bankLedger }: { rows: readonly GridRow[]; company: string; bankLedger: string }) {
   const [busy, setBusy] = useState(false);
   const [saved, setSaved] = useState("");
   const [error, setError] = useState<unknown>(null);

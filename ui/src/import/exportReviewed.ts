@@ -1,9 +1,8 @@
 // The body of /api/export/reviewed-rows: every reviewed row as the grid shows it, with whether it
 // goes out.
-import type { PreparedRow } from "../api/types";
-import { statusText } from "./rowModel";
+import type { GridRow } from "./rowModel";
 
-export function reviewedRowsBody(rows: readonly PreparedRow[], company: string, bankLedger: string) {
+export function reviewedRowsBody(rows: readonly GridRow[], company: string, bankLedger: string) {
   return {
     company,
     bankLedger,
@@ -16,7 +15,7 @@ export function reviewedRowsBody(rows: readonly PreparedRow[], company: string, 
       direction: r.direction,
       ledger: r.ledger,
       voucherType: r.voucherType,
-      status: r.valid && !r.duplicate && !r.include ? `${statusText(r)}, not ticked` : statusText(r),
+      status: r.tickable && !r.include ? `${r.status}, not ticked` : r.status,
     })),
   };
 }

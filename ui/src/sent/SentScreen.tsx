@@ -18,7 +18,7 @@ import {
 import { api, ApiError } from "../api/api";
 import { useBridge } from "../app/bridgeState";
 import { useScreenActive } from "../app/screenActive";
-import { CreateMasterDialog, proposedGroup } from "../import/CreateMasterDialog";
+import { CreateMasterDialog } from "../import/CreateMasterDialog";
 import { count, counted, money } from "../format/format";
 import { dateColumn, gridTheme, moneyColumn, resultColumn, textColumn } from "../grid/columns";
 import { ChoiceInput } from "../widgets/ChoiceInput";
@@ -51,6 +51,11 @@ interface GridVoucher extends SentVoucher {
   importAt: string;
   stamp: string;
   result: string;
+}
+
+/** The group proposed for a ledger the bulk edit needs: the vouchers are mostly expenses. */
+function groupFor(groups: readonly string[]): string {
+  return ["Indirect Expenses", "Sundry Creditors"].find((g) => groups.includes(g)) ?? groups[0] ?? "Suspense A/c";
 }
 
 function bodyOf(e: unknown): BulkReply | null {
@@ -132,7 +137,7 @@ export function SentScreen() {
     () => [
       { field: "importAt", headerName: "Import", width: 150, sort: "desc" },
       dateColumn<GridVoucher>("date", "Date"),
-      textColumn<GridVoucher>("narration", "Particulars", 2, 220),
+      textColumn<GridVoucher>("narration", "Narration", 2, 220),
       { ...moneyColumn<GridVoucher>("amount", "Amount") },
       { colId: "direction", headerName: "Direction", width: 110, valueGetter: (p) => (p.data?.isDebit ? "Withdrawal" : "Deposit") },
       textColumn<GridVoucher>("ledger", "Ledger", 1, 150),
@@ -426,7 +431,7 @@ export function SentScreen() {
       </section>
       {creating && (
         <CreateMasterDialog
-          request={{ kind: "ledger", name: missingLedger, parent: proposedGroup("debit", groupsOfLedgers) }}
+          request={{ kind: "ledger", name: missingLedger, parent: groupFor(groupsOfLedgers) }}
           groups={groupsOfLedgers}
           onDone={(name) => {
             setCreating(false);
