@@ -353,6 +353,7 @@ TEST_F(SendBatchesTest, LedgerMasters) {
     bool stopped;
     std::vector<std::string> codes;
     int imports;  // requests posted, masters included
+    bool diagnosed_closed = false;  // the codes are those of a diagnosis while the port is closed
   };
   const std::vector<std::string> rejected_codes = codes(diagnosis::classify_line_errors({"Group 'No Such Group' does not exist!"}));
   const Case cases[] = {
@@ -360,11 +361,13 @@ TEST_F(SendBatchesTest, LedgerMasters) {
       {"rejected", &bad_group, std::nullopt, 0, true, rejected_codes, 1},
       {"errors without a reason", &good, sim::Fault::scripted_reply(import_reply(0, 1, 0)), 0, true,
        codes(diagnosis::classify_line_errors(no_reason)), 1},
-      {"request failed", &good, sim::Fault::port_closed(), 0, true, {diagnosis_when_closed().code}, 0},
+      {"request failed", &good, sim::Fault::port_closed(), 0, true, {}, 0, true},
   };
-  for (const auto& c : cases) {
+  for (auto c : cases) {
     sim_.reset();
     if (c.fault) sim_.set_fault(*c.fault);
+    // The diagnosis probes the port: it is the same only while the port is closed too.
+    if (c.diagnosed_closed) c.codes = {diagnosis_when_closed().code};
     auto rows = statement_rows(10);
     for (auto& r : rows) r.ledger = "New Party";
     SendResult result = send(rows, nullptr, *c.masters);

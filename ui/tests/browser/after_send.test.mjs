@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { after, before, test } from "node:test";
-import { closeWindows, COMPANY, control, openWindow, shot } from "./harness.mjs";
+import { closeWindows, COMPANY, control, openWindow, sendConfirmed, shot } from "./harness.mjs";
 
 let demo;
 let page;
@@ -33,7 +33,7 @@ test("a send TallyPrime stops answering says so with its way out, and goes on on
 
   // Slow answers keep the send going long enough to stop TallyPrime in the middle of it.
   await fault({ kind: "delay", delayMs: 150 });
-  await page.getByRole("button", { name: "Send", exact: true }).click();
+  await sendConfirmed(page);
   await page.getByText(/Batch ([2-9]|\d\d) of \d+/).waitFor({ timeout: 60000 });
   await fault({ kind: "no_answer" });
   const notice = page.getByRole("alert").filter({ hasText: "TallyPrime isn't answering — it is probably showing a message." });
