@@ -19,7 +19,8 @@ class LearnedLedgers;
 // Where a proposal came from.
 enum class ProposalSource {
   learned,              // a lesson of the company (see learned_ledgers.h)
-  rule,                 // a rule of RULES gave the category
+  own_ledger,           // a rule of RULES matched and the company has a ledger for it
+  rule,                 // a rule of RULES gave the category, a ledger the company lacks
   ledger_in_narration,  // a company ledger named in the narration
   fallback,             // nothing matched: DEFAULT_LEDGER
 };
@@ -31,13 +32,21 @@ struct Suggestion {
   std::string category;  // the rule's category, "" when no rule matched
   ProposalSource source = ProposalSource::fallback;
   int learned_from = 0;  // for a learned proposal, how many confirmed rows taught it
+  int rule = -1;         // the index in RULES of the rule that matched, -1 for none
 };
 
 // What the review grid says of where a proposal came from: "learned from 12 earlier rows",
-// "rule: bank charges", "ledger name in narration" or "default".
+// "your ledger for bank charges", "new ledger for transfers", "named in the narration" or
+// "no rule fits".
 std::string source_text(const Suggestion& suggestion);
-// "learned", "rule", "ledger" or "default".
+// "learned", "rule" (own_ledger too), "ledger" or "default".
 std::string_view source_name(ProposalSource source);
+
+// The group a new ledger for a row with this proposal would go under: the matched rule's group
+// for the row's direction, a party group when no rule matched but a ledger is wanted
+// ("Sundry Creditors" for money out, "Sundry Debtors" for money in), SUSPENSE_GROUP for
+// DEFAULT_LEDGER.
+std::string_view new_ledger_group(const Suggestion& suggestion, bool is_debit);
 
 // {"ledger", "voucherType", "category"}, as the review grid shows it.
 void to_json(Json& j, const Suggestion& suggestion);
@@ -58,9 +67,12 @@ std::optional<std::string> best_ledger_match(std::string_view proposed, std::str
 
 // Proposes a voucher type and a ledger for a narration: the first rule of RULES with a
 // keyword in the normalized narration gives the category and the type (the rule's own type,
-// else "Payment" for money out and "Receipt" for money in); the ledger is the category, or
-// DEFAULT_LEDGER when no rule matched, unless a known ledger fits better. The company's lessons
-// are not consulted here (see propose()).
+// else "Payment" for money out and "Receipt" for money in). The ledger, of the known ones
+// first: for an account rule the company's ledger named as the category, else its own ledger
+// for the rule (KnownLedgers::own_ledger_for); then a distinctive ledger named in the narration;
+// then the category (the company's spelling when it has it), or DEFAULT_LEDGER when no rule
+// matched. A party named in the narration so beats a placeholder rule and Suspense. The
+// company's lessons are not consulted here (see propose()).
 Suggestion suggest(std::string_view narration, bool is_debit, const KnownLedgers& known_ledgers = {});
 
 // The rows to import: copies of `transactions`, in order, without those the user excluded,

@@ -49,7 +49,7 @@ TEST_F(ImportSendTest, SixtyRowsGoInThreeBatchesAndAreRecordedOnce) {
   EXPECT_EQ(reply["duplicatesSkipped"], 0);
   EXPECT_EQ(reply["invalidSkipped"], 0);
   EXPECT_EQ(reply["company"], kCompany);
-  EXPECT_EQ(reply["message"], "Imported 60 voucher(s) into Tally.");
+  EXPECT_EQ(reply["message"], "Imported 60 vouchers into Tally.");
   EXPECT_TRUE(reply["issues"].empty()) << reply["issues"].dump();
   EXPECT_EQ(imports_posted(), 3);
 
@@ -140,7 +140,7 @@ TEST_F(ImportSendTest, DryRunChecksEverythingAndWritesNothing) {
   EXPECT_EQ(reply["ok"], true);
   EXPECT_EQ(reply["dryRun"], true);
   EXPECT_EQ(reply["toImport"], 12);
-  EXPECT_EQ(reply["message"], "Ready to send 12 voucher(s).");
+  EXPECT_EQ(reply["message"], "Ready to send 12 vouchers.");
   EXPECT_EQ(imports_posted(), 0);
   EXPECT_TRUE(store_->pending_imports(kCompany).empty());
   EXPECT_TRUE(store_->vouchers(kCompany).empty());
@@ -217,7 +217,7 @@ TEST_F(ImportSendTest, AFailedMastersRequestStopsTheSendBeforeAnyVoucher) {
     EXPECT_EQ(reply["created"], 0) << c.name;
     EXPECT_EQ(reply["ledgersCreated"], Json::array()) << c.name;
     EXPECT_EQ(reply["batches"], 0) << c.name;
-    EXPECT_EQ(reply["message"], "Imported 0 of 30 voucher(s) — see below.") << c.name;
+    EXPECT_EQ(reply["message"], "Imported 0 of 30 vouchers — see below.") << c.name;
     EXPECT_FALSE(reply.contains("blocked")) << c.name;
     EXPECT_GE(reply["issues"].size(), 2u) << c.name;  // the creation notice, then the failure
     EXPECT_TRUE(store_->pending_imports(kCompany).empty()) << c.name;
@@ -260,7 +260,12 @@ TEST_F(ImportSendTest, ABatchPartlyRejectedIsReadBackAndTheSendStopsThere) {
   EXPECT_EQ(reply["created"], 45);
   EXPECT_EQ(reply["batches"], 2);
   EXPECT_EQ(reply["batchesTotal"], 3);
-  EXPECT_EQ(reply["message"], "Imported 45 of 60 voucher(s) — see below.");
+  EXPECT_EQ(reply["message"], "Imported 45 of 60 vouchers — see below.");
+  // The rows that landed, by index, so the grid can show them in Tally and no others.
+  Json landed = Json::array();
+  for (int i = 0; i < 50; ++i)
+    if (i < 30 || i >= 35) landed.push_back(i);
+  EXPECT_EQ(reply["sentRows"], landed);
   EXPECT_THAT(issue_codes(reply), Not(Contains("TALLY_REJECTED")));
   EXPECT_FALSE(reply["issues"].empty());
   EXPECT_EQ(imports_posted(), 2);  // batch 3 never went
@@ -302,7 +307,7 @@ TEST_F(ImportSendTest, ALostConnectionLeavesTheBatchParkedAndTheNextImportSettle
   EXPECT_EQ(cut["created"], 25);
   EXPECT_EQ(cut["batches"], 1);
   EXPECT_EQ(cut["batchesTotal"], 3);
-  EXPECT_EQ(cut["message"], "Imported 25 of 60 voucher(s) — see below.");
+  EXPECT_EQ(cut["message"], "Imported 25 of 60 vouchers — see below.");
   const std::vector<std::string> codes = issue_codes(cut);
   ASSERT_EQ(codes.size(), 2u) << cut["issues"].dump();
   EXPECT_EQ(codes[1], "IMPORT_UNVERIFIED");

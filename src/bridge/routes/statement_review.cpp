@@ -33,6 +33,7 @@ struct PrepareReads {
   std::vector<tally::LedgerEntry> ledgers;
   std::vector<tally::VoucherTypeEntry> voucher_types;
   std::vector<std::string> groups;
+  tally::GroupParents group_parents;  // places the company's ledgers for the proposals
   pipeline::DedupeCoverage coverage;
 };
 
@@ -48,15 +49,9 @@ PrepareReads read_for_prepare(BridgeState& state, const std::optional<pipeline::
   reads.ledgers = read_or_empty([&] { return state.lists().ledgers(client); });
   reads.voucher_types = read_or_empty([&] { return state.lists().vtypes(client); });
   reads.groups = read_or_empty([&] { return client.ledger_groups(); });
+  reads.group_parents = read_or_empty([&] { return client.group_parents(); });
   reads.coverage = pipeline::dedupe_context(client, period);
   return reads;
-}
-
-std::vector<std::string> names_of(const std::vector<tally::LedgerEntry>& ledgers) {
-  std::vector<std::string> names;
-  names.reserve(ledgers.size());
-  for (const auto& ledger : ledgers) names.push_back(ledger.name);
-  return names;
 }
 
 std::vector<std::string> type_names_of(const std::vector<tally::VoucherTypeEntry>& types) {
@@ -85,7 +80,7 @@ Json prepare_statement(BridgeState& state, const StatementRequest& request, cons
 
   const std::string company = import_company(state.selected_company(), reads.status.company);
   const app::ImportedKeys local = pipeline::local_imported(state.store(), company);
-  const pipeline::KnownLedgers known(names_of(reads.ledgers));
+  const pipeline::KnownLedgers known(reads.ledgers, reads.group_parents);
   const pipeline::LearnedLedgers learned(pipeline::company_lessons(state.store(), company), known,
                                          type_names_of(reads.voucher_types));
   ReviewGrid grid = review_grid(rows, reads.coverage.keys, local, known, learned);
