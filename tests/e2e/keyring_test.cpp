@@ -99,11 +99,12 @@ TEST(Keyring, TheSignInSurvivesARestartAndASignOutTakesItFromTheKeyring) {
   EXPECT_EQ(Json::parse(text)["token"], "secret-service") << text;
   EXPECT_EQ(text.find("tok-123"), std::string::npos) << "the token itself is in the keyring only";
 
-  app::Store restarted(state);
-  EXPECT_EQ(restarted.token(), "tok-123");
-  EXPECT_EQ(app::Store(other / "state.json").token(), "") << "another state folder's sign-in is its own";
-
-  ASSERT_TRUE(restarted.clear_session());
+  {
+    app::Store restarted(state);
+    EXPECT_EQ(restarted.token(), "tok-123");
+    EXPECT_EQ(app::Store(other / "state.json").token(), "") << "another state folder's sign-in is its own";
+    ASSERT_TRUE(restarted.clear_session());
+  }
   EXPECT_EQ(platform::kept_secret({"com.ordovan.Connector.Session", data.path().string()}), std::nullopt);
   EXPECT_EQ(app::Store(state).token(), "");
 }
