@@ -12,8 +12,12 @@ constexpr wchar_t RUN_KEY[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Ru
 }  // namespace
 
 bool starts_at_login(const LoginItem& item) {
-  return RegGetValueW(HKEY_CURRENT_USER, RUN_KEY, win32::wide(item.name).c_str(), RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ,
-                      nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, RUN_KEY, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+  DWORD type = 0, size = 0;
+  const LSTATUS found = RegQueryValueExW(key, win32::wide(item.name).c_str(), nullptr, &type, nullptr, &size);
+  RegCloseKey(key);
+  return found == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ);
 }
 
 bool set_start_at_login(const LoginItem& item, bool on) {
