@@ -2,8 +2,9 @@
 # The Windows installer as a user meets it, under Wine in a prefix of its own (a copy of the
 # build's test prefix): an older version installed per user, a state.json written, the build's
 # installer run over it (an upgrade in place that keeps the state), the installed program started
-# from its folder serving its UI and /api/state with that state, then the uninstall, which takes
-# the program and its shortcut and leaves the application-data folder.
+# from its folder serving its UI and /api/state with that state, "Start with Windows" switched on
+# from the window, then the uninstall, which takes the program, its shortcut and that Run value
+# and leaves the application-data folder.
 #   msi_test.sh SOURCE_DIR BUILD_DIR MSI_FILE
 set -euo pipefail
 source_dir=$1 build=$2 msi=$3
@@ -73,9 +74,20 @@ grep -q 'UI files from C:\\users\\[^\\]*\\AppData\\Local\\Programs\\Ordovan Rovu
   { cat "$work/serve.err"; fail "the UI files are not the installed ones"; }
 key=$(grep -o '?k=[A-Za-z0-9_-]*' "$work/serve.out" | cut -c4-)
 curl -sf "http://127.0.0.1:$port/" | grep -q '<title>' || fail "no index page"
-answer=$(curl -sf -H "X-OV-Local-Key: $key" "http://127.0.0.1:$port/api/state") || fail "no /api/state"
+# The state as soon as its first look at TallyPrime is done (the port is shown from then on).
+for _ in $(seq 1 300); do
+  answer=$(curl -sf -H "X-OV-Local-Key: $key" "http://127.0.0.1:$port/api/state") || fail "no /api/state"
+  grep -q '"checking":false' <<<"$answer" && break
+  sleep 0.1
+done
 grep -q '"selected":"Kapoor Textiles"' <<<"$answer" || fail "the kept state is not the one served: $answer"
 grep -q '"port":"http://127.0.0.1:9123"' <<<"$answer" || fail "the kept port is not the one served: $answer"
+# The user switches "Start with Windows" on in the window: the per-user Run key names the program.
+switched=$(curl -sf -H "X-OV-Local-Key: $key" -H 'Content-Type: application/json' -d '{"enabled":true}' \
+  "http://127.0.0.1:$port/api/start-at-login") || fail "start with Windows could not be switched on"
+grep -q '"enabled":true' <<<"$switched" || fail "start with Windows: $switched"
+run_value() { wine_run reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v 'Ordovan Rovuv Ozuriveva' 2>/dev/null </dev/null; }
+run_value | grep -qF "$windows_program" || fail "the Run key does not name the installed program: $(run_value)"
 kill "$connector_pid"
 wait "$connector_pid" 2>/dev/null || true
 connector_pid=""
@@ -84,4 +96,5 @@ wine_run msiexec /x "$(windows_path "$msi")" /qn </dev/null >"$work/msiexec.log"
 [ ! -e "$program_dir" ] || { find "$program_dir"; fail "the uninstall left the program's folder"; }
 [ ! -e "$shortcut" ] || fail "the uninstall left the shortcut"
 [ -f "$state_dir/state.json" ] || fail "the uninstall took the application-data folder"
+! run_value | grep -q 'Ordovan Rovuv Ozuriveva' || fail "the uninstall left the Run key's value"
 echo "1 passed, 0 failed"

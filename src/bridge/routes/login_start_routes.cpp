@@ -1,11 +1,8 @@
 #include <string>
 
-#include "app/config.h"
 #include "bridge/frame/router.h"
+#include "bridge/login_start.h"
 #include "bridge/routes/route_table.h"
-#include "platform/program.h"
-#include "platform/start_at_login.h"
-#include "platform/system.h"
 
 namespace ov::bridge {
 namespace {
@@ -21,19 +18,12 @@ struct LoginStartRequest {
   static LoginStartRequest read(const Json& checked) { return {checked["enabled"].get<bool>()}; }
 };
 
-platform::LoginItem this_program() {
-  return {"ordovan-connector", std::string(app::APP_NAME), platform::program_path()};
-}
-
-// The window's words for the choice, as the system calls it.
-std::string choice_label() { return platform::is_windows() ? "Start with Windows" : "Start when you log in"; }
-
 Reply login_start_state() {
-  return Reply::ok(Json{{"enabled", platform::starts_at_login(this_program())}, {"label", choice_label()}});
+  return Reply::ok(Json{{"enabled", platform::starts_at_login(connector_login_item())}, {"label", login_start_label()}});
 }
 
 Reply set_login_start(const LoginStartRequest& body) {
-  if (!platform::set_start_at_login(this_program(), body.enabled))
+  if (!platform::set_start_at_login(connector_login_item(), body.enabled))
     return Reply::failure(500, "The connector couldn't change whether it starts when you log in.");
   return login_start_state();
 }
