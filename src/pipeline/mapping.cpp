@@ -58,11 +58,6 @@ std::string chosen_voucher_type(const RowEdit* edit, const Suggestion& suggestio
   return type.empty() ? suggestion.voucher_type : std::string(type);
 }
 
-std::string_view base_type(const std::string& voucher_type, const VoucherTypeParents& parents) {
-  auto it = parents.find(voucher_type);
-  return (it == parents.end() || it->second.empty()) ? std::string_view(voucher_type) : std::string_view(it->second);
-}
-
 }  // namespace
 
 std::string source_text(const Suggestion& suggestion) {
@@ -166,7 +161,7 @@ Suggestion suggest(std::string_view narration, bool is_debit, const KnownLedgers
 std::vector<voucher::Transaction> apply_mapping(const std::vector<voucher::Transaction>& transactions,
                                                 const MappingEdits& mapping, const KnownLedgers& known_ledgers,
                                                 std::string_view default_ledger,
-                                                const VoucherTypeParents& voucher_type_parents,
+                                                const VoucherTypes& voucher_types,
                                                 const LearnedLedgers* learned) {
   std::vector<voucher::Transaction> rows;
   rows.reserve(transactions.size());
@@ -180,8 +175,8 @@ std::vector<voucher::Transaction> apply_mapping(const std::vector<voucher::Trans
     Suggestion suggestion = learned ? propose(row.narration, is_debit, known_ledgers, *learned).best()
                                      : suggest(row.narration, is_debit, known_ledgers);
     row.ledger = chosen_ledger(edit, suggestion, default_ledger);
-    row.voucher_type = chosen_voucher_type(edit, suggestion);
-    std::string_view base = base_type(row.voucher_type, voucher_type_parents);
+    row.voucher_type = voucher_types.company_name(chosen_voucher_type(edit, suggestion));
+    const std::string base = voucher_types.base(row.voucher_type);
     if (base == "Payment") row.is_debit = true;
     if (base == "Receipt") row.is_debit = false;
     rows.push_back(std::move(row));

@@ -9,6 +9,7 @@
 #include "pipeline/known_ledgers.h"
 #include "pipeline/mapping_edits.h"
 #include "pipeline/mapping_rules.h"
+#include "pipeline/voucher_types.h"
 #include "util/json.h"
 #include "voucher/transaction.h"
 
@@ -51,10 +52,6 @@ std::string_view new_ledger_group(const Suggestion& suggestion, bool is_debit);
 // {"ledger", "voucherType", "category"}, as the review grid shows it.
 void to_json(Json& j, const Suggestion& suggestion);
 
-// Voucher type name -> the name of its parent type, as the company lists them ("Bank
-// Payment" -> "Payment"). An empty parent counts as none.
-using VoucherTypeParents = std::unordered_map<std::string, std::string>;
-
 // The narration's normal form: lower case, each run of white space replaced by one space, not
 // trimmed.
 std::string norm(std::string_view narration);
@@ -77,16 +74,16 @@ Suggestion suggest(std::string_view narration, bool is_debit, const KnownLedgers
 
 // The rows to import: copies of `transactions`, in order, without those the user excluded,
 // each carrying the user's edits of narration, date and amount, a `ledger` (edited, else
-// suggested, else `default_ledger`) and a `voucher_type` (edited, else suggested). A voucher
-// type whose base type (its parent in `voucher_type_parents`, else itself) is "Payment" makes
-// the row money out and one based on "Receipt" money in; other types keep the statement's
-// direction. Rows without a direction are taken as money in for the suggestion. With
+// suggested, else `default_ledger`) and a `voucher_type` (edited, else suggested) in the
+// company's own name for it (Payment renamed "Bank Payment Voucher" gives that name). A voucher
+// type whose base type (VoucherTypes::base) is "Payment" makes the row money out and one based
+// on "Receipt" money in; other types keep the statement's direction. Rows without a direction are taken as money in for the suggestion. With
 // `learned`, a row the user did not edit gets the company's lesson for it, as prepare proposed.
 std::vector<voucher::Transaction> apply_mapping(const std::vector<voucher::Transaction>& transactions,
                                                 const MappingEdits& mapping,
                                                 const KnownLedgers& known_ledgers = {},
                                                 std::string_view default_ledger = DEFAULT_LEDGER,
-                                                const VoucherTypeParents& voucher_type_parents = {},
+                                                const VoucherTypes& voucher_types = {},
                                                 const LearnedLedgers* learned = nullptr);
 
 }  // namespace ov::pipeline

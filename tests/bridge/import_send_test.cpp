@@ -15,6 +15,7 @@
 #include "gateway_proxy.h"
 #include "import_fixture.h"
 #include "tally/import_replies.h"
+#include "util/file.h"
 
 namespace ov::bridge::testing {
 namespace {
@@ -89,6 +90,29 @@ TEST_F(ImportSendTest, SixtyRowsGoInThreeBatchesAndAreRecordedOnce) {
   for (const auto& entry : std::filesystem::directory_iterator(diagnostics)) copies += entry.is_regular_file();
   EXPECT_EQ(copies, 6u);
   EXPECT_EQ(get_json("/api/import/progress")["active"], false);
+}
+
+TEST_F(ImportSendTest, ACompanyThatRenamedPaymentAndReceiptGetsVouchersOfItsOwnTypes) {
+  Json fixture = Json::parse(*util::read_file(sim::TallySimulator::fixture_path("trading")));
+  fixture["companies"][0]["voucherTypes"].push_back({{"name", "Bank Payment Voucher"}, {"renames", "Payment"}});
+  fixture["companies"][0]["voucherTypes"].push_back({{"name", "Money In"}, {"renames", "Receipt"}});
+  tally_.load_fixture(fixture);
+  const Json body = statement_body(smart_data(party_lines(4)));
+
+  std::map<std::string, int> offered;
+  const Json review = prepare(body);
+  for (const Json& row : review["rows"]) ++offered[row["voucherType"]];
+  EXPECT_EQ(offered, (std::map<std::string, int>{{"Bank Payment Voucher", 2}, {"Money In", 2}}));
+
+  const Json reply = import(body);
+  EXPECT_EQ(reply["created"], 4) << reply.dump();
+  std::map<std::string, int> posted;
+  const Json books = tally_.books(kCompany);
+  for (const Json& v : books["vouchers"])
+    if (v["remoteId"].get<std::string>().starts_with("OVC-")) ++posted[v["voucherType"]];
+  EXPECT_EQ(posted, offered);
+  for (const app::VoucherRecord& r : store_->vouchers(kCompany))
+    EXPECT_EQ(r.voucher_type, r.is_debit ? "Bank Payment Voucher" : "Money In");
 }
 
 TEST_F(ImportSendTest, TheSameStatementAgainImportsNothing) {

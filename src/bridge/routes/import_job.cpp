@@ -90,11 +90,7 @@ struct Masters {
     for (const auto& t : voucher_types) names.push_back(t.name);
     return names;
   }
-  pipeline::VoucherTypeParents voucher_type_parents() const {
-    pipeline::VoucherTypeParents parents;
-    for (const auto& t : voucher_types) parents[t.name] = t.parent;
-    return parents;
-  }
+  pipeline::VoucherTypes voucher_type_table() const { return pipeline::VoucherTypes(voucher_types); }
 };
 
 // The rows an import will send, and what it found on the way.
@@ -180,7 +176,7 @@ class ImportJob {
                                             masters.voucher_type_names());
     const std::vector<voucher::Transaction> mapped =
         pipeline::apply_mapping(plan.statement, plan.edits, plan.known, statement.contra_ledger,
-                                masters.voucher_type_parents(), &plan.learned);
+                                masters.voucher_type_table(), &plan.learned);
 
     const std::optional<pipeline::DateRange> period = statement.period ? statement.period : pipeline::date_range(mapped);
     pipeline::set_progress(pipeline::STAGE_CHECKING_DUPLICATES);

@@ -6,6 +6,7 @@
 #include "pipeline/dedupe_context.h"
 #include "pipeline/known_ledgers.h"
 #include "pipeline/learned_ledgers.h"
+#include "pipeline/voucher_types.h"
 #include "tally/tally_client.h"
 #include "voucher/normalize.h"
 
@@ -61,6 +62,14 @@ std::vector<std::string> type_names_of(const std::vector<tally::VoucherTypeEntry
   return names;
 }
 
+// Each proposed type in the company's own name for it (Payment renamed is offered renamed).
+void name_types_as_the_company(Json& rows, const pipeline::VoucherTypes& types) {
+  for (Json& row : rows) {
+    row["voucherType"] = types.company_name(row.value("voucherType", ""));
+    if (row["rules"].is_object()) row["rules"]["voucherType"] = types.company_name(row["rules"].value("voucherType", ""));
+  }
+}
+
 Json ledger_list(const std::vector<tally::LedgerEntry>& ledgers) {
   Json out = Json::array();
   for (const auto& ledger : ledgers) out.push_back(Json{{"name", ledger.name}, {"parent", ledger.parent}});
@@ -84,6 +93,7 @@ Json prepare_statement(BridgeState& state, const StatementRequest& request, cons
   const pipeline::LearnedLedgers learned(pipeline::company_lessons(state.store(), company), known,
                                          type_names_of(reads.voucher_types));
   ReviewGrid grid = review_grid(rows, reads.coverage.keys, local, known, learned);
+  name_types_as_the_company(grid.rows, pipeline::VoucherTypes(reads.voucher_types));
 
   return Json{{"ok", true},
               {"company", reads.status.company ? Json(*reads.status.company) : Json()},
