@@ -60,6 +60,8 @@ const char* const ROUTE_TABLE[] = {
     "POST /api/troubleshoot/fix | gate | window | tries 20 s",
     "POST /api/tally/show | gate | window | never",
     "GET /api/troubleshoot/library | gate | none | never",
+    "GET /api/start-at-login | gate | none | never",
+    "POST /api/start-at-login | gate | window | never",
 };
 
 std::string line_of(const RouteEntry& e) {
