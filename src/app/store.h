@@ -172,6 +172,18 @@ class Store {
   };
   [[nodiscard]] LessonsForgotten forget_lessons(const std::string& company, const std::vector<LessonKey>& keys);
 
+  // When the state did not load whole (a journal cut, damaged, missing or not belonging to
+  // state.json; state.json damaged or changed under its journal), the records of what was sent
+  // may lack vouchers that are in the books: then the remote-id stamp (YYYYMMDDHHMMSS) from
+  // which the company's vouchers must be looked up in TallyPrime before anything more is sent
+  // to it, "" for all of them. Nothing once the records are whole, or checked for the company
+  // (records_checked). Kept in state.json across restarts until then.
+  std::optional<std::string> unverified_since(const std::string& company) const;
+  // The company's records were checked against its books, `recorded` vouchers they lacked
+  // recorded (through record_sent): unverified_since() is nothing for it from now on, and the
+  // notice says what was found.
+  [[nodiscard]] bool records_checked(const std::string& company, size_t recorded);
+
   // Every company name the file keeps records under (fingerprints, voucher records, parked
   // records or lessons), each once; "" for the records of no company.
   std::vector<std::string> companies() const;
