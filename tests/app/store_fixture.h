@@ -21,6 +21,8 @@ class StoreTest : public ::testing::Test {
     if (!store_) store_ = std::make_unique<Store>(file());
     return *store_;
   }
+  // Ends the open store, as its process would; the next store() loads the files anew.
+  void close() { store_.reset(); }
   // A new store loaded from the file as it is now.
   Store& reopen() {
     store_.reset();

@@ -43,6 +43,8 @@ const std::vector<Expected> EXPECTED = {
       {"COMPANY_UNREADABLE", WARNING, 3, {"company"}},
       {"PENDING_IMPORT", WARNING, 2, {"count"}},
       {"STORE_NOT_SAVING", WARNING, 5, {}},
+      {"RECORDS_UNVERIFIED", BLOCKER, 2, {}},
+      {"RECORDS_REBUILT", INFO, 0, {"since", "count"}},
       {"NO_INTERNET", WARNING, 3, {}},
       {"UPDATE_AVAILABLE", INFO, 1, {"latest", "version"}},
       {"NO_COMPANY", BLOCKER, 3, {}},

@@ -12,6 +12,7 @@
 #include "diagnosis/tally_health.h"
 #include "pipeline/data_checks.h"
 #include "pipeline/dedupe_context.h"
+#include "pipeline/records_check.h"
 #include "pipeline/diagnostics_files.h"
 #include "pipeline/known_ledgers.h"
 #include "pipeline/learned_ledgers.h"
@@ -149,6 +150,10 @@ class ImportJob {
     // Vouchers still parked may already be in the books without their fingerprints recorded,
     // so nothing new goes until they are verified: sending now could post them a second time.
     if (diagnosis::has_blocker(issues_) || has_code(settled, "IMPORT_UNVERIFIED")) return blocked();
+    // Records that did not load whole may lack vouchers that are in the books: rebuilt from the
+    // register before the duplicate check relies on them.
+    append(issues_, pipeline::check_records_in_books(client_, state_.store(), company_));
+    if (diagnosis::has_blocker(issues_)) return blocked();
 
     pipeline::set_progress(pipeline::STAGE_READING_MASTERS);
     Masters masters;
