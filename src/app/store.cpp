@@ -116,6 +116,7 @@ struct Store::Impl {
   size_t journal_size GUARDED_BY(mu) = 0;
   MemberTexts written GUARDED_BY(mu);  // what the files hold of the members written whole
   std::shared_ptr<const StoreHooks> hooks GUARDED_BY(mu);
+  std::unordered_map<std::string, DateSpan> kept GUARDED_BY(mu);  // by company key, see keep_fingerprints
   mutable util::Mutex view_mu;  // never held across file work
   std::shared_ptr<const SessionView> view GUARDED_BY(view_mu) = std::make_shared<SessionView>();
 
@@ -605,7 +606,27 @@ void Store::Impl::record_fingerprints(const std::string& key, const std::vector<
   state.mark(Member::imported);
   Fingerprints& known = state.imported[key];
   for (const auto& fingerprint : fingerprints) known.set(fingerprint, when);
-  while (known.size() > MAX_IMPORTED) known.pop_front();
+  if (known.size() <= MAX_IMPORTED) return;
+  auto kept_span = kept.find(key);
+  std::optional<DateSpan> gone;
+  while (known.size() > MAX_IMPORTED) {
+    // A fingerprint starts with its row's date.
+    const std::string date = known.at(0).key.substr(0, 8);
+    if (kept_span != kept.end() && date >= kept_span->second.from && date <= kept_span->second.to) break;
+    if (!gone) gone = DateSpan{date, date};
+    gone->from = std::min(gone->from, date);
+    gone->to = std::max(gone->to, date);
+    known.pop_front();
+  }
+  if (!gone) return;
+  if (!state.trimmed.is_object()) state.trimmed = Json::object();
+  Json& span = state.trimmed[key];
+  if (span.is_object() && span.value("from", "") != "") {
+    gone->from = std::min(gone->from, span.value("from", gone->from));
+    gone->to = std::max(gone->to, span.value("to", gone->to));
+  }
+  span = Json{{"from", gone->from}, {"to", gone->to}};
+  state.mark(Member::trimmed);
 }
 
 bool Store::record_imports(const std::string& company, const std::vector<std::string>& fingerprints,
@@ -613,6 +634,23 @@ bool Store::record_imports(const std::string& company, const std::vector<std::st
   util::MutexLock lock(impl_->mu);
   impl_->record_fingerprints(company_key(company), fingerprints, when);
   return impl_->save();
+}
+
+void Store::keep_fingerprints(const std::string& company, std::optional<DateSpan> span) {
+  util::MutexLock lock(impl_->mu);
+  if (span) impl_->kept[company_key(company)] = std::move(*span);
+  else impl_->kept.erase(company_key(company));
+}
+
+std::optional<Store::DateSpan> Store::trimmed_fingerprints(const std::string& company) const {
+  util::MutexLock lock(impl_->mu);
+  const Json& trimmed = impl_->state.trimmed;
+  if (!trimmed.is_object()) return std::nullopt;
+  auto it = trimmed.find(company_key(company));
+  if (it == trimmed.end()) return std::nullopt;
+  const std::string from = text_member(*it, "from"), to = text_member(*it, "to");
+  if (from.empty() || to.empty()) return std::nullopt;
+  return DateSpan{from, to};
 }
 
 std::vector<VoucherRecord> Store::vouchers(const std::string& company) const {

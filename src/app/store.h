@@ -128,6 +128,18 @@ class Store {
   [[nodiscard]] bool record_imports(const std::string& company, const std::vector<std::string>& fingerprints,
                                     const std::string& when);
 
+  // A span of voucher dates, YYYYMMDD to YYYYMMDD, both included.
+  struct DateSpan {
+    std::string from, to;
+  };
+  // While set, the company's fingerprints dated within `span` are not trimmed at MAX_IMPORTED
+  // (the oldest outside it are, and the cap may be passed meanwhile): a statement being
+  // imported keeps every row of its dates recognised. Nothing ends it.
+  void keep_fingerprints(const std::string& company, std::optional<DateSpan> span);
+  // The dates of the company's fingerprints trimmed at MAX_IMPORTED so far (rows of those
+  // dates sent before may no longer be recognised); nothing when none were.
+  std::optional<DateSpan> trimmed_fingerprints(const std::string& company) const;
+
   std::vector<VoucherRecord> vouchers(const std::string& company) const;
   [[nodiscard]] bool record_vouchers(const std::string& company, const std::vector<VoucherRecord>& records);
   // For vouchers TallyPrime confirmed, in one save: the fingerprints of `landed` (those not
