@@ -237,3 +237,49 @@ TEST_F(StoreLosses, TheNoticeSaysHowManyChangesWereKept) {
 
 }  // namespace
 }  // namespace ov::app
+
+namespace ov::app {
+namespace {
+
+// n fingerprints of distinct rows, dated from day `first_day` of January 2024 on, one a day.
+std::vector<std::string> fingerprints_dated(int n, int first_day, const std::string& tag) {
+  std::vector<std::string> out;
+  out.reserve(size_t(n));
+  for (int i = 0; i < n; ++i) {
+    const int day = first_day + i % 28;
+    out.push_back("202401" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "|" + std::to_string(i) +
+                  ".00|" + tag);
+  }
+  return out;
+}
+
+class StoreCap : public testing::StoreTest {};
+
+// A statement larger than the cap keeps every fingerprint of its dates while it is sent, so a
+// second import of it is recognised whole; what is trimmed later says which dates it was.
+TEST_F(StoreCap, AStatementsDatesStayRecordedWhileItIsSentAndTrimmedDatesAreKnown) {
+  ASSERT_TRUE(store().record_imports("Acme", fingerprints_dated(100, 1, "OLDER"), "t0"));
+  store().keep_fingerprints("Acme", Store::DateSpan{"20240101", "20240128"});
+  const std::vector<std::string> statement = fingerprints_dated(int(MAX_IMPORTED) + 10000, 1, "BIG");
+  for (size_t at = 0; at < statement.size(); at += 20000) {
+    const auto end = statement.begin() + long(std::min(statement.size(), at + 20000));
+    ASSERT_TRUE(store().record_imports("Acme", {statement.begin() + long(at), end}, "t1"));
+  }
+  const ImportedKeys during = store().imported_keys("Acme");
+  for (const auto& fingerprint : statement) ASSERT_TRUE(during.count(fingerprint)) << fingerprint;
+  EXPECT_FALSE(store().trimmed_fingerprints("Acme"));
+
+  // Another statement, of February, after it: the cap holds again, the oldest rows go, and the
+  // store tells of which dates.
+  store().keep_fingerprints("Acme", Store::DateSpan{"20240201", "20240229"});
+  ASSERT_TRUE(store().record_imports("Acme", {"20240210|5.00|FEB"}, "t2"));
+  EXPECT_EQ(store().imported_keys("Acme").size(), MAX_IMPORTED);
+  const std::optional<Store::DateSpan> trimmed = reopen().trimmed_fingerprints("Acme");
+  ASSERT_TRUE(trimmed);
+  EXPECT_EQ(trimmed->from, "20240101");
+  EXPECT_EQ(trimmed->to, "20240128");
+  EXPECT_FALSE(store().trimmed_fingerprints("Other Co"));
+}
+
+}  // namespace
+}  // namespace ov::app
