@@ -181,6 +181,7 @@ TEST_F(StoreLosses, ALoadThatWasNotWholeLeavesTheRecordsUnverifiedUntilTheBooksA
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.damage);
+    close();  // its files are removed, and Windows removes no file that is open
     std::filesystem::remove_all(tmp_.path());
     std::filesystem::create_directories(tmp_.path());
     ASSERT_TRUE(reopen().set_company("Acme"));
@@ -223,6 +224,7 @@ TEST_F(StoreLosses, TheNoticeSaysHowManyChangesWereKept) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.damage);
+    close();  // its files are removed, and Windows removes no file that is open
     std::filesystem::remove_all(tmp_.path());
     std::filesystem::create_directories(tmp_.path());
     ASSERT_TRUE(reopen().set_company("Acme"));
