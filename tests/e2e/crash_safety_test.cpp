@@ -246,7 +246,7 @@ TEST_P(DamagedStateTest, TheRecordsAreRebuiltFromTheBooksAndEveryRowLandsOnce) {
 
   httplib::Client client("127.0.0.1", restarted.port);
   const Json state = Json::parse(client.Get("/api/state", {{"X-OV-Local-Key", restarted.key}})->body);
-  const std::string notice = state.value("storeError", "");
+  const std::string notice = state.value("storeNotice", "");
   EXPECT_NE(notice.find(damage.notice), std::string::npos) << notice;
   EXPECT_NE(notice.find("It has looked in the books of"), std::string::npos) << notice;
   restarted.process->kill();

@@ -1,4 +1,4 @@
-// "Export to Excel" for the review: the rows as the user left them, written by the bridge into
+// "Export the rows to Excel" for the review: the rows as the user left them, written by the bridge into
 // the Downloads folder.
 import { useState } from "react";
 import { api } from "../api/api";
@@ -25,7 +25,7 @@ export function ExportReviewed({ rows, company, bankLedger }: { rows: readonly G
   return (
     <div className="export-reviewed">
       <button type="button" className="small" disabled={busy || !rows.length} onClick={() => void save()}>
-        {busy ? "Exporting…" : "Export to Excel"}
+        {busy ? "Exporting…" : "Export the rows to Excel"}
       </button>
       {saved && (
         <span className="muted" role="status">

@@ -271,7 +271,7 @@ export function SentScreen() {
             Refresh
           </button>
           <button type="button" disabled={busy || !rows.length} onClick={() => void exportShown()}>
-            Export to Excel
+            Export the vouchers to Excel
           </button>
         </div>
         <div className="toolbar filters" role="group" aria-label="Find vouchers">

@@ -146,7 +146,7 @@ test("the vouchers sent and the reviewed rows are exported to Excel, and the mes
   await screen.getByRole("textbox", { name: "From date" }).fill("01-08-2024");
   await screen.getByRole("textbox", { name: "To date" }).fill("31-08-2024");
   const saved = page.waitForResponse((r) => r.url().endsWith("/api/export/sent-vouchers"));
-  await screen.getByRole("button", { name: "Export to Excel" }).click();
+  await screen.getByRole("button", { name: "Export the vouchers to Excel" }).click();
   const sent = await (await saved).json();
   await screen.getByRole("status").getByText(`Saved ${sent.fileName} to your home folder (${demo.home}).`).waitFor();
   const august = (await connectorVouchers()).filter((v) => v.date >= "20240801" && v.date <= "20240831");
@@ -156,7 +156,7 @@ test("the vouchers sent and the reviewed rows are exported to Excel, and the mes
 
   await page.getByRole("link", { name: "Send a statement" }).click();
   const reviewed = page.waitForResponse((r) => r.url().endsWith("/api/export/reviewed-rows"));
-  await page.getByRole("main", { name: "Send a statement" }).getByRole("button", { name: "Export to Excel" }).click();
+  await page.getByRole("button", { name: "Export the rows to Excel" }).click();
   const rows = await (await reviewed).json();
   assert.equal(rows.rows, 329);
   await page.getByText(`Saved ${rows.fileName} to your home folder (${demo.home}).`).waitFor();

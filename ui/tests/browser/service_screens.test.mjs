@@ -153,3 +153,19 @@ test("a recent conversion opens without converting again", async () => {
   await page.getByText(/329 rows · Kaveri Coastal Bank · 01-07-2024 to 30-09-2024/).waitFor();
   await shot(page, "service-06-reopened");
 });
+
+test("a failed upload's message goes once a conversion opens from the history", async () => {
+  const upload = page.getByRole("region", { name: "Convert a PDF" });
+  await sim("/_sim/fault", { path: "/api/hybrid-convert", kind: "cut" });
+  try {
+    await page.getByLabel("Bank statement (PDF)").setInputFiles(pdf);
+    await upload.getByRole("button", { name: "Convert", exact: true }).click();
+    await upload.getByRole("alert").waitFor();
+  } finally {
+    await sim("/_sim/clear-faults");
+  }
+  await page.getByRole("button", { name: "Open KCB-statement-Jul-Sep-2024.pdf" }).click();
+  await page.getByRole("heading", { name: "KCB-statement-Jul-Sep-2024.pdf" }).waitFor();
+  await upload.getByRole("alert").waitFor({ state: "detached" });
+  assert.equal(await page.getByRole("alert").filter({ hasText: /Cannot reach|Check your internet/ }).count(), 0);
+});
