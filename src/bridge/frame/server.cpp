@@ -15,6 +15,7 @@
 #include "bridge/frame/answer.h"
 #include "bridge/frame/connection_watch.h"
 #include "bridge/frame/gate.h"
+#include "bridge/frame/job_sequence.h"
 #include "bridge/frame/json_text.h"
 #include "bridge/frame/log.h"
 #include "bridge/frame/worker_pool.h"
@@ -176,14 +177,16 @@ struct BridgeServer::Http {
       : server(server),
         options(options),
         workers(options.workers),
+        sequence(server.state_.busy(), server.state_.clock()),
         watch({options.header_timeout, options.request_timeout, options.max_connections,
                options.max_connections_per_address},
-              server.state_.clock()),
+              server.state_.clock(), [this] { sequence.expire(); }),
         budget(options.max_buffered) {}
 
   BridgeServer& server;
   const ServerOptions& options;
   WorkerPool workers;
+  JobSequence sequence;
   ConnectionWatch watch;
   BodyBudget budget;
   MHD_Daemon* daemon = nullptr;
@@ -273,7 +276,7 @@ struct BridgeServer::Http {
 
   std::optional<Reply> refused_before_body(const Request& req) const {
     if (unclear_length(req)) return Reply::failure(400, "The request gives its length in two ways.");
-    if (refused_at_gate(req)) return answer_request(req, server.routes_, server.state_);
+    if (refused_at_gate(req)) return begin_answer(req, server.routes_, server.state_).reply;
     if (!sends_body(req)) return std::nullopt;
     if (!server.routes_.takes_body(req)) {
       // A few bytes sent out of habit ("{}") are read and dropped; more are not read at all.
@@ -326,18 +329,34 @@ struct BridgeServer::Http {
     exchange.submitted = true;
     watch.body_complete(connection);
     MHD_suspend_connection(connection);
+    // The worker answers at once or hands the route to the sequence; it never waits for the
+    // busy lock, nor for TallyPrime.
     const bool queued = workers.submit([this, connection, &exchange] {
-      Reply reply = answer_request(exchange.request, server.routes_, server.state_);
-      exchange.large = exchange.received >= LARGE_EXCHANGE || reply.json.size() >= 1000 ||
-                       (reply.text ? reply.text->size() : 0) >= LARGE_EXCHANGE;
-      exchange.reply = std::move(reply);
-      MHD_resume_connection(connection);
+      Answer answer = begin_answer(exchange.request, server.routes_, server.state_);
+      if (answer.reply) return complete(connection, exchange, std::move(*answer.reply));
+      if (answer.route->busy.kind() == Busy::Kind::never) {
+        Reply reply = answer.route->run();
+        finish_answer(exchange.request, reply);
+        return complete(connection, exchange, std::move(reply));
+      }
+      sequence.submit(std::move(*answer.route), [this, connection, &exchange](Reply reply) {
+        finish_answer(exchange.request, reply);
+        complete(connection, exchange, std::move(reply));
+      });
     });
     if (!queued) {
       exchange.reply = Reply::failure(503, "The connector is closing.");
       MHD_resume_connection(connection);
     }
     return MHD_YES;
+  }
+
+  // Sets the reply of a suspended request and lets the server send it.
+  static void complete(MHD_Connection* connection, Exchange& exchange, Reply reply) {
+    exchange.large = exchange.received >= LARGE_EXCHANGE || reply.json.size() >= 1000 ||
+                     (reply.text ? reply.text->size() : 0) >= LARGE_EXCHANGE;
+    exchange.reply = std::move(reply);
+    MHD_resume_connection(connection);
   }
 
   void bind(const std::string& host, int port) {
@@ -366,6 +385,7 @@ struct BridgeServer::Http {
 
   void start() {
     watch.start();
+    sequence.start();
     workers.start();
   }
 
@@ -392,6 +412,7 @@ struct BridgeServer::Http {
       stopped = true;
     }
     workers.finish();
+    sequence.finish();
     if (daemon) MHD_stop_daemon(daemon);
     daemon = nullptr;
     watch.stop();
@@ -423,6 +444,8 @@ void BridgeServer::adopt(std::intptr_t socket) {
   http_->serve_on(socket, "port " + std::to_string(platform::socket_port(socket)));
   port_ = platform::socket_port(socket);
 }
+
+size_t BridgeServer::jobs_waiting() const { return http_->sequence.waiting(); }
 
 void BridgeServer::before_serving() {
   if (!http_->daemon) throw std::logic_error("bind the bridge before starting it");
