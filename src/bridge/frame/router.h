@@ -27,7 +27,7 @@ class Clock;
 class Busy {
  public:
   // Never takes it: the route reads memory, or its TallyPrime requests need no more order
-  // than the client's own gateway lock gives.
+  // than the gateway client's own sequence gives.
   static Busy never();
   // Holds it around the whole handler, waiting while a job holds it.
   static Busy waits();
