@@ -86,7 +86,7 @@ std::vector<VoucherTypeEntry> read_voucher_types(std::string_view reply) {
   for_each_element(parsed->root(), "VOUCHERTYPE", [&](pugi::xml_node type) {
     std::string name = object_name(type);
     if (name.empty() || !taken.insert(name).second) return;
-    types.push_back({std::move(name), child_text(type, "PARENT")});
+    types.push_back({std::move(name), child_text(type, "PARENT"), attribute_text(type, "RESERVEDNAME")});
   });
   return types;
 }

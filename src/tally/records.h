@@ -29,7 +29,9 @@ struct LedgerEntry {
 
 struct VoucherTypeEntry {
   std::string name;
-  std::string parent;  // the base type it belongs to
+  std::string parent;         // the base type it belongs to (a predefined type: its own name)
+  std::string reserved_name;  // a predefined type's name as TallyPrime reserves it ("Payment",
+                              // also when the company renamed it); "" for the company's own types
 };
 
 struct DaybookEntry {

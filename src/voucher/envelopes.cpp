@@ -69,7 +69,7 @@ std::string build_import_envelope(const std::vector<Transaction>& transactions, 
                                       std::string(account_holder));
     separate();
     generator.append_voucher(out, VoucherAction::Create, *row.date, row.narration, row.amount, *row.is_debit,
-                             row.voucher_type, row.remote_id);
+                             row.voucher_type, row.remote_id, row.reference);
   }
   out += kTail;
   return out;
@@ -86,7 +86,7 @@ std::string build_alter_envelope(const std::vector<Transaction>& rows, std::stri
   for (const Transaction& row : rows) {
     const TallyXMLGenerator generator(row.bank_ledger, row.ledger, std::string(account_holder));
     generator.append_voucher(out, VoucherAction::Alter, *row.date, row.narration, row.amount, *row.is_debit,
-                             row.voucher_type, row.remote_id);
+                             row.voucher_type, row.remote_id, row.reference);
   }
   out += kTail;
   return out;

@@ -48,6 +48,24 @@ bool is_ledger_line(pugi::xml_node node) {
   return name == "ALLLEDGERENTRIES.LIST" || name == "LEDGERENTRIES.LIST";
 }
 
+// Values TallyPrime gives every voucher it stores where it was sent none: reserved values,
+// named with a leading U+0004 (exported as "&#4; Not Applicable").
+struct ReservedDefault {
+  const char* tag;
+  const char* value;
+};
+constexpr ReservedDefault kVoucherDefaults[] = {{"VCHGSTCLASS", "\x04 Not Applicable"}};
+constexpr ReservedDefault kLineDefaults[] = {{"GSTCLASS", "\x04 Not Applicable"}, {"STATNATURENAME", "\x04 Any"}};
+
+template <size_t N>
+void fill_reserved(pugi::xml_node element, const ReservedDefault (&defaults)[N]) {
+  for (const ReservedDefault& d : defaults) {
+    pugi::xml_node field = element.child(d.tag);
+    if (!field) field = element.append_child(d.tag);
+    if (!field.first_child()) field.text() = d.value;
+  }
+}
+
 // Re-writes the VOUCHER attributes in the order TallyPrime exports them, keeping any others.
 void set_voucher_attributes(pugi::xml_node v, const Voucher& voucher, const std::string& vchkey) {
   std::string objview = v.attribute("OBJVIEW").value();
@@ -106,6 +124,7 @@ Master& Company::add_master(std::vector<Master>& list, std::string master_name, 
   m.name = std::move(master_name);
   m.parent = std::move(parent);
   m.predefined = predefined;
+  if (predefined) m.reserved_name = m.name;
   m.master_id = next_master_id_++;
   m.alter_id = next_alter_id_++;
   m.guid = object_guid(m.master_id);
@@ -139,14 +158,16 @@ void Company::stamp(Voucher& voucher) {
   // TallyPrime writes these ids with a leading blank.
   pugi::xml_node first_line;
   for (pugi::xml_node c : v.children()) {
-    if (is_ledger_line(c)) {
-      first_line = c;
-      break;
-    }
+    if (!is_ledger_line(c)) continue;
+    if (!first_line) first_line = c;
+    fill_reserved(c, kLineDefaults);
   }
   auto place = [&](const char* tag) {
     return first_line ? v.insert_child_before(tag, first_line) : v.append_child(tag);
   };
+  for (const ReservedDefault& d : kVoucherDefaults)
+    if (!v.child(d.tag)) place(d.tag);
+  fill_reserved(v, kVoucherDefaults);
   place("ALTERID").text() = (" " + std::to_string(voucher.alter_id)).c_str();
   place("MASTERID").text() = (" " + std::to_string(voucher.master_id)).c_str();
   place("VOUCHERKEY").text() = std::to_string(190000000000LL + voucher.master_id).c_str();
@@ -210,18 +231,37 @@ Voucher* Company::indexed(const std::string& remote_id) {
   return it == remote_index_.end() ? nullptr : it->second;
 }
 
-void Company::rename_ledger_in_vouchers(const std::string& old_name, const std::string& new_name) {
-  std::string old_lower = lower(old_name);
+void Company::rename_master(std::vector<Master>& list, Master& master, const std::string& new_name) {
+  const std::string old_lower = lower(master.name);
+  master.name = new_name;
   auto rename = [&](pugi::xml_node node) {
-    if (lower(trim(node.text().get())) != old_lower) return false;
+    if (!node || lower(trim(node.text().get())) != old_lower) return false;
     node.text() = new_name.c_str();
     return true;
   };
+  auto follow_parent = [&](std::vector<Master>& children) {
+    for (Master& m : children)
+      if (lower(m.parent) == old_lower) m.parent = new_name;
+  };
+  if (&list == &groups) {
+    follow_parent(groups);
+    follow_parent(ledgers);
+  }
+  if (&list == &voucher_types) follow_parent(voucher_types);  // a predefined type is its own parent
   for (auto& voucher : vouchers) {
     pugi::xml_node v = voucher->element();
-    bool changed = rename(v.child("PARTYLEDGERNAME"));
-    for (pugi::xml_node line : v.children()) {
-      if (is_ledger_line(line)) changed = rename(line.child("LEDGERNAME")) || changed;
+    bool changed = false;
+    if (&list == &ledgers) {
+      changed = rename(v.child("PARTYLEDGERNAME"));
+      for (pugi::xml_node line : v.children()) {
+        if (is_ledger_line(line)) changed = rename(line.child("LEDGERNAME")) || changed;
+      }
+    }
+    if (&list == &voucher_types && lower(voucher->voucher_type) == old_lower) {
+      rename(v.child("VOUCHERTYPENAME"));
+      v.attribute("VCHTYPE").set_value(new_name.c_str());
+      voucher->voucher_type = new_name;
+      changed = true;
     }
     if (changed) voucher->register_text.clear();
   }

@@ -17,6 +17,7 @@ struct Master {
   std::string name;
   std::string parent;  // "" for a primary group or a ledger directly under Primary
   bool predefined = false;
+  std::string reserved_name;  // a predefined master's name as TallyPrime reserves it, kept on a rename
   std::string guid;
   long long master_id = 0;
   long long alter_id = 0;
@@ -80,8 +81,10 @@ class Company {
   void delete_voucher(Voucher& voucher);
   // The voucher the importer knows by this remote id, nullptr when none.
   Voucher* indexed(const std::string& remote_id);
-  // Renames every reference to a ledger in the stored vouchers, as TallyPrime does.
-  void rename_ledger_in_vouchers(const std::string& old_name, const std::string& new_name);
+  // Renames a group, ledger or voucher type of `list`; everything that refers to it follows, as
+  // objects refer to masters by identity in TallyPrime (the groups and ledgers under a group,
+  // the types under a type, the vouchers' lines and types).
+  void rename_master(std::vector<Master>& list, Master& master, const std::string& new_name);
 
   long long last_master_id() const { return next_master_id_ - 1; }
 

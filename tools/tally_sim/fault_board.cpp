@@ -21,6 +21,7 @@ constexpr std::pair<FaultKind, const char*> kFaultNames[] = {
     {FaultKind::keep_bankers_date, "keep_bankers_date"},
     {FaultKind::slow_register, "slow_register"},
     {FaultKind::cut_after, "cut_after"},
+    {FaultKind::empty_primary_parent, "empty_primary_parent"},
 };
 
 constexpr std::pair<RequestKind, const char*> kKindNames[] = {

@@ -50,6 +50,8 @@ enum class FaultKind {
                       // keeps the date already stored there
   slow_register,      // register reads answer after delay_ms plus per_day_ms per day of their range
   cut_after,          // serves `requests` more requests, then cuts every connection until cleared
+  empty_primary_parent,  // primary groups (and ledgers under Primary) export <PARENT/>, as some
+                         // TallyPrime releases write them, instead of "&#4; Primary"
 };
 
 // "port_closed", "no_answer", ... as spelled above; and back (throws std::invalid_argument).
@@ -103,6 +105,7 @@ struct Fault {
     f.requests = requests;
     return f;
   }
+  static Fault empty_primary_parent() { return of(FaultKind::empty_primary_parent); }
   static Fault of(FaultKind kind) {
     Fault f;
     f.kind = kind;

@@ -6,6 +6,7 @@
 
 #include "app/records.h"
 #include "bridge/frame/body_schema.h"
+#include "pipeline/data_checks.h"
 #include "pipeline/dedupe_context.h"
 #include "util/json.h"
 
@@ -27,7 +28,9 @@ struct StatementRequest {
 };
 
 // The body of /api/import: the statement's fields and accountHolder ("Account Holder"),
-// autoCreateLedgers (true), skipDuplicates (true), mapping (object or null), dryRun (false).
+// autoCreateLedgers (true), skipDuplicates (true), mapping (object or null), dryRun (false),
+// ledgerGroups ({ledger name: group} for the ledgers to create; those not named go under
+// "Suspense A/c").
 struct ImportRequest {
   StatementRequest statement;
   std::string account_holder;
@@ -35,6 +38,7 @@ struct ImportRequest {
   bool skip_duplicates = true;
   Json mapping;  // the grid's edits, or null
   bool dry_run = false;
+  pipeline::LedgerGroups ledger_groups;
 
   static const Body& schema();
   static ImportRequest read(const Json& checked);
