@@ -14,7 +14,7 @@
 #include "bridge/bridge_state.h"
 #include "bridge/frame/body_schema.h"
 #include "bridge/frame/guards.h"
-#include "bridge/frame/server.h"
+#include "bridge/frame/port_holder.h"
 #include "bridge/routes/import_bodies.h"
 #include "bridge/routes/import_job.h"
 #include "bridge/routes/statement_review.h"
@@ -125,13 +125,10 @@ class Session {
 
   // The desktop program and the bridge hold this port while they run; binding it tells
   // whether one runs, and keeping it bound keeps one from starting until the command ends.
+  // Whoever asks there meanwhile is answered at once that a command is running.
   void hold_bridge_port(int port) {
-    bridge::ServerOptions options;
-    options.refresher = false;
-    options.workers = 1;
-    holder_ = std::make_unique<bridge::BridgeServer>(*state_, options);
     try {
-      holder_->bind(std::string(app::BRIDGE_HOST), port);
+      holder_ = std::make_unique<bridge::PortHolder>(std::string(app::BRIDGE_HOST), port);
     } catch (const std::exception&) {
       throw Failure{EXIT_RUNNING,
                     "the connector is running on this computer (port " + std::to_string(port) +
@@ -143,7 +140,7 @@ class Session {
   std::unique_ptr<sim::TallySimulator> demo_;
   std::unique_ptr<app::Store> store_;
   std::unique_ptr<bridge::BridgeState> state_;
-  std::unique_ptr<bridge::BridgeServer> holder_;
+  std::unique_ptr<bridge::PortHolder> holder_;
 };
 
 // The sign-in guard of the window's import routes applies here too; the demo, like the
