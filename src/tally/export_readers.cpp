@@ -50,7 +50,7 @@ std::vector<LedgerEntry> read_ledgers(std::string_view reply) {
   for_each_element(parsed->root(), "LEDGER", [&](pugi::xml_node ledger) {
     std::string name = object_name(ledger);
     if (name.empty() || !taken.insert(util::to_lower_ascii(name)).second) return;
-    ledgers.push_back({std::move(name), child_text(ledger, "PARENT")});
+    ledgers.push_back({std::move(name), child_text(ledger, "PARENT"), amount(child_text(ledger, "OPENINGBALANCE"))});
   });
   return ledgers;
 }

@@ -24,7 +24,8 @@ struct CompanyInfo {
 
 struct LedgerEntry {
   std::string name;
-  std::string parent;  // the ledger's group
+  std::string parent;            // the ledger's group
+  double opening_balance = 0.0;  // TallyPrime's sign: negative a debit (money in a bank)
 };
 
 struct VoucherTypeEntry {

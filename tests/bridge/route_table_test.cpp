@@ -10,6 +10,7 @@
 #include "bridge/frame/router.h"
 #include "bridge/routes/route_table.h"
 #include "bridge_fixture.h"
+#include "eventually.h"
 #include "raw_connection.h"
 
 namespace ov::bridge::testing {
@@ -47,6 +48,11 @@ const char* const ROUTE_TABLE[] = {
     "POST /api/open-folder | gate | none | never",
     "GET /api/tally/recon | gate | sign-in | waits for part",
     "POST /api/tally/recon/set | gate | sign-in | waits for part",
+    "POST /api/tally/recon/undo | gate | sign-in | waits for part",
+    "POST /api/tally/recon/match | gate | sign-in | waits for part",
+    "POST /api/tally/recon/reject | gate | sign-in | never",
+    "GET /api/tally/recon/brs | gate | sign-in | waits for part",
+    "POST /api/tally/recon/brs/export | gate | sign-in | waits for part",
     "GET /api/tally/my-vouchers | gate | sign-in | never",
     "POST /api/tally/vouchers/bulk-edit | gate | sign-in | waits for part",
     "POST /api/tally/ledgers/bulk-edit | gate | sign-in | waits for part",
@@ -111,16 +117,6 @@ TEST_F(BusyPolicyTest, WaitsForPartHoldsTheLockOnlyAroundThatPart) {
   ASSERT_TRUE(r);
   EXPECT_EQ(json_of(r), (Json{{"ok", true}, {"heldInside", true}, {"heldAfter", false}}));
   EXPECT_EQ(post("/api/test/unowned-part", "")->status, 500) << "a part needs the route to declare it";
-}
-
-// True once `condition` holds; false when it still does not after 10 s.
-template <class Condition>
-bool eventually(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition())
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    else std::this_thread::yield();
-  return true;
 }
 
 TEST_F(BusyPolicyTest, RequestsWaitingForTheLockHoldNoWorker) {

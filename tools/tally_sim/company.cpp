@@ -190,7 +190,7 @@ Voucher& Company::add_voucher(std::unique_ptr<pugi::xml_document> doc, const std
   stamp(*voucher);
   Voucher& stored = *voucher;
   vouchers.push_back(std::move(voucher));
-  if (!stored.native) remote_index_[stored.remote_id] = &stored;
+  remote_index_[stored.remote_id] = &stored;
   return stored;
 }
 
@@ -219,7 +219,7 @@ void Company::delete_voucher(Voucher& voucher) {
   // the same id removes the next copy.
   if (!was_indexed) return;
   for (auto rit = vouchers.rbegin(); rit != vouchers.rend(); ++rit) {
-    if (!(*rit)->native && (*rit)->remote_id == remote_id) {
+    if ((*rit)->remote_id == remote_id) {
       remote_index_[remote_id] = rit->get();
       break;
     }

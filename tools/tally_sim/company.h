@@ -37,7 +37,7 @@ struct Voucher {
   std::string voucher_type;
   long long master_id = 0;
   long long alter_id = 0;
-  bool native = false;    // entered in TallyPrime itself, so absent from the importer's index
+  bool native = false;    // entered in TallyPrime itself: its REMOTEID is its GUID
   std::string register_text;  // the element as the register writes it; empty when stale
 
   pugi::xml_node element() const { return doc->first_child(); }
@@ -74,7 +74,7 @@ class Company {
   void touch(Master& master);  // a new alter id after a change
 
   // Stores a voucher element (taken over) under a fresh GUID and master id. An empty remote_id,
-  // or native, gives it a REMOTEID equal to its GUID; otherwise the importer indexes it by remote_id.
+  // or native, gives it a REMOTEID equal to its GUID. The importer indexes it by that REMOTEID.
   Voucher& add_voucher(std::unique_ptr<pugi::xml_document> doc, const std::string& remote_id, bool native);
   // Replaces the voucher's content, keeping its identity (GUID, master id, remote id).
   void replace_voucher(Voucher& voucher, std::unique_ptr<pugi::xml_document> doc);

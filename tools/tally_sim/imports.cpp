@@ -234,8 +234,7 @@ class Importer {
       ++counts_.altered;
       counts_.last_voucher_id = existing->master_id;
     } else {
-      // An alteration the importer cannot place (no such remote id, or a voucher entered in
-      // TallyPrime itself) becomes a new voucher. Under the copying fault it still reports an
+      // An alteration the importer cannot place (no such remote id) becomes a new voucher. Under the copying fault it still reports an
       // alteration, so only reading the books back shows the copy.
       Voucher& stored = c_.add_voucher(std::move(doc), remote_id, false);
       ++(existing ? counts_.altered : counts_.created);
