@@ -1,7 +1,6 @@
 #include "pipeline/send_records.h"
 
 #include <cmath>
-#include <mutex>
 #include <cstdio>
 
 #include "pipeline/dedupe.h"
@@ -12,11 +11,15 @@
 #include "tally/xml_escape.h"
 #include "util/base64.h"
 #include "util/text.h"
+#include "util/thread_annotations.h"
 
 namespace ov::pipeline {
 namespace {
 
 double round2(double amount) { return std::round(amount * 100.0) / 100.0; }
+
+util::Mutex stamp_mutex;
+std::string last_stamp GUARDED_BY(stamp_mutex);  // the last import stamp given
 
 }  // namespace
 
@@ -50,12 +53,10 @@ std::string next_second(const std::string& stamp) {
 // are found, listed and undone by it), so two imports within one second must not share it;
 // the second takes the next second.
 std::string fresh_import_stamp() {
-  static std::mutex mutex;
-  static std::string last;
-  std::lock_guard<std::mutex> lock(mutex);
+  util::MutexLock lock(stamp_mutex);
   std::string stamp = remote_id_stamp();
-  if (stamp <= last) stamp = next_second(last);
-  last = stamp;
+  if (stamp <= last_stamp) stamp = next_second(last_stamp);
+  last_stamp = stamp;
   return stamp;
 }
 

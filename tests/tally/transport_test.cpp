@@ -42,8 +42,10 @@ TallyError error_of(Fn&& fn) {
 bool lock_is_free() {
   bool free = false;
   std::thread([&] {
-    free = tally_sequence().try_lock();
-    if (free) tally_sequence().unlock();
+    if (tally_sequence().try_lock()) {
+      tally_sequence().unlock();
+      free = true;
+    }
   }).join();
   return free;
 }

@@ -192,10 +192,10 @@ struct BridgeServer::Http {
   MHD_Daemon* daemon = nullptr;
   std::intptr_t listen_socket = -1;
 
-  std::mutex stop_mutex;
-  std::condition_variable stop_requested_cv;
-  bool stop_requested = false;  // the listening socket is quiet from then on
-  bool stopped = false;
+  util::Mutex stop_mutex;
+  std::condition_variable_any stop_requested_cv;
+  bool stop_requested GUARDED_BY(stop_mutex) = false;  // the listening socket is quiet from then on
+  bool stopped GUARDED_BY(stop_mutex) = false;
 
   static MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, const char* method,
                                const char*, const char* upload_data, size_t* upload_data_size, void** context) {
@@ -390,16 +390,17 @@ struct BridgeServer::Http {
   }
 
   void request_stop() {
-    std::lock_guard<std::mutex> lock(stop_mutex);
+    util::MutexLock lock(stop_mutex);
     if (stop_requested) return;
     stop_requested = true;
     if (daemon) MHD_quiesce_daemon(daemon);
     stop_requested_cv.notify_all();
   }
 
-  void wait_for_stop_request() {
-    std::unique_lock<std::mutex> lock(stop_mutex);
-    stop_requested_cv.wait(lock, [this] { return stop_requested; });
+  // The analysis cannot follow the std::unique_lock that the condition variable needs.
+  void wait_for_stop_request() NO_THREAD_SAFETY_ANALYSIS {
+    std::unique_lock<util::Mutex> lock(stop_mutex);
+    stop_requested_cv.wait(lock, [this]() NO_THREAD_SAFETY_ANALYSIS { return stop_requested; });
   }
 
   // Every request handed to a worker resumes its connection when answered, so once the
@@ -407,7 +408,7 @@ struct BridgeServer::Http {
   void stop() {
     request_stop();
     {
-      std::lock_guard<std::mutex> lock(stop_mutex);
+      util::MutexLock lock(stop_mutex);
       if (stopped) return;
       stopped = true;
     }
