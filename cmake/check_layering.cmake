@@ -1,5 +1,6 @@
 # The layering rule of src/CMakeLists.txt, enforced: each library may include only the
-# libraries listed before it in ov_add_present_subdirs(...), and itself. Run as
+# libraries listed before it in ov_add_present_subdirs(...), and itself; and the bridge's frame
+# includes none of its routes. Run as
 #   cmake -DOV_SOURCE_DIR=<a tree with src/CMakeLists.txt> -P check_layering.cmake
 # Fails, naming every include that breaks the rule.
 if(NOT OV_SOURCE_DIR)
@@ -33,6 +34,17 @@ foreach(_library IN LISTS _order)
     endforeach()
   endforeach()
 endforeach()
+# Inside the bridge, the frame (server, gate, bodies, replies) knows no route: the routes are
+# installed from above it.
+file(GLOB_RECURSE _frame_files "${OV_SOURCE_DIR}/src/bridge/frame/*")
+foreach(_file IN LISTS _frame_files)
+  file(STRINGS "${_file}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"bridge/routes/")
+  if(_includes)
+    file(RELATIVE_PATH _where "${OV_SOURCE_DIR}" "${_file}")
+    list(APPEND _broken "${_where} (the bridge's frame) includes its routes")
+  endif()
+endforeach()
+
 if(_broken)
   list(JOIN _broken "\n  " _text)
   message(FATAL_ERROR "includes against the layering of src/CMakeLists.txt:\n  ${_text}")

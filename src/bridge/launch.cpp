@@ -15,6 +15,7 @@
 #include "bridge/demo_run.h"
 #include "bridge/frame/log.h"
 #include "bridge/frame/server.h"
+#include "bridge/routes/route_table.h"
 
 namespace ov::bridge {
 namespace {
@@ -56,6 +57,7 @@ int serve(int port) {
   app::Store& store = *held;
   BridgeState state(store);
   BridgeServer server(state);
+  install_routes(server);
   const std::string host(app::BRIDGE_HOST);
   try {
     server.bind(host, port);
@@ -95,6 +97,7 @@ int serve_demo(const DemoMaker& make_demo, int port) {
   BridgeState state(demo->store(), demo->bridge_options());
   demo->sign_in(state);
   BridgeServer server(state);
+  install_routes(server);
   demo->add_routes(server.routes());
   const std::string host(app::BRIDGE_HOST);
   try {

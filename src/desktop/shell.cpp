@@ -17,6 +17,7 @@
 #include "bridge/demo_run.h"
 #include "bridge/frame/server.h"
 #include "bridge/launch.h"
+#include "bridge/routes/route_table.h"
 #include "desktop/instance.h"
 #include "desktop/window.h"
 #include "platform/desktop.h"
@@ -56,6 +57,7 @@ std::unique_ptr<Bridge> set_up_bridge(const ShellOptions& options, std::intptr_t
   b->state = std::make_unique<bridge::BridgeState>(*store, bridge_options);
   if (b->demo) b->demo->sign_in(*b->state);
   b->server = std::make_unique<bridge::BridgeServer>(*b->state);
+  bridge::install_routes(*b->server);
   if (b->demo) b->demo->add_routes(b->server->routes());
   b->server->adopt(socket);
   return b;

@@ -19,7 +19,6 @@
 #include "bridge/frame/json_text.h"
 #include "bridge/frame/log.h"
 #include "bridge/frame/worker_pool.h"
-#include "bridge/routes/route_table.h"
 #include "platform/listen_socket.h"
 #include "platform/memory.h"
 #include "util/hex.h"
@@ -427,8 +426,6 @@ BridgeServer::BridgeServer(BridgeState& state, ServerOptions options)
       options_(options),
       refresher_(state, options.refresh_interval),
       http_(std::make_unique<Http>(*this, options_)) {
-  add_all_routes(routes_);
-  add_account_refresh(refresher_);
 }
 
 BridgeServer::~BridgeServer() { stop(); }

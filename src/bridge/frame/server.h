@@ -51,7 +51,8 @@ struct ServerOptions {
 // the lock or for TallyPrime. Times are read on the bridge state's clock.
 class BridgeServer {
  public:
-  // Registers every route group of the bridge. `state` must outlive the server.
+  // A server with no route yet (routes/route_table.h installs the connector's). `state` must
+  // outlive the server.
   explicit BridgeServer(BridgeState& state, ServerOptions options = {});
   ~BridgeServer();  // stops the server and the refresher
   BridgeServer(const BridgeServer&) = delete;
