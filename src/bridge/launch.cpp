@@ -15,6 +15,7 @@
 #include "bridge/demo_run.h"
 #include "bridge/frame/log.h"
 #include "bridge/frame/server.h"
+#include "bridge/login_start.h"
 #include "bridge/routes/route_table.h"
 
 namespace ov::bridge {
@@ -149,6 +150,7 @@ int launch(int argc, char** argv, const DemoMaker& make_demo) {
     print_usage(std::cout);
     return 0;
   }
+  if (command == FORGET_LOGIN_START_OPTION) return platform::set_start_at_login(connector_login_item(), false) ? 0 : 1;
   if (std::optional<LaunchOptions> options = launch_options(argc, argv); options && argc > 1)
     return serve_headless(options->demo, options->port, make_demo);
   print_usage(std::cerr);

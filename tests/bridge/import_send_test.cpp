@@ -2,8 +2,10 @@
 // in the books and the state, failures mid-send and the settling that follows.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <future>
 #include <regex>
@@ -115,6 +117,45 @@ TEST_F(ImportSendTest, ACompanyThatRenamedPaymentAndReceiptGetsVouchersOfItsOwnT
     EXPECT_EQ(r.voucher_type, r.is_debit ? "Bank Payment Voucher" : "Money In");
 }
 
+TEST_F(ImportSendTest, AmountsAreSentShownRecordedAndComparedWithOneRounding) {
+  // To the paisa, half away from zero, on the amount as the bank wrote it (1.005 and 2.675 lie
+  // just below their halves as doubles).
+  const auto row = [](const char* date, const char* narration, const char* out, const char* in) {
+    return Json::array({date, narration, "", date, out, in, ""});
+  };
+  const Json smart{{"headers", {"Date", "Narration", "Chq./Ref.No.", "Value Dt", "Withdrawal Amt.", "Deposit Amt.",
+                                "Closing Balance"}},
+                   {"rows", Json::array({row("02/07/24", "NEFT DR-KUMAR SUPPLIERS-INV 1", "0.125", ""),
+                                         row("03/07/24", "NEFT DR-KUMAR SUPPLIERS-INV 2", "1.005", ""),
+                                         row("04/07/24", "NEFT CR-GUPTA ENTERPRISES-REF 3", "", "2.675")})}};
+  const std::vector<double> paise = {0.13, 1.01, 2.68};
+  const Json body = statement_body(smart);
+
+  const Json review = prepare(body);
+  ASSERT_EQ(review["rows"].size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(review["rows"][i]["amount"].get<double>(), paise[i]) << "shown, row " << i;
+
+  ASSERT_EQ(import(body)["created"], 3);
+  std::vector<double> sent;
+  const Json books = tally_.books(kCompany);
+  for (const Json& v : books["vouchers"])
+    if (v["remoteId"].get<std::string>().starts_with("OVC-")) sent.push_back(std::fabs(v["ledgerEntries"][0]["amount"].get<double>()));
+  std::sort(sent.begin(), sent.end());
+  EXPECT_EQ(sent, paise) << "sent";
+  Json ids = Json::array();
+  std::vector<double> recorded;
+  for (const app::VoucherRecord& r : store_->vouchers(kCompany)) {
+    recorded.push_back(r.amount);
+    ids.push_back(r.remote_id);
+  }
+  std::sort(recorded.begin(), recorded.end());
+  EXPECT_EQ(recorded, paise) << "recorded";
+
+  // Compared: the books still hold what was recorded, so a bulk edit goes ahead.
+  const Json edited = post_json("/api/tally/vouchers/bulk-edit", {{"remoteIds", ids}, {"narration", "NEFT"}});
+  EXPECT_EQ(edited["altered"], 3) << edited.dump();
+}
+
 TEST_F(ImportSendTest, TheSameStatementAgainImportsNothing) {
   const Json body = statement_body(smart_data(party_lines(30)));
   ASSERT_EQ(import(body)["created"], 30);
@@ -185,7 +226,7 @@ TEST_F(ImportSendTest, MissingLedgersAreCreatedFirstAndTheLedgerListGoesStale) {
   EXPECT_EQ(reply["ledgersToCreate"], Json({"Kaveri Commercial Bank", "Acme Logistics", "ACME LOGISTICS"}));
   // TallyPrime's names ignore letter case: the two spellings are one ledger, created once.
   EXPECT_EQ(reply["ledgersCreated"], Json({"Kaveri Commercial Bank", "Acme Logistics"}));
-  EXPECT_THAT(issue_codes(reply), Contains("LEDGER_WILL_BE_CREATED"));
+  EXPECT_THAT(issue_codes(reply), Not(Contains("LEDGER_WILL_BE_CREATED")));  // told as made instead
 
   std::map<std::string, std::string> parents;
   const Json books = tally_.books(kCompany);
@@ -197,6 +238,30 @@ TEST_F(ImportSendTest, MissingLedgersAreCreatedFirstAndTheLedgerListGoesStale) {
   std::set<std::string> names;
   for (const auto& l : after["ledgers"]) names.insert(l["name"]);
   EXPECT_TRUE(names.count("Kaveri Commercial Bank"));
+}
+
+// The window sends the group the user confirmed for each new ledger; a group the company lacks
+// stops the send before anything is created, and a ledger not named goes under Suspense A/c.
+TEST_F(ImportSendTest, NewLedgersGoUnderTheGroupsTheBodyNames) {
+  const Json smart = smart_data(party_lines(2));
+  const Json mapping{{"0", {{"ledger", "Acme Logistics"}}}, {"1", {{"ledger", "Zeta Couriers"}}}};
+  const Json refused = import(statement_body(
+      smart, {{"mapping", mapping}, {"ledgerGroups", {{"Acme Logistics", "Sundry Creditors"}, {"Zeta Couriers", "No Such Group"}}}}));
+  EXPECT_EQ(refused["blocked"], true);
+  EXPECT_EQ(issue_of(refused, "GROUP_MISSING")["title"], "Group \u201cNo Such Group\u201d does not exist in Tally");
+  EXPECT_EQ(imports_posted(), 0);
+
+  const Json checked = import(statement_body(
+      smart, {{"mapping", mapping}, {"ledgerGroups", {{"Acme Logistics", "Sundry Creditors"}}}, {"dryRun", true}}));
+  EXPECT_EQ(checked["ledgersToCreateGroups"],
+            Json::parse(R"([{"name":"Acme Logistics","group":"Sundry Creditors"},{"name":"Zeta Couriers","group":"Suspense A/c"}])"));
+  const Json sent = import(statement_body(smart, {{"mapping", mapping}, {"ledgerGroups", {{"Acme Logistics", "Sundry Creditors"}}}}));
+  EXPECT_EQ(sent["created"], 2) << sent.dump();
+  std::map<std::string, std::string> parents;
+  const Json books = tally_.books(kCompany);
+  for (const auto& l : books["ledgers"]) parents[l["name"]] = l["parent"];
+  EXPECT_EQ(parents["Acme Logistics"], "Sundry Creditors");
+  EXPECT_EQ(parents["Zeta Couriers"], "Suspense A/c");
 }
 
 // Ledgers created by a send that then stopped exist in TallyPrime: the next import, within the
@@ -308,7 +373,7 @@ TEST_F(ImportSendTest, ABatchWithExceptionsAndNoReasonIsRejectedWithTheCounts) {
   EXPECT_EQ(reply["batches"], 2);
   const Json rejected = issue_of(reply, "TALLY_REJECTED");
   ASSERT_FALSE(rejected.is_null()) << reply["issues"].dump();
-  EXPECT_EQ(rejected["title"], "Tally rejected 25 voucher(s)");
+  EXPECT_EQ(rejected["title"], "Vouchers Tally rejected: 25");
   EXPECT_EQ(rejected["detail"], "Tally created 0 of 25 and gave no reason (errors=0, exceptions=1).");
   EXPECT_TRUE(store_->pending_imports(kCompany).empty());
   EXPECT_EQ(connector_vouchers_by_id().size(), 25u);

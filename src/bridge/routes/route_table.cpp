@@ -16,6 +16,7 @@ void add_all_routes(Routes& routes) {
   add_recon_routes(routes);
   add_bulk_edit_routes(routes);
   add_troubleshoot_routes(routes);
+  add_login_start_routes(routes);
 }
 
 void install_routes(BridgeServer& server) {
