@@ -1,8 +1,9 @@
-// Fix problems in a real browser against the real connector in demo mode, with the simulated
-// TallyPrime's port closed: the way in from an issue of a send, the failing checks with their
-// issues, a fix that asks first, an undo's confirmation, and the help pages.
+// Fix problems in a real browser against the real connector in demo mode, on a computer without
+// TallyPrime (the demo's stand-in folder taken away) and with the simulated TallyPrime's port
+// closed: the way in from an issue of a send, the failing checks with their issues, a fix that
+// asks first, an undo's confirmation, and the help pages.
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { closeWindows, control, openWindow, shot } from "./harness.mjs";
@@ -17,6 +18,7 @@ before(async () => {
   page.on("request", (r) => {
     if (r.url().endsWith("/api/troubleshoot/fix")) fixCalls.push(JSON.parse(r.postData() ?? "{}"));
   });
+  rmSync(join(demo.home, "OrdovanTallyConnector-demo", "TallyPrime"), { recursive: true });
   // A backup the connector took earlier, as its folder keeps it.
   const backups = join(demo.home, "OrdovanTallyConnector-demo", "OrdovanTallyConnector", "tally-ini-backups");
   mkdirSync(backups, { recursive: true });
@@ -99,7 +101,7 @@ test("the help pages list every known problem by group with what the connector d
   await groups.first().waitFor();
   const counts = await groups.evaluateAll((els) => els.map((e) => Number(/(\d+)$/.exec(e.textContent.trim())[1])));
   assert.equal(counts.length, 7);
-  assert.equal(counts.reduce((a, b) => a + b, 0), 45);
+  assert.equal(counts.reduce((a, b) => a + b, 0), 47);
   await help.getByText("Opening and reaching TallyPrime").click();
   await help.getByText("Several copies of TallyPrime are open").click();
   const item = help.locator("details.help-item").filter({ hasText: "Several copies of TallyPrime are open" });
