@@ -15,9 +15,9 @@
 
 namespace ov::tally {
 
-std::recursive_mutex& tally_lock() {
-  static std::recursive_mutex lock;
-  return lock;
+util::Mutex& tally_sequence() {
+  static util::Mutex sequence;
+  return sequence;
 }
 
 namespace {
@@ -83,12 +83,12 @@ std::string TallyClient::exchange(const std::string& body, double reply_timeout,
   request.connect_timeout = kConnectTimeout;
   request.reply_timeout = to_millis(reply_timeout);
 
-  std::lock_guard<std::recursive_mutex> hold(tally_lock());
   const int attempts = 1 + (retries > 0 ? retries : 0);
   for (int attempt = 1;; ++attempt) {
     try {
       net::HttpResponse response = [&] {
-        ExchangeInFlight watched;
+        util::MutexLock in_sequence(tally_sequence());
+        ExchangeInFlight watched;  // from when it is this exchange's turn
         return net::perform(request);
       }();
       return sanitize(decode(std::move(response.body)));
