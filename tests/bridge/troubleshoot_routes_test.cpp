@@ -99,7 +99,7 @@ TEST_F(TroubleshootRoutesTest, TheLibraryListsEveryProblemForTheConnectorsPort) 
         EXPECT_EQ(p["automatic"], "helps");
       }
     }
-  EXPECT_EQ(items, diagnosis::CODE_COUNT) << "every problem the connector knows, once";
+  EXPECT_EQ(items, diagnosis::CODE_COUNT) << "every code of the catalogue, once";
   EXPECT_EQ(codes.size(), diagnosis::CODE_COUNT);
 }
 
