@@ -198,9 +198,9 @@ TEST(Envelopes, VoucherEnvelopeAndDeletion) {
   EXPECT_EQ(child_names(voucher), (std::vector<std::string>{"DATE", "VOUCHERTYPENAME"}));
   EXPECT_STREQ(voucher.child_value("VOUCHERTYPENAME"), "Payment");
 
+  // No company named: the request leaves the choice to the gateway client (or TallyPrime's front one).
   auto empty = parse_ok(import_envelope("<VOUCHER/>"));
-  EXPECT_TRUE(empty.child("ENVELOPE").child("BODY").child("IMPORTDATA").child("REQUESTDESC").child("STATICVARIABLES").child(
-      "SVCURRENTCOMPANY"));
+  EXPECT_FALSE(empty.child("ENVELOPE").child("BODY").child("IMPORTDATA").child("REQUESTDESC").child("STATICVARIABLES"));
 }
 
 }  // namespace
