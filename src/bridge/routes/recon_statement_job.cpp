@@ -192,7 +192,8 @@ Reply recon_reject_reply(Call& call, const ReconRejectRequest& request) {
   BridgeState& state = call.state();
   const std::string company = state.books_company(state.tally_status());
   if (request.row_key.empty() || request.line_key.empty()) return Reply::failure(400, "Nothing selected.");
-  state.recon_statements().reject(company, request.row_key, request.line_key);
+  if (auto failure = state.recon_statements().reject(company, request.row_key, request.line_key))
+    return Reply::failure(500, "The connector could not keep that choice for later: " + *failure);
   return Reply::ok();
 }
 
