@@ -134,7 +134,7 @@ TEST_F(SendBatchesTest, BatchWithAnExceptionAndNoReasonIsRejected) {
   };
   SendResult result = send(statement_rows(60), &hooks);
   ASSERT_EQ(codes(result.issues), std::vector<std::string>{"TALLY_REJECTED"});
-  EXPECT_EQ(result.issues[0].title, "Tally rejected 25 voucher(s)");
+  EXPECT_EQ(result.issues[0].title, "Vouchers Tally rejected: 25");
   EXPECT_EQ(result.issues[0].detail, "Tally created 0 of 25 and gave no reason (errors=0, exceptions=1).");
   EXPECT_EQ(result.created, 25);
   EXPECT_EQ(result.sent, 50);
@@ -154,7 +154,7 @@ TEST_F(SendBatchesTest, FailedReadBackLeavesTheBatchParked) {
   SendResult result = send(statement_rows(60), &hooks);
   ASSERT_EQ(codes(result.issues), (std::vector<std::string>{"IMPORT_UNVERIFIED", "TALLY_REJECTED"}));
   EXPECT_EQ(result.issues[1].detail, "Tally created 3 of 25 and gave no reason (errors=0, exceptions=0).");
-  EXPECT_EQ(result.issues[1].title, "Tally rejected 25 voucher(s)");
+  EXPECT_EQ(result.issues[1].title, "Vouchers Tally rejected: 25");
   EXPECT_EQ(result.created, 25);
   EXPECT_EQ(store().pending_imports(kCompany).size(), 25u);
 }
