@@ -1,6 +1,5 @@
 #include "pipeline/send_records.h"
 
-#include <cmath>
 #include <mutex>
 #include <cstdio>
 
@@ -11,14 +10,10 @@
 #include "platform/random.h"
 #include "tally/xml_escape.h"
 #include "util/base64.h"
+#include "util/money.h"
 #include "util/text.h"
 
 namespace ov::pipeline {
-namespace {
-
-double round2(double amount) { return std::round(amount * 100.0) / 100.0; }
-
-}  // namespace
 
 std::string remote_id_stamp() {
   const LocalTime t = local_time();
@@ -71,7 +66,7 @@ app::ParkedRecord book_row(const voucher::Transaction& row, std::string_view ban
   record.remote_id = row.remote_id;
   record.date = row.date.value_or("");
   record.narration = tally::clean_text(row.narration);  // as the voucher carries it
-  record.amount = round2(row.amount);
+  record.amount = util::round_paise(row.amount);
   record.is_debit = row.is_debit.value_or(false);
   record.ledger = row.ledger;
   record.voucher_type = row.voucher_type;
