@@ -219,7 +219,7 @@ export function BankLinesPanel({
   const columns = useMemo(
     (): ColDef<GridLine>[] => [
       { ...dateColumn<GridLine>("date", "Date"), width: 100 },
-      { field: "voucher", headerName: "Voucher", width: 104, tooltipField: "voucher", hide: narrow },
+      { field: "voucher", headerName: "Voucher", width: 128, tooltipField: "voucher", hide: narrow },
       {
         ...textColumn<GridLine>("shownNarration", "Particulars", 2, 140),
         editable: (p) => Boolean(p.data?.editable),
@@ -231,8 +231,8 @@ export function BankLinesPanel({
       },
       { ...textColumn<GridLine>("party", "Ledger", 1, 110), hide: narrow },
       { field: "bank", headerName: "Bank", width: 130, tooltipField: "bank", hide: narrow || Boolean(bank) },
-      { ...moneyColumn<GridLine>("withdrawal", "Withdrawal"), width: 112 },
-      { ...moneyColumn<GridLine>("deposit", "Deposit"), width: 108 },
+      { ...moneyColumn<GridLine>("withdrawal", "Withdrawal"), width: narrow ? 112 : 132 },
+      { ...moneyColumn<GridLine>("deposit", "Deposit"), width: narrow ? 108 : 124 },
       {
         field: "shownBankDate",
         headerName: "Bankers' date",
