@@ -26,6 +26,18 @@ std::string make_remote_id(std::string_view stamp, int position) {
   return "OVC-" + std::string(stamp) + "-" + util::hex_encode(platform::random_bytes(4)) + "-" + std::to_string(position);
 }
 
+std::optional<std::string> remote_id_stamp_of(std::string_view remote_id) {
+  static constexpr std::string_view kPrefix = "OVC-";
+  constexpr size_t kDigits = 14;
+  if (!remote_id.starts_with(kPrefix) || remote_id.size() <= kPrefix.size() + kDigits ||
+      remote_id[kPrefix.size() + kDigits] != '-')
+    return std::nullopt;
+  const std::string_view digits = remote_id.substr(kPrefix.size(), kDigits);
+  for (char c : digits)
+    if (c < '0' || c > '9') return std::nullopt;
+  return std::string(digits);
+}
+
 // The fourteen-digit stamp one second after `stamp`.
 std::string next_second(const std::string& stamp) {
   int y, mo, d, h, mi, sec;

@@ -559,5 +559,32 @@ TEST_F(ImportSendTest, ProgressFollowsASlowSendWithoutWaitingForIt) {
   EXPECT_EQ(after["stage"], "");
 }
 
+
+// Where neither check can see a statement's rows, the user is told before anything is sent:
+// a Day Book that shows nothing (its current period may lie elsewhere), and then the
+// connector's own record trimmed of those dates at its cap.
+TEST_F(ImportSendTest, ChecksThatCannotCoverTheStatementAreWarnedBeforeSending) {
+  tally_.set_period(kCompany, "20300401", "20310331");  // a year the books hold nothing of
+  const Json body = statement_body(smart_data(party_lines(5, [](int i) { return std::to_string(10 + i) + "/02/24"; })));
+  const Json review = prepare(body);
+  EXPECT_EQ(review["dedupeChecked"], false);
+  EXPECT_THAT(review["dedupeNote"].get<std::string>(), ::testing::StartsWith("TallyPrime showed no vouchers for"));
+  const Json first = import(body);
+  ASSERT_EQ(first["created"], 5);
+  const Json warned = issue_of(first, "PERIOD_HIDES_DUPLICATES");
+  ASSERT_FALSE(warned.is_null()) << first["issues"].dump(1);
+  EXPECT_THAT(warned["why"].get<std::string>(), ::testing::HasSubstr("re-importing the same statement is safe"));
+
+  // Rows of February trimmed from the connector's record at its cap: it no longer vouches for them.
+  std::vector<std::string> older;
+  for (size_t i = 0; i <= app::MAX_IMPORTED; ++i) older.push_back("20240201|" + std::to_string(i) + ".00|OLDER");
+  ASSERT_TRUE(store_->record_imports(kCompany, older, "01-03-2024 10:00"));
+  const Json again = import(body);
+  const Json gap = issue_of(again, "PERIOD_HIDES_DUPLICATES");
+  ASSERT_FALSE(gap.is_null()) << again["issues"].dump(1);
+  EXPECT_THAT(gap["why"].get<std::string>(), ::testing::HasSubstr("no longer holds every row of these dates"));
+  EXPECT_THAT(gap["why"].get<std::string>(), ::testing::Not(::testing::HasSubstr("is safe")));
+}
+
 }  // namespace
 }  // namespace ov::bridge::testing

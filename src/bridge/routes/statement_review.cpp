@@ -51,7 +51,8 @@ PrepareReads read_for_prepare(BridgeState& state, const std::optional<pipeline::
   reads.voucher_types = read_or_empty([&] { return state.lists().vtypes(client); });
   reads.groups = read_or_empty([&] { return client.ledger_groups(); });
   reads.group_parents = read_or_empty([&] { return client.group_parents(); });
-  reads.coverage = pipeline::dedupe_context(client, period);
+  const std::string company = import_company(state.selected_company(), reads.status.company);
+  reads.coverage = pipeline::dedupe_context(client, period, pipeline::own_record_covers(state.store(), company, period));
   return reads;
 }
 
