@@ -147,6 +147,7 @@ TEST_F(ReconStatementTest, APlantedDifferenceIsShown) {
   // Nothing applied: the lines through the bank count as outstanding too.
   EXPECT_EQ(b["difference"], 110922.0 - b["bankBalance"].get<double>());
   EXPECT_EQ(brs("31.07.2024", 400)["error"], "“31.07.2024” is not a date the connector recognises.");
+  EXPECT_EQ(brs("31-08-2024")["statementTo"], "20240731") << "the window warns the statement ends before the date";
 }
 
 TEST_F(ReconStatementTest, ARejectedMatchIsNotProposedAgain) {

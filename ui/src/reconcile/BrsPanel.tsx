@@ -33,6 +33,8 @@ export interface BrsReply {
   bankBalance: number;
   statement: boolean;
   statementBalance: number | null;
+  statementTo: string; // the matched statement's last date, YYYYMMDD; "" without one
+  statementToDisplay: string;
   difference: number | null;
   balanced: boolean;
 }
@@ -129,6 +131,11 @@ export function BrsPanel({ banks, bank: initialBank, asOf: suggested, generation
               )}
             </tbody>
           </table>
+          {brs.statement && brs.statementTo < brs.asOf && (
+            <p className="warn-text">
+              The statement matched ends on {brs.statementToDisplay}: the bank's entries after it are not known here.
+            </p>
+          )}
           {!brs.statement ? (
             <p className="muted">Match a statement of this bank to check the balance against it and list the bank's own entries.</p>
           ) : brs.statementBalance === null ? (
