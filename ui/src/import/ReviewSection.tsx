@@ -81,7 +81,7 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
       setCreating({
         kind,
         name: typed,
-        parent: kind === "ledger" ? row.newLedgerGroup || "Suspense A/c" : row.direction === "credit" ? "Receipt" : "Payment",
+        parent: kind === "ledger" ? row.partyGroup || "Suspense A/c" : row.direction === "credit" ? "Receipt" : "Payment",
         row,
       }),
     [],
