@@ -29,6 +29,7 @@ struct ReconSnapshot {
   std::vector<std::string> voucher_types;
   std::vector<std::string> ledgers;
   std::shared_ptr<const books::ReconLines> lines;
+  std::string note;             // when TallyPrime did not answer the register read: why; no lines then
   double stamp = 0;             // when it was read
   std::uint64_t generation = 0;  // the bridge's write generation at the read
 };

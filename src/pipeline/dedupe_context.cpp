@@ -60,14 +60,21 @@ app::ImportedKeys local_imported(const app::Store& store, const std::string& com
 DedupeCoverage dedupe_context(tally::TallyClient& client, const std::optional<DateRange>& range) {
   DedupeCoverage coverage;
   if (!range) return coverage;
-  std::vector<tally::DaybookEntry> vouchers;
-  try {
-    vouchers = client.daybook(range->from, range->to);
-  } catch (const tally::TallyError&) {
+  const auto not_checked = [&](std::string failure) {
     coverage.covered = false;
-    coverage.note = NOTE_DAYBOOK_UNREADABLE;
+    coverage.answered = false;
+    coverage.note = std::string(NOTE_DAYBOOK_UNREADABLE) + " " + failure;
+    coverage.failure = std::move(failure);
     return coverage;
+  };
+  std::optional<tally::Outcome<std::vector<tally::DaybookEntry>>> read;
+  try {
+    read = client.daybook(range->from, range->to);
+  } catch (const tally::TallyError& error) {
+    return not_checked(error.what());
   }
+  if (!read->answered()) return not_checked(tally::no_answer_text(*read));
+  const std::vector<tally::DaybookEntry>& vouchers = read->answer();
   coverage.keys = daybook_keys(vouchers);
   std::optional<DateRange> shown = daybook_span(vouchers);
   if (shown && (range->to < shown->from || range->from > shown->to)) {

@@ -29,6 +29,10 @@ struct DedupeCoverage {
   KeySet keys;
   bool covered = true;
   std::string note;  // "" when covered
+  // False when TallyPrime did not answer the Day Book read (a refusal, a reply that could not
+  // be read, a failed request): the check was not done, and rows must not be sent as new.
+  bool answered = true;
+  std::string failure;  // then TallyPrime's words or what was wrong with its reply
 };
 
 // Where a row of the review grid was found already: "tally", "local", "batch", or "" when new.
@@ -57,7 +61,8 @@ std::vector<std::string> spellings_in_store(const app::Store& store, const std::
 app::ImportedKeys local_imported(const app::Store& store, const std::string& company);
 
 // Reads TallyPrime's Day Book for `range` and tells whether it covers the statement. No range:
-// nothing to compare, covered. A gateway failure: no keys, not covered. A Day Book whose dated
+// nothing to compare, covered. A gateway failure, a refusal or an unreadable reply: no keys,
+// not covered, not answered, with the reason in `failure`. A Day Book whose dated
 // vouchers all lie after the range ends or before it begins (TallyPrime answers only for its
 // current period): its keys, not covered, with a note naming both periods.
 DedupeCoverage dedupe_context(tally::TallyClient& client, const std::optional<DateRange>& range);

@@ -65,6 +65,11 @@ const std::vector<Expected> EXPECTED = {
       {"NOTHING_LANDED", INFO, 0, {}},
       {"IMPORT_UNVERIFIED", WARNING, 2, {"sent"}},
       {"TALLY_REJECTED", BLOCKER, 3, {"count", "detail"}},
+      {"TALLY_REJECTED_NO_REASON", BLOCKER, 3, {"count"}},
+      {"LEDGERS_NOT_CREATED", BLOCKER, 3, {"made", "asked"}},
+      {"DAYBOOK_NOT_CHECKED", BLOCKER, 3, {}},
+      {"DAYBOOK_CHECK_SKIPPED", WARNING, 0, {}},
+      {"MASTERS_NOT_READ", BLOCKER, 2, {"list"}},
       {"UNKNOWN", BLOCKER, 3, {"detail"}},
 };
 
@@ -82,7 +87,7 @@ std::set<std::string> placeholders_of(const CatalogueEntry& e) {
   return names;
 }
 
-TEST(Catalogue, HoldsTheFortyFiveCodesInOrder) {
+TEST(Catalogue, HoldsEveryCodeInOrder) {
   ASSERT_EQ(CATALOGUE.size(), EXPECTED.size());
   size_t i = 0;
   for (const auto& entry : CATALOGUE) {

@@ -26,7 +26,7 @@ TEST(Library, SevenGroupsHoldEveryCatalogueCodeOnce) {
   EXPECT_EQ(names, (std::vector<std::string>{"Opening and reaching TallyPrime", "TallyPrime's connection settings",
                                              "Company", "Dates and amounts", "Ledgers and voucher types",
                                              "During and after a send", "This connector"}));
-  EXPECT_EQ(codes.size(), 45u);
+  EXPECT_EQ(codes.size(), diagnosis::CATALOGUE.size());
   std::set<std::string> catalogue;
   for (const auto& e : diagnosis::CATALOGUE) catalogue.insert(e.code);
   EXPECT_EQ(std::set<std::string>(codes.begin(), codes.end()), catalogue);
