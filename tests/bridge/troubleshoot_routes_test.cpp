@@ -9,6 +9,7 @@
 #include "app/records.h"
 #include "bridge/routes/troubleshoot_context.h"
 #include "books_fixture.h"
+#include "diagnosis/diagnose.h"
 #include "platform/desktop.h"
 
 namespace ov::bridge::testing {
@@ -98,8 +99,8 @@ TEST_F(TroubleshootRoutesTest, TheLibraryListsEveryProblemForTheConnectorsPort) 
         EXPECT_EQ(p["automatic"], "helps");
       }
     }
-  EXPECT_EQ(items, 45u);
-  EXPECT_EQ(codes.size(), 45u);
+  EXPECT_EQ(items, diagnosis::CATALOGUE.size());
+  EXPECT_EQ(codes.size(), diagnosis::CATALOGUE.size());
 }
 
 TEST_F(TroubleshootRoutesTest, UsePortStoresTheDefaultAsZeroAndAnyOtherAsItIs) {
