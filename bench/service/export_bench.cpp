@@ -51,12 +51,17 @@ double peak_rss_mb() {
 // Exports the statement with the raw data and account information given, over and over.
 void export_repeatedly(benchmark::State& state, bool with_raw_and_metadata) {
   const Json smart = statement();
-  const double statement_mb = peak_rss_mb();
   const Json metadata = with_raw_and_metadata
                             ? Json{{"bankName", "Kaveri Coastal Bank"}, {"accountNumber", "50100234567812"}}
                             : Json::object();
-  const Json no_raw;
-  const Json& raw = with_raw_and_metadata ? smart : no_raw;
+  // The service's raw rows differ from the Smart Data (else they get no sheet): the bank's own
+  // first header here.
+  Json raw;
+  if (with_raw_and_metadata) {
+    raw = smart;
+    raw["headers"][0] = "Tran Date";
+  }
+  const double statement_mb = peak_rss_mb();
   std::string pattern = (fs::temp_directory_path() / "ov-export-bench-XXXXXX").string();
   if (!mkdtemp(pattern.data())) std::abort();
   const fs::path folder = pattern;

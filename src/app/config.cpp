@@ -4,6 +4,7 @@
 
 #include "ov/build_config.h"
 #include "platform/environment.h"
+#include "platform/file_lock.h"
 #include "platform/random.h"
 #include "util/address.h"
 #include "util/base64.h"
@@ -74,8 +75,7 @@ std::filesystem::path app_data_dir() {
     root = home.value_or(".") / ".config";
   }
   std::filesystem::path dir = *root / APP_DATA_FOLDER;
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  platform::make_private_folder(dir);
   return dir;
 }
 

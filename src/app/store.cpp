@@ -36,7 +36,12 @@ std::optional<Json> optional_of(const Json& v) {
 // start-up, and the file an older version reads stays close to the state.
 constexpr size_t JOURNAL_COMPACT_SIZE = 4u << 20;
 
+constexpr std::string_view READ_ONLY_REFUSAL =
+    "not saved: another copy of the connector is using these records, and this one only reads them";
+
 struct Store::Impl {
+  std::unique_ptr<StateLock> lock;  // none for a store that only reads
+  bool read_only = false;
   std::filesystem::path path;
   std::filesystem::path journal_path;  // "state.journal" beside state.json
   mutable util::Mutex mu;  // guards everything below but the view, and the files
@@ -66,6 +71,9 @@ struct Store::Impl {
   // file is); returns how many changes it laid over.
   size_t replay_journal(const std::optional<JournalBase>& base) REQUIRES(mu);
   bool save() REQUIRES(mu);
+  // Why this store must not write now (it only reads, or another program took the folder's
+  // lock it could not take at the start); nothing when it may.
+  std::optional<std::string> write_refusal() REQUIRES(mu);
   bool compact(bool even_when_clean = false) REQUIRES(mu);
   std::optional<platform::FileFailure> append_entry(EntryKind kind, std::string_view text) REQUIRES(mu);
   void restart_journal(const JournalBase& base) REQUIRES(mu);
@@ -102,7 +110,7 @@ void Store::Impl::load() {
   written = member_texts(state, stored_token());
   publish_view();
   // Folded at start-up, so that the run begins with a short journal and state.json whole.
-  if (replayed > 0 || journal_damaged) (void)compact();
+  if (!read_only && (replayed > 0 || journal_damaged)) (void)compact();
 }
 
 void Store::Impl::take_stored_token(const ReadOutcome& outcome) {
@@ -240,6 +248,7 @@ void Store::Impl::restart_journal(const JournalBase& base) {
 }
 
 bool Store::Impl::compact(bool even_when_clean) {
+  if (auto refusal = write_refusal()) return note_outcome(refusal);
   // Nothing to fold: the journal is empty and state.json mirrors the memory.
   if (!even_when_clean && journal_ready && !damaged && journal_size <= JOURNAL_HEADER_SIZE && save_error.empty())
     return true;
@@ -273,6 +282,11 @@ bool Store::Impl::compact(bool even_when_clean) {
   return note_outcome(failure);
 }
 
+std::optional<std::string> Store::Impl::write_refusal() {
+  if (read_only) return std::string(READ_ONLY_REFUSAL);
+  return lock->refusal();
+}
+
 bool Store::Impl::note_outcome(const std::optional<std::string>& failure) {
   save_error = failure ? util::path_to_utf8(path) + " — " + *failure : std::string();
   publish_view();
@@ -280,6 +294,7 @@ bool Store::Impl::note_outcome(const std::optional<std::string>& failure) {
 }
 
 bool Store::Impl::save() {
+  if (auto refusal = write_refusal()) return note_outcome(refusal);
   if (damaged || !journal_ready) return compact();
   std::optional<std::string> failure;
   try {
@@ -303,14 +318,33 @@ bool Store::Impl::save() {
   return true;
 }
 
-Store::Store(std::filesystem::path state_file) : impl_(std::make_unique<Impl>()) {
+namespace {
+
+std::filesystem::path journal_beside(const std::filesystem::path& state_file) {
+  return state_file.parent_path() / (state_file.stem().string() + ".journal");
+}
+
+}  // namespace
+
+Store::Store(std::filesystem::path state_file, const StateHolder& holder) : impl_(std::make_unique<Impl>()) {
+  impl_->lock = std::make_unique<StateLock>(state_file, holder);  // before anything is read
   impl_->path = std::move(state_file);
-  impl_->journal_path = impl_->path.parent_path() / (impl_->path.stem().string() + ".journal");
+  impl_->journal_path = journal_beside(impl_->path);
   util::MutexLock lock(impl_->mu);
   impl_->load();
 }
 
+Store::Store(std::filesystem::path state_file) : Store(std::move(state_file), this_process("the connector")) {}
+
 Store::Store() : Store(app::state_file()) {}
+
+Store::Store(std::filesystem::path state_file, ReadOnly) : impl_(std::make_unique<Impl>()) {
+  impl_->read_only = true;
+  impl_->path = std::move(state_file);
+  impl_->journal_path = journal_beside(impl_->path);
+  util::MutexLock lock(impl_->mu);
+  impl_->load();
+}
 
 Store::~Store() = default;
 

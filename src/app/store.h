@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/records.h"
+#include "app/state_lock.h"
 #include "util/json.h"
 
 namespace ov::app {
@@ -50,16 +51,27 @@ struct StoreHooks {
 // the journal is kept aside ("state.journal.damaged-<time>"), never dropped. The journal is
 // compacted into state.json when the store is loaded, when compact() is called (after an
 // import, at a clean exit) and when it passes a few MB; state.json is always a complete file.
+// A store that writes holds the state folder's lock (StateLock) from before it reads the files
+// until it ends, so no other program reads them to write them back meanwhile; one that only
+// reads takes no lock and writes nothing, ever.
 // Every operation runs under one internal lock; readers return copies. Thread-safe. Company
 // names are keys as given; "" means the key "_". Every change returns whether it reached the
 // disk: on false the change stays in memory (save_error() says why) and the next save that
 // succeeds writes it.
 class Store {
  public:
-  // Loads `state_file` (created on the first change).
+  // Takes the folder's lock for `holder`, then loads `state_file` (created on the first
+  // change). Throws StateFolderHeld, having read nothing, when another program holds it.
+  Store(std::filesystem::path state_file, const StateHolder& holder);
+  // The same for this process as "the connector".
   explicit Store(std::filesystem::path state_file);
   // Uses app::state_file().
   Store();
+  // Reads `state_file` and its journal without the lock and never writes: no fold, no damaged
+  // copy set aside, every change stays in memory and reports false. For a look beside a
+  // running copy.
+  struct ReadOnly {};
+  Store(std::filesystem::path state_file, ReadOnly);
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;

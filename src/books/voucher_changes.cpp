@@ -1,14 +1,12 @@
 #include "books/voucher_changes.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <stdexcept>
 
 #include "books/dates.h"
-#include "tally/amount.h"
+#include "books/voucher_checks.h"
 #include "tally/envelopes.h"
 #include "tally/register_reading.h"
 #include "tally/tally_client.h"
@@ -33,74 +31,24 @@ const std::string kChangedByHand =
     "This voucher was changed in TallyPrime since the connector sent it (its amount, date or ledgers differ), so "
     "it was left alone.";
 const std::string kNoLongerReturned = "Tally no longer returns this voucher.";
-const std::string kParticulars = "Tally did not store the particulars.";
-const std::string kVoucherType = "Tally did not store the voucher type.";
-const std::string kNewDate = "Tally did not store the new date.";
 const std::string kNotDeleted = "Tally did not delete this voucher.";
 const std::string kNotConfirmed =
     "The change is not confirmed yet: look at the voucher in TallyPrime, or try again once Tally answers.";
 
-std::string no_bank_line(const std::string& bank) { return "This voucher has no " + bank + " bank line."; }
-
-std::string formatted(const char* format, long long n, const std::string& text = "") {
-  char out[512];
-  std::snprintf(out, sizeof out, format, n, text.c_str());
-  return out;
+std::string copies_held(size_t copies) {
+  return "Tally now holds " + std::to_string(copies) + " copies of this voucher. Check them in TallyPrime.";
 }
-
-std::string bank_date_not_stored(const std::optional<std::string>& read) {
-  return "Tally did not store the bank date (it reads '" + read.value_or("") + "').";
-}
-
-std::string ledger_not_stored(const std::vector<std::string>& names) {
-  std::string joined;
-  for (const auto& n : names) joined += (joined.empty() ? "" : ", ") + n;
-  return "Tally did not store the ledger (it still reads " + (joined.empty() ? std::string("nothing") : joined) + ").";
-}
-
-std::string lower(std::string_view text) { return util::to_lower_ascii(util::trim(text)); }
 
 // One change that passed the first tests, with what the first reading showed.
 struct Plan {
   size_t index = 0;
   const VoucherChange* change = nullptr;
-  std::string vtype;                          // VOUCHERTYPENAME as first read
-  std::map<std::string, std::string> before;  // bank -> bankers' date as first read, every dated bank line
-  std::optional<std::string> narration;       // the particulars wanted, cleaned as TallyPrime keeps them
-  std::string date;                           // where the voucher is to stand
+  std::string vtype;    // VOUCHERTYPENAME as first read
+  ChangeTarget target;  // its date, bankers' dates and particulars
   bool first_pass = false;
   bool second_pass = false;
   bool settled = false;  // has its outcome
 };
-
-bool differs_from_record(pugi::xml_node voucher, const RecordedShape& r) {
-  if (voucher_field(voucher, "DATE") != r.date) return true;
-  pugi::xml_node line = tally::bank_line(voucher, r.bank_ledger);
-  if (!line) return true;
-  const double expected = r.is_debit ? r.amount : -r.amount;  // positive: money out of the bank
-  if (std::fabs(tally::amount(voucher_field(line, "AMOUNT")) - expected) > 0.005) return true;
-  const std::vector<std::string> parties = tally::party_names(voucher, r.bank_ledger);
-  if (parties.size() != 1) return true;
-  return !r.ledger.empty() && lower(parties.front()) != lower(r.ledger);
-}
-
-// Every ledger line's bankers' date that is set, by ledger.
-std::map<std::string, std::string> dated_bank_lines(pugi::xml_node voucher) {
-  std::map<std::string, std::string> dated;
-  for (pugi::xml_node line : tally::ledger_lines(voucher)) {
-    const std::string bank = voucher_field(line, "LEDGERNAME");
-    const std::string date = voucher_field(line.child("BANKALLOCATIONS.LIST"), "BANKERSDATE");
-    if (!bank.empty() && !date.empty() && !dated.count(bank)) dated[bank] = date;
-  }
-  return dated;
-}
-
-std::string replaced_all(std::string text, const std::string& find, const std::string& replace) {
-  if (find.empty()) return text;
-  for (size_t at = text.find(find); at != std::string::npos; at = text.find(find, at + replace.size()))
-    text.replace(at, find.size(), replace);
-  return text;
-}
 
 // A copy of `voucher` in a document of its own, marked as an alteration.
 std::unique_ptr<pugi::xml_document> alteration_copy(pugi::xml_node voucher) {
@@ -184,9 +132,9 @@ class SpanWork {
     out.ok = ok;
     out.error = ok ? "" : std::move(error);
     if (ok) {
-      out.narration = p.narration.value_or("");
+      out.narration = p.target.narration.value_or("");
       out.voucher_type = p.change->voucher_type.value_or("");
-      out.date = p.date;
+      out.date = p.target.date;
     }
     p.settled = true;
   }
@@ -217,55 +165,15 @@ class SpanWork {
     p.index = i;
     p.change = &c;
     p.vtype = voucher_field(voucher, "VOUCHERTYPENAME");
-    p.before = dated_bank_lines(voucher);
-    p.date = c.new_date.value_or(c.date);
-    if (auto problem = field_problem(voucher, c, p)) return refuse(i, *problem);
+    p.target = change_target(voucher, c);
+    if (auto problem = field_problem(voucher, c, p.target)) return refuse(i, *problem);
     voucher_of_[i] = voucher;
-    p.first_pass = c.remove || p.narration || c.voucher_type || c.ledger || c.new_date;
+    p.first_pass = c.remove || p.target.narration || c.voucher_type || c.ledger || c.new_date;
     for (const BankDate& d : c.bankers_dates) {
       if (!tally::read_bankers_date(voucher, d.bank)->empty()) p.first_pass = true;
       if (!d.target.empty()) p.second_pass = true;
     }
     plans_.push_back(std::move(p));
-  }
-
-  // Why the change cannot be made on this voucher, or none. Works out the wanted particulars.
-  std::optional<std::string> field_problem(pugi::xml_node voucher, const VoucherChange& c, Plan& p) {
-    if (c.remove) return std::nullopt;
-    for (const std::string& bank : c.bank_lines)
-      if (!tally::bank_line(voucher, bank)) return no_bank_line(bank);
-    for (const BankDate& d : c.bankers_dates) {
-      if (!tally::read_bankers_date(voucher, d.bank)) return no_bank_line(d.bank);
-      if (!d.target.empty() && d.target < p.date)
-        return "The bank date " + display_date(d.target) + " is before the voucher's date " + display_date(p.date) +
-               ".";
-    }
-    if (c.ledger) {
-      if (!tally::bank_line(voucher, c.ledger_bank)) return no_bank_line(c.ledger_bank);
-      if (lower(*c.ledger) == lower(c.ledger_bank))
-        return "The other ledger cannot be the bank ledger " + c.ledger_bank + " itself.";
-      const size_t parties = tally::party_entries(voucher, c.ledger_bank).size();
-      if (parties != 1)
-        return formatted("This voucher has %lld ledger lines besides %s, so there is no single one to re-point. "
-                         "Change it in TallyPrime.",
-                         static_cast<long long>(parties), c.ledger_bank);
-    }
-    if (c.new_date) {
-      for (const auto& [bank, date] : p.before) {
-        std::string kept = date;
-        for (const BankDate& d : c.bankers_dates)
-          if (d.bank == bank) kept = d.target;
-        if (!kept.empty() && kept < *c.new_date)
-          return "The new date " + display_date(*c.new_date) + " is after the voucher's bank date " +
-                 display_date(kept) + " on " + bank + ".";
-      }
-    }
-    if (c.narration) {
-      p.narration = tally::clean_text(*c.narration);
-    } else if (c.find_text) {
-      p.narration = tally::clean_text(replaced_all(voucher_field(voucher, "NARRATION"), *c.find_text, c.replace_text));
-    }
-    return std::nullopt;
   }
 
   // A voucher the connector means to alter or delete as recorded is read once more right
@@ -289,7 +197,7 @@ class SpanWork {
         settle(p, false, kChangedByHand);
       } else {
         voucher_of_[p.index] = now;
-        p.before = dated_bank_lines(now);
+        p.target.before = dated_bank_lines(now);
       }
     }
   }
@@ -308,7 +216,7 @@ class SpanWork {
       }
       auto doc = alteration_copy(voucher);
       pugi::xml_node copy = doc->first_child();
-      if (p.narration) tally::set_text(copy, "NARRATION", *p.narration);
+      if (p.target.narration) tally::set_text(copy, "NARRATION", *p.target.narration);
       if (c.voucher_type) {
         const std::string type = tally::clean_text(*c.voucher_type);
         tally::set_text(copy, "VOUCHERTYPENAME", type);
@@ -382,32 +290,10 @@ class SpanWork {
     if (found.empty()) return settle(p, false, kNoLongerReturned);
     if (found.size() > 1) {
       run_.copies_left += static_cast<int>(found.size()) - 1;
-      return settle(p, false,
-                    formatted("Tally now holds %lld copies of this voucher. Check them in TallyPrime.",
-                              static_cast<long long>(found.size())));
+      return settle(p, false, copies_held(found.size()));
     }
-    if (auto problem = mismatch(found.front(), p)) return settle(p, false, *problem);
+    if (auto problem = mismatch(found.front(), c, p.target)) return settle(p, false, *problem);
     settle(p, true, "");
-  }
-
-  std::optional<std::string> mismatch(pugi::xml_node v, const Plan& p) {
-    const VoucherChange& c = *p.change;
-    std::map<std::string, std::string> wanted = p.before;  // dates not asked to change stay
-    for (const BankDate& d : c.bankers_dates) wanted[d.bank] = d.target;
-    for (const auto& [bank, target] : wanted) {
-      const std::optional<std::string> read = tally::read_bankers_date(v, bank);
-      if (read != target) return bank_date_not_stored(read);
-    }
-    if (voucher_field(v, "DATE") != p.date) return kNewDate;
-    if (p.narration && voucher_field(v, "NARRATION") != util::trim(*p.narration)) return kParticulars;
-    if (c.voucher_type && lower(voucher_field(v, "VOUCHERTYPENAME")) != lower(tally::clean_text(*c.voucher_type)))
-      return kVoucherType;
-    if (c.ledger) {
-      const std::vector<std::string> parties = tally::party_names(v, c.ledger_bank);
-      if (parties.size() != 1 || lower(parties.front()) != lower(tally::clean_text(*c.ledger)))
-        return ledger_not_stored(parties);
-    }
-    return std::nullopt;
   }
 
   tally::TallyClient& client_;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,9 +38,21 @@ void print_usage(std::ostream& out) {
          "  the main road without a window (run a command with --help for its options)\n";
 }
 
+// The state of the bridge on `port`; nothing, having said why, when another copy holds it.
+std::unique_ptr<app::Store> open_store(int port) {
+  try {
+    return std::make_unique<app::Store>(app::state_file(), app::this_process("the bridge", port));
+  } catch (const app::StateFolderHeld& held) {
+    std::cerr << app::APP_NAME << ": " << held.what() << " Stop that copy, or use it, then start this again.\n";
+    return nullptr;
+  }
+}
+
 int serve(int port) {
   set_log_level(LogLevel::info);
-  app::Store store;
+  std::unique_ptr<app::Store> held = open_store(port);
+  if (!held) return 1;
+  app::Store& store = *held;
   BridgeState state(store);
   BridgeServer server(state);
   const std::string host(app::BRIDGE_HOST);

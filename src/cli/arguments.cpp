@@ -99,6 +99,12 @@ Parsed failure(std::string message) { return Parsed{std::nullopt, std::move(mess
 
 }  // namespace
 
+std::string_view command_name(Command command) {
+  for (const auto& c : COMMANDS)
+    if (c.command == command) return c.name;
+  return "";
+}
+
 bool is_command(std::string_view word) { return find_command(word) != nullptr; }
 
 Parsed parse_arguments(const std::vector<std::string>& args) {

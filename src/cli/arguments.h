@@ -32,6 +32,9 @@ struct Parsed {
   std::string error;
 };
 
+// The command's word on the command line ("import").
+std::string_view command_name(Command command);
+
 // Whether `word` (the program's first argument) names a command of the command line.
 bool is_command(std::string_view word);
 

@@ -74,7 +74,7 @@ class Session {
  public:
   explicit Session(const Options& o) {
     if (o.demo) start_demo();
-    store_ = std::make_unique<app::Store>();
+    store_ = open_store(o);
     bridge::BridgeOptions options;
     if (o.tally_port) options.tally_port = *o.tally_port;
     else if (demo_) options.tally_port = demo_->port();
@@ -98,6 +98,19 @@ class Session {
   app::Store& store() { return *store_; }
 
  private:
+  // The state, taken for this command before anything of it is read; `status` only reads, so
+  // it may look beside a running copy.
+  static std::unique_ptr<app::Store> open_store(const Options& o) {
+    if (o.command == Command::status) return std::make_unique<app::Store>(app::state_file(), app::Store::ReadOnly{});
+    const int port = o.demo ? 0 : o.bridge_port.value_or(app::BRIDGE_PORT);
+    try {
+      return std::make_unique<app::Store>(app::state_file(),
+                                          app::this_process("the command " + std::string(command_name(o.command)), port));
+    } catch (const app::StateFolderHeld& held) {
+      throw Failure{EXIT_RUNNING, std::string(held.what()) + " Quit it from its tray icon, or use its window, then run this again."};
+    }
+  }
+
   // A simulated TallyPrime with the trading company in this process, and a state folder that
   // lives only as long as the command: the real state is never touched.
   void start_demo() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/config.h"
 #include "app/store.h"
 #include "bridge/bridge_state.h"
 #include "bridge/demo.h"
@@ -48,7 +49,7 @@ std::unique_ptr<Bridge> set_up_bridge(const ShellOptions& options, std::intptr_t
     store = &b->demo->store();
     bridge_options = b->demo->bridge_options();
   } else {
-    b->store = std::make_unique<app::Store>();
+    b->store = std::make_unique<app::Store>(app::state_file(), app::this_process("the connector's window", options.port));
     store = b->store.get();
   }
   b->state = std::make_unique<bridge::BridgeState>(*store, bridge_options);
@@ -135,7 +136,16 @@ void run_shell(const ShellOptions& options) {
     end_process(1);
   }
 
-  std::unique_ptr<Bridge> b = set_up_bridge(options, claim.socket);
+  std::unique_ptr<Bridge> b;
+  try {
+    b = set_up_bridge(options, claim.socket);
+  } catch (const app::StateFolderHeld& held) {
+    // Another copy on another port keeps these records; this one must not touch them.
+    const std::string text = std::string(held.what()) + "\n\nUse that copy's window, or quit it from its tray icon, then start this again.";
+    std::cerr << text << "\n";
+    show_warning(std::string(app::APP_NAME), text);
+    end_process(1);
+  }
   require_ui_files(b->state->webui_dir());
   refresh_config_ignoring_failure(*b->state);
   b->server->start();

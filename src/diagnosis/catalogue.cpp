@@ -422,8 +422,17 @@ std::vector<CatalogueEntry> build_catalogue() {
   return entries;
 }
 
+// The entries in the order of the codes, each at its code's position: a code without texts keeps
+// empty ones, which the catalogue's test names.
+std::vector<CatalogueEntry> in_code_order(std::vector<CatalogueEntry> texts) {
+  std::vector<CatalogueEntry> table;
+  for (size_t i = 0; i < CODE_COUNT; ++i) table.push_back({static_cast<Code>(i), INFO, "", "", {}});
+  for (auto& e : texts) table[e.code.index()] = std::move(e);
+  return table;
+}
+
 const std::vector<CatalogueEntry>& entries() {
-  static const std::vector<CatalogueEntry> table = build_catalogue();
+  static const std::vector<CatalogueEntry> table = in_code_order(build_catalogue());
   return table;
 }
 
@@ -435,7 +444,7 @@ size_t Catalogue::size() const { return entries().size(); }
 
 const CatalogueEntry* Catalogue::find(std::string_view code) const {
   for (const auto& e : entries())
-    if (e.code == code) return &e;
+    if (e.code.name() == code) return &e;
   return nullptr;
 }
 

@@ -61,7 +61,7 @@ const Pattern& tdl_pattern() {
 // names what the message is about.
 struct LineErrorRule {
   std::string_view pattern;
-  std::string_view code;
+  IssueCode code;
   std::string_view placeholder;  // empty: the pattern captures nothing for the issue
 };
 
@@ -158,9 +158,9 @@ bool contains(const std::vector<std::int64_t>& list, std::int64_t value) {
 Issue dialog_issue(const Json& dialog) {
   std::string text = text_of(dialog, "text");
   std::string shown = util::sanitize_utf8(text.empty() ? text_of(dialog, "title") : text);
-  std::string_view code = internal_error_pattern().search(text) ? "TALLY_INTERNAL_ERROR"
-                          : tdl_pattern().search(text)          ? "TDL_ERROR"
-                                                                : "TALLY_DIALOG";
+  const IssueCode code = internal_error_pattern().search(text) ? IssueCode("TALLY_INTERNAL_ERROR")
+                         : tdl_pattern().search(text)          ? IssueCode("TDL_ERROR")
+                                                               : IssueCode("TALLY_DIALOG");
   return issue(code, {.params = {{"dialog", shown}}, .detail = shown});
 }
 
@@ -191,7 +191,7 @@ Issue classify_unreachable(const Json& snap, bool during_import, const std::vect
       std::none_of(pids_before.begin(), pids_before.end(), [&](std::uint32_t p) { return contains(pids, p); }))
     return issue("TALLY_CRASHED");
 
-  if (!is_true(snap, "running")) return issue(during_import ? "TALLY_CRASHED" : "TALLY_NOT_RUNNING");
+  if (!is_true(snap, "running")) return issue(during_import ? IssueCode("TALLY_CRASHED") : IssueCode("TALLY_NOT_RUNNING"));
 
   if (const Json* dialogs = member(snap, "dialogs"); dialogs && dialogs->is_array() && !dialogs->empty())
     return dialog_issue(dialogs->front());
@@ -230,7 +230,7 @@ std::vector<Issue> classify_line_errors(const std::vector<std::string>& line_err
       if (!found) continue;
       rule = i;
       const auto& r = LINE_ERROR_RULES[i];
-      key = r.placeholder.empty() ? std::string(r.code) : *found;
+      key = r.placeholder.empty() ? std::string(r.code.name()) : *found;
       if (!r.placeholder.empty()) captured = *found;
       break;
     }
@@ -242,7 +242,7 @@ std::vector<Issue> classify_line_errors(const std::vector<std::string>& line_err
   std::vector<Issue> issues;
   for (const auto& g : groups) {
     IssueArgs args{.params = {{"count", g.count}}, .detail = g.text};
-    std::string_view code = "TALLY_REJECTED";
+    IssueCode code = "TALLY_REJECTED";
     if (g.rule < RULE_COUNT) {
       const auto& r = LINE_ERROR_RULES[g.rule];
       code = r.code;

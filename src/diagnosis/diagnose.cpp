@@ -43,9 +43,8 @@ Json Issue::to_json() const {
   return j;
 }
 
-Issue issue(std::string_view code, const IssueArgs& args) {
-  const CatalogueEntry* entry = CATALOGUE.find(code);
-  if (!entry) entry = CATALOGUE.find("UNKNOWN");
+Issue issue(IssueCode code, const IssueArgs& args) {
+  const CatalogueEntry* entry = &CATALOGUE[code];
 
   std::map<std::string, std::string, std::less<>> fill;
   for (const auto& p : args.params) fill[p.name] = p.value;
@@ -53,7 +52,7 @@ Issue issue(std::string_view code, const IssueArgs& args) {
   fill.try_emplace("port", std::to_string(DEFAULT_PORT));
 
   Issue out;
-  out.code = entry->code;
+  out.code = std::string(entry->code.name());
   out.severity = std::string(entry->severity);
   out.title = fill_template(entry->title, fill);
   out.why = fill_template(entry->why, fill);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnosis/issue_codes.h"
 #include "util/json.h"
 
 namespace ov::diagnosis {
@@ -21,7 +22,7 @@ inline constexpr int DEFAULT_PORT = 9000;  // fills {port} when the caller gives
 
 // One catalogue entry. Templates are UTF-8 with placeholders such as "{port}".
 struct CatalogueEntry {
-  std::string code;
+  IssueCode code;
   std::string_view severity;
   std::string title;
   std::string why;
@@ -34,8 +35,9 @@ class Catalogue {
   const CatalogueEntry* begin() const;
   const CatalogueEntry* end() const;
   size_t size() const;
-  // The entry for `code`, or nullptr when the catalogue has none.
+  // The entry for `code`, or nullptr when the catalogue has none (a code read at run time).
   const CatalogueEntry* find(std::string_view code) const;
+  const CatalogueEntry& operator[](IssueCode code) const { return begin()[code.index()]; }
 };
 inline constexpr Catalogue CATALOGUE{};
 
@@ -77,10 +79,9 @@ struct IssueArgs {
   Json action = nullptr;  // kept only when not empty
 };
 
-// Builds the issue for `code`; a code the catalogue lacks gives an UNKNOWN issue. Each
-// placeholder is filled from `params` ({detail} from args.detail, {port} defaulting to 9000);
-// one without a value becomes "…". Never fails.
-Issue issue(std::string_view code, const IssueArgs& args = {});
+// Builds the issue for `code`. Each placeholder is filled from `params` ({detail} from
+// args.detail, {port} defaulting to 9000); one without a value becomes "…". Never fails.
+Issue issue(IssueCode code, const IssueArgs& args = {});
 
 // True when any of `issues` is a blocker.
 bool has_blocker(const std::vector<Issue>& issues);

@@ -122,15 +122,25 @@ std::optional<size_t> choose_main_window(const std::vector<WindowRecord>& window
   return first_unowned;
 }
 
+namespace {
+
+// The age of the most recently started of `pids`, nothing when none can be read.
+std::optional<double> youngest_age(const std::vector<std::uint32_t>& pids, const ProcessReadings& r) {
+  std::optional<double> youngest;
+  for (auto pid : pids)
+    if (auto age = r.process_age(pid); age && (!youngest || *age < *youngest)) youngest = age;
+  return youngest;
+}
+
+}  // namespace
+
 void fill_process_state(ProbeSnapshot& snap, const ProcessReadings& r, bool read_dialogs) {
   try {
     snap.pids = r.tally_pids();
     snap.running = !snap.pids.empty();
     if (snap.pids.empty()) return;
 
-    for (auto pid : snap.pids)
-      if (auto age = r.process_age(pid); age && (!snap.age_seconds || *age < *snap.age_seconds))
-        snap.age_seconds = age;
+    snap.age_seconds = youngest_age(snap.pids, r);
 
     auto windows = r.windows_of(snap.pids);
     auto main = choose_main_window(windows);
@@ -147,6 +157,23 @@ void fill_process_state(ProbeSnapshot& snap, const ProcessReadings& r, bool read
   }
 }
 
+namespace {
+
+// Off Windows a TallyPrime under Wine shows its process, not its windows or sockets: those
+// readings stay unknown.
+void fill_wine_process_state(ProbeSnapshot& snap, const ProcessReadings& r) {
+  try {
+    snap.pids = r.tally_pids();
+    if (snap.pids.empty()) return;
+    snap.running = true;
+    snap.age_seconds = youngest_age(snap.pids, r);
+  } catch (...) {
+    // As on Windows: what was read so far is the answer.
+  }
+}
+
+}  // namespace
+
 ProcessReadings system_readings() {
   return {
       tally_pids,
@@ -162,7 +189,10 @@ ProbeSnapshot probe(std::string_view host, int port, bool read_dialogs) {
   snap.platform_known = platform::is_windows();
   snap.expected_port = port;
   snap.port_open = port_accepts(std::string(host), port);
-  if (!snap.platform_known) return snap;
+  if (!snap.platform_known) {
+    fill_wine_process_state(snap, system_readings());
+    return snap;
+  }
   fill_process_state(snap, system_readings(), read_dialogs);
   return snap;
 }

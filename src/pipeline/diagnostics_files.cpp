@@ -7,6 +7,8 @@
 
 #include "app/config.h"
 #include "pipeline/local_time.h"
+#include "platform/durable_file.h"
+#include "platform/file_lock.h"
 #include "util/path_text.h"
 
 namespace ov::pipeline {
@@ -26,9 +28,9 @@ std::filesystem::path with_suffix(std::filesystem::path prefix, const char* suff
   return prefix;
 }
 
+// The copies hold whole vouchers: the user's own to read.
 void write_quietly(const std::filesystem::path& path, std::string_view content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  (void)platform::write_file_privately(path, content);  // a copy that cannot be written is lost
 }
 
 }  // namespace
@@ -40,8 +42,7 @@ std::filesystem::path diagnostics_dir() {
   } catch (const std::exception&) {
     return std::filesystem::path("diagnostics");
   }
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  platform::make_private_folder(dir);
   return dir;
 }
 
@@ -59,8 +60,7 @@ std::string keep_in(const std::filesystem::path& dir, std::string_view label, st
                     std::string_view reply) {
   std::filesystem::path prefix = dir / (copy_stamp() + "-" + std::string(label));
   try {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+    platform::make_private_folder(dir);
     write_quietly(with_suffix(prefix, ".request.xml"), request);
     write_quietly(with_suffix(prefix, ".reply.txt"), reply);
     prune_folder(dir);

@@ -9,6 +9,8 @@
 
 namespace ov::platform {
 
+// Files these create are readable by this user only (0600 on Linux).
+//
 // Replaces `target` by a file holding `bytes` so that a power loss leaves either the old or
 // the new file, never a torn one: the bytes go to `temp` (same folder, replaced when present),
 // which is flushed to stable storage, renamed over `target` in one atomic step, and then the
@@ -47,6 +49,10 @@ std::optional<FileFailure> create_file_durably(const std::filesystem::path& path
 // is gone and `target` untouched.
 std::optional<FileFailure> swap_in_file(const std::filesystem::path& target, const std::filesystem::path& temp,
                                         std::string_view bytes);
+
+// Writes `bytes` to `path`, replacing what it held, without flushing: a copy kept for the user
+// to read. A file it creates is readable by this user only.
+std::optional<FileFailure> write_file_privately(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace ov::platform
 

@@ -6,6 +6,7 @@
 
 #include "app/config.h"
 #include "platform/durable_file.h"
+#include "platform/file_lock.h"
 #include "repair/file_bytes.h"
 #include "util/path_text.h"
 
@@ -100,8 +101,7 @@ std::string next_backup_id(const LocalTime& now, std::optional<std::string_view>
 IniBackups::IniBackups(fs::path folder, LocalClock clock) : folder_(std::move(folder)), clock_(std::move(clock)) {}
 
 const fs::path& IniBackups::folder() const {
-  std::error_code ec;
-  fs::create_directories(folder_, ec);
+  platform::make_private_folder(folder_);
   return folder_;
 }
 

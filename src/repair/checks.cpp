@@ -1,7 +1,6 @@
 #include "repair/checks.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
 #include "app/config.h"
@@ -35,13 +34,6 @@ struct Findings {
   std::vector<std::string> loaded{};
   std::string target{};       // the company the connector works with
 };
-
-template <typename... Args>
-std::string format(const char* pattern, Args... args) {
-  char text[512];
-  std::snprintf(text, sizeof text, pattern, args...);
-  return text;
-}
 
 FixRecord fix(std::string id, std::string label, Json params = Json::object(), std::string_view confirm = "",
               Json extra = Json::object()) {
@@ -92,7 +84,7 @@ void installed(Findings& f, CheckRecord& check) {
 void running(Findings& f, CheckRecord& check) {
   int copies = static_cast<int>(f.snap.pids.size());
   if (f.running && copies > 1)
-    return verdict(check, WARN, format("%d copies are open", copies),
+    return verdict(check, WARN, util::printf_text("%d copies are open", copies),
                    issue("MULTIPLE_TALLY", {.params = {{"count", copies}, {"port", f.port}}}),
                    {fix("show_tally", "Show TallyPrime")});
   if (f.running) return verdict(check, OK, f.snap.age_seconds ? "Open for " + age_text(f.snap.age_seconds) : "");
@@ -152,12 +144,12 @@ void setting(Findings& f, CheckRecord& check) {
   }
   if (found != f.port) {
     f.setting_failed = true;
-    return verdict(check, FAIL, format("TallyPrime: port %d · connector: port %d", found, f.port),
+    return verdict(check, FAIL, util::printf_text("TallyPrime: port %d · connector: port %d", found, f.port),
                    issue("PORT_SETTING_DIFFERENT", {.params = {{"found", found}, {"port", f.port}}}),
-                   {fix("use_port", format("Use port %d here", found), {{"port", found}}),
-                    fix("enable_gateway", format("Set TallyPrime to port %d", f.port), {{"port", f.port}}, f.close_note)});
+                   {fix("use_port", util::printf_text("Use port %d here", found), {{"port", found}}),
+                    fix("enable_gateway", util::printf_text("Set TallyPrime to port %d", f.port), {{"port", f.port}}, f.close_note)});
   }
-  verdict(check, OK, format("Acting as %s, port %d", mode.c_str(), found));
+  verdict(check, OK, util::printf_text("Acting as %s, port %d", mode.c_str(), found));
 }
 
 // The first port above the connector's that no listener holds; nothing when none is free.
@@ -185,7 +177,7 @@ void port_free(Findings& f, CheckRecord& check) {
   if (free) params.emplace_back("free", *free);
   std::vector<FixRecord> fixes;
   if (free && f.ini)
-    fixes.push_back(fix("move_tally_port", format("Move TallyPrime to port %d", *free), {{"port", *free}}, f.close_note));
+    fixes.push_back(fix("move_tally_port", util::printf_text("Move TallyPrime to port %d", *free), {{"port", *free}}, f.close_note));
   verdict(check, FAIL, "Used by " + program, issue("PORT_TAKEN", {.params = params}), std::move(fixes));
 }
 
@@ -194,7 +186,7 @@ FixRecord restart_fix() { return fix("restart_tally", "Restart TallyPrime", Json
 
 void listening(Findings& f, CheckRecord& check) {
   if (f.blocked_above) return verdict(check, SKIP, "Waiting on the problems above");
-  if (f.listening) return verdict(check, OK, format("Listening on port %d", f.port));
+  if (f.listening) return verdict(check, OK, util::printf_text("Listening on port %d", f.port));
   if (f.port_taken || f.setting_failed) return verdict(check, SKIP, "Fix the problem above first");
   if (f.snap.age_seconds && *f.snap.age_seconds < STARTING_GRACE) {
     int age = static_cast<int>(*f.snap.age_seconds);
@@ -206,14 +198,14 @@ void listening(Findings& f, CheckRecord& check) {
     // tally.ini already names the connector's port (the setting passed): TallyPrime still
     // listens where it was when it started, and a restart brings it over. Moving the
     // connector to the old port would only make the setting check fail next time.
-    if (f.ini) return verdict(check, FAIL, format("Listening on port %d", found), needs_restart(f.port), {restart_fix()});
-    return verdict(check, FAIL, format("Listening on port %d", found),
+    if (f.ini) return verdict(check, FAIL, util::printf_text("Listening on port %d", found), needs_restart(f.port), {restart_fix()});
+    return verdict(check, FAIL, util::printf_text("Listening on port %d", found),
                    issue("PORT_MISMATCH", {.params = {{"found", found}, {"port", f.port}}}),
-                   {fix("use_port", format("Use port %d here", found), {{"port", found}})});
+                   {fix("use_port", util::printf_text("Use port %d here", found), {{"port", found}})});
   }
   if (f.ini && gateway_on(*f.ini))
-    return verdict(check, FAIL, format("Not listening on port %d", f.port), needs_restart(f.port), {restart_fix()});
-  verdict(check, FAIL, format("Not listening on port %d", f.port), issue("GATEWAY_OFF", {.params = {{"port", f.port}}}));
+    return verdict(check, FAIL, util::printf_text("Not listening on port %d", f.port), needs_restart(f.port), {restart_fix()});
+  verdict(check, FAIL, util::printf_text("Not listening on port %d", f.port), issue("GATEWAY_OFF", {.params = {{"port", f.port}}}));
 }
 
 void answers(Findings& f, CheckRecord& check) {
@@ -224,7 +216,7 @@ void answers(Findings& f, CheckRecord& check) {
   try {
     f.current = f.ctx.client("").current_company_quick().value_or("");
     f.answered = true;
-    verdict(check, OK, format("Answered in %.1f s", f.system.now() - asked_at));
+    verdict(check, OK, util::printf_text("Answered in %.1f s", f.system.now() - asked_at));
   } catch (const tally::TallyError& e) {
     verdict(check, FAIL, "No answer within a few seconds", issue("TALLY_BLOCKED", {.detail = e.what()}),
             {show_tally_for_user()});
@@ -251,8 +243,8 @@ void addons(Findings& f, CheckRecord& check) {
   for (const auto& entry : entries) unreachable += f.system.exists(resolve_tdl(entry, dir)) ? 0 : 1;
   int count = static_cast<int>(entries.size());
   if (unreachable > 0)
-    return verdict(check, OK, format("%d add-on(s), %d in a folder that can't be reached now", count, unreachable));
-  verdict(check, OK, format("%d add-on(s), all present", count));
+    return verdict(check, OK, util::printf_text("%d add-on(s), %d in a folder that can't be reached now", count, unreachable));
+  verdict(check, OK, util::printf_text("%d add-on(s), all present", count));
 }
 
 // --- Company ---
@@ -312,9 +304,9 @@ void pending(Findings& f, CheckRecord& check) {
   if (waiting == 0) return verdict(check, OK);
   auto found = issue("PENDING_IMPORT", {.params = {{"count", waiting}}});
   if (f.answered)
-    return verdict(check, WARN, format("%d voucher(s) to check", waiting), std::move(found),
+    return verdict(check, WARN, util::printf_text("%d voucher(s) to check", waiting), std::move(found),
                    {fix("settle_now", "Check them now", {{"company", company.value_or("")}})});
-  verdict(check, WARN, format("%d voucher(s) — checked as soon as TallyPrime answers", waiting), std::move(found));
+  verdict(check, WARN, util::printf_text("%d voucher(s) — checked as soon as TallyPrime answers", waiting), std::move(found));
 }
 
 // --- Connector ---
@@ -348,13 +340,13 @@ void version(Findings& f, CheckRecord& check) {
 
 // The checks in the order a person would look. "{port}" and "{site}" in a label are the
 // connector's port and the service site's host.
-struct CheckSpec {
+struct CheckRow {
   std::string_view id;
   std::string_view group;
   std::string_view label;
   void (*run)(Findings&, CheckRecord&);
 };
-constexpr CheckSpec CHECKS[] = {
+constexpr CheckRow CHECKS[] = {
     {"installed", "TallyPrime", "TallyPrime is installed", installed},
     {"running", "TallyPrime", "TallyPrime is open", running},
     {"control", "TallyPrime", "The connector can control TallyPrime", control},

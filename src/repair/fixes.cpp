@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -47,17 +46,6 @@ FixResult needs_user(std::string message) {
   FixResult r = failed(std::move(message));
   r.needs_user = true;
   return r;
-}
-
-std::string printed(const char* format, long long value) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-std::string printed(const char* format, const std::string& value) {
-  std::string out(format);
-  out.replace(out.find("%s"), 2, value);
-  return out;
 }
 
 // --- reading parameters ---------------------------------------------------------------------
@@ -221,7 +209,7 @@ IniEdit gateway_edit(int port) {
     }
     if (parse_int(ini.get("ServerPort").value_or("")) != port) {
       ini.set("ServerPort", std::to_string(port));
-      notes.push_back(printed("port → %lld", port));
+      notes.push_back(util::printf_text("port → %d", port));
     }
     return notes;
   };
@@ -257,7 +245,7 @@ FixResult wait_ready(System& system, Context& ctx, const Json& params) {
   if (seconds <= 0) seconds = READY_WAIT_DEFAULT_SECONDS;
   seconds = std::min(seconds, READY_WAIT_MAX_SECONDS);
   if (!wait_listening(system, ctx, seconds))
-    return failed(printed("TallyPrime still isn't ready after %lld seconds.", static_cast<long long>(seconds)));
+    return failed(util::printf_text("TallyPrime still isn't ready after %lld seconds.", static_cast<long long>(seconds)));
   try {
     ctx.client("").current_company_quick();
   } catch (const tally::TallyError&) {
@@ -311,7 +299,7 @@ FixResult enable_gateway(System& system, Context& ctx, const Json& params) {
   int port = parse_int(text_param(params, "port")).value_or(0);
   if (port == 0) port = ctx.port();
   return with_tally_closed(system, ctx, install, [&] {
-    return edit_ini(system, *install, printed("turn the connection on (port %lld)", port), gateway_edit(port));
+    return edit_ini(system, *install, util::printf_text("turn the connection on (port %d)", port), gateway_edit(port));
   });
 }
 
@@ -321,10 +309,10 @@ FixResult move_tally_port(System& system, Context& ctx, const Json& params) {
   const auto port = parse_int(text_param(params, "port"));
   if (!usable_port(port, 1024)) return failed(BAD_PORT);
   return with_tally_closed(system, ctx, install, [&] {
-    FixResult r = edit_ini(system, *install, printed("move to port %lld", *port), gateway_edit(*port));
+    FixResult r = edit_ini(system, *install, util::printf_text("move to port %d", *port), gateway_edit(*port));
     if (!r.ok) return r;
     ctx.set_port(*port);
-    r.message += printed(" The connector uses port %lld now too.", *port);
+    r.message += util::printf_text(" The connector uses port %d now too.", *port);
     return r;
   });
 }
@@ -333,7 +321,7 @@ FixResult use_port(System&, Context& ctx, const Json& params) {
   const auto port = parse_int(text_param(params, "port"));
   if (!usable_port(port, 1)) return failed(BAD_PORT);
   ctx.set_port(*port);
-  return done(printed("The connector now connects to TallyPrime on port %lld.", *port));
+  return done(util::printf_text("The connector now connects to TallyPrime on port %d.", *port));
 }
 
 FixResult remove_missing_tdl(System& system, Context& ctx, const Json&) {
@@ -353,7 +341,7 @@ FixResult use_company(System&, Context& ctx, const Json& params) {
   const std::string name(util::trim(text_param(params, "company")));
   ctx.set_company(name);
   if (name.empty()) return done("The connector now sends to whichever company is open in TallyPrime.");
-  return done(printed("The connector now sends to “%s”.", name));
+  return done(util::printf_text("The connector now sends to “%s”.", name.c_str()));
 }
 
 FixResult settle_now(System&, Context& ctx, const Json& params) {
@@ -381,7 +369,7 @@ FixResult reload_lists(System&, Context& ctx, const Json&) {
 
 FixResult retry_save(System&, Context& ctx, const Json&) {
   const std::string failure = ctx.retry_save();
-  if (!failure.empty()) return failed(printed("Still can't save: %s. Follow the steps shown.", failure));
+  if (!failure.empty()) return failed(util::printf_text("Still can't save: %s. Follow the steps shown.", failure.c_str()));
   return done("Saved. The connector's records are up to date again.");
 }
 
@@ -392,9 +380,9 @@ FixResult locate_tally(System& system, Context& ctx, const Json& params) {
   if (ends_with_exe(folder)) folder = parent_of(folder);
   const std::string exe = join_path(folder, TALLY_EXE);
   if (folder.empty() || !system.exists(exe))
-    return failed(printed("There's no tally.exe in “%s”.", folder.empty() ? std::string("(empty)") : folder));
+    return failed(util::printf_text("There's no tally.exe in “%s”.", folder.empty() ? "(empty)" : folder.c_str()));
   ctx.remember_exe(exe);
-  return done(printed("The connector will use TallyPrime from %s.", folder));
+  return done(util::printf_text("The connector will use TallyPrime from %s.", folder.c_str()));
 }
 
 FixResult undo_ini(System& system, Context& ctx, const Json& params) {

@@ -5,6 +5,8 @@
 
 #include "diagnosis/tally_health.h"
 #include "platform/process_control.h"
+#include "platform/system.h"
+#include "platform/wine.h"
 #include "repair/tally_ini.h"
 #include "repair/win_path.h"
 #include "util/path_text.h"
@@ -23,6 +25,29 @@ struct Candidate {
   std::string dir;
   InstallSource source;
 };
+
+// A folder in Windows' form inside each Wine prefix; a native folder as it is.
+std::vector<std::string> windows_folder_locations(const std::string& dir) {
+  if (is_native_posix_path(dir)) return {dir};
+  return platform::local_locations(dir);
+}
+
+// The candidates with every Windows folder put where `locations` finds it.
+std::vector<Candidate> located(const std::vector<Candidate>& candidates, const InstallReadings& r) {
+  if (!r.locations) return candidates;
+  std::vector<Candidate> out;
+  for (const auto& c : candidates)
+    for (auto& dir : r.locations(c.dir)) out.push_back({std::move(dir), c.source});
+  return out;
+}
+
+// A drive path of a TallyPrime under Wine, where its own drive letters lie: in its prefix.
+std::string in_same_wine_prefix(const std::string& windows_path, std::string_view tally_dir) {
+  auto prefix = platform::wine_prefix_of(util::path_from_utf8(tally_dir));
+  if (!prefix) return windows_path;
+  auto located = platform::path_in_wine_prefix(*prefix, windows_path);
+  return located ? util::path_to_utf8(*located) : windows_path;
+}
 
 }  // namespace
 
@@ -67,6 +92,7 @@ InstallReadings system_install_readings() {
     std::error_code ec;
     return std::filesystem::is_regular_file(util::path_from_utf8(path), ec);
   };
+  if (!platform::is_windows()) r.locations = windows_folder_locations;
   return r;
 }
 
@@ -80,7 +106,7 @@ std::vector<InstallRecord> find_installs(std::string_view remembered, const Inst
 
   std::vector<InstallRecord> found;
   std::vector<std::string> seen;
-  for (const auto& c : candidates) {
+  for (const auto& c : located(candidates, r)) {
     std::string dir(without_trailing_separators(c.dir));
     if (dir.empty()) continue;
     std::string key = path_key(dir);
@@ -115,7 +141,9 @@ std::vector<InstallRecord> find_installs(std::string_view remembered) {
 
 std::string resolve_tdl(std::string_view entry, std::string_view tally_dir) {
   std::string path = unquote_path(entry);
-  if (path.empty() || is_absolute_path(path)) return path;
+  if (path.empty()) return path;
+  if (is_native_posix_path(tally_dir) && is_drive_path(path)) return in_same_wine_prefix(path, tally_dir);
+  if (is_absolute_path(path)) return path;
   return join_path(tally_dir, path);
 }
 

@@ -69,9 +69,13 @@ struct InstallReadings {
   std::vector<std::string> running_exes;  // program paths of the running tally.exe processes
   std::vector<RegistryInstall> registry;
   std::function<bool(const std::string& path)> file_exists;  // a regular file at a Windows path
+  // Where a folder named in Windows' form lies on this computer (off Windows: in each Wine
+  // prefix); empty means the folder as it is.
+  std::function<std::vector<std::string>(const std::string& windows_dir)> locations{};
 };
 
-// The readings of this computer: the running tally.exe's paths, the registry, the file system.
+// The readings of this computer: the running tally.exe's paths, the registry, the file system,
+// and off Windows the Wine prefixes.
 InstallReadings system_install_readings();
 
 // Every folder holding tally.exe, from, in order: the running TallyPrime's folders, the

@@ -8,7 +8,7 @@ namespace {
 
 struct GroupCodes {
   const char* name;
-  std::vector<std::string_view> codes;
+  std::vector<diagnosis::IssueCode> codes;
 };
 
 // The help pages' groups, in the order a user reads them; every catalogue code is in one.
@@ -67,8 +67,8 @@ struct LibraryText {
   std::string_view why;
 };
 
-const std::map<std::string_view, LibraryText>& library_texts() {
-  static const std::map<std::string_view, LibraryText> texts{
+const std::map<diagnosis::IssueCode, LibraryText>& library_texts() {
+  static const std::map<diagnosis::IssueCode, LibraryText> texts{
       {"PARTIAL_IMPORT",
        {"Only some vouchers got into Tally before it stopped",
         "The ones that got in are marked as sent, so they won't be sent twice. The rest did not get in."}},
@@ -94,8 +94,8 @@ struct Automatic {
 };
 
 // What the connector does about each problem; a code not listed is the user's to fix.
-const std::map<std::string_view, Automatic>& automatic_table() {
-  static const std::map<std::string_view, Automatic> table{
+const std::map<diagnosis::IssueCode, Automatic>& automatic_table() {
+  static const std::map<diagnosis::IssueCode, Automatic> table{
       {"TALLY_NOT_RUNNING", {AUTOMATIC_FIXES, "Starts TallyPrime for you."}},
       {"TALLY_CRASHED", {AUTOMATIC_FIXES, "Starts TallyPrime, then checks which vouchers got in before the crash."}},
       {"TALLY_STARTING", {AUTOMATIC_FIXES, "Waits until TallyPrime is ready."}},
@@ -139,7 +139,7 @@ std::string capitalised(std::string text) {
   return text;
 }
 
-LibraryItem library_item(std::string_view code, const diagnosis::Params& params) {
+LibraryItem library_item(diagnosis::IssueCode code, const diagnosis::Params& params) {
   diagnosis::Issue issue = diagnosis::issue(code, {.params = params});
   LibraryItem item{issue.code, issue.severity, issue.title, issue.why, issue.steps, "", ""};
   const auto& texts = library_texts();
@@ -175,7 +175,7 @@ std::vector<LibraryGroup> library(int port) {
   std::vector<LibraryGroup> out;
   for (const auto& group : library_groups()) {
     LibraryGroup g{group.name, {}};
-    for (std::string_view code : group.codes) g.problems.push_back(library_item(code, params));
+    for (diagnosis::IssueCode code : group.codes) g.problems.push_back(library_item(code, params));
     out.push_back(std::move(g));
   }
   return out;

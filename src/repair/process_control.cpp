@@ -7,6 +7,7 @@
 
 #include "platform/process_control.h"
 #include "platform/system.h"
+#include "platform/wine.h"
 #include "repair/installs.h"
 #include "repair/win_path.h"
 #include "util/path_text.h"
@@ -83,11 +84,19 @@ std::string start_failed_message(long code) {
   return "Windows couldn't start TallyPrime (error " + std::to_string(code) + ").";
 }
 
+// Off Windows TallyPrime runs under Wine, from inside a Wine prefix.
+StartResult start_under_wine(std::string_view exe) {
+  const std::filesystem::path program = util::path_from_utf8(exe);
+  if (!platform::wine_prefix_of(program)) return {false, std::string(START_ONLY_ON_WINDOWS)};
+  if (!platform::start_under_wine(program, program.parent_path())) return {false, std::string(WINE_START_FAILED)};
+  return {true, ""};
+}
+
 StartResult start(std::string_view exe) {
   std::error_code ec;
   if (exe.empty() || !std::filesystem::is_regular_file(util::path_from_utf8(exe), ec))
     return {false, program_missing_message(exe)};
-  if (!platform::is_windows()) return {false, std::string(START_ONLY_ON_WINDOWS)};
+  if (!platform::is_windows()) return start_under_wine(exe);
   long code = platform::shell_open(std::string(exe), parent_of(exe));
   if (code > 32) return {true, ""};
   return {false, start_failed_message(code)};

@@ -63,13 +63,14 @@ struct StartResult {
 };
 
 // Starts tally.exe at `exe` with its own folder as working folder (TallyPrime reads its
-// tally.ini from there).
+// tally.ini from there). Off Windows it starts under Wine, when `exe` lies in a Wine prefix.
 StartResult start(std::string_view exe);
 
 // The messages of start() when the file is missing, and for the shell's error number.
 std::string program_missing_message(std::string_view exe);
 std::string start_failed_message(long code);
 inline constexpr std::string_view START_ONLY_ON_WINDOWS = "Starting TallyPrime is only possible on Windows.";
+inline constexpr std::string_view WINE_START_FAILED = "Wine couldn't start TallyPrime — is Wine installed?";
 
 // True when process `pid` runs as administrator, false when not, nothing when that can't be told.
 std::optional<bool> is_elevated(std::uint32_t pid);

@@ -1,5 +1,6 @@
 #include "service/cell_values.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -125,6 +126,16 @@ std::optional<CalendarDate> parse_date(const Json& value) {
   for (const auto& t : tries)
     if (t) return t;
   return std::nullopt;
+}
+
+std::optional<CalendarDate> parse_tally_date(std::string_view yyyymmdd) {
+  if (yyyymmdd.size() != 8 || !std::all_of(yyyymmdd.begin(), yyyymmdd.end(), is_digit)) return std::nullopt;
+  auto number = [&](size_t at, size_t n) {
+    int v = 0;
+    for (size_t i = at; i < at + n; ++i) v = v * 10 + (yyyymmdd[i] - '0');
+    return v;
+  };
+  return valid(number(0, 4), number(4, 2), number(6, 2));
 }
 
 std::optional<double> parse_number(const Json& value) {

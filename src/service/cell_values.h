@@ -22,6 +22,9 @@ struct CalendarDate {
 // workbook cannot hold as a date). Runs in one pass without a pattern engine.
 std::optional<CalendarDate> parse_date(const Json& value);
 
+// A TallyPrime date, "YYYYMMDD"; nothing for anything else or an impossible date.
+std::optional<CalendarDate> parse_tally_date(std::string_view yyyymmdd);
+
 // A statement cell's amount: a number as it is; a text without "₹", "$", "," and blanks and
 // without a trailing "cr"/"dr" marker (any case, optional "."), negative when in brackets,
 // read as a decimal number. Nothing for anything else, and for a result that is not finite.

@@ -6,7 +6,9 @@
 #include "platform/durable_file.h"
 #include "platform/environment.h"
 #include "platform/random.h"
+#include "service/statement_workbook.h"
 #include "service/workbook.h"
+#include "util/path_text.h"
 #include "util/base64.h"
 #include "util/text.h"
 
@@ -105,29 +107,43 @@ std::optional<std::string> file_name_problem(const std::string& name) {
   return std::nullopt;
 }
 
-ExportOutcome export_statement(const ExportRequest& request, const std::filesystem::path& folder,
-                               const std::string& exported_at, const std::string& stamp) {
-  const Json* rows = request.smart_data.is_object() && request.smart_data.contains("rows")
-                         ? &request.smart_data["rows"] : nullptr;
-  if (!rows || !rows->is_array() || rows->empty())
-    return failed(ExportOutcome::Kind::nothing_to_export, "There is nothing to export.");
+namespace {
 
-  std::string name = last_name_part(request.file_name);
+// `name` without its ".xlsx", cut to fit MAX_EXPORT_NAME_BYTES with its extension, at a
+// character boundary and without a dot or blank left at the end.
+std::string cut_to_fit(const std::string& stem, size_t room) {
+  if (stem.size() <= room) return stem;
+  size_t end = room;
+  while (end > 0 && (static_cast<unsigned char>(stem[end]) & 0xC0) == 0x80) --end;
+  std::string cut = stem.substr(0, end);
+  while (!cut.empty() && (cut.back() == '.' || cut.back() == ' ')) cut.pop_back();
+  return cut;
+}
+
+}  // namespace
+
+ExportOutcome export_workbook(const ExportTarget& target, size_t rows, const std::function<void(Workbook&)>& fill) {
+  std::string name = last_name_part(target.asked_name);
   if (name.empty()) {
-    const Json& bank = request.metadata.is_object() ? request.metadata.value("bankName", Json("")) : Json("");
-    name = safe_filename(bank.is_string() ? bank.get<std::string>() : "", stamp);
+    name = target.made_up_name;
   } else if (auto problem = file_name_problem(name)) {
     return failed(ExportOutcome::Kind::unusable_name, *problem + " Please choose another name.");
   }
-  if (!ends_with_xlsx(name)) name += ".xlsx";
+  std::string stem = ends_with_xlsx(name) ? name.substr(0, name.size() - 5) : name;
+  const std::string extension = ends_with_xlsx(name) ? name.substr(name.size() - 5) : ".xlsx";
+  const std::string fitted = cut_to_fit(stem, MAX_EXPORT_NAME_BYTES - extension.size());
+  const bool shortened = fitted.size() != stem.size();
+  if (fitted.empty()) return failed(ExportOutcome::Kind::unusable_name, "That name cannot be used. Please choose another name.");
+  name = fitted + extension;
 
-  static const Json no_raw_data{{"headers", Json::array()}, {"rows", Json::array()}};
-  const Json& raw = request.raw_data.is_null() ? no_raw_data : request.raw_data;
-  const std::filesystem::path temp = folder / utf8_path("." + name + "." + util::hex_encode(platform::random_bytes(6)) + ".tmp");
+  const std::filesystem::path temp =
+      target.folder / utf8_path("." + name + "." + util::hex_encode(platform::random_bytes(6)) + ".tmp");
   std::string placed, failure;
   try {
-    build_workbook(request.smart_data, raw, request.metadata, temp, exported_at);
-    failure = place_without_replacing(temp, folder, name, placed);
+    Workbook book(temp);
+    fill(book);
+    book.save();
+    failure = place_without_replacing(temp, target.folder, name, placed);
   } catch (const WorkbookError& e) {
     failure = e.what();
   }
@@ -136,10 +152,38 @@ ExportOutcome export_statement(const ExportRequest& request, const std::filesyst
   if (!failure.empty()) return failed(ExportOutcome::Kind::write_failed, "Could not write the Excel file: " + failure);
 
   ExportOutcome out;
-  out.path = folder / utf8_path(placed);
+  out.path = target.folder / utf8_path(placed);
   out.file_name = placed;
-  out.rows = rows->size();
+  out.rows = rows;
+  out.name_shortened = shortened;
   return out;
+}
+
+std::string saved_message(const ExportOutcome& outcome, const std::filesystem::path& home) {
+  const std::filesystem::path folder = outcome.path.parent_path();
+  std::string where;
+  if (folder.filename() == "Downloads")
+    where = "your Downloads folder";
+  else if (!home.empty() && folder == home)
+    where = "your home folder (" + util::path_to_utf8(folder) + ")";
+  else
+    where = util::path_to_utf8(folder);
+  std::string message = "Saved " + outcome.file_name + " to " + where + ".";
+  if (outcome.name_shortened) message += " The name asked for was too long, so it was shortened.";
+  return message;
+}
+
+ExportOutcome export_statement(const ExportRequest& request, const std::filesystem::path& folder,
+                               const std::string& exported_at, const std::string& stamp) {
+  const Json* rows = request.smart_data.is_object() && request.smart_data.contains("rows")
+                         ? &request.smart_data["rows"] : nullptr;
+  if (!rows || !rows->is_array() || rows->empty())
+    return failed(ExportOutcome::Kind::nothing_to_export, "There is nothing to export.");
+  const Json& bank = request.metadata.is_object() ? request.metadata.value("bankName", Json("")) : Json("");
+  static const Json no_raw_data{{"headers", Json::array()}, {"rows", Json::array()}};
+  const Json& raw = request.raw_data.is_null() ? no_raw_data : request.raw_data;
+  return export_workbook({folder, request.file_name, safe_filename(bank.is_string() ? bank.get<std::string>() : "", stamp)},
+                         rows->size(), [&](Workbook& book) { write_statement(book, request.smart_data, raw, request.metadata, exported_at); });
 }
 
 }  // namespace ov::service

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "tally/reserved_marks.h"
 #include "util/hex.h"
 #include "util/utf8.h"
 
@@ -47,7 +48,8 @@ bool is_utf8(std::string_view s) {
 }
 
 // Recognises numeric character references in the text as it is written out, character by
-// character, and takes back the ones whose value XML forbids. Fed with the output rather than
+// character, and takes back the ones whose value XML forbids; one to a control character
+// becomes its reserved mark. Fed with the output rather than
 // the input, so that a reference which only forms once control characters are gone is seen
 // too (the two sanitizing steps apply in order).
 class RefStripper {
@@ -103,7 +105,14 @@ class RefStripper {
   }
   void add_digit(int d, int base) { value_ = std::min<uint64_t>(value_ * uint64_t(base) + uint64_t(d), kPastUnicode); }
   void finish(char c) {
-    if (c == ';' && state_ != State::hex_start && !valid_xml_codepoint(char32_t(value_))) w_ = start_;
+    if (c == ';' && state_ != State::hex_start && !valid_xml_codepoint(char32_t(value_))) {
+      w_ = start_;
+      // The reference took at least four bytes ("&#4;"), so the mark fits where it stood.
+      if (value_ < 0x20) {
+        write_reserved_mark(buf_ + w_, static_cast<unsigned>(value_));
+        w_ += 3;
+      }
+    }
     state_ = State::none;
   }
 
@@ -114,12 +123,14 @@ class RefStripper {
   uint64_t value_ = 0;
 };
 
-// Bytes that end a run which can be copied unseen: '&' and, when dropping them, controls.
+// Bytes that end a run which can be copied unseen: '&' and, when dropping them, controls and
+// the first byte of a reserved mark.
 struct RunEnds {
   bool table[256] = {};
   explicit RunEnds(bool controls) {
     table[static_cast<unsigned char>('&')] = true;
     for (int c = 0; c < 0x20 && controls; ++c) table[c] = is_dropped_control(static_cast<unsigned char>(c));
+    table[0xEF] = controls;
   }
 };
 
@@ -140,9 +151,18 @@ void clean(std::string& s, bool drop_controls) {
       r = j;
       if (r == n) break;
     }
-    const char c = d[r++];
-    if (drop_controls && is_dropped_control(static_cast<unsigned char>(c))) continue;
-    refs.feed(c);
+    if (drop_controls) {
+      // A mark the reply wrote itself would read as a reference that was never there.
+      if (size_t mark = reserved_mark_at(std::string_view(d, n), r)) {
+        r += mark;
+        continue;
+      }
+      if (is_dropped_control(static_cast<unsigned char>(d[r]))) {
+        ++r;
+        continue;
+      }
+    }
+    refs.feed(d[r++]);
   }
   s.resize(w);
 }
@@ -156,7 +176,8 @@ bool has_single_root(const pugi::xml_document& doc) {
   return elements == 1;
 }
 
-constexpr unsigned kParseOptions = pugi::parse_default;
+// A text of blanks alone is a value too (" " goes back as " ", not as an empty element).
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
 }  // namespace
 

@@ -12,13 +12,16 @@ namespace ov::tally {
 // ISO-8859-1 (each byte the code point of its value). Cannot fail; TallyPrime sends either.
 std::string decode(std::string bytes);
 
-// Removes the C0 control characters other than tab, LF and CR, then every numeric character
-// reference whose value is not a valid XML character (as strip_invalid_refs). Nothing else
+// Removes the C0 control characters other than tab, LF and CR and the reserved marks the
+// text holds of its own (tally/reserved_marks.h), then treats every numeric character
+// reference whose value is not a valid XML character as strip_invalid_refs does. Nothing else
 // changes. One pass over `text`, in place.
 std::string sanitize(std::string text);
 
-// Removes every "&#x<hex>;" and "&#<decimal>;" reference to a code point that XML forbids;
-// references to valid characters stay exactly as written. Long digit runs cannot overflow.
+// Replaces every "&#x<hex>;" and "&#<decimal>;" reference to a C0 control character that XML
+// forbids by its reserved mark (TallyPrime's "&#4;") and removes every other reference to a
+// code point that XML forbids; references to valid characters stay exactly as written. Long
+// digit runs cannot overflow.
 std::string strip_invalid_refs(std::string text);
 
 // True for 9, 10, 13 and the ranges U+0020-U+D7FF, U+E000-U+FFFD and U+10000-U+10FFFF.

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "tally/reserved_marks.h"
 #include "tally/xml_reading.h"
 #include "util/text.h"
 
@@ -120,7 +121,7 @@ void set_action(pugi::xml_node voucher, const char* action) {
 std::string serialise(pugi::xml_node voucher) {
   std::ostringstream out;
   voucher.print(out, "", pugi::format_raw);
-  return out.str();
+  return with_mark_references(out.str());
 }
 
 }  // namespace ov::tally

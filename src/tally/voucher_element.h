@@ -50,7 +50,9 @@ void move_to_date(pugi::xml_node voucher, std::string_view new_date);
 // Sets the ACTION attribute, keeping its place when present (added last otherwise).
 void set_action(pugi::xml_node voucher, const char* action);
 
-// The element as XML text: standard escaping, no declaration, empty elements written short.
+// The element as XML text: standard escaping, no declaration, empty elements written short,
+// each reserved mark as the reference TallyPrime exported ("&#4; Not Applicable"), so that
+// every value the connector did not change goes back as it came.
 std::string serialise(pugi::xml_node voucher);
 
 }  // namespace ov::tally

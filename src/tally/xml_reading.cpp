@@ -1,5 +1,6 @@
 #include "tally/xml_reading.h"
 
+#include "tally/reserved_marks.h"
 #include "util/text.h"
 
 namespace ov::tally {
@@ -10,7 +11,7 @@ std::string own_text(pugi::xml_node element) {
     if (child.type() == pugi::node_element) break;
     if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
   }
-  return text;
+  return without_reserved_marks(std::move(text));
 }
 
 std::string child_text(pugi::xml_node element, const char* tag) {
@@ -19,8 +20,8 @@ std::string child_text(pugi::xml_node element, const char* tag) {
 }
 
 std::string object_name(pugi::xml_node element) {
-  std::string_view attribute = util::trim(element.attribute("NAME").value());
-  if (!attribute.empty()) return std::string(attribute);
+  std::string attribute(util::trim(without_reserved_marks(element.attribute("NAME").value())));
+  if (!attribute.empty()) return attribute;
   return child_text(element, "NAME");
 }
 

@@ -8,13 +8,14 @@
 namespace ov::tally {
 
 // The element's own text: its character data up to its first child element (comments and
-// CDATA sections do not break it). Empty when there is none.
+// CDATA sections do not break it), without reserved marks (TallyPrime's "&#4; Primary" reads
+// " Primary"). Empty when there is none.
 std::string own_text(pugi::xml_node element);
 
 // own_text of the first direct child named `tag`, trimmed; empty when there is no such child.
 std::string child_text(pugi::xml_node element, const char* tag);
 
-// An object's name: its NAME attribute, trimmed, or when that is empty the trimmed text of its
+// An object's name: its NAME attribute without reserved marks, trimmed, or when that is empty the trimmed text of its
 // first NAME child; empty when neither gives one.
 std::string object_name(pugi::xml_node element);
 

@@ -1,6 +1,8 @@
 #include "util/text.h"
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 
 #include "util/utf8.h"
 
@@ -113,6 +115,19 @@ void append_utf8(std::string& out, char32_t cp) {
     out += char(0x80 | ((cp >> 6) & 0x3F));
     out += char(0x80 | (cp & 0x3F));
   }
+}
+
+std::string printf_text(const char* pattern, ...) {
+  va_list args;
+  va_start(args, pattern);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, pattern, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, pattern, again);
+  va_end(again);
+  return text;
 }
 
 }  // namespace ov::util

@@ -33,4 +33,8 @@ std::string sanitize_utf8(std::string_view s);
 // Appends the UTF-8 form of code point `cp` (which must be a valid scalar value).
 void append_utf8(std::string& out, char32_t cp);
 
+// The text std::snprintf makes of `pattern` and the arguments, of any length. The compiler checks
+// the arguments against the pattern, as for printf itself.
+[[gnu::format(printf, 1, 2)]] std::string printf_text(const char* pattern, ...);
+
 }  // namespace ov::util

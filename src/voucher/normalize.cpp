@@ -201,6 +201,8 @@ void derive_from_balance(Transaction& row, const std::optional<double>& current,
 
 }  // namespace
 
+std::optional<double> running_balance(const ov::Json& cell) { return balance_of(CellView(cell).view()); }
+
 std::string cell_text(const ov::Json& cell) {
   switch (cell.type()) {
     case ov::Json::value_t::string: return cell.get_ref<const std::string&>();

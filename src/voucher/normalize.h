@@ -51,6 +51,10 @@ int find_index(const std::vector<std::string>& lower_headers, std::span<const st
 // neighbouring pairs go down than up; fewer than two dates count as oldest-first.
 bool is_descending(std::span<const std::string> top_dates);
 
+// A running-balance cell as the statement prints it: none when blank; negative when written
+// with a minus sign or marked Dr, as for an overdrawn or cash-credit account.
+std::optional<double> running_balance(const ov::Json& cell);
+
 // A cell as text: strings unchanged, numbers in their shortest decimal form (1234.5, 1234.0,
 // 1e+16), true/false as "True"/"False", null as "", lists and objects as compact JSON.
 std::string cell_text(const ov::Json& cell);

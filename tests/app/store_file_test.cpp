@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <system_error>
 
@@ -162,7 +163,8 @@ TEST_F(StoreFile, AFailedSaveNamesThePathAndTheSystemsReasonAndKeepsMemory) {
   for (const auto& c : cases) {
     testing::TempFolder folder;
     auto path = c.break_it(folder.path());
-    Store s(path);
+    std::optional<Store> open;
+    Store& s = open.emplace(path);
     EXPECT_FALSE(s.set_company("Acme")) << c.why;
     EXPECT_FALSE(s.record_imports("Acme", {"f1"}, "01-01-2024 10:00")) << c.why;
     EXPECT_EQ(s.company(), "Acme") << c.why;
@@ -179,6 +181,7 @@ TEST_F(StoreFile, AFailedSaveNamesThePathAndTheSystemsReasonAndKeepsMemory) {
     c.mend_it(folder.path());
     EXPECT_TRUE(s.set_tally_port(9001));
     EXPECT_EQ(s.save_error(), "") << c.why;
+    open.reset();
     Store again(path);
     EXPECT_EQ(again.company(), "Acme") << c.why;
     EXPECT_EQ(again.imported_keys("Acme").count("f1"), 1u) << c.why;
@@ -241,7 +244,7 @@ TEST_F(StoreFile, TextThatIsNotUtf8IsSavedWithReplacementCharacters) {
   EXPECT_EQ(s.save_error(), "");
   EXPECT_NE(file_text().find("\"C:\\\\bad\\ufffd.exe\""), std::string::npos) << file_text();
   EXPECT_NE(file_text().find("\"lone \\ufffd surrogate\""), std::string::npos) << file_text();
-  Store again(file());
+  Store& again = reopen();
   EXPECT_EQ(again.tally_exe(), "C:\\bad\xef\xbf\xbd.exe");
 }
 

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "app/store.h"
+#include "eventually.h"
 #include "service/account.h"
 #include "service_fixture.h"
 
@@ -182,8 +183,9 @@ TEST_F(AccountRoutesTest, ACheckThatFinishesAfterASignOutOrANewSignInStoresNothi
   sign_in();
   const std::string first = store_->token();
   service_.set_fault(SESSION, ServiceFault::delay(600));
+  int checks_before = service_.count_calls(SESSION);
   auto check = std::async(std::launch::async, [&] { return state_->account().refresh_session(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(eventually([&] { return service_.count_calls(SESSION) > checks_before; }));  // the check is under way
   EXPECT_EQ(json_of(post("/api/logout", "")), (Json{{"ok", true}}));
   EXPECT_EQ(check.get(), service::SessionCheck::superseded);
   EXPECT_EQ(store_->token(), "") << "the signed-out session must not come back";
@@ -194,8 +196,9 @@ TEST_F(AccountRoutesTest, ACheckThatFinishesAfterASignOutOrANewSignInStoresNothi
   sign_in();
   service_.revoke_sessions();
   service_.set_fault(SESSION, ServiceFault::delay(600));
+  checks_before = service_.count_calls(SESSION);
   check = std::async(std::launch::async, [&] { return state_->account().refresh_session(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(eventually([&] { return service_.count_calls(SESSION) > checks_before; }));
   sign_in();
   const std::string newer = store_->token();
   EXPECT_EQ(check.get(), service::SessionCheck::superseded);

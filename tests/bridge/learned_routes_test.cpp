@@ -34,6 +34,14 @@ Json mapping_moving_payee(const Json& prepared, const std::string& ledger) {
   return mapping;
 }
 
+// `text` with every digit made "9": the shape of a date or time, compared without a regular
+// expression (GoogleTest's matcher on Windows reads neither classes nor counts).
+std::string digits_as_nines(std::string text) {
+  for (char& c : text)
+    if (c >= '0' && c <= '9') c = '9';
+  return text;
+}
+
 class LearnedRoutesTest : public ImportTest {
  protected:
   // Prepares July's statement and sends it with the payee moved to `ledger`.
@@ -113,7 +121,7 @@ TEST_F(LearnedRoutesTest, TheListShowsTheLessonsAndForgettingOneGoesBackToTheRul
   EXPECT_EQ(lesson["ledger"], "Printing & Stationery");
   EXPECT_EQ(lesson["count"], 3);
   EXPECT_EQ(lesson["sourceText"], "learned from 3 earlier rows");
-  EXPECT_THAT(lesson["last"].get<std::string>(), ::testing::MatchesRegex("[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}"));
+  EXPECT_EQ(digits_as_nines(lesson["last"].get<std::string>()), "99-99-9999 99:99");
   EXPECT_EQ(get_json("/api/learned?company=Another%20Company")["lessons"], Json::array());
 
   // The company's name in another letter case finds the same lessons.

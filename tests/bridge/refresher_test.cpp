@@ -5,6 +5,7 @@
 
 #include "bridge/refresher.h"
 #include "bridge_fixture.h"
+#include "eventually.h"
 
 namespace ov::bridge::testing {
 namespace {
@@ -67,7 +68,7 @@ TEST_F(RefresherTest, AJobStartingDuringAProbeWaitsForItAndKeepsItsStatus) {
   Refresher refresher(*state_);
   tally_.set_fault(sim::Fault::delay(1000));
   std::thread pass([&] { refresher.run_pass(); });
-  std::this_thread::sleep_for(300ms);  // the probe is waiting for the slow gateway now
+  ASSERT_TRUE(eventually([&] { return probes() > 0; }));  // the probe is waiting for the slow gateway now
   {
     std::lock_guard<BusyLock> job(state_->busy());
     TallyStatus mine;

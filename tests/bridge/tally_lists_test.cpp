@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "bridge_fixture.h"
+#include "eventually.h"
 #include "tally/tally_client.h"
 #include "tally/tally_error.h"
 
@@ -80,13 +81,13 @@ TEST_F(TallyListsTest, InvalidatingMakesOnlyThatListStale) {
 }
 
 TEST_F(TallyListsTest, AReadOvertakenByAnInvalidationIsReturnedButNotKept) {
-  tally_.set_fault(sim::Fault::delay(700));
+  tally_.set_fault(sim::Fault::no_answer());
   std::vector<tally::LedgerEntry> slow_rows;
   std::thread slow([&] { slow_rows = ledgers(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  ASSERT_TRUE(eventually([&] { return ledger_reads() == 1; }));  // TallyPrime holds the read now
   state_->lists().invalidate_ledgers();  // the company changed while TallyPrime was answering
-  slow.join();
   tally_.clear_faults();
+  slow.join();
   EXPECT_FALSE(slow_rows.empty());
   ledgers();
   EXPECT_EQ(ledger_reads(), 2) << "the overtaken read must not serve the next minute";

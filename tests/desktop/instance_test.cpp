@@ -90,8 +90,9 @@ TEST(InstanceTest, ACopyThatNeverAnswersGetsTheWarningAfterTheStartWindow) {
 
 TEST(InstanceTest, APortLetGoDuringTheStartWindowIsTaken) {
   HeldPort ending;
+  // Let go once the new copy has found the port held and asked the holder to show itself.
   std::thread quit([&] {
-    std::this_thread::sleep_for(800ms);
+    ending.socket.wait_readable(10s);
     ending.release();
   });
   PortClaim claim = claim_bridge_port(HOST, ending.port, 5s);

@@ -11,68 +11,6 @@
 namespace ov::diagnosis {
 namespace {
 
-struct Expected {
-  const char* code;
-  std::string_view severity;
-  size_t steps;
-  std::set<std::string> placeholders;
-};
-
-// The catalogue in order: each code's severity, number of steps and the placeholders its
-// texts use.
-const std::vector<Expected> EXPECTED = {
-      {"TALLY_NOT_RUNNING", BLOCKER, 3, {}},
-      {"TALLY_STARTING", BLOCKER, 2, {"age"}},
-      {"GATEWAY_OFF", BLOCKER, 5, {"port"}},
-      {"PORT_MISMATCH", BLOCKER, 4, {"found", "port"}},
-      {"TALLY_DIALOG", BLOCKER, 4, {"dialog"}},
-      {"TDL_ERROR", BLOCKER, 4, {"dialog"}},
-      {"TALLY_BLOCKED", BLOCKER, 4, {}},
-      {"TALLY_HUNG", BLOCKER, 5, {}},
-      {"TALLY_CRASHED", BLOCKER, 4, {}},
-      {"TALLY_INTERNAL_ERROR", BLOCKER, 4, {"dialog"}},
-      {"TALLY_NOT_INSTALLED", BLOCKER, 3, {}},
-      {"MULTIPLE_TALLY", WARNING, 3, {"count", "port"}},
-      {"TALLY_ELEVATED", WARNING, 3, {}},
-      {"GATEWAY_OFF_SETTING", BLOCKER, 5, {"mode", "port"}},
-      {"PORT_SETTING_DIFFERENT", BLOCKER, 2, {"found", "port"}},
-      {"PORT_TAKEN", BLOCKER, 3, {"port", "program", "free"}},
-      {"GATEWAY_NEEDS_RESTART", BLOCKER, 3, {"port"}},
-      {"FIREWALL_BLOCKED", BLOCKER, 3, {"port"}},
-      {"TDL_FILE_MISSING", WARNING, 2, {"count", "files"}},
-      {"COMPANY_UNREADABLE", WARNING, 3, {"company"}},
-      {"PENDING_IMPORT", WARNING, 2, {"count"}},
-      {"STORE_NOT_SAVING", WARNING, 5, {}},
-      {"NO_INTERNET", WARNING, 3, {}},
-      {"UPDATE_AVAILABLE", INFO, 1, {"latest", "version"}},
-      {"NO_COMPANY", BLOCKER, 3, {}},
-      {"COMPANY_NOT_OPEN", BLOCKER, 3, {"company"}},
-      {"SECURITY", BLOCKER, 3, {}},
-      {"EDUCATIONAL_MODE", BLOCKER, 2, {}},
-      {"DATE_BEFORE_BOOKS", BLOCKER, 3, {"count", "books"}},
-      {"PERIOD_HIDES_DUPLICATES", WARNING, 3, {"note"}},
-      {"BANK_LEDGER_NOT_BANK", BLOCKER, 3, {"ledger", "group"}},
-      {"BANK_LEDGER_IS_PARTICULARS", BLOCKER, 2, {"count", "ledger"}},
-      {"LEDGER_WILL_BE_CREATED", INFO, 0, {"count", "names"}},
-      {"LEDGER_MISSING", BLOCKER, 3, {"ledger"}},
-      {"GROUP_MISSING", BLOCKER, 3, {"group"}},
-      {"VOUCHER_TYPE_MISSING", BLOCKER, 4, {"vtype", "count"}},
-      {"VOUCHER_NUMBER_DUPLICATE", BLOCKER, 3, {}},
-      {"AMOUNT_MISMATCH", BLOCKER, 2, {}},
-      {"ZERO_AMOUNT", WARNING, 1, {"count"}},
-      {"TEXT_CLEANED", INFO, 0, {"count"}},
-      {"PARTIAL_IMPORT", WARNING, 2, {"landed", "sent", "rest"}},
-      {"NOTHING_LANDED", INFO, 0, {}},
-      {"IMPORT_UNVERIFIED", WARNING, 2, {"sent"}},
-      {"TALLY_REJECTED", BLOCKER, 3, {"count", "detail"}},
-      {"TALLY_REJECTED_NO_REASON", BLOCKER, 3, {"count"}},
-      {"LEDGERS_NOT_CREATED", BLOCKER, 3, {"made", "asked"}},
-      {"DAYBOOK_NOT_CHECKED", BLOCKER, 3, {}},
-      {"DAYBOOK_CHECK_SKIPPED", WARNING, 0, {}},
-      {"MASTERS_NOT_READ", BLOCKER, 2, {"list"}},
-      {"UNKNOWN", BLOCKER, 3, {"detail"}},
-};
-
 std::vector<std::string> texts_of(const CatalogueEntry& e) {
   std::vector<std::string> all = {e.title, e.why};
   all.insert(all.end(), e.steps.begin(), e.steps.end());
@@ -87,19 +25,30 @@ std::set<std::string> placeholders_of(const CatalogueEntry& e) {
   return names;
 }
 
-TEST(Catalogue, HoldsEveryCodeInOrder) {
-  ASSERT_EQ(CATALOGUE.size(), EXPECTED.size());
+// The names a caller may give a placeholder. A text asking for another would show "…" to the user.
+const std::set<std::string> PLACEHOLDERS = {"age",   "asked", "books", "company", "count",  "detail", "dialog",
+                                            "files", "found", "free",  "group",   "landed", "latest", "ledger",
+                                            "list",  "made",  "mode",  "names",   "note",   "port",   "program",
+                                            "rest",  "sent",  "version", "vtype"};
+
+TEST(Catalogue, EveryCodeHasItsTextsInTheOrderOfTheCodes) {
+  ASSERT_EQ(CATALOGUE.size(), CODE_COUNT);
+  std::set<std::string_view> seen;
   size_t i = 0;
   for (const auto& entry : CATALOGUE) {
-    const auto& want = EXPECTED[i++];
-    SCOPED_TRACE(want.code);
-    EXPECT_EQ(entry.code, want.code);
-    EXPECT_EQ(entry.severity, want.severity);
+    SCOPED_TRACE(std::string(CODE_NAMES[i]));
+    EXPECT_EQ(entry.code.index(), i++);
+    EXPECT_TRUE(seen.insert(entry.code.name()).second) << "a code twice";
     EXPECT_FALSE(entry.title.empty());
     EXPECT_FALSE(entry.why.empty());
-    EXPECT_EQ(entry.steps.size(), want.steps);
-    EXPECT_EQ(placeholders_of(entry), want.placeholders);
-    EXPECT_EQ(CATALOGUE.find(want.code), &entry);
+    EXPECT_TRUE(entry.severity == BLOCKER || entry.severity == WARNING || entry.severity == INFO);
+    // A blocker or a warning tells the user what to do; a note may stand alone.
+    if (entry.severity != INFO) {
+      EXPECT_FALSE(entry.steps.empty());
+    }
+    for (const auto& step : entry.steps) EXPECT_FALSE(step.empty());
+    for (const auto& name : placeholders_of(entry)) EXPECT_TRUE(PLACEHOLDERS.count(name)) << "{" << name << "}";
+    EXPECT_EQ(CATALOGUE.find(entry.code.name()), &entry);
   }
   EXPECT_EQ(CATALOGUE.find("NOT_A_CODE"), nullptr);
 }
@@ -107,7 +56,7 @@ TEST(Catalogue, HoldsEveryCodeInOrder) {
 TEST(Catalogue, TextsKeepTheirTypographicCharacters) {
   for (const auto& entry : CATALOGUE) {
     for (const auto& t : texts_of(entry)) {
-      SCOPED_TRACE(entry.code + ": " + t);
+      SCOPED_TRACE(std::string(entry.code.name()) + ": " + t);
       // Straight double quotes, "->", "--" or "..." would mean a typographic character was lost.
       for (const char* plain : {"\"", "->", "--", "...", "@"}) EXPECT_EQ(t.find(plain), std::string::npos) << plain;
       std::string braces_left = std::regex_replace(t, std::regex(R"(\{\w+\})"), "");

@@ -5,8 +5,8 @@
 namespace ov::diagnosis {
 namespace {
 
-TEST(Issue, UnknownCodeBecomesUnknownWithTheDetailAsWhy) {
-  Issue i = issue("NO_SUCH_CODE", {.detail = "Tally said: something odd"});
+TEST(Issue, UnknownTakesTheDetailAsWhy) {
+  Issue i = issue("UNKNOWN", {.detail = "Tally said: something odd"});
   EXPECT_EQ(i.code, "UNKNOWN");
   EXPECT_EQ(i.severity, "blocker");
   EXPECT_EQ(i.title, "Tally reported a problem");
@@ -18,7 +18,7 @@ TEST(Issue, UnknownCodeBecomesUnknownWithTheDetailAsWhy) {
 
 TEST(Issue, PlaceholdersAreFilledOrShownAsEllipsis) {
   struct Case {
-    const char* code;
+    IssueCode code;
     Params params;
     std::string title;
   };
@@ -31,7 +31,7 @@ TEST(Issue, PlaceholdersAreFilledOrShownAsEllipsis) {
       {"LEDGER_MISSING", {{"ledger", "Cash {port}"}}, "Ledger \u201cCash {port}\u201d does not exist in Tally"},
       {"TALLY_REJECTED", {{"count", -1}}, "Tally rejected -1 voucher(s)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(issue(c.code, {.params = c.params}).title, c.title) << c.code;
+  for (const auto& c : cases) EXPECT_EQ(issue(c.code, {.params = c.params}).title, c.title) << c.code.name();
 }
 
 TEST(Issue, PortDefaultsTo9000AndDetailFillsItsPlaceholder) {

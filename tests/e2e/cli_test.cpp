@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "app/store.h"
 #include "app/temp_folder.h"
@@ -197,6 +198,62 @@ TEST_F(CliTest, RefusesToRunBesideARunningConnector) {
   EXPECT_EQ(refused.status, 5);
   EXPECT_FALSE(std::filesystem::exists(state_file()))
       << "nothing written beside a running connector";
+}
+
+// The bytes of each file of the state folder.
+std::map<std::string, std::string> folder_bytes(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = app::testing::read_text(entry.path());
+  return files;
+}
+
+TEST_F(CliTest, ASecondCopyOnTheSameRecordsIsRefusedNamingTheRunningOneAndTouchesNothing) {
+  ASSERT_EQ(run({"import", SAMPLE, "--bank-ledger", "HDFC Bank", "--create-ledgers"}).status, 0);
+  const size_t books = vouchers_in_books();
+  // A statement the running copy has not sent: a second writer would post it as new.
+  const std::filesystem::path other = home_.path() / "other.json";
+  app::testing::write_text(other, Json{{"headers", {"Date", "Narration", "Withdrawal Amt.", "Deposit Amt."}},
+                                       {"rows", {{"03/02/24", "NEFT DR-KUMAR SUPPLIERS-INV 17", "1500.00", ""}}}}
+                                      .dump());
+
+  const std::map<std::string, std::string> env{{"LOCALAPPDATA", home_.path().string()}, {"HOME", home_.path().string()},
+                                               {"OV_API_BASE", service_.base_url()}};
+  const int bridge_port = free_port();
+  ChildProcess bridge(CONNECTOR, {"--serve", "--port", std::to_string(bridge_port)}, env,
+                      (home_.path() / "bridge.err").string());
+  ASSERT_TRUE(bridge.read_line(std::chrono::seconds(30))) << "the bridge did not start";
+  const std::string running = "in use by the bridge on port " + std::to_string(bridge_port) + " (process " +
+                              std::to_string(bridge.pid()) + ", started ";
+  const auto before = folder_bytes(state_file().parent_path());
+
+  const Json refused = run_json({"import", other.string(), "--bank-ledger", "HDFC Bank", "--create-ledgers"}, 5);
+  EXPECT_NE(refused.value("error", "").find(running), std::string::npos) << refused.dump();
+  EXPECT_EQ(run({"settle"}).status, 5);
+
+  const std::string second_err = (home_.path() / "second.err").string();
+  ChildProcess second(CONNECTOR, {"--serve", "--port", std::to_string(free_port())}, env, second_err);
+  EXPECT_EQ(second.wait_exit(std::chrono::seconds(30)), 1);
+  EXPECT_NE(app::testing::read_text(second_err).find(running), std::string::npos)
+      << app::testing::read_text(second_err);
+
+  // Nothing posted, state.json as it was, and the running copy's journal only grew by its own
+  // entries (the bridge may save its settings meanwhile).
+  EXPECT_EQ(vouchers_in_books(), books);
+  const auto after = folder_bytes(state_file().parent_path());
+  EXPECT_EQ(after.at("state.json"), before.at("state.json"));
+  EXPECT_EQ(after.at("state.journal").rfind(before.at("state.journal"), 0), 0u) << "the journal was restarted";
+  for (const auto& [name, bytes] : after) EXPECT_TRUE(before.count(name)) << name << " was made by a refused copy";
+
+  // The status only reads: it may look beside the running copy, and writes nothing.
+  const Json status = run_json({"status"}, 0);
+  EXPECT_EQ(status["companies"].size(), 1u) << status.dump();
+
+  // Ended without a word (a crash), the bridge leaves the folder free.
+  bridge.kill_and_reap();
+  const Json sent = run_json({"import", other.string(), "--bank-ledger", "HDFC Bank", "--create-ledgers"}, 0);
+  EXPECT_EQ(sent["created"], 1) << sent.dump();
+  EXPECT_EQ(vouchers_in_books(), books + 1);
 }
 
 TEST_F(CliTest, TheDemoWorksWithoutTallyPrimeOrAState) {

@@ -131,8 +131,15 @@ TEST_F(DesktopTest, WindowHidesOnCloseComesBackThroughTheTrayAndASecondStartAndQ
   EXPECT_EQ(display_->size(window), std::make_pair(900, 700));
   const fs::path shot = fs::path(SCREENSHOT_DIR) / "desktop_window.png";
   ASSERT_TRUE(eventually([&] { return painted(display_->capture(window)); }, 30s)) << "the page never painted";
-  std::this_thread::sleep_for(1s);  // the status poll fills in the TallyPrime card
-  EXPECT_TRUE(eventually([&] { return painted(display_->capture(window, shot)); }, 10s)) << "the page went blank";
+  // The shot once the status poll has filled in the TallyPrime card and the page holds still.
+  ASSERT_TRUE(eventually([&] { return state().value("tally", Json::object()).value("reachable", false); }, 10s));
+  std::vector<unsigned char> last;
+  EXPECT_TRUE(eventually([&] {
+    std::vector<unsigned char> now = display_->capture(window, shot);
+    const bool settled = painted(now) && now == last;
+    last = std::move(now);
+    return settled;
+  }, 10s)) << "the page went blank or never held still";
   EXPECT_TRUE(fs::exists(shot));
 
   // The tray's image sits in the program's own folder of the private runtime folder, and in

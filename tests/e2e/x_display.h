@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "connector_process.h"
+#include "eventually.h"
 
 // Xlib's own name for its display, declared here so that Xlib's macros stay out of the tests
 // that include this header. The name is Xlib's, so the reserved-name check does not apply.
@@ -55,15 +56,5 @@ class VirtualDisplay {
   Display* x_ = nullptr;
 };
 
-// Polls `done` every 50 ms until it holds or `wait` has passed; its last answer.
-template <class F>
-bool eventually(F done, std::chrono::milliseconds wait) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}
 
 }  // namespace ov::e2e

@@ -216,7 +216,7 @@ TEST_F(SendBatchesTest, AnEndRightAfterRecordingLeavesTheBatchRecordedAndNothing
   SendHooks hooks;
   hooks.after_record = [](int) { throw std::runtime_error("the process ends here"); };
   EXPECT_THROW(send(rows, &hooks), std::runtime_error);
-  app::Store on_disk(store().path());
+  app::Store on_disk(store().path(), app::Store::ReadOnly{});
   EXPECT_TRUE(on_disk.pending_imports(kCompany).empty());
   EXPECT_EQ(on_disk.vouchers(kCompany).size(), 25u);
   EXPECT_EQ(on_disk.imported_keys(kCompany).size(), 25u);
@@ -265,13 +265,15 @@ TEST_F(SendBatchesTest, AConfirmedBatchWhoseRecordDidNotReachTheDiskStopsTheSend
   EXPECT_EQ(imports_posted(), 1);
   mend_saves(folder_.path());
   {
-    app::Store on_disk(store().path());
+    app::Store on_disk(store().path(), app::Store::ReadOnly{});
     EXPECT_EQ(on_disk.pending_imports(kCompany).size(), 25u);
     EXPECT_TRUE(on_disk.vouchers(kCompany).empty());
   }
 
   // After a restart the parked batch is settled from the books, and nothing goes twice.
-  app::Store restarted(store().path());
+  const std::filesystem::path path = store().path();
+  store_.reset();  // the process ends
+  app::Store restarted(path);
   auto tally = client();
   EXPECT_EQ(codes(settle_pending(tally, restarted, kCompany)), std::vector<std::string>{"PARTIAL_IMPORT"});
   EXPECT_EQ(restarted.vouchers(kCompany).size(), 25u);

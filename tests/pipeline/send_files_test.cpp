@@ -180,7 +180,8 @@ TEST(SendRecordsTest, RecordingSentVouchersKeepsOneRecordEachAndClearsThePark) {
   ASSERT_TRUE(store.record_sent("Co", records, when, ids));  // again, as a settle after a crash would
   ASSERT_TRUE(store.record_sent("Co", {records[1], records[1]}, when, {}));
 
-  const auto vouchers = app::Store(folder / "state.json").vouchers("Co");
+  ASSERT_TRUE(store.compact());  // state.json whole, as an older version reads it
+  const auto vouchers = app::Store(folder / "state.json", app::Store::ReadOnly{}).vouchers("Co");
   ASSERT_EQ(vouchers.size(), 2u);
   EXPECT_EQ(vouchers[0].imported_at, when);
   EXPECT_EQ(vouchers[0].narration, first.narration);

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
+#include "platform/system.h"
+#include "repair/tally_ini.h"
 #include "repair/win_path.h"
+#include "repair_fixture.h"
+#include "tools/portable/environment.h"
+#include "util/path_text.h"
 
 namespace ov::repair {
 namespace {
@@ -94,6 +100,68 @@ TEST(ResolveTdl, RelativeEntriesLiveInTallyPrimesFolder) {
   EXPECT_EQ(resolve_tdl("D:\\TDL\\x.tcp", "C:\\TallyPrime"), "D:\\TDL\\x.tcp");
   EXPECT_EQ(resolve_tdl("\\\\server\\share\\x.tcp", "C:\\TallyPrime"), "\\\\server\\share\\x.tcp");
   EXPECT_EQ(resolve_tdl("\"\"", "C:\\TallyPrime"), "");
+}
+
+// Windows paths read alike on every system; off Windows a path from "/" is the system's own.
+TEST(Paths, WindowsPathsEverywhereAndNativeOnesOffWindows) {
+  struct Case {
+    const char* folder;
+    const char* name;
+    const char* joined;
+  };
+  const Case windows_cases[] = {
+      {"C:\\TallyPrime\\", "tally.ini", "C:\\TallyPrime\\tally.ini"},
+      {"D:/Tally", "Addons\\gst.tcp", "D:/Tally\\Addons\\gst.tcp"},
+      {"\\\\server\\share", "tally.exe", "\\\\server\\share\\tally.exe"},
+  };
+  for (const auto& c : windows_cases) EXPECT_EQ(join_path(c.folder, c.name), c.joined) << c.folder;
+  EXPECT_EQ(parent_of("C:\\TallyPrime/tally.exe"), "C:\\TallyPrime");
+  EXPECT_TRUE(same_path("c:/tallyprime/", "C:\\TallyPrime"));
+
+  if (platform::is_windows()) GTEST_SKIP() << "no POSIX paths on Windows";
+  const Case native_cases[] = {
+      {"/home/asha/.wine/drive_c/TallyPrime/", "tally.ini", "/home/asha/.wine/drive_c/TallyPrime/tally.ini"},
+      {"/opt/TallyPrime", "Addons\\gst.tcp", "/opt/TallyPrime/Addons/gst.tcp"},
+  };
+  for (const auto& c : native_cases) EXPECT_EQ(join_path(c.folder, c.name), c.joined) << c.folder;
+  EXPECT_EQ(parent_of("/opt/Tally\\Prime/tally.exe"), "/opt/Tally\\Prime") << "a backslash is part of a name";
+  EXPECT_EQ(file_name_of("/opt/Tally\\Prime"), "Tally\\Prime");
+  EXPECT_FALSE(same_path("/opt/TallyPrime", "/opt/tallyprime")) << "letter case counts here";
+  EXPECT_TRUE(same_path("/opt/TallyPrime/", "/opt/TallyPrime"));
+  EXPECT_TRUE(is_absolute_path("/opt/TallyPrime"));
+}
+
+// Off Windows TallyPrime lives in a Wine prefix: its usual folders are searched there, and its
+// add-ons' drive paths are read in the same prefix.
+TEST(FindInstalls, OffWindowsTheCommonFoldersAreSearchedInTheWinePrefix) {
+  if (platform::is_windows()) GTEST_SKIP() << "Windows' own folders";
+  testing::TempDir dir;
+  const auto prefix = dir / "prefix";
+  const auto folder = prefix / "drive_c" / "Program Files" / "TallyPrime";
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(prefix / "dosdevices");
+  std::filesystem::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
+  testing::write_all(folder / "tally.exe", "MZ");
+  testing::write_all(folder / "tally.ini", "[Tally]\r\n");
+  portable::ScopedEnv wine_prefix("WINEPREFIX", util::path_to_utf8(prefix));
+  portable::ScopedEnv home("HOME", util::path_to_utf8(dir.path()));
+
+  const std::string native_folder = util::path_to_utf8(std::filesystem::canonical(folder));
+  auto found = find_installs();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].exe, native_folder + "/tally.exe");
+  EXPECT_EQ(found[0].ini, native_folder + "/tally.ini");
+  EXPECT_EQ(found[0].name, "TallyPrime");
+  EXPECT_TRUE(found[0].needs_confirmation()) << "found by searching";
+
+  auto remembered = find_installs(native_folder + "/tally.exe");
+  ASSERT_EQ(remembered.size(), 1u);
+  EXPECT_FALSE(remembered[0].needs_confirmation());
+
+  const std::string drive_c = util::path_to_utf8(std::filesystem::canonical(prefix / "drive_c"));
+  EXPECT_EQ(resolve_tdl("C:\\TDL\\gst.tcp", native_folder), drive_c + "/TDL/gst.tcp");
+  EXPECT_EQ(resolve_tdl("\"Addons\\gst.tcp\"", native_folder), native_folder + "/Addons/gst.tcp");
+  EXPECT_EQ(resolve_tdl("/srv/tdl/x.tcp", native_folder), "/srv/tdl/x.tcp");
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ TEST(Library, SevenGroupsHoldEveryCatalogueCodeOnce) {
   EXPECT_EQ(names, (std::vector<std::string>{"Opening and reaching TallyPrime", "TallyPrime's connection settings",
                                              "Company", "Dates and amounts", "Ledgers and voucher types",
                                              "During and after a send", "This connector"}));
-  EXPECT_EQ(codes.size(), diagnosis::CATALOGUE.size());
+  EXPECT_EQ(codes.size(), diagnosis::CODE_COUNT);
   std::set<std::string> catalogue;
-  for (const auto& e : diagnosis::CATALOGUE) catalogue.insert(e.code);
+  for (const auto& e : diagnosis::CATALOGUE) catalogue.insert(std::string(e.code.name()));
   EXPECT_EQ(std::set<std::string>(codes.begin(), codes.end()), catalogue);
   for (const auto& code : catalogue) EXPECT_EQ(codes.count(code), 1u) << code;
 }

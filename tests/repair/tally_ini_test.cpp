@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "repair/ini_encodings.h"
+
 #include <string>
 #include <vector>
 
@@ -10,23 +12,11 @@ namespace {
 
 using namespace std::string_literals;
 
-// The bytes of ASCII-and-Latin `text` in `encoding` (the BOM included), for building fixtures.
-std::string in(IniEncoding encoding, const std::string& utf8) {
-  return std::string(byte_order_mark(encoding)) + *encode_text(utf8, encoding);
-}
+std::string in(IniEncoding encoding, const std::string& utf8) { return testing::encoded(encoding, utf8); }
 
 TallyIni ini_of(std::string bytes) { return TallyIni::from_bytes("tally.ini", std::move(bytes)); }
 
-struct EncodingCase {
-  const char* name;
-  IniEncoding encoding;
-};
-const EncodingCase ENCODINGS[] = {
-    {"utf8", IniEncoding::utf8},
-    {"utf8 bom", IniEncoding::utf8_bom},
-    {"utf16le", IniEncoding::utf16le_bom},
-    {"utf16be", IniEncoding::utf16be_bom},
-};
+const auto& ENCODINGS = testing::UNICODE_ENCODINGS;
 
 struct EndingCase {
   const char* name;

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Prints a workbook as JSON, as a reader of it sees it: for each sheet its cells (value,
-type, number format, font and fill of the first rows), column widths, frozen pane and
-tables. Used by the export tests to read back what the connector wrote."""
+type, number format, font and fill of the first rows), column widths, frozen pane,
+tables and autofilters. Used by the export tests to read back what the connector wrote."""
 import datetime
 import json
 import sys
@@ -53,9 +53,11 @@ def sheet_json(ws, max_rows):
             "rowStripes": bool(info.showRowStripes) if info else None,
             "columnStripes": bool(info.showColumnStripes) if info else None,
             "columns": [c.name for c in table.tableColumns],
+            "autofilter": table.autoFilter.ref if table.autoFilter is not None else None,
         })
     return {"name": ws.title, "maxRow": ws.max_row, "rows": rows, "widths": widths,
-            "freeze": ws.freeze_panes, "tables": tables}
+            "freeze": ws.freeze_panes, "tables": tables,
+            "autofilter": ws.auto_filter.ref or None}
 
 
 def main():

@@ -10,7 +10,10 @@
 #include "ov/build_config.h"
 #include "platform/system.h"
 #include "service/export_file.h"
+#include "service/statement_workbook.h"
+#include "service/workbook.h"
 #include "tools/portable/temp_folder.h"
+#include "util/utf8.h"
 
 namespace ov::service {
 namespace {
@@ -112,7 +115,7 @@ TEST_F(WorkbookTest, AStatementSheetWithItsFormatsWidthsPaneAndTable) {
   // Money: numbers with the money format; blank stays empty; unreadable stays as text.
   EXPECT_EQ(cell(s, 2, 3)["value"], 1200.5);
   EXPECT_EQ(cell(s, 2, 4)["value"], 12345.67);
-  EXPECT_EQ(cell(s, 2, 4)["format"], "#,##0.00");
+  EXPECT_EQ(cell(s, 2, 4)["format"], MONEY_FMT);
   EXPECT_EQ(cell(s, 3, 3)["value"], nullptr);
   EXPECT_EQ(cell(s, 3, 4)["value"], "-");
   EXPECT_EQ(cell(s, 4, 4)["value"], "Infinity");
@@ -122,7 +125,7 @@ TEST_F(WorkbookTest, AStatementSheetWithItsFormatsWidthsPaneAndTable) {
 
   EXPECT_EQ(width(s, "F"), 55);
   EXPECT_EQ(width(s, "G"), 10);
-  EXPECT_EQ(width(s, "E"), 17);  // "Closing Balance" + 2
+  EXPECT_EQ(width(s, "E"), 21);  // "Closing Balance (₹)" + 2
   EXPECT_EQ(s["freeze"], "A2");
   ASSERT_EQ(s["tables"].size(), 1u);
   EXPECT_EQ(s["tables"][0]["name"], "SmartData");
@@ -130,7 +133,11 @@ TEST_F(WorkbookTest, AStatementSheetWithItsFormatsWidthsPaneAndTable) {
   EXPECT_EQ(s["tables"][0]["style"], "TableStyleMedium2");
   EXPECT_TRUE(s["tables"][0]["rowStripes"]);
   EXPECT_FALSE(s["tables"][0]["columnStripes"]);
-  EXPECT_EQ(s["tables"][0]["columns"], smart["headers"]);
+  EXPECT_EQ(s["tables"][0]["autofilter"], "A1:G5");
+  Json headings = smart["headers"];
+  headings[3] = "Debit Amount (\u20B9)";
+  headings[4] = "Closing Balance (\u20B9)";
+  EXPECT_EQ(s["tables"][0]["columns"], headings);
 }
 
 TEST_F(WorkbookTest, WidthsComeFromTheFirst400RowsOnly) {
@@ -200,13 +207,14 @@ TEST_F(WorkbookTest, FileNamesStayInTheFolderAndNeverReplaceAFile) {
   for (const std::string& f : files()) EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
 }
 
-TEST_F(WorkbookTest, HeadersThatCannotMakeATableLeaveTheSheetWithoutOne) {
+TEST_F(WorkbookTest, HeadersThatCannotMakeATableGetAPlainAutofilter) {
   const Json cases[] = {Json::array({"Date", "date"}), Json::array({"Date", ""}), Json::array({"Date", std::string(256, 'h')})};
   for (const Json& headers : cases) {
     ExportOutcome out = save(Json{{"headers", headers}, {"rows", Json::array({Json::array({"01/02/2024", "x"})})}}, "t");
     ASSERT_EQ(out.kind, ExportOutcome::Kind::saved) << out.error;
     const Json book = read_back(out.path);
     EXPECT_TRUE(book["sheets"][0]["tables"].empty()) << headers.dump();
+    EXPECT_EQ(book["sheets"][0]["autofilter"], "A1:B2") << headers.dump();
     EXPECT_EQ(cell(book["sheets"][0], 2, 1)["value"], "x");
     fs::remove(out.path);
   }
@@ -218,6 +226,147 @@ TEST_F(WorkbookTest, NothingToExportAndRowsWithoutHeadersAreRefused) {
   EXPECT_EQ(out.kind, ExportOutcome::Kind::write_failed);
   EXPECT_EQ(out.error, "Could not write the Excel file: the statement has rows but no column headers");
   EXPECT_TRUE(files().empty());
+}
+
+// An Indian bank's statement as the sample's: two-digit years, a "Value Dt" column, amounts
+// in lakhs.
+TEST_F(WorkbookTest, AnIndianStatementReadsAsAnAccountantExpects) {
+  const Json smart{{"headers", {"Date", "Narration", "Chq./Ref.No.", "Value Dt", "Withdrawal Amt.", "Deposit Amt.",
+                                "Closing Balance"}},
+                   {"rows",
+                    {{"01/07/24", "OPENING BALANCE", "", "", "", "", "12,84,315.40"},
+                     {"01/07/24", "NEFT DR-SBIN0002310-ANIL YADAV-SALARY JUL 2024", "KVCBN30726486437", "02/07/24",
+                      "18,000.00", "", "1,23,45,678.00"}}}};
+  ExportOutcome out = save(smart, "July", smart);
+  ASSERT_EQ(out.kind, ExportOutcome::Kind::saved) << out.error;
+  const Json book = read_back(out.path);
+  ASSERT_EQ(book["sheets"].size(), 2u) << "raw rows the same as the Smart Data get no sheet of their own";
+  const Json& s = book["sheets"][0];
+  std::vector<std::string> headings;
+  for (const Json& c : s["rows"][0]) headings.push_back(c["value"]);
+  EXPECT_EQ(headings, (std::vector<std::string>{"Date", "Narration", "Chq./Ref.No.", "Value Dt", "Withdrawal Amt. (\u20B9)",
+                                                "Deposit Amt. (\u20B9)", "Closing Balance (\u20B9)"}));
+  for (size_t col : {0, 3}) {
+    EXPECT_EQ(cell(s, 3, col)["type"], "d") << col;
+    EXPECT_EQ(cell(s, 3, col)["format"], DATE_FMT) << col;
+  }
+  EXPECT_EQ(cell(s, 3, 3)["value"], "2024-07-02");
+  EXPECT_EQ(cell(s, 2, 6)["value"], 1284315.4);
+  EXPECT_EQ(cell(s, 3, 6)["value"], 12345678);
+  for (size_t col : {4, 5, 6}) EXPECT_EQ(cell(s, 3, col)["format"], MONEY_FMT) << col;
+  EXPECT_EQ(cell(s, 3, 2)["type"], "s") << "a reference stays text";
+  EXPECT_EQ(width(s, "B"), 48) << "the narration fits";
+  EXPECT_EQ(width(s, "D"), 12) << "a date shown DD-MM-YYYY fits";
+  EXPECT_EQ(s["tables"][0]["autofilter"], "A1:G3");
+  EXPECT_EQ(s["freeze"], "A2");
+
+  Json raw = smart;
+  raw["rows"][0][1] = "OPENING BAL";
+  ExportOutcome differs = save(smart, "July", raw);
+  ASSERT_EQ(differs.kind, ExportOutcome::Kind::saved) << differs.error;
+  EXPECT_EQ(read_back(differs.path)["sheets"][1]["name"], "Raw Data");
+}
+
+// The sheets other exports write: typed columns filled by the caller.
+TEST_F(WorkbookTest, ATypedSheetHoldsDatesAmountsNumbersAndTexts) {
+  ExportOutcome out = export_workbook({dir_, "Sent", "unused.xlsx"}, 3, [](Workbook& book) {
+    TableSheet& sheet = book.add_table_sheet("Vouchers", "Vouchers",
+                                             {{"Date", ColumnKind::date},
+                                              {"Particulars", ColumnKind::text},
+                                              {"Amount", ColumnKind::money},
+                                              {"Batch", ColumnKind::number}});
+    const std::tuple<const char*, const char*, double, double> rows[] = {
+        {"20240705", "=cmd|' /C calc'!A0", 1284315.4, 1},
+        {"2024075", "Rent", 999.5, std::nan("")},
+        {"20240230", "", -150000, 1e16},
+    };
+    for (const auto& [date, text, amount, batch] : rows) {
+      sheet.add_row();
+      sheet.tally_date(0, date);
+      sheet.text(1, text);
+      sheet.number(2, amount);
+      sheet.number(3, batch);
+    }
+    book.add_fields_sheet("About", {{"Company", "Sharma & Sons Traders"}, {"Vouchers", 3.0}});
+  });
+  ASSERT_EQ(out.kind, ExportOutcome::Kind::saved) << out.error;
+  EXPECT_EQ(out.file_name, "Sent.xlsx");
+  EXPECT_EQ(out.rows, 3u);
+  const Json book = read_back(out.path);
+  const Json& s = book["sheets"][0];
+  EXPECT_EQ(cell(s, 1, 2)["value"], "Amount (\u20B9)");
+  EXPECT_EQ(cell(s, 2, 0)["value"], "2024-07-05");
+  EXPECT_EQ(cell(s, 2, 0)["type"], "d");
+  EXPECT_EQ(cell(s, 3, 0)["value"], "2024075") << "not a date stays as written";
+  EXPECT_EQ(cell(s, 4, 0)["value"], "20240230");
+  EXPECT_EQ(cell(s, 2, 1)["type"], "s");
+  EXPECT_EQ(cell(s, 4, 1)["value"], nullptr);
+  EXPECT_EQ(cell(s, 4, 2)["value"], -150000);
+  EXPECT_EQ(cell(s, 4, 2)["format"], MONEY_FMT);
+  EXPECT_EQ(cell(s, 2, 3)["value"], 1);
+  EXPECT_EQ(cell(s, 2, 3)["format"], "General");
+  EXPECT_EQ(cell(s, 3, 3)["value"], "NaN");
+  EXPECT_EQ(cell(s, 4, 3)["value"], "1e+16") << "a number a workbook would alter goes in as text";
+  EXPECT_EQ(width(s, "C"), 14) << "12,84,315.40 + 2";
+  EXPECT_EQ(s["tables"][0]["name"], "Vouchers");
+  EXPECT_EQ(s["tables"][0]["autofilter"], "A1:D4");
+  EXPECT_EQ(s["freeze"], "A2");
+  EXPECT_EQ(cell(book["sheets"][1], 3, 1)["value"], 3);
+}
+
+TEST_F(WorkbookTest, ALongNameIsCutAndTheMessageSaysSo) {
+  const Json smart{{"headers", {"Date"}}, {"rows", {{"01/02/2024"}}}};
+  const std::string rupees = [] {
+    std::string s;
+    for (int i = 0; i < 150; ++i) s += "\u20B9";
+    return s;
+  }();
+  for (const std::string& asked : {std::string(300, 'a'), rupees, std::string(197, 'b') + "....xlsx"}) {
+    ExportOutcome out = save(smart, asked);
+    ASSERT_EQ(out.kind, ExportOutcome::Kind::saved) << out.error;
+    EXPECT_TRUE(out.name_shortened);
+    EXPECT_LE(out.file_name.size(), MAX_EXPORT_NAME_BYTES);
+    EXPECT_TRUE(out.file_name.ends_with(".xlsx")) << out.file_name;
+    EXPECT_EQ(out.file_name.find(".."), std::string::npos) << out.file_name;
+    for (size_t i = 0; i < out.file_name.size(); i += util::decode_utf8(out.file_name, i).length)
+      ASSERT_TRUE(util::decode_utf8(out.file_name, i).valid) << out.file_name;
+    EXPECT_EQ(saved_message(out, "/nowhere").substr(0, 6), "Saved ");
+    EXPECT_NE(saved_message(out, "/nowhere").find("The name asked for was too long, so it was shortened."), std::string::npos);
+  }
+  EXPECT_FALSE(save(smart, std::string(195, 'c')).name_shortened);
+}
+
+TEST(SavedMessage, NamesTheFolder) {
+  ExportOutcome out;
+  out.file_name = "March.xlsx";
+  const std::pair<fs::path, std::string> cases[] = {
+      {"/home/asha/Downloads/March.xlsx", "Saved March.xlsx to your Downloads folder."},
+      {"/home/asha/March.xlsx", "Saved March.xlsx to your home folder (/home/asha)."},
+      {"/srv/exports/March.xlsx", "Saved March.xlsx to /srv/exports."},
+  };
+  for (const auto& [path, message] : cases) {
+    out.path = path;
+    EXPECT_EQ(saved_message(out, "/home/asha"), message);
+  }
+}
+
+TEST(IndianGrouping, LakhsAndCrores) {
+  const std::pair<double, const char*> cases[] = {
+      {0, "0.00"},           {999.5, "999.50"},           {1000, "1,000.00"},       {99999.99, "99,999.99"},
+      {100000, "1,00,000.00"}, {1284315.4, "12,84,315.40"}, {12345678, "1,23,45,678.00"}, {-1500, "-1,500.00"},
+      {-0.001, "0.00"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(indian_grouped(value), text) << value;
+}
+
+TEST(StatementColumns, KindsByHeader) {
+  const std::pair<const char*, ColumnKind> cases[] = {
+      {"Txn Date", ColumnKind::date},        {"Value Dt", ColumnKind::date},   {"ValueDate", ColumnKind::date},
+      {"Dt.", ColumnKind::date},             {"Debit Amount", ColumnKind::money}, {"Closing Balance", ColumnKind::money},
+      {"Withdrawal Amt.", ColumnKind::money}, {"Narration", ColumnKind::text},  {"Chq./Ref.No.", ColumnKind::text},
+      {"Width", ColumnKind::text},
+  };
+  for (const auto& [header, kind] : cases) EXPECT_EQ(statement_column_kind(header), kind) << header;
 }
 
 TEST(SafeFilename, BankNamesBecomeFileNames) {

@@ -18,27 +18,35 @@ TEST(Decode, KeepsUtf8AndFallsBackToLatin1) {
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.text);
 }
 
-TEST(Sanitize, RemovesControlsAndReferencesToInvalidCharacters) {
+// The reserved mark of a control character (tally/reserved_marks.h): U+FDD0 plus its value.
+std::string mark(unsigned control) { return std::string("\xEF\xB7") + char(0x90 + control); }
+
+TEST(Sanitize, RemovesControlsAndReferencesToInvalidCharactersAndMarksReservedValues) {
   struct Case {
     const char* label;
     std::string in, out;
   } cases[] = {
-      {"references of the edge-case list", "a&#1;b&#x9;c&#xD800;d&#65534;e&#x1F600;f", "ab&#x9;cde&#x1F600;f"},
+      {"references of the edge-case list", "a&#1;b&#x9;c&#xD800;d&#65534;e&#x1F600;f",
+       "a" + mark(1) + "b&#x9;cde&#x1F600;f"},
+      {"TallyPrime's reserved value", "<GSTCLASS>&#4; Not Applicable</GSTCLASS>",
+       "<GSTCLASS>" + mark(4) + " Not Applicable</GSTCLASS>"},
       {"raw U+0001 removed, tab LF CR kept", "x\x01y\tz\n\r", "xy\tz\n\r"},
+      {"a mark the reply wrote itself is removed, U+FDF0 stays", "a" + mark(4) + "b\xEF\xB7\xB0", "ab\xEF\xB7\xB0"},
       {"twenty decimal digits", "<A>&#12345678901234567890;</A>", "<A></A>"},
       {"long hex run", "&#x000000000000000041;&#x1000000000000000000041;", "&#x000000000000000041;"},
       {"valid references kept letter for letter", "&#x00041;&#0065;&#xa9;&#XA0;", "&#x00041;&#0065;&#xa9;&#XA0;"},
       {"upper-case X is no reference", "&#X1;", "&#X1;"},
       {"named entities and U+FFFE stay", "&amp;&nbsp;\xEF\xBF\xBE", "&amp;&nbsp;\xEF\xBF\xBE"},
-      {"reference formed once a control is gone", "&\x02#1;", ""},
+      {"reference formed once a control is gone", "&\x02#1;", mark(1)},
       {"unterminated and empty references stay", "&#1&#;&#x;&#", "&#1&#;&#x;&#"},
-      {"ampersand run", "&&#0;&", "&&"},
-      {"after a removed reference the rest is plain", "&#&#1;38;", "&#38;"},
+      {"ampersand run", "&&#0;&", "&" + mark(0) + "&"},
+      {"after a removed reference the rest is plain", "&#&#xD800;38;", "&#38;"},
+      {"a mark ends what precedes it", "&#&#1;38;", "&#" + mark(1) + "38;"},
       {"boundary code points", "&#xD7FF;&#xE000;&#xFFFD;&#xFFFF;&#x10FFFF;&#x110000;&#31;&#32;",
-       "&#xD7FF;&#xE000;&#xFFFD;&#x10FFFF;&#32;"},
+       "&#xD7FF;&#xE000;&#xFFFD;&#x10FFFF;" + mark(31) + "&#32;"},
   };
   for (const auto& c : cases) EXPECT_EQ(sanitize(c.in), c.out) << c.label;
-  EXPECT_EQ(strip_invalid_refs("a\x01&#1;b"), "a\x01" "b");  // controls are sanitize's other step
+  EXPECT_EQ(strip_invalid_refs("a\x01&#1;b"), "a\x01" + mark(1) + "b");  // controls are sanitize's other step
 }
 
 TEST(ValidXmlCodepoint, Ranges) {

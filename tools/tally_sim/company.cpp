@@ -48,6 +48,24 @@ bool is_ledger_line(pugi::xml_node node) {
   return name == "ALLLEDGERENTRIES.LIST" || name == "LEDGERENTRIES.LIST";
 }
 
+// Values TallyPrime gives every voucher it stores where it was sent none: reserved values,
+// named with a leading U+0004 (exported as "&#4; Not Applicable").
+struct ReservedDefault {
+  const char* tag;
+  const char* value;
+};
+constexpr ReservedDefault kVoucherDefaults[] = {{"VCHGSTCLASS", "\x04 Not Applicable"}};
+constexpr ReservedDefault kLineDefaults[] = {{"GSTCLASS", "\x04 Not Applicable"}, {"STATNATURENAME", "\x04 Any"}};
+
+template <size_t N>
+void fill_reserved(pugi::xml_node element, const ReservedDefault (&defaults)[N]) {
+  for (const ReservedDefault& d : defaults) {
+    pugi::xml_node field = element.child(d.tag);
+    if (!field) field = element.append_child(d.tag);
+    if (!field.first_child()) field.text() = d.value;
+  }
+}
+
 // Re-writes the VOUCHER attributes in the order TallyPrime exports them, keeping any others.
 void set_voucher_attributes(pugi::xml_node v, const Voucher& voucher, const std::string& vchkey) {
   std::string objview = v.attribute("OBJVIEW").value();
@@ -139,14 +157,16 @@ void Company::stamp(Voucher& voucher) {
   // TallyPrime writes these ids with a leading blank.
   pugi::xml_node first_line;
   for (pugi::xml_node c : v.children()) {
-    if (is_ledger_line(c)) {
-      first_line = c;
-      break;
-    }
+    if (!is_ledger_line(c)) continue;
+    if (!first_line) first_line = c;
+    fill_reserved(c, kLineDefaults);
   }
   auto place = [&](const char* tag) {
     return first_line ? v.insert_child_before(tag, first_line) : v.append_child(tag);
   };
+  for (const ReservedDefault& d : kVoucherDefaults)
+    if (!v.child(d.tag)) place(d.tag);
+  fill_reserved(v, kVoucherDefaults);
   place("ALTERID").text() = (" " + std::to_string(voucher.alter_id)).c_str();
   place("MASTERID").text() = (" " + std::to_string(voucher.master_id)).c_str();
   place("VOUCHERKEY").text() = std::to_string(190000000000LL + voucher.master_id).c_str();

@@ -85,8 +85,10 @@ void write_name_list(std::string& out, const std::string& name) {
   out += "      </NAME.LIST>\n     </LANGUAGENAME.LIST>\n";
 }
 
-void write_parent(std::string& out, const Master& m) {
-  if (m.parent.empty()) {
+void write_parent(std::string& out, const Master& m, bool empty_primary) {
+  if (m.parent.empty() && empty_primary) {
+    out += "     <PARENT/>\n";
+  } else if (m.parent.empty()) {
     out += "     <PARENT TYPE=\"String\">";
     out += kPrimaryParent;
     out += "</PARENT>\n";
@@ -103,13 +105,13 @@ std::vector<const Master*> sorted_by_name(const std::vector<Master>& list) {
 }
 
 void write_masters(std::string& out, const char* tag, const std::vector<Master>& list,
-                   const std::vector<std::string>& fields) {
+                   const std::vector<std::string>& fields, bool empty_primary) {
   for (const Master* m : sorted_by_name(list)) {
     open_object(out, tag, m->name, m->predefined ? m->name : "");
     for (const std::string& f : fields) {
       if (f == "*") continue;
       if (f == "name") write_name_list(out, m->name);
-      else if (f == "parent") write_parent(out, *m);
+      else if (f == "parent") write_parent(out, *m, empty_primary);
       else if (f == "guid") write_leaf(out, 5, "GUID", m->guid, "String");
       else if (f == "masterid") write_leaf(out, 5, "MASTERID", " " + std::to_string(m->master_id), "Number");
       else if (f == "alterid") write_leaf(out, 5, "ALTERID", " " + std::to_string(m->alter_id), "Number");
@@ -118,7 +120,7 @@ void write_masters(std::string& out, const char* tag, const std::vector<Master>&
     }
     if (wants(fields, "*")) {
       write_name_list(out, m->name);
-      write_parent(out, *m);
+      write_parent(out, *m, empty_primary);
       write_leaf(out, 5, "GUID", m->guid, "String");
     }
     close_object(out, tag);
@@ -187,10 +189,11 @@ std::string collection_reply(const GatewayRequest& request, const ExportScope& s
   open_reply(out, 1, true);
   out += "   <COLLECTION>\n";
   Company* c = scope.target;
+  const bool empty_primary = scope.empty_primary_parent;
   if (type == "company") write_companies(out, scope, fields);
-  else if (c && type == "ledger") write_masters(out, "LEDGER", c->ledgers, fields);
-  else if (c && type == "group") write_masters(out, "GROUP", c->groups, fields);
-  else if (c && type == "vouchertype") write_masters(out, "VOUCHERTYPE", c->voucher_types, fields);
+  else if (c && type == "ledger") write_masters(out, "LEDGER", c->ledgers, fields, empty_primary);
+  else if (c && type == "group") write_masters(out, "GROUP", c->groups, fields, empty_primary);
+  else if (c && type == "vouchertype") write_masters(out, "VOUCHERTYPE", c->voucher_types, fields, empty_primary);
   else if (c && type == "voucher") write_day_book(out, *c, fields);
   out += "   </COLLECTION>\n";
   close_reply(out);

@@ -12,6 +12,7 @@ namespace ov::sim {
 struct ExportScope {
   std::vector<Company*> loaded;  // in the order TallyPrime loaded them
   Company* target = nullptr;     // nullptr when no company is in front or named
+  bool empty_primary_parent = false;  // write <PARENT/> where the parent is Primary
 };
 
 // The reply to an export request (kind function, collection or report), as TallyPrime writes it.

@@ -27,6 +27,7 @@ constexpr std::pair<FaultKind, const char*> kFaultNames[] = {
     {FaultKind::refuse, "refuse"},
     {FaultKind::spoil_reply, "spoil_reply"},
     {FaultKind::bare_import_reply, "bare_import_reply"},
+    {FaultKind::empty_primary_parent, "empty_primary_parent"},
 };
 
 constexpr std::pair<RequestKind, const char*> kKindNames[] = {

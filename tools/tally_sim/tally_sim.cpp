@@ -201,6 +201,7 @@ struct TallySimulator::Impl {
       if (c->loaded) scope.loaded.push_back(c.get());
     }
     scope.target = target;
+    scope.empty_primary_parent = faults.active(FaultKind::empty_primary_parent);
     reply.body = export_reply(request, scope);
     return reply;
   }

@@ -55,6 +55,8 @@ enum class FaultKind {
   spoil_reply,        // requests whose body contains `match` are carried out, then their reply is
                       // spoiled as `shape` says: error_page, empty, cut, plain_text or drop
   bare_import_reply,  // import replies as a bare RESPONSE with CRLF line ends (TallyPrime 3.0 on)
+  empty_primary_parent,  // primary groups (and ledgers under Primary) export <PARENT/>, as some
+                         // TallyPrime releases write them, instead of "&#4; Primary"
 };
 
 // "port_closed", "no_answer", ... as spelled above; and back (throws std::invalid_argument).
@@ -125,6 +127,7 @@ struct Fault {
     return f;
   }
   static Fault bare_import_reply() { return of(FaultKind::bare_import_reply); }
+  static Fault empty_primary_parent() { return of(FaultKind::empty_primary_parent); }
   static Fault of(FaultKind kind) {
     Fault f;
     f.kind = kind;

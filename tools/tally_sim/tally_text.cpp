@@ -9,13 +9,20 @@ void append_escaped(std::string& out, std::string_view text) {
   size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char* entity = nullptr;
+    char reference[8];
     switch (text[i]) {
       case '&': entity = "&amp;"; break;
       case '<': entity = "&lt;"; break;
       case '>': entity = "&gt;"; break;
       case '"': entity = "&quot;"; break;
       case '\'': entity = "&apos;"; break;
-      default: continue;
+      default: {
+        // A control character (the U+0004 of a reserved value) as a decimal reference.
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') continue;
+        std::snprintf(reference, sizeof reference, "&#%u;", unsigned(c));
+        entity = reference;
+      }
     }
     out.append(text.data() + run, i - run);
     out += entity;

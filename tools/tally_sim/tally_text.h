@@ -7,7 +7,8 @@
 namespace ov::sim {
 
 // Escapes text for element content or attribute values the way TallyPrime writes them:
-// ampersand, angle brackets, double quote and apostrophe all become entity references.
+// ampersand, angle brackets, double quote and apostrophe all become entity references, and a
+// control character other than tab, LF and CR a decimal one ("&#4;").
 std::string tally_escape(std::string_view text);
 void append_escaped(std::string& out, std::string_view text);
 

@@ -9,6 +9,7 @@
 #include "pipeline/diagnostics_files.h"
 #include "pipeline/local_time.h"
 #include "platform/desktop.h"
+#include "platform/environment.h"
 #include "service/conversions.h"
 #include "service/export_file.h"
 #include "service/saas_client.h"
@@ -108,7 +109,7 @@ Reply export_excel(Call& call, const ExportBody& body) {
                         {"fileName", outcome.file_name},
                         {"folder", util::path_to_utf8(outcome.path.parent_path())},
                         {"rows", outcome.rows},
-                        {"message", "Saved " + outcome.file_name + " to your Downloads folder."}});
+                        {"message", service::saved_message(outcome, platform::home_folder())}});
 }
 
 // True when `folder` (canonical) is `root` or lies inside it.

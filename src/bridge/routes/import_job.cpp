@@ -254,7 +254,8 @@ class ImportJob {
   // send (rows already in the books would go as new) unless the user chose to send without it.
   void add_coverage_issue(const pipeline::DedupeCoverage& coverage) {
     if (!coverage.answered && request_.skip_duplicates) {
-      const char* code = request_.send_without_daybook_check ? "DAYBOOK_CHECK_SKIPPED" : "DAYBOOK_NOT_CHECKED";
+      const diagnosis::IssueCode code = request_.send_without_daybook_check ? diagnosis::IssueCode("DAYBOOK_CHECK_SKIPPED")
+                                                                           : diagnosis::IssueCode("DAYBOOK_NOT_CHECKED");
       issues_.push_back(diagnosis::issue(code, {.detail = coverage.failure}));
     } else if (!coverage.covered && !coverage.note.empty()) {
       issues_.push_back(diagnosis::issue("PERIOD_HIDES_DUPLICATES", {.params = {{"note", coverage.note}}}));

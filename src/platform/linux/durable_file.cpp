@@ -29,8 +29,9 @@ bool write_all(int fd, std::string_view bytes) {
 FileFailure failure_of(int err) { return {std::error_code(err, std::generic_category()), system_text(err)}; }
 
 // Writes `bytes` to a file opened with `flags` and flushes it; the errno of the first failure.
+// New files are the user's own (0600): state, journal, backups and copies of vouchers.
 std::optional<int> write_file_flushed(const std::filesystem::path& path, std::string_view bytes, int flags,
-                                      mode_t mode = 0666) {
+                                      mode_t mode = 0600) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, mode);
   if (fd < 0) return errno;
   if (!write_all(fd, bytes) || ::fsync(fd) != 0) {
@@ -102,6 +103,7 @@ std::optional<FileFailure> create_file_durably(const std::filesystem::path& path
 std::optional<FileFailure> swap_in_file(const std::filesystem::path& target, const std::filesystem::path& temp,
                                         std::string_view bytes) {
   struct stat st {};
+  // tally.ini is TallyPrime's file: it keeps its own mode, and one made new the default mode.
   mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0666;
   auto err = write_file_flushed(temp, bytes, O_TRUNC, mode);
   // open() applies the umask; the file's own mode is what must survive.
@@ -112,6 +114,16 @@ std::optional<FileFailure> swap_in_file(const std::filesystem::path& target, con
     return failure_of(*err);
   }
   flush_folder(target.parent_path());
+  return std::nullopt;
+}
+
+std::optional<FileFailure> write_file_privately(const std::filesystem::path& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return failure_of(errno);
+  const bool written = write_all(fd, bytes);
+  const int err = errno;
+  ::close(fd);
+  if (!written) return failure_of(err);
   return std::nullopt;
 }
 

@@ -136,6 +136,23 @@ std::optional<FileFailure> swap_in_file(const std::filesystem::path& target, con
   return std::nullopt;
 }
 
+std::optional<FileFailure> write_file_privately(const std::filesystem::path& path, std::string_view bytes) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
+  while (!bytes.empty()) {
+    DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!WriteFile(h, bytes.data(), chunk, &written, nullptr)) {
+      DWORD err = GetLastError();
+      CloseHandle(h);
+      return failure_of(err);
+    }
+    bytes.remove_prefix(written);
+  }
+  CloseHandle(h);
+  return std::nullopt;
+}
+
 AppendingFile::AppendingFile(const std::filesystem::path& path) {
   // Shared for deletion, so that replacing the file by name (compaction) never waits on it.
   HANDLE h = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

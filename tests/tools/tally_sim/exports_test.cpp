@@ -90,6 +90,14 @@ TEST_F(ExportsTest, MastersCarryNameAttributeAndTypedParent) {
   EXPECT_NE(groups.find("<GROUP NAME=\"Current Assets\" RESERVEDNAME=\"Current Assets\">"), std::string::npos);
   EXPECT_NE(groups.find("<PARENT TYPE=\"String\">&#4; Primary</PARENT>"), std::string::npos);
   EXPECT_NE(groups.find("<PARENT TYPE=\"String\">Bank Accounts</PARENT>"), std::string::npos);
+  // Some releases write the root as an empty parent instead.
+  sim.set_fault(Fault::empty_primary_parent());
+  groups = collection("OV_GroupTree", "Group", {"<NATIVEMETHOD>Parent</NATIVEMETHOD>"});
+  EXPECT_EQ(groups.find("&#4; Primary"), std::string::npos);
+  EXPECT_NE(groups.find("<GROUP NAME=\"Current Assets\" RESERVEDNAME=\"Current Assets\">\n     <PARENT/>"),
+            std::string::npos);
+  EXPECT_NE(groups.find("<PARENT TYPE=\"String\">Bank Accounts</PARENT>"), std::string::npos);
+  sim.clear_faults();
 
   std::string types = collection("OV_VTypes", "VoucherType", {"<NATIVEMETHOD>Name</NATIVEMETHOD>",
                                                               "<NATIVEMETHOD>Parent</NATIVEMETHOD>"});

@@ -4,7 +4,9 @@
 #include <future>
 #include <thread>
 
+#include "eventually.h"
 #include "sim_client.h"
+#include "tools/portable/socket.h"
 
 namespace ov::sim {
 namespace {
@@ -41,15 +43,6 @@ net::TransportFailure failure_of(const std::function<void()>& exchange) {
   }
   ADD_FAILURE() << "the exchange succeeded";
   return net::TransportFailure::other;
-}
-
-// Polls the books for a bounded time; requests held by a fault are served on the gateway's thread.
-bool eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 100; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
 }
 
 class FaultsTest : public ::testing::Test {
@@ -90,13 +83,21 @@ TEST_F(FaultsTest, ASecondRequestWaitsWhileOneIsBeingServed) {
   sim.set_fault(Fault::no_answer());
   auto first = std::async(std::launch::async, [&] { return post(sim, testing::current_company_request()); });
   ASSERT_TRUE(eventually([&] { return sim.requests().size() == 1; }));
-  auto second = std::async(std::launch::async, [&] { return post(sim, ledgers_request()); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(sim.requests().size(), 1u);  // the second is not even read yet
+  // The second request is written whole into the listen queue before the first is let go.
+  portable::Socket second = portable::Socket::connect_loopback(sim.port());
+  const std::string body = ledgers_request();
+  ASSERT_TRUE(second.send_all("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body));
+  const auto released = std::chrono::system_clock::now();
   sim.clear_faults();
   EXPECT_EQ(first_text(first.get().body, "RESULT"), kCompany);
-  EXPECT_NE(second.get().body.find("HDFC Bank"), std::string::npos);
-  EXPECT_EQ(sim.requests().size(), 2u);
+  std::string reply;
+  char chunk[4096];
+  for (long n; (n = second.receive(chunk, sizeof chunk)) > 0;) reply.append(chunk, static_cast<size_t>(n));
+  EXPECT_NE(reply.find("HDFC Bank"), std::string::npos);
+  const auto log = sim.requests();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_GE(log[1].time, released) << "the second request was read while the first was still being served";
 }
 
 TEST_F(FaultsTest, DelayAnswersLate) {

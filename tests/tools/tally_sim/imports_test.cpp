@@ -151,6 +151,24 @@ TEST_F(ImportsTest, AlterReplacesTheVoucherItsRemoteIdNamesAndKeepsItsIdentity) 
   EXPECT_EQ(vouchers().size(), 2u);
 }
 
+TEST_F(ImportsTest, ReservedValuesAreFilledInWhereNoneWasSentAndKeptAsSentOtherwise) {
+  // TallyPrime gives a voucher it stores its reserved values, named with a leading U+0004 and
+  // exported as a reference; a value it is sent is stored as sent, references included.
+  import_vouchers(voucher_xml({.remote_id = "OVC-8"}));
+  const std::string created = vouchers()[0]["xml"];
+  EXPECT_NE(created.find("<VCHGSTCLASS>&#4; Not Applicable</VCHGSTCLASS>"), std::string::npos) << created;
+  EXPECT_EQ(testing::count_of(created, "GSTCLASS"), 2) << "one a line";
+  EXPECT_NE(created.find("<STATNATURENAME>&#4; Any</STATNATURENAME>"), std::string::npos);
+
+  std::string altered = voucher_xml({.remote_id = "OVC-8", .action = "Alter"});
+  altered.insert(altered.find("</VOUCHER>"), "<VCHGSTCLASS> Not Applicable</VCHGSTCLASS><BASICSHIPDOCUMENTNO>&#4; A&#5;"
+                                             "</BASICSHIPDOCUMENTNO>");
+  import_vouchers(altered);
+  const std::string held = vouchers()[0]["xml"];
+  EXPECT_NE(held.find("<VCHGSTCLASS> Not Applicable</VCHGSTCLASS>"), std::string::npos) << held;
+  EXPECT_NE(held.find("<BASICSHIPDOCUMENTNO>&#4; A&#5;</BASICSHIPDOCUMENTNO>"), std::string::npos);
+}
+
 TEST_F(ImportsTest, AlteringAVoucherEnteredByHandMakesACopyThatDeleteRemoves) {
   sim.load_fixture_file(TallySimulator::fixture_path("trading"));
   const std::string company = "Sharma & Sons Traders";

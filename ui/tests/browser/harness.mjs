@@ -160,3 +160,14 @@ export async function control(demo, path, init) {
 }
 
 export const COMPANY = "Sharma & Sons Traders";
+
+/** Waits until `check` (which may be async) answers true; the grid updates its header and cells
+ *  on its own schedule, so a state read once right after an action may still be the old one. */
+export async function until(check, { timeout = 15000, what = "the condition" } = {}) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    if (await check()) return;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}

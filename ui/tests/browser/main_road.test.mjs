@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { closeWindows, COMPANY, control, openWindow, ROOT, shot } from "./harness.mjs";
+import { closeWindows, COMPANY, control, openWindow, ROOT, shot, until } from "./harness.mjs";
 
 let demo;
 let page;
@@ -142,16 +142,16 @@ test("the header's box unticks and ticks every row shown, and never a row that c
   await summaryLine.getByText("1 row", { exact: true }).waitFor();
   await page.getByRole("searchbox", { name: "Find in rows" }).fill("");
   await page.waitForFunction(() => document.querySelectorAll(".ag-row").length > 5);
-  assert.equal(await all.evaluate((box) => box.indeterminate), true);
+  await until(() => all.evaluate((box) => box.indeterminate), { what: "the header half-ticked" });
   await all.click();
   await summaryLine.getByText(`${ready} rows`, { exact: true }).waitFor();
   assert.equal(await all.isChecked(), true);
   // Duplicates stay unticked, and with only them shown there is nothing to tick.
   await page.getByRole("button", { name: /^Duplicates / }).click();
   await dataRows().getByText("Already in Tally").first().waitFor();
-  assert.equal(await all.isDisabled(), true);
+  await until(() => all.isDisabled(), { what: "the header's box disabled with only duplicates shown" });
+  await until(async () => (await dataRows().count()) === duplicates, { what: `${duplicates} rows shown` });
   assert.equal(await dataRows().getByRole("checkbox", { checked: true }).count(), 0);
-  assert.equal(await dataRows().count(), duplicates);
   await page.getByRole("button", { name: /^All / }).click();
   // Space on a row unticks it, and again ticks it.
   await search(one.narration);
@@ -181,7 +181,7 @@ test("a ledger is changed with the type-ahead and a row is unticked", async () =
   await page.keyboard.type("print");
   await page.getByRole("option", { name: "Printing & Stationery" }).waitFor();
   // The status poll (every 3 s) re-renders the screen; an edit in progress must survive it.
-  await page.waitForTimeout(3500);
+  for (let polls = 0; polls < 2; ++polls) await page.waitForResponse((r) => new URL(r.url()).pathname === "/api/state");
   assert.equal(await page.getByRole("combobox", { name: "Ledger", exact: true }).inputValue(), "print");
   await shot(page, "04-ledger-editor");
   await page.keyboard.press("Enter");

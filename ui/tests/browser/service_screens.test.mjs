@@ -112,11 +112,12 @@ test("the conversion is exported to Excel without replacing a file", async () =>
   const saved = page.waitForResponse((r) => r.url().endsWith("/api/export-excel"));
   await page.getByRole("button", { name: "Export to Excel" }).click();
   const first = await (await saved).json();
-  await page.getByText("Saved July Statement.xlsx to your Downloads folder.").waitFor();
+  // The demo's home folder has no Downloads folder: the message says where the file went.
+  await page.getByText(`Saved July Statement.xlsx to your home folder (${demo.home}).`).waitFor();
   assert.ok(existsSync(first.path), first.path);
-  assert.ok(first.path.startsWith(demo.home));
+  assert.equal(first.folder, demo.home);
   await page.getByRole("button", { name: "Export to Excel" }).click();
-  await page.getByText("Saved July Statement (1).xlsx to your Downloads folder.").waitFor();
+  await page.getByText(`Saved July Statement (1).xlsx to your home folder (${demo.home}).`).waitFor();
   await page.getByRole("button", { name: "Open folder" }).waitFor();
   await shot(page, "service-05-exported");
 
