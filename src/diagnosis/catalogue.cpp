@@ -382,7 +382,9 @@ std::vector<CatalogueEntry> catalogue_texts() {
     {"DAYBOOK_CHECK_SKIPPED", WARNING,
      "Sent without the Day Book check",
      "You chose to send although TallyPrime did not answer the Day Book read (its words are below). Rows this connector sent before were left out; vouchers entered in Tally by hand were not looked for.",
-     {}},
+     {
+         "If vouchers for these dates were entered in TallyPrime by hand, look for them in its Day Book.",
+     }},
     {"MASTERS_NOT_READ", BLOCKER,
      "Tally's {list} could not be read",
      "TallyPrime did not answer the request for its {list} (its words are below). Without them the connector can't tell what exists and would plan to create what you already have, so nothing was sent.",

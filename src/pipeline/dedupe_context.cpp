@@ -60,10 +60,10 @@ app::ImportedKeys local_imported(const app::Store& store, const std::string& com
 DedupeCoverage dedupe_context(tally::TallyClient& client, const std::optional<DateRange>& range) {
   DedupeCoverage coverage;
   if (!range) return coverage;
-  const auto not_checked = [&](std::string failure) {
+  const auto not_checked = [&](std::string failure, const std::string& why) {
     coverage.covered = false;
     coverage.answered = false;
-    coverage.note = std::string(NOTE_DAYBOOK_UNREADABLE) + " " + failure;
+    coverage.note = std::string(NOTE_DAYBOOK_UNREADABLE) + " " + why;
     coverage.failure = std::move(failure);
     return coverage;
   };
@@ -71,9 +71,9 @@ DedupeCoverage dedupe_context(tally::TallyClient& client, const std::optional<Da
   try {
     read = client.daybook(range->from, range->to);
   } catch (const tally::TallyError& error) {
-    return not_checked(error.what());
+    return not_checked(error.what(), error.what());
   }
-  if (!read->answered()) return not_checked(tally::no_answer_text(*read));
+  if (!read->answered()) return not_checked(tally::tally_words(*read), tally::no_answer_text(*read));
   const std::vector<tally::DaybookEntry>& vouchers = read->answer();
   coverage.keys = daybook_keys(vouchers);
   std::optional<DateRange> shown = daybook_span(vouchers);

@@ -32,7 +32,7 @@ struct DedupeCoverage {
   // False when TallyPrime did not answer the Day Book read (a refusal, a reply that could not
   // be read, a failed request): the check was not done, and rows must not be sent as new.
   bool answered = true;
-  std::string failure;  // then TallyPrime's words or what was wrong with its reply
+  std::string failure;  // then TallyPrime's words, or what was wrong with its reply or the request
 };
 
 // Where a row of the review grid was found already: "tally", "local", "batch", or "" when new.

@@ -188,7 +188,7 @@ Settled settle_key(tally::TallyClient& client, app::Store& store, const std::str
   }
   // Only an answer may clear the park: a refused or unreadable register read says nothing of
   // what is in the books, and clearing on it would let the next send post them again.
-  if (!read->answered()) return {{unverified(parked.size(), tally::no_answer_text(*read))}, {}, parked.size()};
+  if (!read->answered()) return {{unverified(parked.size(), tally::tally_words(*read))}, {}, parked.size()};
   const std::vector<app::ParkedRecord>& landed = read->answer();
   Settled settled{{}, remote_ids_of(landed)};
   if (!store.record_sent(company, landed, recorded_time_text(), remote_ids_of(parked)))
@@ -295,7 +295,7 @@ struct Sender {
       }
       case tally::ReplyKind::refused:
       case tally::ReplyKind::unreadable:
-        unknown(records.size(), tally::no_answer_text(*read));
+        unknown(records.size(), tally::tally_words(*read));
         return;
     }
   }

@@ -78,6 +78,14 @@ class Outcome {
 template <typename T>
 std::string no_answer_text(const Outcome<T>& outcome);
 
+// For an issue's detail, which holds TallyPrime's own words: the refusal's words when it gave
+// any, else no_answer_text.
+template <typename T>
+std::string tally_words(const Outcome<T>& outcome) {
+  if (outcome.kind() == ReplyKind::refused && !outcome.refusal().words.empty()) return outcome.refusal().words;
+  return no_answer_text(outcome);
+}
+
 std::string refusal_text(const Refusal& refusal);
 std::string unreadable_text(const Unreadable& unreadable);
 

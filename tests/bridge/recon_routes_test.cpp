@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "books_fixture.h"
 #include "tally/envelopes.h"
 #include "tally/tally_client.h"
@@ -96,8 +98,13 @@ TEST_F(BooksTest, BothSidesOfATransferChangeInOneCall) {
 TEST_F(BooksTest, AnIdTallyAlreadyHoldsTwiceIsRefusedAndBothCopiesStay) {
   // A second voucher under the same remote id, as an earlier failed alteration could leave.
   tally::TallyClient gateway("127.0.0.1", tally_.port(), 30.0, kKapoor);
-  std::string xml = voucher(fixture_id(1))["xml"];
-  gateway.import_data(tally::import_envelope(xml));
+  const std::string xml = voucher(fixture_id(1))["xml"];
+  tally_.set_fault(sim::Fault::of(sim::FaultKind::alter_makes_copy));
+  const std::string altered = xml.find("ACTION=") != std::string::npos
+                                  ? std::regex_replace(xml, std::regex(R"(ACTION="[^"]*")"), R"(ACTION="Alter")")
+                                  : std::regex_replace(xml, std::regex("^<VOUCHER"), R"(<VOUCHER ACTION="Alter")");
+  gateway.import_data(tally::import_envelope(altered));
+  tally_.clear_faults();
   ASSERT_EQ(copies(fixture_id(1)), 2);
   const int imports = imports_of(tally_);
 

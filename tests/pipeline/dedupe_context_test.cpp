@@ -117,14 +117,17 @@ TEST_F(DedupeContextTest, DaybookWithoutAnAnswerIsNotChecked) {
   struct Case {
     const char* name;
     sim::Fault fault;
-    std::string failure;
+    std::string failure;  // TallyPrime's words, or what was wrong
+    std::string note_end;
   };
   const Case cases[] = {
       {"refused", sim::Fault::scripted_reply("<RESPONSE>Unknown Request, cannot be processed</RESPONSE>"),
+       "Unknown Request, cannot be processed",
        "TallyPrime refused the request: \u201cUnknown Request, cannot be processed\u201d"},
       {"error page", sim::Fault::scripted_reply("<html>busy</html>", 500),
-       "TallyPrime's reply could not be read (an HTTP 500 page)."},
-      {"empty", sim::Fault::scripted_reply(""), "TallyPrime's reply could not be read (an empty reply)."},
+       "TallyPrime's reply could not be read (an HTTP 500 page).", "TallyPrime's reply could not be read (an HTTP 500 page)."},
+      {"empty", sim::Fault::scripted_reply(""), "TallyPrime's reply could not be read (an empty reply).",
+       "TallyPrime's reply could not be read (an empty reply)."},
   };
   for (const Case& c : cases) {
     sim_.set_fault(c.fault);
@@ -133,7 +136,7 @@ TEST_F(DedupeContextTest, DaybookWithoutAnAnswerIsNotChecked) {
     EXPECT_FALSE(coverage.answered) << c.name;
     EXPECT_FALSE(coverage.covered) << c.name;
     EXPECT_EQ(coverage.failure, c.failure) << c.name;
-    EXPECT_THAT(coverage.note, ::testing::EndsWith(c.failure)) << c.name;
+    EXPECT_THAT(coverage.note, ::testing::EndsWith(c.note_end)) << c.name;
   }
 }
 

@@ -133,9 +133,12 @@ TEST_F(GatewayTest, RemoteIdsOfTheRegister) {
   const RemoteIdCounts before = aimed.remote_ids_between("20240401", "20250331").answer();
   EXPECT_EQ(last_request().id, "Voucher Register");
   EXPECT_EQ(before.count("OVC-T-1"), 0u);
-  aimed.import_data(import_envelope(voucher + voucher, kCompany));  // a copy landed twice
+  // Sent twice, the voucher is in the books once: the second Create alters it in place.
+  const ImportResult twice = aimed.import_data(import_envelope(voucher + voucher, kCompany));
+  EXPECT_EQ(twice.created, 1);
+  EXPECT_EQ(twice.altered, 1);
   RemoteIdCounts after = aimed.remote_ids_between("20240401", "20250331").answer();
-  EXPECT_EQ(after["OVC-T-1"], 2);
+  EXPECT_EQ(after["OVC-T-1"], 1);
   EXPECT_EQ(aimed.remote_ids_between("20240406", "20240406").answer().count("OVC-T-1"), 0u);
 }
 

@@ -202,7 +202,7 @@ class ImportJob {
         return std::nullopt;
       case tally::ReplyKind::refused:
       case tally::ReplyKind::unreadable:
-        return diagnosis::issue("MASTERS_NOT_READ", {.params = {{"list", list}}, .detail = tally::no_answer_text(read)});
+        return diagnosis::issue("MASTERS_NOT_READ", {.params = {{"list", list}}, .detail = tally::tally_words(read)});
     }
     return std::nullopt;
   }
@@ -254,9 +254,12 @@ class ImportJob {
   // send (rows already in the books would go as new) unless the user chose to send without it.
   void add_coverage_issue(const pipeline::DedupeCoverage& coverage) {
     if (!coverage.answered && request_.skip_duplicates) {
-      const diagnosis::IssueCode code = request_.send_without_daybook_check ? diagnosis::IssueCode("DAYBOOK_CHECK_SKIPPED")
-                                                                           : diagnosis::IssueCode("DAYBOOK_NOT_CHECKED");
-      issues_.push_back(diagnosis::issue(code, {.detail = coverage.failure}));
+      if (request_.send_without_daybook_check) {
+        issues_.push_back(diagnosis::issue("DAYBOOK_CHECK_SKIPPED", {.detail = coverage.failure}));
+      } else {
+        const Json choice{{"type", "sendWithoutDayBookCheck"}, {"label", "Send without the Day Book check"}};
+        issues_.push_back(diagnosis::issue("DAYBOOK_NOT_CHECKED", {.detail = coverage.failure, .action = choice}));
+      }
     } else if (!coverage.covered && !coverage.note.empty()) {
       issues_.push_back(diagnosis::issue("PERIOD_HIDES_DUPLICATES", {.params = {{"note", coverage.note}}}));
     }

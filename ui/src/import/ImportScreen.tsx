@@ -13,6 +13,7 @@ import { LearnedList } from "./LearnedList";
 import { ReviewGrid, type ReviewGridHandle } from "./ReviewGrid";
 import {
   applyAction,
+  SEND_WITHOUT_DAYBOOK_CHECK,
   bankLedgers,
   buildRows,
   FILTERS,
@@ -372,13 +373,14 @@ function ReviewSection({ review, company, onLessonsChanged, forgottenInList }: R
   }, []);
 
   const onAction = (action: IssueAction) => {
+    if (action.type === SEND_WITHOUT_DAYBOOK_CHECK) return void run(false, true);
     if (applyAction(rows, action) > 0) {
       grid.current?.applyFilter();
       grid.current?.refreshTicks();
     }
   };
 
-  const run = async (dryRun: boolean) => {
+  const run = async (dryRun: boolean, withoutDayBookCheck = false) => {
     setPhase(dryRun ? "checking" : "sending");
     setError(null);
     setOutcome(null);
@@ -397,7 +399,7 @@ function ReviewSection({ review, company, onLessonsChanged, forgottenInList }: R
     };
     void poll();
     try {
-      const body = importBody({ smartData: review.statement.smartData, bankLedger: review.bankLedger }, rows, dryRun);
+      const body = importBody({ smartData: review.statement.smartData, bankLedger: review.bankLedger }, rows, dryRun, withoutDayBookCheck);
       setOutcome(await api.post<ImportReply>("/api/import", body));
     } catch (e) {
       // A blocked or failed import still answers with its issues: show them as the outcome.

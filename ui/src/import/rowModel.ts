@@ -205,16 +205,21 @@ export function prepareBody(choice: StatementChoice) {
 }
 
 /** The body of /api/import; `dryRun` for Check. */
-export function importBody(choice: StatementChoice, rows: readonly GridRow[], dryRun: boolean) {
+export function importBody(choice: StatementChoice, rows: readonly GridRow[], dryRun: boolean, withoutDayBookCheck = false) {
   return {
     smartData: choice.smartData,
     bankLedger: choice.bankLedger,
     mapping: mappingOf(rows),
     autoCreateLedgers: true,
     skipDuplicates: true,
+    sendWithoutDayBookCheck: withoutDayBookCheck,
     dryRun,
   };
 }
+
+/** The issue action by which the user chooses to send although TallyPrime did not answer the Day Book read. */
+export const SEND_WITHOUT_DAYBOOK_CHECK = "sendWithoutDayBookCheck";
+
 
 /** Carries out an issue's row action on the grid; returns how many rows it changed. */
 export function applyAction(rows: GridRow[], action: IssueAction): number {
@@ -278,6 +283,14 @@ export function outcomeOf(reply: ImportReply): Outcome {
   const invalid = reply.invalidSkipped ?? 0;
   const toCreate = reply.ledgersToCreate ?? [];
   if (reply.blocked) return { tone: "bad", headline: "Nothing was sent to Tally: see what needs doing below.", lines };
+  const unconfirmed = reply.landed === "unconfirmed" ? (reply.unconfirmed ?? 0) : 0;
+  if (unconfirmed > 0) {
+    const created = reply.created ?? 0;
+    const rest = (reply.expected ?? 0) - created - unconfirmed;
+    lines.push(`${counted(created, "voucher")} confirmed in Tally so far.`);
+    if (rest > 0) lines.push(`${counted(rest, "voucher")} not sent yet: send again once the others are confirmed.`);
+    return { tone: "warn", headline: reply.message ?? "", lines };
+  }
   if (!reply.ok && !reply.dryRun) {
     lines.push("Nothing was sent to Tally: see what needs doing below.");
     return { tone: "bad", headline: reply.message || reply.error || "Tally could not be used.", lines };
