@@ -83,11 +83,44 @@ std::string date_of_day(long z) {
   return yyyymmdd(static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d));
 }
 
+namespace {
+
+// "5 Jul 2024", "05-Jul-24", "2 July 2024": a day, an English month name (three letters, the
+// whole name or "Sept") and a year of four digits or two (20YY), as statements print them.
+std::optional<std::string> with_month_name(std::string_view text) {
+  static constexpr std::string_view kMonths[] = {"january", "february", "march",     "april",   "may",      "june",
+                                                 "july",    "august",   "september", "october", "november", "december"};
+  const size_t first = text.find_first_of(" -");
+  if (first == std::string_view::npos) return std::nullopt;
+  const size_t second = text.find_first_of(" -", first + 1);
+  if (second == std::string_view::npos || text.find_first_of(" -", second + 1) != std::string_view::npos)
+    return std::nullopt;
+  const std::string_view day = text.substr(0, first), year = text.substr(second + 1);
+  std::string name = util::to_lower_ascii(text.substr(first + 1, second - first - 1));
+  if (!name.empty() && name.back() == '.') name.pop_back();
+  if (!all_digits(day) || day.size() > 2 || !all_digits(year) || (year.size() != 2 && year.size() != 4)) return std::nullopt;
+  for (int m = 0; m < 12; ++m) {
+    const std::string_view full = kMonths[m];
+    if (name != full && name != full.substr(0, 3) && !(m == 8 && name == "sept")) continue;
+    const int y = year.size() == 2 ? 2000 + number(year) : number(year);
+    if (!valid_day(y, m + 1, number(day))) return std::nullopt;
+    return yyyymmdd(y, m + 1, number(day));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> to_tally_date(std::string_view raw) {
   const std::string_view text = util::trim(raw);
   if (auto p = split3(text, '-', 2, 2, 4, 1, 4); p && valid_day(p->c, p->b, p->a)) return yyyymmdd(p->c, p->b, p->a);
   if (auto p = split3(text, '-', 4, 2, 2, 4, 1); p && valid_day(p->a, p->b, p->c)) return yyyymmdd(p->a, p->b, p->c);
   if (auto p = split3(text, '/', 2, 2, 4, 1, 4); p && valid_day(p->c, p->b, p->a)) return yyyymmdd(p->c, p->b, p->a);
+  // The statement's own short form, DD/MM/YY or DD-MM-YY: a year of the 2000s.
+  for (char sep : {'/', '-'})
+    if (auto p = split3(text, sep, 2, 2, 2, 1, 2); p && valid_day(2000 + p->c, p->b, p->a))
+      return yyyymmdd(2000 + p->c, p->b, p->a);
+  if (auto named = with_month_name(text)) return named;
   std::string bare;
   for (char c : text)
     if (c != '-' && c != '/') bare += c;

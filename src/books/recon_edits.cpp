@@ -63,7 +63,9 @@ ReconRun alter_recon_rows(tally::TallyClient& client, const std::vector<ReconEdi
   for (size_t i = 0; i < edits.size(); ++i) {
     if (change_of[i] == SIZE_MAX) continue;
     const ChangeOutcome& outcome = done.outcomes[change_of[i]];
-    run.results[i] = {outcome.ok, outcome.error, outcome.posted};
+    auto before = outcome.bankers_dates_before.find(trimmed(edits[i].bank));
+    run.results[i] = {outcome.ok, outcome.error, outcome.posted, outcome.copies_removed, outcome.lines_after,
+                      before == outcome.bankers_dates_before.end() ? "" : before->second};
   }
   return run;
 }

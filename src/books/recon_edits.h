@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tally/recon_lines.h"
+
 namespace ov::tally {
 class TallyClient;
 }
@@ -26,6 +28,9 @@ struct EditResult {
   bool ok = false;
   std::string error;
   bool posted = false;  // something was sent to TallyPrime for it, so a failure may have changed the books
+  int copies_removed = 0;  // copies TallyPrime made instead of altering it, deleted again
+  std::vector<tally::ReconLine> lines_after;  // the voucher's lines as TallyPrime shows them after
+  std::string bankers_date_before;            // on the edit's bank line, as first read
 };
 
 struct ReconRun {

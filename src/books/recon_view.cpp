@@ -158,6 +158,7 @@ std::string lines_json_text(const ReconLines& all, const std::vector<size_t>& ro
     append_member(out, "guid", l.guid);
     append_member(out, "remoteId", l.remoteId);
     append_member(out, "editable", l.editable);
+    append_member(out, "locked", l.locked);
     append_member(out, "date", l.date);
     append_member(out, "narration", l.narration);
     append_member(out, "party", l.party);

@@ -8,6 +8,7 @@
 #include "books/dates.h"
 #include "books/voucher_checks.h"
 #include "tally/envelopes.h"
+#include "tally/recon_lines.h"
 #include "tally/register_reading.h"
 #include "tally/tally_client.h"
 #include "tally/voucher_element.h"
@@ -23,8 +24,8 @@ using tally::voucher_field;
 // The texts of the results, as the window shows them.
 const std::string kNoDate = "This row has no date.";
 const std::string kNotOnDate = "That voucher is no longer in Tally on this date.";
-const std::string kNative =
-    "This voucher was entered in TallyPrime itself. Tally only accepts an edit on vouchers it issued an ID for.";
+const std::string kCopyRemoved =
+    "Tally made a copy of this voucher instead of changing it; the connector removed the copy.";
 const std::string kTwice =
     "Tally holds this voucher twice under one ID. Remove the extra copy in TallyPrime, then try again.";
 const std::string kChangedByHand =
@@ -157,7 +158,6 @@ class SpanWork {
     for (pugi::xml_node v : copies)
       if (voucher_field(v, "DATE") == c.date) voucher = v;
     if (c.remote_id.empty() || !voucher) return refuse(i, kNotOnDate, true);
-    if (voucher_field(voucher, "GUID") == c.remote_id) return refuse(i, kNative);
     if (copies.size() > 1) return refuse(i, kTwice);
     if (c.recorded && differs_from_record(voucher, *c.recorded)) return refuse(i, kChangedByHand);
 
@@ -166,6 +166,7 @@ class SpanWork {
     p.change = &c;
     p.vtype = voucher_field(voucher, "VOUCHERTYPENAME");
     p.target = change_target(voucher, c);
+    outcome(i).bankers_dates_before = p.target.before;
     if (auto problem = field_problem(voucher, c, p.target)) return refuse(i, *problem);
     voucher_of_[i] = voucher;
     p.first_pass = c.remove || p.target.narration || c.voucher_type || c.ledger || c.new_date;
@@ -275,8 +276,11 @@ class SpanWork {
     for (const Plan& p : plans_) {
       if (!outcome(p.index).posted) continue;
       const std::vector<pugi::xml_node> copies = after.with_remote_id(p.change->remote_id);
-      for (size_t extra = 1; extra < copies.size(); ++extra)
+      for (size_t extra = 1; extra < copies.size(); ++extra) {
         body += tally::voucher_deletion(p.change->remote_id, voucher_field(copies.back(), "DATE"), p.vtype);
+        ++outcome(p.index).copies_removed;
+        ++run_.copies_removed;
+      }
     }
     if (body.empty()) return false;
     post(body);
@@ -288,11 +292,15 @@ class SpanWork {
     const std::vector<pugi::xml_node> found = last.with_remote_id(c.remote_id);
     if (c.remove) return settle(p, found.empty(), kNotDeleted);
     if (found.empty()) return settle(p, false, kNoLongerReturned);
+    if (found.size() == 1) outcome(p.index).lines_after = tally::recon_lines(found.front(), std::nullopt);
     if (found.size() > 1) {
       run_.copies_left += static_cast<int>(found.size()) - 1;
       return settle(p, false, copies_held(found.size()));
     }
-    if (auto problem = mismatch(found.front(), c, p.target)) return settle(p, false, *problem);
+    if (auto problem = mismatch(found.front(), c, p.target)) {
+      const bool copied = outcome(p.index).copies_removed > 0;
+      return settle(p, false, copied ? kCopyRemoved + " " + *problem : *problem);
+    }
     settle(p, true, "");
   }
 

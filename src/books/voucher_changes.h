@@ -1,8 +1,11 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tally/recon_lines.h"
 
 namespace ov::tally {
 class TallyClient;
@@ -52,6 +55,13 @@ struct ChangeOutcome {
   std::string error;
   bool not_found = false;  // the voucher was not on its date in the first reading
   bool posted = false;     // something was sent to TallyPrime for it
+  int copies_removed = 0;  // copies TallyPrime made of it instead of altering, deleted again
+  // Every ledger line of the voucher as the last reading shows it (whatever the outcome), so a
+  // caller's copies show what TallyPrime holds; empty when that reading did not show it once.
+  std::vector<tally::ReconLine> lines_after;
+  // The bankers' date of every dated bank line as the first reading showed it, by bank, so a
+  // caller can put them back.
+  std::map<std::string, std::string> bankers_dates_before;
   // The values verified, for patching the caller's copies.
   std::string narration;
   std::string voucher_type;
@@ -61,6 +71,7 @@ struct ChangeOutcome {
 struct ChangeRun {
   std::vector<ChangeOutcome> outcomes;  // one per change, in order
   int copies_left = 0;                  // vouchers TallyPrime created instead of altering, still there
+  int copies_removed = 0;               // such copies found and deleted again
   int errors = 0;                       // TallyPrime's ERRORS over the posts
   std::vector<std::string> line_errors;
   std::optional<std::string> gateway_error;  // the TallyError that ended the call early
@@ -70,8 +81,9 @@ struct ChangeRun {
 // second request would save.
 inline constexpr long MAX_SPAN_DAYS = 31;
 
-// Applies the changes through `client`, whose company also goes into every envelope, so reads,
-// alterations and deletions reach the same books. Remote ids must be distinct. Works span by
+// Applies the changes to any voucher by its remote id (TallyPrime's importer knows a voucher
+// entered by hand by its GUID, which it exports as REMOTEID), through `client`, whose company
+// also goes into every envelope, so reads, alterations and deletions reach the same books. Remote ids must be distinct. Works span by
 // span of dates, each read once before, altered in at most two posts (clearing bankers' dates
 // and changing fields, then setting dates), read after, rid of copies the call made, and
 // verified against the last reading. A gateway failure ends the call: that span's changes and

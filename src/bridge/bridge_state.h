@@ -11,6 +11,7 @@
 #include "bridge/frame/busy_lock.h"
 #include "bridge/clock.h"
 #include "bridge/recon_cache.h"
+#include "bridge/recon_statements.h"
 #include "bridge/tally_lists.h"
 #include "bridge/tally_status.h"
 #include "util/json.h"
@@ -134,6 +135,8 @@ class BridgeState {
   std::uint64_t recon_generation() const { return recon_generation_.load(); }
   // The cached reconciliation lines and group tree.
   ReconCache& recon() { return recon_; }
+  // Statements matched, pairs turned down and the writes that can be undone.
+  ReconStatements& recon_statements() { return recon_statements_; }
 
   // The company that books edits read and write: the selected one, else the one `status`
   // saw in front (the rule imports use); "" when neither is known.
@@ -185,6 +188,7 @@ class BridgeState {
 
   TallyLists lists_;
   ReconCache recon_;
+  ReconStatements recon_statements_;
   std::filesystem::path downloads_;
   std::unique_ptr<service::Account> account_;
   std::atomic<std::uint64_t> recon_generation_{0};  // raised by each recon_cache_stale

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,8 +31,15 @@ struct ReconSnapshot {
   std::vector<std::string> ledgers;
   std::shared_ptr<const books::ReconLines> lines;
   std::string note;             // when TallyPrime did not answer the register read: why; no lines then
+  std::map<std::string, double> opening_balances;  // bank -> its ledger's, TallyPrime's sign
   double stamp = 0;             // when it was read
   std::uint64_t generation = 0;  // the bridge's write generation at the read
+
+  // The bank ledger's opening balance in TallyPrime's sign (negative: money in the bank).
+  double opening_balance(const std::string& bank) const {
+    auto it = opening_balances.find(bank);
+    return it == opening_balances.end() ? 0.0 : it->second;
+  }
 };
 
 // The bridge's cache of reconciliation lines (one snapshot, for the company and bank set of

@@ -110,7 +110,7 @@ void check_voucher_types(Context& c, const std::vector<std::string>& voucher_typ
                                     {.params = {{"vtype", type}, {"count", rows.size()}}, .rows = rows}));
 }
 
-void check_particulars_ledgers(Context& c, bool auto_create) {
+void check_particulars_ledgers(Context& c, bool auto_create, const LedgerGroups& groups) {
   std::vector<std::string> missing;
   std::unordered_set<std::string> seen;
   for (const auto& row : c.rows) {
@@ -125,11 +125,18 @@ void check_particulars_ledgers(Context& c, bool auto_create) {
     for (const auto& name : missing) c.result.issues.push_back(issue("LEDGER_MISSING", {.params = {{"ledger", name}}}));
     return;
   }
-  if (!c.group_parents.empty() && !group_exists(c.group_parents, NEW_LEDGER_GROUP)) {
-    c.result.issues.push_back(issue("GROUP_MISSING", {.params = {{"group", NEW_LEDGER_GROUP}}}));
-    return;
+  std::vector<std::string> groups_of(missing.size());
+  std::vector<std::string> absent;  // groups the company lacks, each once
+  for (size_t i = 0; i < missing.size(); ++i) {
+    auto chosen = groups.find(missing[i]);
+    groups_of[i] = chosen != groups.end() ? chosen->second : std::string(NEW_LEDGER_GROUP);
+    if (!c.group_parents.empty() && !group_exists(c.group_parents, groups_of[i]) &&
+        std::find(absent.begin(), absent.end(), groups_of[i]) == absent.end())
+      absent.push_back(groups_of[i]);
   }
-  for (const auto& name : missing) c.result.ledgers_to_create.emplace_back(name, std::string(NEW_LEDGER_GROUP));
+  for (const auto& group : absent) c.result.issues.push_back(issue("GROUP_MISSING", {.params = {{"group", group}}}));
+  if (!absent.empty()) return;
+  for (size_t i = 0; i < missing.size(); ++i) c.result.ledgers_to_create.emplace_back(missing[i], groups_of[i]);
 }
 
 void announce_creation(Context& c) {
@@ -172,14 +179,14 @@ bool under(std::string_view group, const tally::GroupParents& parents, std::span
 DataCheckResult data_checks(const std::vector<voucher::Transaction>& rows, std::string_view bank_ledger,
                             const std::vector<tally::LedgerEntry>& ledgers, const tally::GroupParents& group_parents,
                             const std::vector<std::string>& voucher_types, std::string_view books_from,
-                            bool auto_create) {
+                            bool auto_create, const LedgerGroups& groups) {
   Context c{rows, std::string(util::trim_spaces(bank_ledger)), "", ledgers_by_key(ledgers), group_parents, {}};
   c.bank_key = name_key(c.bank);
   check_bank_ledger(c, auto_create);
   check_bank_as_particulars(c);
   check_books_begin(c, books_from);
   check_voucher_types(c, voucher_types);
-  check_particulars_ledgers(c, auto_create);
+  check_particulars_ledgers(c, auto_create, groups);
   announce_creation(c);
   check_cleaned_text(c);
   return std::move(c.result);

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "diagnosis/diagnose.h"
@@ -28,6 +29,9 @@ inline constexpr std::array<std::string_view, 4> BASE_VOUCHER_TYPES = {"payment"
 bool under(std::string_view group, const tally::GroupParents& parents,
             std::span<const std::string_view> targets = BANK_GROUPS);
 
+// The group the user chose for each ledger to create, by ledger name as sent.
+using LedgerGroups = std::unordered_map<std::string, std::string>;
+
 // What the data checks found: issues, and the ledgers to create before the vouchers (the bank
 // ledger first when it is one of them).
 struct DataCheckResult {
@@ -39,11 +43,12 @@ struct DataCheckResult {
 // reaches TallyPrime, checked in this order: the bank ledger exists (or will be created) and
 // sits under a bank group; no row uses it as particulars; no row is dated before `books_from`
 // (YYYYMMDD or ""); voucher types exist; particulars ledgers exist (or will be created under
-// NEW_LEDGER_GROUP); narrations that will be cleaned. `group_parents` and `voucher_types` may be
-// empty (unknown), which skips the checks that need them. Row numbers in issues are Sr numbers.
+// the group `groups` names for them, else NEW_LEDGER_GROUP); narrations that will be cleaned.
+// `group_parents` and `voucher_types` may be empty (unknown), which skips the checks that need
+// them. Row numbers in issues are Sr numbers.
 DataCheckResult data_checks(const std::vector<voucher::Transaction>& rows, std::string_view bank_ledger,
                             const std::vector<tally::LedgerEntry>& ledgers, const tally::GroupParents& group_parents,
                             const std::vector<std::string>& voucher_types, std::string_view books_from,
-                            bool auto_create);
+                            bool auto_create, const LedgerGroups& groups = {});
 
 }  // namespace ov::pipeline

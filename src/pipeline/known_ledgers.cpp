@@ -35,6 +35,37 @@ bool is_generic_word(std::string_view word) {
 
 bool is_ascii_alnum_lower(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
+// True when `word` starts a word of `lower` (nothing a-z or 0-9 right before it).
+bool starts_a_word(std::string_view lower, std::string_view word) {
+  for (size_t at = lower.find(word); at != std::string_view::npos; at = lower.find(word, at + 1))
+    if (at == 0 || !is_ascii_alnum_lower(lower[at - 1])) return true;
+  return false;
+}
+
+// The groups a group lies in, itself first, by comparison form; a cycle ends the walk.
+class GroupTree {
+ public:
+  explicit GroupTree(const tally::GroupParents& parents) {
+    parent_of_.reserve(parents.size());
+    for (const auto& [name, parent] : parents) parent_of_.emplace(name_key(name), name_key(parent));
+  }
+
+  std::vector<std::string> lineage(std::string_view group) const {
+    std::vector<std::string> out;
+    std::string current = name_key(group);
+    while (!current.empty() && std::find(out.begin(), out.end(), current) == out.end()) {
+      out.push_back(current);
+      auto it = parent_of_.find(current);
+      if (it == parent_of_.end()) break;
+      current = it->second;
+    }
+    return out;
+  }
+
+ private:
+  std::unordered_map<std::string, std::string> parent_of_;
+};
+
 }  // namespace
 
 bool is_distinctive(std::string_view name) {
@@ -69,6 +100,47 @@ KnownLedgers::KnownLedgers(std::vector<std::string> names) : names_(std::move(na
     by_lower_name_.try_emplace(std::move(lower), i);
   }
   searchable_.build();
+}
+
+KnownLedgers::KnownLedgers(const std::vector<tally::LedgerEntry>& ledgers, const tally::GroupParents& group_parents)
+    : KnownLedgers([&] {
+        std::vector<std::string> names;
+        names.reserve(ledgers.size());
+        for (const auto& ledger : ledgers) names.push_back(ledger.name);
+        return names;
+      }()) {
+  index_own_ledgers(ledgers, group_parents);
+}
+
+void KnownLedgers::index_own_ledgers(const std::vector<tally::LedgerEntry>& ledgers,
+                                     const tally::GroupParents& group_parents) {
+  const GroupTree tree(group_parents);
+  std::array<std::array<std::string, 2>, RULES.size()> homes;  // [rule][is_debit], comparison form
+  for (size_t r = 0; r < RULES.size(); ++r) homes[r] = {name_key(RULES[r].group_in), name_key(RULES[r].group_out)};
+  for (size_t i = 0; i < ledgers.size(); ++i) {
+    const std::string lower = fold_lower(ledgers[i].name);
+    std::vector<std::string> lineage;  // worked out for the first rule whose word the name holds
+    for (size_t r = 0; r < RULES.size(); ++r) {
+      std::vector<std::string_view> words;
+      for (std::string_view w : RULES[r].ledger_words)
+        if (starts_a_word(lower, w)) words.push_back(w);
+      if (words.empty()) continue;
+      if (lineage.empty()) lineage = tree.lineage(ledgers[i].parent);
+      for (int debit = 0; debit < 2; ++debit)
+        if (std::find(lineage.begin(), lineage.end(), homes[r][debit]) != lineage.end())
+          own_[r][debit].push_back({i, words});
+    }
+  }
+}
+
+const std::string* KnownLedgers::own_ledger_for(size_t rule, bool is_debit, std::string_view normalized_narration) const {
+  if (rule >= own_.size()) return nullptr;
+  const std::vector<Fit>& fits = own_[rule][is_debit ? 1 : 0];
+  if (fits.size() == 1) return &names_[fits.front().ledger];
+  for (const Fit& fit : fits)
+    for (std::string_view word : fit.words)
+      if (starts_a_word(normalized_narration, word)) return &names_[fit.ledger];
+  return nullptr;
 }
 
 const std::string* KnownLedgers::find_by_name(std::string_view name) const {

@@ -149,20 +149,14 @@ Teaching lessons_taught(const std::vector<voucher::Transaction>& statement,
     if (core.empty()) continue;
 
     const Proposal proposal = propose(seen.narration, is_debit, known, learned);
+    // Taking what the grid proposed is no lesson: a lesson counts only corrections, so an
+    // import sent again or accepted as proposed leaves the lessons as they were.
+    if (same_choice(row, proposal.best())) continue;
     const app::Lesson choice{{core, is_debit}, row.ledger, row.voucher_type, 1, ""};
-    if (proposal.learned && same_choice(row, *proposal.learned)) {
-      app::Lesson kept = choice;
-      kept.core = proposal.lesson->core;
-      teaching.taught.push_back(std::move(kept));
-    } else if (same_choice(row, proposal.rules)) {
-      if (!proposal.lesson) continue;
-      if (proposal.lesson->core == core)
-        teaching.retracted.push_back(*proposal.lesson);
-      else
-        teaching.taught.push_back(choice);
-    } else {
+    if (proposal.learned && same_choice(row, proposal.rules) && proposal.lesson->core == core)
+      teaching.retracted.push_back(*proposal.lesson);
+    else
       teaching.taught.push_back(choice);
-    }
   }
   return teaching;
 }

@@ -80,11 +80,11 @@ struct Teaching {
 // type sent). Only a row whose edits name a ledger or a voucher type teaches: the user chose
 // them. Each is compared, by its statement row (`statement`, matched by index: the narration
 // and direction prepare saw), with what the grid proposed:
-// - the user kept a learned proposal: that lesson is taught once more;
+// - the user kept the proposal, learned or not: nothing (accepting is no lesson);
 // - the user chose what the rules propose although a lesson proposed otherwise: a lesson of
 //   exactly the row's core is retracted, one of a shorter core is overruled by an exact one;
-// - the user chose anything else: the row's core learns the choice;
-// - the user kept the rules' proposal and no lesson applied: nothing.
+// - the user chose anything else: the row's core learns the choice, which replaces at once
+//   what the core had learned before (Store::record_lessons).
 // Rows whose narration has no lesson core teach nothing.
 Teaching lessons_taught(const std::vector<voucher::Transaction>& statement,
                         const std::vector<voucher::Transaction>& confirmed, const MappingEdits& edits,

@@ -58,33 +58,41 @@ std::string chosen_voucher_type(const RowEdit* edit, const Suggestion& suggestio
   return type.empty() ? suggestion.voucher_type : std::string(type);
 }
 
-std::string_view base_type(const std::string& voucher_type, const VoucherTypeParents& parents) {
-  auto it = parents.find(voucher_type);
-  return (it == parents.end() || it->second.empty()) ? std::string_view(voucher_type) : std::string_view(it->second);
-}
-
 }  // namespace
 
 std::string source_text(const Suggestion& suggestion) {
+  const std::string_view topic =
+      suggestion.rule >= 0 ? RULES[static_cast<size_t>(suggestion.rule)].topic : std::string_view("these rows");
   switch (suggestion.source) {
     case ProposalSource::learned:
       return "learned from " + std::to_string(suggestion.learned_from) +
              (suggestion.learned_from == 1 ? " earlier row" : " earlier rows");
-    case ProposalSource::rule: return "rule: " + fold_lower(suggestion.category);
-    case ProposalSource::ledger_in_narration: return "ledger name in narration";
+    case ProposalSource::own_ledger: return "your ledger for " + std::string(topic);
+    case ProposalSource::rule: return "new ledger for " + std::string(topic);
+    case ProposalSource::ledger_in_narration: return "named in the narration";
     case ProposalSource::fallback: break;
   }
-  return "default";
+  return "no rule fits";
 }
 
 std::string_view source_name(ProposalSource source) {
   switch (source) {
     case ProposalSource::learned: return "learned";
+    case ProposalSource::own_ledger:
     case ProposalSource::rule: return "rule";
     case ProposalSource::ledger_in_narration: return "ledger";
     case ProposalSource::fallback: break;
   }
   return "default";
+}
+
+std::string_view new_ledger_group(const Suggestion& suggestion, bool is_debit) {
+  if (suggestion.rule >= 0) {
+    const MappingRule& rule = RULES[static_cast<size_t>(suggestion.rule)];
+    return is_debit ? rule.group_out : rule.group_in;
+  }
+  if (name_key(suggestion.ledger) == name_key(DEFAULT_LEDGER)) return SUSPENSE_GROUP;
+  return is_debit ? PARTY_GROUP_OUT : PARTY_GROUP_IN;
 }
 
 void to_json(Json& j, const Suggestion& suggestion) {
@@ -121,11 +129,11 @@ std::optional<std::string> best_ledger_match(std::string_view proposed, std::str
 Suggestion suggest(std::string_view narration, bool is_debit, const KnownLedgers& known_ledgers) {
   const std::string normalized = norm(narration);
   Suggestion suggestion;
-  int rule = first_matching_rule(normalized);
-  if (rule >= 0) {
-    const MappingRule& r = RULES[static_cast<size_t>(rule)];
-    suggestion.category = is_debit ? r.money_out : r.money_in;
-    suggestion.voucher_type = r.voucher_type.empty() ? by_direction(is_debit) : r.voucher_type;
+  suggestion.rule = first_matching_rule(normalized);
+  const MappingRule* rule = suggestion.rule >= 0 ? &RULES[static_cast<size_t>(suggestion.rule)] : nullptr;
+  if (rule) {
+    suggestion.category = is_debit ? rule->money_out : rule->money_in;
+    suggestion.voucher_type = rule->voucher_type.empty() ? by_direction(is_debit) : rule->voucher_type;
     suggestion.ledger = suggestion.category;
     suggestion.source = ProposalSource::rule;
   } else {
@@ -133,20 +141,27 @@ Suggestion suggest(std::string_view narration, bool is_debit, const KnownLedgers
     suggestion.ledger = DEFAULT_LEDGER;
   }
   if (known_ledgers.empty()) return suggestion;
-  // The same search as best_ledger_match, told apart so the grid can say which one placed it.
-  if (const std::string* same = known_ledgers.find_by_name(suggestion.ledger)) {
-    suggestion.ledger = *same;
-  } else if (const std::string* found = known_ledgers.find_in(normalized)) {
-    suggestion.ledger = *found;
-    suggestion.source = ProposalSource::ledger_in_narration;
+  const auto use = [&](const std::string& ledger, ProposalSource source) {
+    suggestion.ledger = ledger;
+    suggestion.source = source;
+    return suggestion;
+  };
+  if (rule && !rule->placeholder) {
+    if (const std::string* same = known_ledgers.find_by_name(suggestion.ledger))
+      return use(*same, ProposalSource::own_ledger);
+    if (const std::string* own = known_ledgers.own_ledger_for(static_cast<size_t>(suggestion.rule), is_debit, normalized))
+      return use(*own, ProposalSource::own_ledger);
   }
+  if (const std::string* found = known_ledgers.find_in(normalized)) return use(*found, ProposalSource::ledger_in_narration);
+  if (const std::string* same = known_ledgers.find_by_name(suggestion.ledger))
+    return use(*same, rule ? ProposalSource::own_ledger : ProposalSource::fallback);
   return suggestion;
 }
 
 std::vector<voucher::Transaction> apply_mapping(const std::vector<voucher::Transaction>& transactions,
                                                 const MappingEdits& mapping, const KnownLedgers& known_ledgers,
                                                 std::string_view default_ledger,
-                                                const VoucherTypeParents& voucher_type_parents,
+                                                const VoucherTypes& voucher_types,
                                                 const LearnedLedgers* learned) {
   std::vector<voucher::Transaction> rows;
   rows.reserve(transactions.size());
@@ -160,8 +175,8 @@ std::vector<voucher::Transaction> apply_mapping(const std::vector<voucher::Trans
     Suggestion suggestion = learned ? propose(row.narration, is_debit, known_ledgers, *learned).best()
                                      : suggest(row.narration, is_debit, known_ledgers);
     row.ledger = chosen_ledger(edit, suggestion, default_ledger);
-    row.voucher_type = chosen_voucher_type(edit, suggestion);
-    std::string_view base = base_type(row.voucher_type, voucher_type_parents);
+    row.voucher_type = voucher_types.company_name(chosen_voucher_type(edit, suggestion));
+    const std::string base = voucher_types.base(row.voucher_type);
     if (base == "Payment") row.is_debit = true;
     if (base == "Receipt") row.is_debit = false;
     rows.push_back(std::move(row));

@@ -9,6 +9,7 @@
 #include "pipeline/known_ledgers.h"
 #include "pipeline/mapping_edits.h"
 #include "pipeline/mapping_rules.h"
+#include "pipeline/voucher_types.h"
 #include "util/json.h"
 #include "voucher/transaction.h"
 
@@ -19,7 +20,8 @@ class LearnedLedgers;
 // Where a proposal came from.
 enum class ProposalSource {
   learned,              // a lesson of the company (see learned_ledgers.h)
-  rule,                 // a rule of RULES gave the category
+  own_ledger,           // a rule of RULES matched and the company has a ledger for it
+  rule,                 // a rule of RULES gave the category, a ledger the company lacks
   ledger_in_narration,  // a company ledger named in the narration
   fallback,             // nothing matched: DEFAULT_LEDGER
 };
@@ -31,20 +33,24 @@ struct Suggestion {
   std::string category;  // the rule's category, "" when no rule matched
   ProposalSource source = ProposalSource::fallback;
   int learned_from = 0;  // for a learned proposal, how many confirmed rows taught it
+  int rule = -1;         // the index in RULES of the rule that matched, -1 for none
 };
 
 // What the review grid says of where a proposal came from: "learned from 12 earlier rows",
-// "rule: bank charges", "ledger name in narration" or "default".
+// "your ledger for bank charges", "new ledger for transfers", "named in the narration" or
+// "no rule fits".
 std::string source_text(const Suggestion& suggestion);
-// "learned", "rule", "ledger" or "default".
+// "learned", "rule" (own_ledger too), "ledger" or "default".
 std::string_view source_name(ProposalSource source);
+
+// The group a new ledger for a row with this proposal would go under: the matched rule's group
+// for the row's direction, a party group when no rule matched but a ledger is wanted
+// ("Sundry Creditors" for money out, "Sundry Debtors" for money in), SUSPENSE_GROUP for
+// DEFAULT_LEDGER.
+std::string_view new_ledger_group(const Suggestion& suggestion, bool is_debit);
 
 // {"ledger", "voucherType", "category"}, as the review grid shows it.
 void to_json(Json& j, const Suggestion& suggestion);
-
-// Voucher type name -> the name of its parent type, as the company lists them ("Bank
-// Payment" -> "Payment"). An empty parent counts as none.
-using VoucherTypeParents = std::unordered_map<std::string, std::string>;
 
 // The narration's normal form: lower case, each run of white space replaced by one space, not
 // trimmed.
@@ -58,23 +64,26 @@ std::optional<std::string> best_ledger_match(std::string_view proposed, std::str
 
 // Proposes a voucher type and a ledger for a narration: the first rule of RULES with a
 // keyword in the normalized narration gives the category and the type (the rule's own type,
-// else "Payment" for money out and "Receipt" for money in); the ledger is the category, or
-// DEFAULT_LEDGER when no rule matched, unless a known ledger fits better. The company's lessons
-// are not consulted here (see propose()).
+// else "Payment" for money out and "Receipt" for money in). The ledger, of the known ones
+// first: for an account rule the company's ledger named as the category, else its own ledger
+// for the rule (KnownLedgers::own_ledger_for); then a distinctive ledger named in the narration;
+// then the category (the company's spelling when it has it), or DEFAULT_LEDGER when no rule
+// matched. A party named in the narration so beats a placeholder rule and Suspense. The
+// company's lessons are not consulted here (see propose()).
 Suggestion suggest(std::string_view narration, bool is_debit, const KnownLedgers& known_ledgers = {});
 
 // The rows to import: copies of `transactions`, in order, without those the user excluded,
 // each carrying the user's edits of narration, date and amount, a `ledger` (edited, else
-// suggested, else `default_ledger`) and a `voucher_type` (edited, else suggested). A voucher
-// type whose base type (its parent in `voucher_type_parents`, else itself) is "Payment" makes
-// the row money out and one based on "Receipt" money in; other types keep the statement's
-// direction. Rows without a direction are taken as money in for the suggestion. With
+// suggested, else `default_ledger`) and a `voucher_type` (edited, else suggested) in the
+// company's own name for it (Payment renamed "Bank Payment Voucher" gives that name). A voucher
+// type whose base type (VoucherTypes::base) is "Payment" makes the row money out and one based
+// on "Receipt" money in; other types keep the statement's direction. Rows without a direction are taken as money in for the suggestion. With
 // `learned`, a row the user did not edit gets the company's lesson for it, as prepare proposed.
 std::vector<voucher::Transaction> apply_mapping(const std::vector<voucher::Transaction>& transactions,
                                                 const MappingEdits& mapping,
                                                 const KnownLedgers& known_ledgers = {},
                                                 std::string_view default_ledger = DEFAULT_LEDGER,
-                                                const VoucherTypeParents& voucher_type_parents = {},
+                                                const VoucherTypes& voucher_types = {},
                                                 const LearnedLedgers* learned = nullptr);
 
 }  // namespace ov::pipeline

@@ -6,45 +6,48 @@
 namespace ov::tally {
 namespace {
 
-std::string element(const std::string& tag, const std::string& text) {
-  return "<" + tag + ">" + escape_xml(text) + "</" + tag + ">";
+std::string element(std::string_view tag, std::string_view text) {
+  return "<" + std::string(tag) + ">" + escape_xml(text) + "</" + std::string(tag) + ">";
 }
 
-std::string import_request(const std::string& request_desc, const std::string& data) {
-  return "<ENVELOPE>\n"
-         "  <HEADER>\n"
-         "    <TALLYREQUEST>Import Data</TALLYREQUEST>\n"
-         "  </HEADER>\n"
-         "  <BODY>\n"
-         "    <IMPORTDATA>\n"
-         "      <REQUESTDESC>\n" +
-         request_desc +
-         "      </REQUESTDESC>\n"
-         "      <REQUESTDATA>\n"
-         "        <TALLYMESSAGE xmlns:UDF=\"TallyUDF\">\n" +
-         data +
-         "\n        </TALLYMESSAGE>\n"
-         "      </REQUESTDATA>\n"
-         "    </IMPORTDATA>\n"
-         "  </BODY>\n"
-         "</ENVELOPE>\n";
+constexpr std::string_view kMessageStart = "<TALLYMESSAGE xmlns:UDF=\"TallyUDF\">";
+constexpr std::string_view kMessageEnd = "</TALLYMESSAGE>";
+
+// One message around `objects`, in a request of its own.
+std::string one_message_request(std::string_view report, std::string_view company, std::string_view objects) {
+  std::string out;
+  out.reserve(300 + company.size() + objects.size());
+  append_import_start(out, report, company);
+  out += kMessageStart;
+  out += objects;
+  out += kMessageEnd;
+  append_import_end(out);
+  return out;
 }
 
 }  // namespace
 
+void append_import_start(std::string& out, std::string_view report, std::string_view company) {
+  out += "<ENVELOPE><HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER><BODY><IMPORTDATA><REQUESTDESC><REPORTNAME>";
+  out += report;
+  out += "</REPORTNAME>";
+  if (!company.empty()) {
+    out += "<STATICVARIABLES><SVCURRENTCOMPANY>";
+    out += escape_xml(company);
+    out += "</SVCURRENTCOMPANY></STATICVARIABLES>";
+  }
+  out += "</REQUESTDESC><REQUESTDATA>";
+}
+
+void append_import_end(std::string& out) { out += "</REQUESTDATA></IMPORTDATA></BODY></ENVELOPE>"; }
+
 std::string import_envelope(const std::string& body, const std::string& company) {
-  return import_request("        <REPORTNAME>Vouchers</REPORTNAME>\n"
-                        "        <STATICVARIABLES>\n"
-                        "          " + element("SVCURRENTCOMPANY", company) + "\n"
-                        "        </STATICVARIABLES>\n",
-                        body);
+  return one_message_request("Vouchers", company, body);
 }
 
-std::string master_envelope(const std::string& master) {
-  return import_request("        <REPORTNAME>All Masters</REPORTNAME>\n", master);
-}
+std::string master_envelope(const std::string& master) { return one_message_request("All Masters", "", master); }
 
-std::string ledger_creation(const std::string& name, const std::string& parent) {
+std::string ledger_creation(std::string_view name, std::string_view parent) {
   return "<LEDGER NAME=\"" + escape_xml_attribute(name) + "\" ACTION=\"Create\">"
          "<NAME.LIST>" + element("NAME", name) + "</NAME.LIST>" +
          element("PARENT", parent) +

@@ -1,8 +1,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace ov::tally {
+
+// Every Import Data request the connector sends is written by these two: the start, up to and
+// including REQUESTDATA, of a request of REPORTNAME `report` ("Vouchers", "All Masters") that
+// names `company` (escaped) in its STATICVARIABLES when it is not empty; then the caller's
+// TALLYMESSAGE elements; then the end.
+void append_import_start(std::string& out, std::string_view report, std::string_view company);
+void append_import_end(std::string& out);
 
 // The voucher import envelope (REPORTNAME "Vouchers") around `body`, one or more VOUCHER
 // elements placed unchanged, naming `company` (escaped; empty when none) in its
@@ -14,8 +22,9 @@ std::string import_envelope(const std::string& body, const std::string& company 
 std::string master_envelope(const std::string& master);
 
 // Master elements and the deletion body. Every text is escaped, attribute values with their
-// double quotes as "&quot;".
-std::string ledger_creation(const std::string& name, const std::string& parent);
+// double quotes as "&quot;". A ledger is created with no opening balance, bill-wise details or
+// cost centres.
+std::string ledger_creation(std::string_view name, std::string_view parent);
 // Alters the ledger `name`: gives it `new_name` (trimmed; the present name when blank) and the
 // group `parent`.
 std::string ledger_alteration(const std::string& name, const std::string& parent, const std::string& new_name);

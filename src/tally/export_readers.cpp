@@ -56,7 +56,7 @@ std::vector<LedgerEntry> read_ledgers(pugi::xml_node root) {
   for_each_element(root, "LEDGER", [&](pugi::xml_node ledger) {
     std::string name = object_name(ledger);
     if (name.empty() || !taken.insert(util::to_lower_ascii(name)).second) return;
-    ledgers.push_back({std::move(name), child_text(ledger, "PARENT")});
+    ledgers.push_back({std::move(name), child_text(ledger, "PARENT"), amount(child_text(ledger, "OPENINGBALANCE"))});
   });
   return ledgers;
 }
@@ -101,7 +101,7 @@ std::vector<VoucherTypeEntry> read_voucher_types(pugi::xml_node root) {
   for_each_element(root, "VOUCHERTYPE", [&](pugi::xml_node type) {
     std::string name = object_name(type);
     if (name.empty() || !taken.insert(name).second) return;
-    types.push_back({std::move(name), child_text(type, "PARENT")});
+    types.push_back({std::move(name), child_text(type, "PARENT"), attribute_text(type, "RESERVEDNAME")});
   });
   return types;
 }

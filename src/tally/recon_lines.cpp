@@ -21,7 +21,6 @@ ReconLine voucher_part(pugi::xml_node voucher) {
   line.masterId = child_text(voucher, "MASTERID");
   line.guid = child_text(voucher, "GUID");
   line.remoteId = std::string(util::trim(voucher.attribute("REMOTEID").value()));
-  line.editable = !line.remoteId.empty() && line.remoteId != line.guid;
   line.date = child_text(voucher, "DATE");
   line.narration = child_text(voucher, "NARRATION");
   line.voucherType = child_text(voucher, "VOUCHERTYPENAME");
@@ -34,12 +33,15 @@ ReconLine voucher_part(pugi::xml_node voucher) {
 std::vector<ReconLine> recon_lines(pugi::xml_node voucher, const BankNames& bank_names) {
   std::vector<ReconLine> lines;
   std::vector<pugi::xml_node> entries = entries_named(voucher, "ALLLEDGERENTRIES.LIST");
-  if (entries.empty()) entries = entries_named(voucher, "LEDGERENTRIES.LIST");
+  const bool whole = !entries.empty();
+  if (!whole) entries = entries_named(voucher, "LEDGERENTRIES.LIST");
   std::vector<std::string> names;
   names.reserve(entries.size());
   for (pugi::xml_node entry : entries) names.push_back(child_text(entry, "LEDGERNAME"));
 
-  const ReconLine common = voucher_part(voucher);
+  ReconLine common = voucher_part(voucher);
+  common.locked = common.remoteId.empty() ? LOCKED_NO_REMOTE_ID : !whole ? LOCKED_PARTIAL_LINES : "";
+  common.editable = common.locked.empty();
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string& bank = names[i];
     if (bank.empty() || (bank_names && !bank_names->count(bank))) continue;

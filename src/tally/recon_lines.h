@@ -17,7 +17,8 @@ struct ReconLine {
   std::string masterId;
   std::string guid;
   std::string remoteId;
-  bool editable = false;  // remoteId is set and differs from guid: the connector issued it
+  bool editable = false;  // an alteration can be aimed at it and carry it whole
+  std::string locked;     // why it cannot be edited; "" when editable
   std::string date;       // YYYYMMDD
   std::string narration;
   std::string party;  // the first other ledger of the voucher; "" when none
@@ -35,12 +36,21 @@ struct ReconLine {
   bool reconciled = false;
 };
 
-OV_DEFINE_JSON(ReconLine, masterId, guid, remoteId, editable, date, narration, party, voucherType, voucherNumber,
+OV_DEFINE_JSON(ReconLine, masterId, guid, remoteId, editable, locked, date, narration, party, voucherType, voucherNumber,
                bank, amount, deposit, withdrawal, instrumentDate, instrumentNumber, transactionType, allocationId,
                bankersDate, reconciled)
 
 // The ledgers whose lines are wanted; none means every named ledger line.
 using BankNames = std::optional<std::set<std::string>>;
+
+// Why no line of a voucher can be edited: "" when it can. TallyPrime finds a voucher to
+// alter by its REMOTEID (a voucher entered by hand exports its GUID there), and an alteration
+// replaces the whole voucher, so it must carry every ledger line (ALLLEDGERENTRIES.LIST).
+inline constexpr const char* LOCKED_NO_REMOTE_ID =
+    "Tally exports this voucher without a remote ID, so no edit can be aimed at it. Set the bank date in TallyPrime.";
+inline constexpr const char* LOCKED_PARTIAL_LINES =
+    "Tally exports this voucher without its full ledger lines, so the connector cannot send it back whole. Set the "
+    "bank date in TallyPrime.";
 
 // The recon lines of one voucher: one per named ledger line (ALLLEDGERENTRIES.LIST at any
 // depth, else LEDGERENTRIES.LIST) of a ledger in `bank_names`, compared exactly.

@@ -25,12 +25,15 @@ struct CompanyInfo {
 
 struct LedgerEntry {
   std::string name;
-  std::string parent;  // the ledger's group
+  std::string parent;            // the ledger's group
+  double opening_balance = 0.0;  // TallyPrime's sign: negative a debit (money in a bank)
 };
 
 struct VoucherTypeEntry {
   std::string name;
-  std::string parent;  // the base type it belongs to
+  std::string parent;         // the base type it belongs to (a predefined type: its own name)
+  std::string reserved_name;  // a predefined type's name as TallyPrime reserves it ("Payment",
+                              // also when the company renamed it); "" for the company's own types
 };
 
 struct DaybookEntry {

@@ -88,7 +88,8 @@ const std::string COMPANIES_REQ = export_request({"Collection", "OV_Companies", 
 const std::string COMPANY_INFO_REQ =
     export_request({"Collection", "OV_CompanyInfo", {}, "Company",
                     {kName, {"NATIVEMETHOD", "BooksFrom"}, {"NATIVEMETHOD", "StartingFrom"}}});
-const std::string LEDGERS_REQ = export_request({"Collection", "OV_Ledgers", {}, "Ledger", {kName, kParent}});
+const std::string LEDGERS_REQ = export_request(
+    {"Collection", "OV_Ledgers", {}, "Ledger", {kName, kParent, {"NATIVEMETHOD", "OpeningBalance"}}});
 const std::string GROUP_TREE_REQ = export_request({"Collection", "OV_GroupTree", {}, "Group", {kName, kParent}});
 const std::string GROUPS_REQ = export_request({"Collection", "OV_Groups", {}, "Group", {kName}});
 const std::string VOUCHER_TYPES_REQ =

@@ -19,8 +19,12 @@ std::string child_text(pugi::xml_node element, const char* tag) {
   return child ? std::string(util::trim(own_text(child))) : std::string();
 }
 
+std::string attribute_text(pugi::xml_node element, const char* name) {
+  return std::string(util::trim(without_reserved_marks(element.attribute(name).value())));
+}
+
 std::string object_name(pugi::xml_node element) {
-  std::string attribute(util::trim(without_reserved_marks(element.attribute("NAME").value())));
+  std::string attribute = attribute_text(element, "NAME");
   if (!attribute.empty()) return attribute;
   return child_text(element, "NAME");
 }

@@ -15,7 +15,10 @@ std::string own_text(pugi::xml_node element);
 // own_text of the first direct child named `tag`, trimmed; empty when there is no such child.
 std::string child_text(pugi::xml_node element, const char* tag);
 
-// An object's name: its NAME attribute without reserved marks, trimmed, or when that is empty the trimmed text of its
+// The attribute's value without reserved marks, trimmed; empty when absent.
+std::string attribute_text(pugi::xml_node element, const char* name);
+
+// An object's name: its attribute_text NAME, or when that is empty the trimmed text of its
 // first NAME child; empty when neither gives one.
 std::string object_name(pugi::xml_node element);
 

@@ -2,22 +2,13 @@
 
 #include <stdexcept>
 
-#include "tally/xml_escape.h"
+#include "tally/envelopes.h"
 #include "util/text.h"
 #include "voucher/voucher_generator.h"
 #include "voucher/voucher_template.h"
 
 namespace ov::voucher {
 namespace {
-
-constexpr std::string_view kImportHead =
-    "<ENVELOPE><HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER><BODY><IMPORTDATA><REQUESTDESC>"
-    "<REPORTNAME>All Masters</REPORTNAME><STATICVARIABLES></STATICVARIABLES></REQUESTDESC><REQUESTDATA>";
-constexpr std::string_view kAlterHead =
-    "<ENVELOPE><HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER><BODY><IMPORTDATA><REQUESTDESC>"
-    "<REPORTNAME>Vouchers</REPORTNAME><STATICVARIABLES><SVCURRENTCOMPANY>";
-constexpr std::string_view kAlterHeadEnd = "</SVCURRENTCOMPANY></STATICVARIABLES></REQUESTDESC><REQUESTDATA>";
-constexpr std::string_view kTail = "</REQUESTDATA></IMPORTDATA></BODY></ENVELOPE>";
 
 // Room for the fixed voucher text plus typical values, so that the envelope grows rarely.
 std::size_t estimated_size(std::size_t vouchers) { return vouchers * (voucher_template_fixed_length() + 512) + 512; }
@@ -31,29 +22,13 @@ void require_complete(const Transaction& row, bool altering) {
 
 }  // namespace
 
-std::string minimal_ledger_master(std::string_view name, std::string_view parent) {
-  const std::string name_text = tally::escape_xml(name);
-  std::string out;
-  out.reserve(260 + 2 * name_text.size() + parent.size());
-  out += "<TALLYMESSAGE xmlns:UDF=\"TallyUDF\"><LEDGER NAME=\"";
-  out += tally::escape_xml_attribute(name);
-  out += "\" ACTION=\"Create\"><NAME.LIST><NAME>";
-  out += name_text;
-  out += "</NAME></NAME.LIST><PARENT>";
-  out += tally::escape_xml(parent);
-  out +=
-      "</PARENT><ISBILLWISEON>No</ISBILLWISEON><ISCOSTCENTRESON>No</ISCOSTCENTRESON>"
-      "<OPENINGBALANCE>0.00</OPENINGBALANCE></LEDGER></TALLYMESSAGE>";
-  return out;
-}
-
 std::string build_import_envelope(const std::vector<Transaction>& transactions, std::string_view bank_ledger,
                                   std::string_view contra_ledger, std::string_view account_holder,
                                   const std::vector<LedgerToCreate>& ledgers_to_create) {
   for (const Transaction& row : transactions) require_complete(row, false);
   std::string out;
   out.reserve(estimated_size(transactions.size()) + 300 * ledgers_to_create.size());
-  out += kImportHead;
+  tally::append_import_start(out, "All Masters", "");
   bool first = true;
   auto separate = [&] {
     if (!first) out += '\n';
@@ -61,7 +36,9 @@ std::string build_import_envelope(const std::vector<Transaction>& transactions, 
   };
   for (const auto& [name, parent] : ledgers_to_create) {
     separate();
-    out += minimal_ledger_master(name, parent);
+    out += "<TALLYMESSAGE xmlns:UDF=\"TallyUDF\">";
+    out += tally::ledger_creation(name, parent);
+    out += "</TALLYMESSAGE>";
   }
   for (const Transaction& row : transactions) {
     const std::string_view ledger = util::trim_spaces(row.ledger);
@@ -69,9 +46,9 @@ std::string build_import_envelope(const std::vector<Transaction>& transactions, 
                                       std::string(account_holder));
     separate();
     generator.append_voucher(out, VoucherAction::Create, *row.date, row.narration, row.amount, *row.is_debit,
-                             row.voucher_type, row.remote_id);
+                             row.voucher_type, row.remote_id, row.reference);
   }
-  out += kTail;
+  tally::append_import_end(out);
   return out;
 }
 
@@ -80,15 +57,13 @@ std::string build_alter_envelope(const std::vector<Transaction>& rows, std::stri
   for (const Transaction& row : rows) require_complete(row, true);
   std::string out;
   out.reserve(estimated_size(rows.size()));
-  out += kAlterHead;
-  out += tally::escape_xml(company);
-  out += kAlterHeadEnd;
+  tally::append_import_start(out, "Vouchers", company);
   for (const Transaction& row : rows) {
     const TallyXMLGenerator generator(row.bank_ledger, row.ledger, std::string(account_holder));
     generator.append_voucher(out, VoucherAction::Alter, *row.date, row.narration, row.amount, *row.is_debit,
-                             row.voucher_type, row.remote_id);
+                             row.voucher_type, row.remote_id, row.reference);
   }
-  out += kTail;
+  tally::append_import_end(out);
   return out;
 }
 

@@ -12,11 +12,7 @@ namespace ov::voucher {
 // A ledger to create before the vouchers: (ledger name, parent group).
 using LedgerToCreate = std::pair<std::string, std::string>;
 
-// One TALLYMESSAGE creating the ledger `name` under the group `parent`, with no opening
-// balance, bill-wise details or cost centres.
-std::string minimal_ledger_master(std::string_view name, std::string_view parent);
-
-// The import request creating the `ledgers_to_create` masters and then one voucher per
+// The import request creating the `ledgers_to_create` masters (tally::ledger_creation) and then one voucher per
 // transaction, in order, between `bank_ledger` and the row's ledger (trimmed; `contra_ledger`
 // when it has none). STATICVARIABLES is left empty for the gateway client to name the
 // company. Every row must carry `date` and `is_debit`; std::invalid_argument otherwise.

@@ -16,6 +16,7 @@ constexpr std::string_view kNarrationKeywords[] = {"narration", "description", "
 constexpr std::string_view kDebitKeywords[] = {"debit", "withdrawal", "withdraw", "dr"};
 constexpr std::string_view kCreditKeywords[] = {"credit", "deposit", "cr"};
 constexpr std::string_view kBalanceKeywords[] = {"balance", "bal"};
+constexpr std::string_view kReferenceKeywords[] = {"cheque", "chq", "chqno", "ref", "reference", "instrument", "utr"};
 
 // The fields in the order they are resolved, each with its keywords and default column.
 struct FieldRule {
@@ -248,6 +249,7 @@ StatementColumns resolve_columns(const std::vector<std::string>& lower_headers) 
     int& column = columns.*kFieldRules[f].column;
     if (!matched[f] && std::size_t(column) < found.size() && found[std::size_t(column)]) column = -1;
   }
+  columns.reference = match_index(lower_headers, kReferenceKeywords, found).value_or(-1);
   return columns;
 }
 
@@ -289,6 +291,7 @@ std::vector<Transaction> normalize_transactions(const ov::Json& smart_data) {
     t.index = int(i);
     t.raw_date = cell_text(cell_at(row, columns.date));
     t.narration = cell_text(cell_at(row, columns.narration));
+    t.reference = std::string(util::trim_spaces(cell_text(cell_at(row, columns.reference))));
     t.date = parse_date(t.raw_date);
     // A date TallyPrime would refuse (31/09/24) cannot become a voucher.
     if (t.date && !is_calendar_date(*t.date)) t.date.reset();

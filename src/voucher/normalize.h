@@ -28,11 +28,13 @@ struct StatementColumns {
   int debit = 2;
   int credit = 3;
   int balance = 4;
+  int reference = -1;  // cheque or reference number: only a header names it
 };
 
 // Resolves the five columns from lower-cased headers. Each field takes the best-scoring
 // header not already found by an earlier field; a field that no header names falls back to
-// its default column (0 to 4), unless another field found that column by its header.
+// its default column (0 to 4), unless another field found that column by its header. The
+// reference column is then the best header of those left that names one ("Chq./Ref.No.").
 StatementColumns resolve_columns(const std::vector<std::string>& lower_headers);
 
 // The column whose header best names a field, skipping `taken` columns: keywords of three

@@ -17,6 +17,7 @@ struct Transaction {
   bool valid = false;
   std::string reason;             // "" when valid, else one of the normalizer's reasons
   bool derived = false;           // amount and direction came from the running balance
+  std::string reference;          // the cheque or reference number, trimmed; "" when none
 
   // Filled by later stages: mapping, then just before sending.
   std::string ledger;

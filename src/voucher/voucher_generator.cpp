@@ -39,15 +39,18 @@ TallyXMLGenerator::TallyXMLGenerator(std::string bank_ledger_name, std::string s
 std::string TallyXMLGenerator::generate_voucher(std::string_view date, std::string_view narration, double amount,
                                                 bool is_debit, int /*voucher_index*/,
                                                 std::string_view voucher_type_override,
-                                                std::string_view remote_id) const {
+                                                std::string_view remote_id,
+                                                std::string_view instrument_number) const {
   std::string out;
-  append_voucher(out, VoucherAction::Create, date, narration, amount, is_debit, voucher_type_override, remote_id);
+  append_voucher(out, VoucherAction::Create, date, narration, amount, is_debit, voucher_type_override, remote_id,
+                 instrument_number);
   return out;
 }
 
 void TallyXMLGenerator::append_voucher(std::string& out, VoucherAction action, std::string_view date,
                                        std::string_view narration, double amount, bool is_debit,
-                                       std::string_view voucher_type_override, std::string_view remote_id) const {
+                                       std::string_view voucher_type_override, std::string_view remote_id,
+                                       std::string_view instrument_number) const {
   const std::string_view voucher_type =
       !voucher_type_override.empty() ? voucher_type_override : (is_debit ? "Payment" : "Receipt");
   const std::string type_text = tally::escape_xml(voucher_type);
@@ -60,6 +63,9 @@ void TallyXMLGenerator::append_voucher(std::string& out, VoucherAction action, s
   const std::string date_text = tally::escape_xml(date);
   const std::string narration_text = tally::escape_xml(narration);
   const std::string transaction_type = safe_transaction_type(detect_transaction_type(narration));
+  const std::string instrument_element =
+      instrument_number.empty() ? std::string()
+                                : "<INSTRUMENTNUMBER>" + tally::escape_xml(instrument_number) + "</INSTRUMENTNUMBER>";
 
   std::array<char, kAmountBuffer> buf;
   const std::string_view unsigned_amount = write_amount(std::fabs(amount), buf);
@@ -85,6 +91,7 @@ void TallyXMLGenerator::append_voucher(std::string& out, VoucherAction action, s
       case VoucherSlot::BankAmount: return bank_amount;
       case VoucherSlot::AllocationAmount: return unsigned_amount;
       case VoucherSlot::TransactionType: return transaction_type;
+      case VoucherSlot::InstrumentNumber: return instrument_element;
     }
     return {};
   };

@@ -27,15 +27,17 @@ class TallyXMLGenerator {
   // two decimals, correctly rounded from the binary value, ties to even. An empty
   // `voucher_type_override` means "Payment" for a debit, "Receipt" for a credit; an empty
   // `remote_id` writes no REMOTEID. `voucher_index` (1-based position in the envelope) does
-  // not appear in the text: TallyPrime numbers the voucher.
+  // not appear in the text: TallyPrime numbers the voucher. A non-empty `instrument_number`
+  // (the statement's cheque or reference number) goes into the bank allocation; an empty one
+  // writes no INSTRUMENTNUMBER, so an alteration does not blank a number already there.
   std::string generate_voucher(std::string_view date, std::string_view narration, double amount, bool is_debit,
                                int voucher_index = 1, std::string_view voucher_type_override = {},
-                               std::string_view remote_id = {}) const;
+                               std::string_view remote_id = {}, std::string_view instrument_number = {}) const;
 
   // generate_voucher's text with the given ACTION, appended to `out`.
   void append_voucher(std::string& out, VoucherAction action, std::string_view date, std::string_view narration,
                       double amount, bool is_debit, std::string_view voucher_type_override = {},
-                      std::string_view remote_id = {}) const;
+                      std::string_view remote_id = {}, std::string_view instrument_number = {}) const;
 
  private:
   std::string bank_ledger_name_;

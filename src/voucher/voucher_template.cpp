@@ -90,6 +90,7 @@ void bank_allocation(TemplateBuilder& b) {
   b.element("DATE", VoucherSlot::Date);
   b.element("INSTRUMENTDATE", VoucherSlot::Date);
   b.element("TRANSACTIONTYPE", VoucherSlot::TransactionType);
+  b.slot(VoucherSlot::InstrumentNumber);
   b.element("PAYMENTFAVOURING", VoucherSlot::ParticularsLedger);
   b.element("STATUS", "No");
   b.element("PAYMENTMODE", "Transacted");

@@ -22,6 +22,7 @@ enum class VoucherSlot {
   BankAmount,         // signed
   AllocationAmount,   // never signed
   TransactionType,
+  InstrumentNumber,  // the whole INSTRUMENTNUMBER element, or nothing when there is no number
 };
 
 // One piece of the voucher text: fixed text, or a slot when `is_slot`.

@@ -49,15 +49,21 @@ class VoucherChangesTest : public ::testing::Test {
 };
 
 TEST_F(VoucherChangesTest, EverythingTheEditDoesNotTouchGoesBackAsTallyExportedIt) {
+  VoucherChange particulars;
+  particulars.remote_id = kRent;
+  particulars.date = "20240702";
+  particulars.narration = "NEFT RENT JULY 2024";
+  VoucherChange bank_date;  // changed in two posts: cleared, then set
+  bank_date.remote_id = kReceipt;
+  bank_date.date = "20240703";
+  bank_date.bankers_dates = {{"HDFC Bank", "20240706"}};
   struct Case {
     const char* label;
     VoucherChange change;
     std::vector<std::string> edited;  // the elements the change is about
   } cases[] = {
-      {"new particulars", {.remote_id = kRent, .date = "20240702", .narration = "NEFT RENT JULY 2024"}, {"NARRATION"}},
-      {"a bankers' date changed in two posts",
-       {.remote_id = kReceipt, .date = "20240703", .bankers_dates = {{"HDFC Bank", "20240706"}}},
-       {"BANKERSDATE"}},
+      {"new particulars", particulars, {"NARRATION"}},
+      {"a bankers' date", bank_date, {"BANKERSDATE"}},
   };
   for (const Case& c : cases) {
     const std::string before = held(c.change.remote_id, c.edited);

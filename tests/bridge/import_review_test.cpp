@@ -31,8 +31,9 @@ TEST_F(ImportReviewTest, TheSampleStatementGivesAFullGrid) {
   // The opening balance has no amount of its own.
   EXPECT_EQ(row_at(grid, 0), Json({{"index", 0},         {"srNo", 1},        {"date", "01-07-2024"},
                                    {"tallyDate", "20240701"}, {"narration", "OPENING BALANCE"},
-                                   {"amount", 0.0},       {"direction", ""},   {"voucherType", ""},
-                                   {"ledger", ""},        {"category", ""},    {"source", ""},
+                                   {"reference", ""},     {"amount", 0.0},     {"direction", ""},
+                                   {"voucherType", ""},   {"ledger", ""},      {"category", ""},
+                                   {"newLedgerGroup", ""}, {"source", ""},
                                    {"sourceText", ""},    {"lesson", nullptr}, {"rules", nullptr},
                                    {"duplicate", false},
                                    {"dupSource", ""},     {"dupWhen", ""},     {"valid", false},
@@ -44,6 +45,8 @@ TEST_F(ImportReviewTest, TheSampleStatementGivesAFullGrid) {
   EXPECT_EQ(salary["direction"], "debit");
   EXPECT_EQ(salary["voucherType"], "Payment");
   EXPECT_EQ(salary["ledger"], "Salary");
+  EXPECT_EQ(salary["sourceText"], "your ledger for salaries");
+  EXPECT_EQ(salary["reference"], "KVCBN30726486437");
   EXPECT_EQ(salary["include"], true);
 
   int in_books = 0, derived = 0, known_party = 0;

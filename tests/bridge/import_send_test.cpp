@@ -15,6 +15,7 @@
 #include "gateway_proxy.h"
 #include "import_fixture.h"
 #include "tally/import_replies.h"
+#include "util/file.h"
 
 namespace ov::bridge::testing {
 namespace {
@@ -49,7 +50,7 @@ TEST_F(ImportSendTest, SixtyRowsGoInThreeBatchesAndAreRecordedOnce) {
   EXPECT_EQ(reply["duplicatesSkipped"], 0);
   EXPECT_EQ(reply["invalidSkipped"], 0);
   EXPECT_EQ(reply["company"], kCompany);
-  EXPECT_EQ(reply["message"], "Imported 60 voucher(s) into Tally.");
+  EXPECT_EQ(reply["message"], "Imported 60 vouchers into Tally.");
   EXPECT_TRUE(reply["issues"].empty()) << reply["issues"].dump();
   EXPECT_EQ(imports_posted(), 3);
 
@@ -89,6 +90,29 @@ TEST_F(ImportSendTest, SixtyRowsGoInThreeBatchesAndAreRecordedOnce) {
   for (const auto& entry : std::filesystem::directory_iterator(diagnostics)) copies += entry.is_regular_file();
   EXPECT_EQ(copies, 6u);
   EXPECT_EQ(get_json("/api/import/progress")["active"], false);
+}
+
+TEST_F(ImportSendTest, ACompanyThatRenamedPaymentAndReceiptGetsVouchersOfItsOwnTypes) {
+  Json fixture = Json::parse(*util::read_file(sim::TallySimulator::fixture_path("trading")));
+  fixture["companies"][0]["voucherTypes"].push_back({{"name", "Bank Payment Voucher"}, {"renames", "Payment"}});
+  fixture["companies"][0]["voucherTypes"].push_back({{"name", "Money In"}, {"renames", "Receipt"}});
+  tally_.load_fixture(fixture);
+  const Json body = statement_body(smart_data(party_lines(4)));
+
+  std::map<std::string, int> offered;
+  const Json review = prepare(body);
+  for (const Json& row : review["rows"]) ++offered[row["voucherType"]];
+  EXPECT_EQ(offered, (std::map<std::string, int>{{"Bank Payment Voucher", 2}, {"Money In", 2}}));
+
+  const Json reply = import(body);
+  EXPECT_EQ(reply["created"], 4) << reply.dump();
+  std::map<std::string, int> posted;
+  const Json books = tally_.books(kCompany);
+  for (const Json& v : books["vouchers"])
+    if (v["remoteId"].get<std::string>().starts_with("OVC-")) ++posted[v["voucherType"]];
+  EXPECT_EQ(posted, offered);
+  for (const app::VoucherRecord& r : store_->vouchers(kCompany))
+    EXPECT_EQ(r.voucher_type, r.is_debit ? "Bank Payment Voucher" : "Money In");
 }
 
 TEST_F(ImportSendTest, TheSameStatementAgainImportsNothing) {
@@ -140,7 +164,7 @@ TEST_F(ImportSendTest, DryRunChecksEverythingAndWritesNothing) {
   EXPECT_EQ(reply["ok"], true);
   EXPECT_EQ(reply["dryRun"], true);
   EXPECT_EQ(reply["toImport"], 12);
-  EXPECT_EQ(reply["message"], "Ready to send 12 voucher(s).");
+  EXPECT_EQ(reply["message"], "Ready to send 12 vouchers.");
   EXPECT_EQ(imports_posted(), 0);
   EXPECT_TRUE(store_->pending_imports(kCompany).empty());
   EXPECT_TRUE(store_->vouchers(kCompany).empty());
@@ -217,7 +241,7 @@ TEST_F(ImportSendTest, AFailedMastersRequestStopsTheSendBeforeAnyVoucher) {
     EXPECT_EQ(reply["created"], 0) << c.name;
     EXPECT_EQ(reply["ledgersCreated"], Json::array()) << c.name;
     EXPECT_EQ(reply["batches"], 0) << c.name;
-    EXPECT_EQ(reply["message"], "Imported 0 of 30 voucher(s) — see below.") << c.name;
+    EXPECT_EQ(reply["message"], "Imported 0 of 30 vouchers — see below.") << c.name;
     EXPECT_FALSE(reply.contains("blocked")) << c.name;
     EXPECT_GE(reply["issues"].size(), 2u) << c.name;  // the creation notice, then the failure
     EXPECT_TRUE(store_->pending_imports(kCompany).empty()) << c.name;
@@ -260,7 +284,12 @@ TEST_F(ImportSendTest, ABatchPartlyRejectedIsReadBackAndTheSendStopsThere) {
   EXPECT_EQ(reply["created"], 45);
   EXPECT_EQ(reply["batches"], 2);
   EXPECT_EQ(reply["batchesTotal"], 3);
-  EXPECT_EQ(reply["message"], "Imported 45 of 60 voucher(s) — see below.");
+  EXPECT_EQ(reply["message"], "Imported 45 of 60 vouchers — see below.");
+  // The rows that landed, by index, so the grid can show them in Tally and no others.
+  Json landed = Json::array();
+  for (int i = 0; i < 50; ++i)
+    if (i < 30 || i >= 35) landed.push_back(i);
+  EXPECT_EQ(reply["sentRows"], landed);
   EXPECT_THAT(issue_codes(reply), Not(Contains("TALLY_REJECTED")));
   EXPECT_FALSE(reply["issues"].empty());
   EXPECT_EQ(imports_posted(), 2);  // batch 3 never went
@@ -304,7 +333,7 @@ TEST_F(ImportSendTest, ALostConnectionLeavesTheBatchParkedAndTheNextImportSettle
   EXPECT_EQ(cut["batches"], 1);
   EXPECT_EQ(cut["batchesTotal"], 3);
   EXPECT_EQ(cut["message"],
-            "Imported 25 of 60 voucher(s); 25 not confirmed yet — the connector checks before sending anything again.");
+            "Imported 25 of 60 vouchers; 25 not confirmed yet — the connector checks before sending anything again.");
   EXPECT_EQ(cut["landed"], "unconfirmed");
   EXPECT_EQ(cut["unconfirmed"], 25);
   const std::vector<std::string> codes = issue_codes(cut);

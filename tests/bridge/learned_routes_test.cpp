@@ -57,8 +57,8 @@ TEST_F(LearnedRoutesTest, AConfirmedImportTeachesAndTheNextMonthGetsTheLearnedLe
   Json before = august_row(0);
   EXPECT_EQ(before["ledger"], "Bank Transfer");
   EXPECT_EQ(before["source"], "rule");
-  EXPECT_EQ(before["sourceText"], "rule: bank transfer");
-  EXPECT_EQ(august_row(3)["sourceText"], "ledger name in narration");
+  EXPECT_EQ(before["sourceText"], "new ledger for transfers");
+  EXPECT_EQ(august_row(3)["sourceText"], "named in the narration");
 
   const Json sent = send_july("Printing & Stationery");
   ASSERT_EQ(sent["created"], 4) << sent.dump();
@@ -75,7 +75,7 @@ TEST_F(LearnedRoutesTest, AConfirmedImportTeachesAndTheNextMonthGetsTheLearnedLe
   EXPECT_EQ(after["sourceText"], "learned from 3 earlier rows");
   EXPECT_EQ(after["lesson"], Json({{"core", "upi zomato order"}, {"isDebit", true}}));
   EXPECT_EQ(after["rules"]["ledger"], "Bank Transfer");
-  EXPECT_EQ(after["rules"]["sourceText"], "rule: bank transfer");
+  EXPECT_EQ(after["rules"]["sourceText"], "new ledger for transfers");
   EXPECT_EQ(august_row(3)["source"], "ledger");
 
   // Money in with the same narration is another kind of row.
@@ -134,18 +134,27 @@ TEST_F(LearnedRoutesTest, TheListShowsTheLessonsAndForgettingOneGoesBackToTheRul
   EXPECT_EQ(post_json("/api/learned/forget", {{"lessons", "all"}}, 422)["ok"], false);
 }
 
-// Kept as it was proposed, a lesson counts the new rows; chosen against, it gives way.
-TEST_F(LearnedRoutesTest, KeepingALessonCountsOnAndChoosingTheRulesRetractsIt) {
+// Only corrections teach: a lesson kept as proposed, or the same statement sent again, counts
+// nothing; a correction replaces the lesson at once; choosing the rules against it retracts it.
+TEST_F(LearnedRoutesTest, OnlyCorrectionsTeachAndTheLatestWinsAtOnce) {
   ASSERT_EQ(send_july("Printing & Stationery")["created"], 4);
+  const Json again = send_july("Printing & Stationery");
+  EXPECT_EQ(again["created"], 0) << again.dump();
   const Json august = smart_data(month_lines("08", 2));
   Json prepared = prepare(statement_body(august));
   ASSERT_EQ(import(statement_body(august, {{"mapping", mapping_moving_payee(prepared, "Printing & Stationery")}}))["created"], 4);
-  EXPECT_EQ(store_->lessons(kCompany).at(0).count, 6);
+  EXPECT_EQ(store_->lessons(kCompany).at(0).count, 3);
 
   const Json september = smart_data(month_lines("09", 3));
   prepared = prepare(statement_body(september));
-  EXPECT_EQ(prepared["rows"][0]["sourceText"], "learned from 6 earlier rows");
-  ASSERT_EQ(import(statement_body(september, {{"mapping", mapping_moving_payee(prepared, "Bank Transfer")}}))["created"], 4);
+  EXPECT_EQ(prepared["rows"][0]["sourceText"], "learned from 3 earlier rows");
+  ASSERT_EQ(import(statement_body(september, {{"mapping", mapping_moving_payee(prepared, "Telephone & Internet")}}))["created"], 4);
+  const Json october = smart_data(month_lines("10", 4));
+  prepared = prepare(statement_body(october));
+  EXPECT_EQ(prepared["rows"][0]["ledger"], "Telephone & Internet");
+  EXPECT_EQ(prepared["rows"][0]["sourceText"], "learned from 3 earlier rows");
+
+  ASSERT_EQ(import(statement_body(october, {{"mapping", mapping_moving_payee(prepared, "Bank Transfer")}}))["created"], 4);
   EXPECT_TRUE(store_->lessons(kCompany).empty());
 }
 

@@ -28,12 +28,18 @@ TEST_F(BooksTest, ListsEveryBankLineInOneRegisterReadAndFiltersFromTheCache) {
   EXPECT_EQ(register_reads(), 1);
   EXPECT_EQ(all["total"], 14);  // 6 two-line, the transfer's 2, the journal's 1, the old-style 1, 4 by hand
   EXPECT_EQ(all["reconciled"], 3);
-  EXPECT_EQ(all["editable"], 10);
+  EXPECT_EQ(all["editable"], 13) << "every line but the old-style one, those entered by hand included";
   EXPECT_EQ(rows_where(all, "remoteId", fixture_id(7)).size(), 2u) << "both sides of the transfer";
-  EXPECT_EQ(rows_where(all, "remoteId", fixture_id(9)).size(), 1u) << "LEDGERENTRIES.LIST only";
+  const Json partial = rows_where(all, "remoteId", fixture_id(9));
+  ASSERT_EQ(partial.size(), 1u) << "LEDGERENTRIES.LIST only";
+  EXPECT_FALSE(partial[0]["editable"]);
+  EXPECT_EQ(partial[0]["locked"],
+            "Tally exports this voucher without its full ledger lines, so the connector cannot send it back whole. Set "
+            "the bank date in TallyPrime.");
   const Json hand = rows_where(all, "narration", "COUNTER SALES");
   ASSERT_EQ(hand.size(), 1u);
-  EXPECT_FALSE(hand[0]["editable"]);
+  EXPECT_TRUE(hand[0]["editable"]);
+  EXPECT_EQ(hand[0]["locked"], "");
   EXPECT_EQ(hand[0]["deposit"], 1500.0);
   EXPECT_EQ(hand[0]["withdrawal"], 0.0);
 
@@ -118,7 +124,9 @@ TEST_F(BooksTest, AnIdTallyAlreadyHoldsTwiceIsRefusedAndBothCopiesStay) {
 TEST_F(BooksTest, ACopyTheAlterationMadeIsDeletedAndTheEditFails) {
   tally_.set_fault(Fault::of(sim::FaultKind::alter_makes_copy));
   const Json failed = set({edit(1, kHdfc, {{"bankDate", "05-07-2024"}}), edit(6, kHdfc, {{"bankDate", "bad"}})}, 502);
-  EXPECT_EQ(failed["results"][0]["error"], "Tally did not store the bank date (it reads '').");
+  EXPECT_EQ(failed["results"][0]["error"],
+            "Tally made a copy of this voucher instead of changing it; the connector removed the copy. Tally did not "
+            "store the bank date (it reads '').");
   EXPECT_EQ(copies(fixture_id(1)), 1) << "the copy this call made is gone";
   EXPECT_EQ(bankers_date(fixture_id(1), kHdfc), "");
   EXPECT_EQ(copies(fixture_id(6)), 1) << "a voucher the call never posted is not touched";
@@ -201,18 +209,56 @@ TEST_F(BooksTest, LedgerChangesNeedOneOtherLineThatIsNotTheBank) {
   EXPECT_EQ(v["ledgerEntries"][1]["bankAllocations"][0]["paymentFavouring"], "Rent") << "the payee follows";
 }
 
-TEST_F(BooksTest, VouchersTheConnectorDidNotIssueOrWithoutFullLinesAreRefused) {
+TEST_F(BooksTest, VouchersEnteredByHandAreReconciledByTheirGuidAndVerified) {
   const Json hand = rows_where(recon(), "narration", "COUNTER SALES")[0];
+  ASSERT_EQ(hand["remoteId"], hand["guid"]);
+  const Json done = set({{{"remoteId", hand["remoteId"]}, {"bank", kHdfc}, {"date", hand["date"]}, {"bankDate", "20240705"}}});
+  EXPECT_EQ(done["applied"], 1);
+  EXPECT_EQ(bankers_date(hand["remoteId"], kHdfc), "20240705");
+  EXPECT_EQ(copies(hand["remoteId"]), 1) << "altered in place, no copy";
+  EXPECT_EQ(rows_where(recon(), "guid", hand["guid"])[0]["bankersDate"], "20240705");
+}
+
+TEST_F(BooksTest, LinesWithoutFullLinesOrNotOnTheirDateAreRefusedWithoutPosting) {
   const int imports = imports_of(tally_);
-  const Json native = set({{{"remoteId", hand["remoteId"]}, {"bank", kHdfc}, {"date", hand["date"]}, {"bankDate", "20240705"}}}, 502);
-  EXPECT_EQ(native["error"],
-            "This voucher was entered in TallyPrime itself. Tally only accepts an edit on vouchers it issued an ID for.");
   EXPECT_EQ(set({edit(9, kHdfc, {{"bankDate", "20240719"}})}, 502)["error"], "This voucher has no HDFC Bank bank line.");
   EXPECT_EQ(set({edit(1, kHdfc, {{"date", "20240703"}, {"bankDate", "20240705"}})}, 502)["error"],
             "That voucher is no longer in Tally on this date.");
   EXPECT_EQ(imports_of(tally_), imports);
   EXPECT_EQ(post_json("/api/tally/recon/set", {{"edits", Json::array({Json{{"remoteId", "x"}, {"bank", " "}}})}}, 400)["error"],
             "Nothing selected.");
+}
+
+TEST_F(BooksTest, ACopyOfAVoucherEnteredByHandIsFoundRemovedAndReported) {
+  const Json hand = rows_where(recon(), "narration", "COUNTER SALES")[0];
+  tally_.set_fault(Fault::of(sim::FaultKind::alter_makes_copy));
+  const Json failed =
+      set({{{"remoteId", hand["remoteId"]}, {"bank", kHdfc}, {"date", hand["date"]}, {"bankDate", "20240705"}}}, 502);
+  EXPECT_EQ(failed["results"][0]["error"],
+            "Tally made a copy of this voucher instead of changing it; the connector removed the copy. Tally did not "
+            "store the bank date (it reads '').");
+  EXPECT_EQ(copies(hand["remoteId"]), 1);
+  EXPECT_EQ(tally_.vouchers_with_remote_id(kKapoor, hand["remoteId"])[0]["guid"], hand["guid"]) << "the hand-entered one stays";
+}
+
+TEST_F(BooksTest, AfterAWriteTheLinesShowWhatTallyHoldsNotTheEditsOwnValues) {
+  recon();
+  // Changed by hand in TallyPrime after the grid was read.
+  tally_.edit_voucher(kKapoor, fixture_id(1), {{"narration", "RENT JULY, CORRECTED IN TALLY"}});
+  set({edit(1, kHdfc, {{"bankDate", "05-07-2024"}})});
+  const int reads = register_reads();
+  const Json line = rows_where(recon(), "remoteId", fixture_id(1))[0];
+  EXPECT_EQ(register_reads(), reads) << "patched from the write's own read-back";
+  EXPECT_EQ(line["narration"], "RENT JULY, CORRECTED IN TALLY");
+  EXPECT_EQ(line["bankersDate"], "20240705");
+
+  // A write TallyPrime did not keep shows what it holds too.
+  tally_.set_fault(Fault::drop_bankers_date());
+  set({edit(2, kHdfc, {{"bankDate", "06-07-2024"}, {"narration", "KEPT"}})}, 502);
+  const Json kept = rows_where(recon(), "remoteId", fixture_id(2))[0];
+  EXPECT_EQ(register_reads(), reads + 3) << "the write's own reads only";
+  EXPECT_EQ(kept["narration"], "KEPT");
+  EXPECT_EQ(kept["bankersDate"], "");
 }
 
 TEST_F(BooksTest, TheCacheTakesEachEditsOwnValuesAndGoesStaleAfterOtherWrites) {

@@ -80,9 +80,10 @@ TEST(LearnedLedgers, ProposalsSayWhereTheyCameFrom) {
     const char* text;
   } cases[] = {
       {"UPI/ZOMATO/412345", "Staff Welfare", "Bank Payment", "learned from 12 earlier rows"},
-      {"SMS CHG FOR QTR", "Bank Charges", "Payment", "rule: bank charges"},
-      {"NEFT/ACME TRADERS/REF 991", "Acme Traders", "Payment", "ledger name in narration"},
-      {"SOMETHING ELSE", "Suspense", "Payment", "default"},
+      {"SMS CHG FOR QTR", "Bank Charges", "Payment", "your ledger for bank charges"},
+      {"NEFT/ACME TRADERS/REF 991", "Acme Traders", "Payment", "named in the narration"},
+      {"NEFT/ZETA LTD/REF 991", "Bank Transfer", "Payment", "new ledger for transfers"},
+      {"SOMETHING ELSE", "Suspense", "Payment", "no rule fits"},
   };
   for (const auto& c : cases) {
     const Proposal p = propose(c.narration, true, known, learned);
@@ -117,7 +118,7 @@ voucher::Transaction row(int index, const std::string& narration, bool is_debit,
   return t;
 }
 
-TEST(LessonsTaught, OnlyTheUsersChoicesTeachAndKeptOrOverruledLessonsAreTold) {
+TEST(LessonsTaught, OnlyTheUsersCorrectionsTeachAndOverruledLessonsAreTold) {
   const KnownLedgers known({"Staff Welfare", "Swiggy Meals", "Bank Transfer", "Suspense"});
   const LearnedLedgers learned({lesson("upi zomato", true, "Staff Welfare", 3), lesson("upi swiggy", true, "Swiggy Meals")},
                                known);
@@ -127,8 +128,8 @@ TEST(LessonsTaught, OnlyTheUsersChoicesTeachAndKeptOrOverruledLessonsAreTold) {
       row(6, "UPI/NOEDIT/777", true),       row(7, "998877", true),
   };
   const std::vector<voucher::Transaction> confirmed = {
-      row(0, "edited narration", true, "Staff Welfare"),  // kept the exact lesson
-      row(1, "UPI/ZOMATO/222/ORDER", true, "Staff Welfare"),  // kept the contained lesson
+      row(0, "edited narration", true, "Staff Welfare"),  // kept the exact lesson: nothing
+      row(1, "UPI/ZOMATO/222/ORDER", true, "Staff Welfare"),  // kept the contained lesson: nothing
       row(2, "UPI/SWIGGY/333", true, "Bank Transfer"),    // back to the rules: exact lesson retracted
       row(3, "UPI/SWIGGY/444/FOOD", true, "Bank Transfer"),  // back to the rules over a shorter lesson
       row(4, "UPI/NEW SHOP/555", true, "Staff Welfare"),  // a new choice
@@ -141,9 +142,7 @@ TEST(LessonsTaught, OnlyTheUsersChoicesTeachAndKeptOrOverruledLessonsAreTold) {
   const Teaching t = lessons_taught(statement, confirmed, edits, known, learned);
   std::vector<std::pair<std::string, std::string>> taught;
   for (const auto& l : t.taught) taught.emplace_back(l.core, l.ledger);
-  EXPECT_EQ(taught, (std::vector<std::pair<std::string, std::string>>{{"upi zomato", "Staff Welfare"},
-                                                                       {"upi zomato", "Staff Welfare"},
-                                                                       {"upi swiggy food", "Bank Transfer"},
+  EXPECT_EQ(taught, (std::vector<std::pair<std::string, std::string>>{{"upi swiggy food", "Bank Transfer"},
                                                                        {"upi new shop", "Staff Welfare"}}));
   EXPECT_EQ(t.retracted, (std::vector<app::LessonKey>{{"upi swiggy", true}}));
 }

@@ -56,7 +56,9 @@ TEST(Suggest, FirstRuleInTableOrderDecides) {
       {"BANK\nCHARGE", true, "Bank Charges", "Payment", "Bank Charges"},  // after the normal form
       // Near misses fall through to no rule.
       {"UPI 4411 ACME", true, "Suspense", "Payment", ""},
-      {"POS 4411", false, "Suspense", "Receipt", ""},
+      {"POS 4411", false, "Card Refund", "Receipt", "Card Refund"},
+      {"ATW-512967XXXXXX4417-S1ANMU68", true, "Cash", "Contra", "Cash"},
+      {"POS4411", false, "Suspense", "Receipt", ""},
       {"", true, "Suspense", "Payment", ""},
   };
   for (const auto& c : cases) {
@@ -79,7 +81,9 @@ TEST(Suggest, PrefersTheCompanysLedgers) {
       {{"Acme Traders", "Bank Charges"}, "NEFT/ACME TRADERS/REF 991", true, "Acme Traders"},
       // The company's own spelling of the proposed ledger, and the narration is then not searched.
       {{"BANK CHARGES"}, "SMS CHG", true, "BANK CHARGES"},
-      {{"Acme Traders", "bank transfer"}, "NEFT ACME TRADERS", true, "bank transfer"},
+      // A party named in the narration beats a placeholder, even one the company has.
+      {{"Acme Traders", "bank transfer"}, "NEFT ACME TRADERS", true, "Acme Traders"},
+      {{"Acme Traders", "Bank Charges"}, "ACME TRADERS CHRG", true, "Bank Charges"},
       {{"suspense"}, "HELLO", false, "suspense"},
       {{"ACME traders"}, "neft acme traders", true, "ACME traders"},
       // Too short, or made of generic or short words: never looked for.
@@ -106,6 +110,58 @@ TEST(Suggest, PrefersTheCompanysLedgers) {
     KnownLedgers known(c.known);
     EXPECT_EQ(suggest(c.narration, c.is_debit, known).ledger, c.ledger) << c.narration;
   }
+}
+
+// A company whose ledgers are named its own way: each rule finds the company's ledger for it by
+// its words and its group, a party named in the narration beats a placeholder, and what fits
+// nothing is a new ledger under the group the rule gives.
+TEST(Suggest, TheCompanysOwnLedgerForEachRule) {
+  const std::vector<tally::LedgerEntry> ledgers = {
+      {"Bank Commission A/c", "Indirect Expenses"}, {"Interest on OD", "Indirect Expenses"},
+      {"Interest Earned", "Indirect Incomes"},      {"Dividend Income", "Indirect Incomes"},
+      {"GST Payable", "Duties & Taxes"},            {"TDS Payable", "Duties & Taxes"},
+      {"Staff Salaries", "Office Expenses"},        {"Office Rent", "Indirect Expenses"},
+      {"Electricity Charges", "Office Expenses"},   {"Telephone & Internet", "Office Expenses"},
+      {"Petty Cash", "Cash-in-Hand"},               {"Bansal Trading Co", "Sundry Creditors"},
+      {"Interest Suspense", "Suspense A/c"},        {"Rent Deposit", "Deposits (Asset)"},
+  };
+  const tally::GroupParents groups = {{"Office Expenses", "Indirect Expenses"}, {"Indirect Expenses", "Primary"}};
+  const KnownLedgers known(ledgers, groups);
+  struct Case {
+    const char* narration;
+    bool is_debit;
+    const char* ledger;
+    const char* source;
+    const char* group;  // where a new ledger for the row would go
+  };
+  const Case cases[] = {
+      {"SMS CHG FOR QTR", true, "Bank Commission A/c", "your ledger for bank charges", "Indirect Expenses"},
+      {"INT.PD ON OD", true, "Interest on OD", "your ledger for interest", "Indirect Expenses"},
+      {"INT.CR FOR QTR", false, "Interest Earned", "your ledger for interest", "Indirect Incomes"},
+      {"FINDIV 2024", false, "Dividend Income", "your ledger for dividends", "Indirect Incomes"},
+      // Two fit the tax rule: the narration says which; it not saying leaves the choice open.
+      {"TDS DEPOSIT Q1", true, "TDS Payable", "your ledger for taxes", "Duties & Taxes"},
+      {"GST CHALLAN 44", true, "GST Payable", "your ledger for taxes", "Duties & Taxes"},
+      {"IGST CHALLAN 44", true, "Duties & Taxes", "new ledger for taxes", "Duties & Taxes"},
+      {"SALARY JUL", true, "Staff Salaries", "your ledger for salaries", "Indirect Expenses"},  // under a sub-group
+      {"NEFT RENT JUL", true, "Office Rent", "your ledger for rent", "Indirect Expenses"},  // not the deposit
+      {"BILLPAY ELECTRICITY 99", true, "Electricity Charges", "your ledger for utilities", "Indirect Expenses"},
+      {"BROADBAND BILL PAY", true, "Utilities", "new ledger for utilities", "Indirect Expenses"},  // neither named
+      {"BILL PAY INTERNET JUL", true, "Telephone & Internet", "your ledger for utilities", "Indirect Expenses"},
+      {"ATM WDL 1234", true, "Petty Cash", "your ledger for cash", "Cash-in-Hand"},
+      {"CHQ PAID-MICR CTS-BANSAL TRADING CO", true, "Bansal Trading Co", "named in the narration", "Sundry Creditors"},
+      {"CHQ DEP-CLG-JOSHI & CO", false, "Cheque Clearing", "new ledger for cheques", "Sundry Debtors"},
+      {"UPI-PORTER-PAYMENT", true, "Bank Transfer", "new ledger for transfers", "Sundry Creditors"},
+      {"SOMETHING ELSE", true, "Suspense", "no rule fits", "Suspense A/c"},
+  };
+  for (const auto& c : cases) {
+    const Suggestion s = suggest(c.narration, c.is_debit, known);
+    EXPECT_EQ(s.ledger, c.ledger) << c.narration;
+    EXPECT_EQ(source_text(s), c.source) << c.narration;
+    EXPECT_EQ(new_ledger_group(s, c.is_debit), c.group) << c.narration;
+  }
+  // Without the groups, only names decide.
+  EXPECT_EQ(suggest("SMS CHG FOR QTR", true, KnownLedgers({"Bank Commission A/c"})).ledger, "Bank Charges");
 }
 
 TEST(Suggest, KeepsTheRulesCategoryWhenAKnownLedgerIsUsed) {

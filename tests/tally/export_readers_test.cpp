@@ -88,6 +88,18 @@ TEST(ReadVoucherTypes, AttributeThenChildEachOnce) {
   EXPECT_EQ(got[1].parent, "Receipt");
 }
 
+TEST(ReadVoucherTypes, AReservedTypeKeepsItsReservedNameWhenRenamed) {
+  const char* reply =
+      "<ENVELOPE>"
+      "<VOUCHERTYPE NAME=\"GST Sale Invoice\" RESERVEDNAME=\" Sales \"><PARENT>GST Sale Invoice</PARENT></VOUCHERTYPE>"
+      "<VOUCHERTYPE NAME=\"Counter Sale\" RESERVEDNAME=\"\"><PARENT>GST Sale Invoice</PARENT></VOUCHERTYPE>"
+      "</ENVELOPE>";
+  auto got = read_voucher_types(reply);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].reserved_name, "Sales");
+  EXPECT_EQ(got[1].reserved_name, "");
+}
+
 TEST(ReadDaybook, LargestAbsoluteAmountOfDatedVouchers) {
   const char* reply =
       "<ENVELOPE>"

@@ -35,7 +35,7 @@ TEST(Requests, ExportFrameAndCollections) {
        {"Name", "StartingFrom"}},
       {&COMPANY_INFO_REQ, "Collection", "OV_CompanyInfo", {"SVEXPORTFORMAT"}, "Company",
        {"Name", "BooksFrom", "StartingFrom"}},
-      {&LEDGERS_REQ, "Collection", "OV_Ledgers", {"SVEXPORTFORMAT"}, "Ledger", {"Name", "Parent"}},
+      {&LEDGERS_REQ, "Collection", "OV_Ledgers", {"SVEXPORTFORMAT"}, "Ledger", {"Name", "Parent", "OpeningBalance"}},
       {&GROUP_TREE_REQ, "Collection", "OV_GroupTree", {"SVEXPORTFORMAT"}, "Group", {"Name", "Parent"}},
       {&GROUPS_REQ, "Collection", "OV_Groups", {"SVEXPORTFORMAT"}, "Group", {"Name"}},
       {&VOUCHER_TYPES_REQ, "Collection", "OV_VTypes", {"SVEXPORTFORMAT"}, "VoucherType", {"Name", "Parent"}},
@@ -198,9 +198,9 @@ TEST(Envelopes, VoucherEnvelopeAndDeletion) {
   EXPECT_EQ(child_names(voucher), (std::vector<std::string>{"DATE", "VOUCHERTYPENAME"}));
   EXPECT_STREQ(voucher.child_value("VOUCHERTYPENAME"), "Payment");
 
+  // No company named: the request leaves the choice to the gateway client (or TallyPrime's front one).
   auto empty = parse_ok(import_envelope("<VOUCHER/>"));
-  EXPECT_TRUE(empty.child("ENVELOPE").child("BODY").child("IMPORTDATA").child("REQUESTDESC").child("STATICVARIABLES").child(
-      "SVCURRENTCOMPANY"));
+  EXPECT_FALSE(empty.child("ENVELOPE").child("BODY").child("IMPORTDATA").child("REQUESTDESC").child("STATICVARIABLES"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "tally/envelopes.h"
 #include "xml_test_util.h"
 
 namespace ov::voucher {
@@ -33,13 +34,17 @@ const char* const kAwkwardNames[] = {"Shop \"A\"", "Tom & Jerry's <Cafe>",
                                      "\xE0\xA4\xB6\xE0\xA5\x8D\xE0\xA4\xB0\xE0\xA5\x80 Traders \xE2\x82\xB9",
                                      "O'Brien > Co", "a\"b'c&d<e>f"};
 
+// The envelope's masters are the gateway client's own ledger master, one a message.
+std::string ledger_message(const std::string& name, const std::string& parent) {
+  return "<TALLYMESSAGE xmlns:UDF=\"TallyUDF\">" + tally::ledger_creation(name, parent) + "</TALLYMESSAGE>";
+}
+
 TEST(LedgerMaster, EscapesTheNameAttributeAndKeepsTheElementText) {
-  const std::string xml = minimal_ledger_master("Shop \"A\"", "Sundry Creditors");
-  EXPECT_EQ(xml,
-            "<TALLYMESSAGE xmlns:UDF=\"TallyUDF\"><LEDGER NAME=\"Shop &quot;A&quot;\" ACTION=\"Create\">"
+  EXPECT_EQ(tally::ledger_creation("Shop \"A\"", "Sundry Creditors"),
+            "<LEDGER NAME=\"Shop &quot;A&quot;\" ACTION=\"Create\">"
             "<NAME.LIST><NAME>Shop \"A\"</NAME></NAME.LIST><PARENT>Sundry Creditors</PARENT>"
             "<ISBILLWISEON>No</ISBILLWISEON><ISCOSTCENTRESON>No</ISCOSTCENTRESON>"
-            "<OPENINGBALANCE>0.00</OPENINGBALANCE></LEDGER></TALLYMESSAGE>");
+            "<OPENINGBALANCE>0.00</OPENINGBALANCE></LEDGER>");
 }
 
 TEST(ImportEnvelope, FrameMastersThenVouchersSeparatedByLineFeeds) {
@@ -49,8 +54,8 @@ TEST(ImportEnvelope, FrameMastersThenVouchersSeparatedByLineFeeds) {
   const std::string xml = build_import_envelope(rows, "HDFC Bank", "Suspense", "Ravi",
                                                 {{"Acme Traders", "Suspense A/c"}, {"HDFC Bank", "Bank Accounts"}});
   EXPECT_EQ(xml.rfind("<ENVELOPE><HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER><BODY><IMPORTDATA>", 0), 0u);
-  // The gateway client looks for this literal tag to name the company.
-  EXPECT_NE(xml.find("<REPORTNAME>All Masters</REPORTNAME><STATICVARIABLES></STATICVARIABLES>"), std::string::npos);
+  // No company of its own: the gateway client names its company.
+  EXPECT_NE(xml.find("<REPORTNAME>All Masters</REPORTNAME></REQUESTDESC>"), std::string::npos);
   const std::size_t data = xml.find("<REQUESTDATA>") + 13;
   const std::string content = xml.substr(data, xml.find("</REQUESTDATA>") - data);
   std::vector<std::string> messages;
@@ -61,8 +66,8 @@ TEST(ImportEnvelope, FrameMastersThenVouchersSeparatedByLineFeeds) {
     from = lf + 1;
   }
   ASSERT_EQ(messages.size(), 5u);
-  EXPECT_EQ(messages[0], minimal_ledger_master("Acme Traders", "Suspense A/c"));
-  EXPECT_EQ(messages[1], minimal_ledger_master("HDFC Bank", "Bank Accounts"));
+  EXPECT_EQ(messages[0], ledger_message("Acme Traders", "Suspense A/c"));
+  EXPECT_EQ(messages[1], ledger_message("HDFC Bank", "Bank Accounts"));
 
   pugi::xml_document doc;
   ASSERT_TRUE(parse(doc, xml));

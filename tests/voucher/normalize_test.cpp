@@ -32,6 +32,7 @@ void expect_columns(const ColumnCase& c) {
   EXPECT_EQ(got.debit, c.expected.debit) << label;
   EXPECT_EQ(got.credit, c.expected.credit) << label;
   EXPECT_EQ(got.balance, c.expected.balance) << label;
+  EXPECT_EQ(got.reference, c.expected.reference) << label;
 }
 
 TEST(ResolveColumns, ScoresKeywordsAndPrefersTheLeftmostOfEqualScores) {
@@ -44,13 +45,16 @@ TEST(ResolveColumns, ScoresKeywordsAndPrefersTheLeftmostOfEqualScores) {
       {{}, {0, 1, 2, 3, 4}},
       // HDFC-like: cheque and value-date columns between the ones read.
       {{"Date", "Narration", "Chq./Ref.No.", "Value Dt", "Withdrawal Amt.", "Deposit Amt.", "Closing Balance"},
-       {0, 1, 4, 5, 6}},
+       {0, 1, 4, 5, 6, 2}},
       // ICICI-like: the first date header wins the tie.
       {{"S No.", "Value Date", "Transaction Date", "Cheque Number", "Transaction Remarks", "Withdrawal Amount (INR )",
         "Deposit Amount (INR )", "Balance (INR )"},
-       {1, 4, 5, 6, 7}},
+       {1, 4, 5, 6, 7, 3}},
       // Axis-like short headers; the date keyword is found inside "Tran Date".
-      {{"Tran Date", "CHQNO", "PARTICULARS", "DR", "CR", "BAL", "SOL"}, {0, 2, 3, 4, 5}},
+      {{"Tran Date", "CHQNO", "PARTICULARS", "DR", "CR", "BAL", "SOL"}, {0, 2, 3, 4, 5, 1}},
+      // A reference column is only ever found by its header, never taken from another field.
+      {{"Date", "Narration", "Withdrawal", "Deposit", "Balance", "UTR / Ref"}, {0, 1, 2, 3, 4, 5}},
+      {{"Date", "Reference Narration", "Debit", "Credit", "Balance"}, {0, 1, 2, 3, 4, -1}},
       {{"Date", "Details", "Amount (Dr)", "Amount (Cr)", "Balance"}, {0, 1, 2, 3, 4}},
   };
   for (const auto& c : cases) expect_columns(c);

@@ -161,6 +161,14 @@ TEST(VoucherGenerator, WritesNoNumberGuidOrBankersDate) {
   EXPECT_EQ(TallyXMLGenerator().account_holder_name(), "Account Holder");
 }
 
+TEST(VoucherGenerator, TheStatementsReferenceIsTheBankAllocationsInstrumentNumber) {
+  pugi::xml_document d;
+  ASSERT_TRUE(parse(d, TallyXMLGenerator().generate_voucher("20240115", "CHQ PAID 500302", 10, true, 1, "", "",
+                                                             "500302 <A&B>")));
+  EXPECT_EQ(text_at(d, "//BANKALLOCATIONS.LIST/INSTRUMENTNUMBER"), "500302 <A&B>");
+  EXPECT_EQ(text_at(d, "//BANKALLOCATIONS.LIST/TRANSACTIONTYPE"), "Cheque");
+}
+
 TEST(VoucherGenerator, AlterActionChangesOnlyTheAction) {
   const TallyXMLGenerator gen("Main Bank", "Rent");
   std::string altered;

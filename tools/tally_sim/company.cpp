@@ -124,6 +124,7 @@ Master& Company::add_master(std::vector<Master>& list, std::string master_name, 
   m.name = std::move(master_name);
   m.parent = std::move(parent);
   m.predefined = predefined;
+  if (predefined) m.reserved_name = m.name;
   m.master_id = next_master_id_++;
   m.alter_id = next_alter_id_++;
   m.guid = object_guid(m.master_id);
@@ -189,7 +190,7 @@ Voucher& Company::add_voucher(std::unique_ptr<pugi::xml_document> doc, const std
   stamp(*voucher);
   Voucher& stored = *voucher;
   vouchers.push_back(std::move(voucher));
-  if (!stored.native) remote_index_[stored.remote_id] = &stored;
+  remote_index_[stored.remote_id] = &stored;
   return stored;
 }
 
@@ -218,7 +219,7 @@ void Company::delete_voucher(Voucher& voucher) {
   // the same id removes the next copy.
   if (!was_indexed) return;
   for (auto rit = vouchers.rbegin(); rit != vouchers.rend(); ++rit) {
-    if (!(*rit)->native && (*rit)->remote_id == remote_id) {
+    if ((*rit)->remote_id == remote_id) {
       remote_index_[remote_id] = rit->get();
       break;
     }
@@ -230,18 +231,37 @@ Voucher* Company::indexed(const std::string& remote_id) {
   return it == remote_index_.end() ? nullptr : it->second;
 }
 
-void Company::rename_ledger_in_vouchers(const std::string& old_name, const std::string& new_name) {
-  std::string old_lower = lower(old_name);
+void Company::rename_master(std::vector<Master>& list, Master& master, const std::string& new_name) {
+  const std::string old_lower = lower(master.name);
+  master.name = new_name;
   auto rename = [&](pugi::xml_node node) {
-    if (lower(trim(node.text().get())) != old_lower) return false;
+    if (!node || lower(trim(node.text().get())) != old_lower) return false;
     node.text() = new_name.c_str();
     return true;
   };
+  auto follow_parent = [&](std::vector<Master>& children) {
+    for (Master& m : children)
+      if (lower(m.parent) == old_lower) m.parent = new_name;
+  };
+  if (&list == &groups) {
+    follow_parent(groups);
+    follow_parent(ledgers);
+  }
+  if (&list == &voucher_types) follow_parent(voucher_types);  // a predefined type is its own parent
   for (auto& voucher : vouchers) {
     pugi::xml_node v = voucher->element();
-    bool changed = rename(v.child("PARTYLEDGERNAME"));
-    for (pugi::xml_node line : v.children()) {
-      if (is_ledger_line(line)) changed = rename(line.child("LEDGERNAME")) || changed;
+    bool changed = false;
+    if (&list == &ledgers) {
+      changed = rename(v.child("PARTYLEDGERNAME"));
+      for (pugi::xml_node line : v.children()) {
+        if (is_ledger_line(line)) changed = rename(line.child("LEDGERNAME")) || changed;
+      }
+    }
+    if (&list == &voucher_types && lower(voucher->voucher_type) == old_lower) {
+      rename(v.child("VOUCHERTYPENAME"));
+      v.attribute("VCHTYPE").set_value(new_name.c_str());
+      voucher->voucher_type = new_name;
+      changed = true;
     }
     if (changed) voucher->register_text.clear();
   }

@@ -17,6 +17,7 @@ struct Master {
   std::string name;
   std::string parent;  // "" for a primary group or a ledger directly under Primary
   bool predefined = false;
+  std::string reserved_name;  // a predefined master's name as TallyPrime reserves it, kept on a rename
   std::string guid;
   long long master_id = 0;
   long long alter_id = 0;
@@ -36,7 +37,7 @@ struct Voucher {
   std::string voucher_type;
   long long master_id = 0;
   long long alter_id = 0;
-  bool native = false;    // entered in TallyPrime itself, so absent from the importer's index
+  bool native = false;    // entered in TallyPrime itself: its REMOTEID is its GUID
   std::string register_text;  // the element as the register writes it; empty when stale
 
   pugi::xml_node element() const { return doc->first_child(); }
@@ -73,15 +74,17 @@ class Company {
   void touch(Master& master);  // a new alter id after a change
 
   // Stores a voucher element (taken over) under a fresh GUID and master id. An empty remote_id,
-  // or native, gives it a REMOTEID equal to its GUID; otherwise the importer indexes it by remote_id.
+  // or native, gives it a REMOTEID equal to its GUID. The importer indexes it by that REMOTEID.
   Voucher& add_voucher(std::unique_ptr<pugi::xml_document> doc, const std::string& remote_id, bool native);
   // Replaces the voucher's content, keeping its identity (GUID, master id, remote id).
   void replace_voucher(Voucher& voucher, std::unique_ptr<pugi::xml_document> doc);
   void delete_voucher(Voucher& voucher);
   // The voucher the importer knows by this remote id, nullptr when none.
   Voucher* indexed(const std::string& remote_id);
-  // Renames every reference to a ledger in the stored vouchers, as TallyPrime does.
-  void rename_ledger_in_vouchers(const std::string& old_name, const std::string& new_name);
+  // Renames a group, ledger or voucher type of `list`; everything that refers to it follows, as
+  // objects refer to masters by identity in TallyPrime (the groups and ledgers under a group,
+  // the types under a type, the vouchers' lines and types).
+  void rename_master(std::vector<Master>& list, Master& master, const std::string& new_name);
 
   long long last_master_id() const { return next_master_id_ - 1; }
 

@@ -107,7 +107,7 @@ std::vector<const Master*> sorted_by_name(const std::vector<Master>& list) {
 void write_masters(std::string& out, const char* tag, const std::vector<Master>& list,
                    const std::vector<std::string>& fields, bool empty_primary) {
   for (const Master* m : sorted_by_name(list)) {
-    open_object(out, tag, m->name, m->predefined ? m->name : "");
+    open_object(out, tag, m->name, m->reserved_name);
     for (const std::string& f : fields) {
       if (f == "*") continue;
       if (f == "name") write_name_list(out, m->name);

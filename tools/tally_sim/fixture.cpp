@@ -1,5 +1,6 @@
 #include "fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -16,10 +17,25 @@ std::string text_or(const Json& j, const char* key, const std::string& fallback)
   return it->get<std::string>();
 }
 
+// The entries {"name", "renames"} of a company that renamed one of TallyPrime's predefined
+// masters ("Payment" to "Bank Payment Voucher"): it keeps its reserved name, and its vouchers
+// and the masters under it follow.
+void rename_predefined(Company& company, std::vector<Master>& list, const Json& entries) {
+  for (const Json& e : entries) {
+    const std::string old_name = trim(text_or(e, "renames", ""));
+    if (old_name.empty()) continue;
+    auto m = std::find_if(list.begin(), list.end(),
+                          [&](const Master& m) { return m.predefined && lower(m.name) == lower(old_name); });
+    if (m == list.end()) throw std::runtime_error("fixture renames no predefined master: " + old_name);
+    company.rename_master(list, *m, trim(text_or(e, "name", "")));
+  }
+}
+
 void add_masters(Company& company, std::vector<Master>& list, const Json& entries) {
   for (const Json& e : entries) {
     std::string name = trim(text_or(e, "name", ""));
     if (name.empty()) throw std::runtime_error("fixture master without a name");
+    if (!trim(text_or(e, "renames", "")).empty()) continue;  // after the vouchers
     bool exists = false;
     for (const Master& m : list) exists = exists || lower(m.name) == lower(name);
     if (exists) continue;
@@ -46,11 +62,15 @@ std::unique_ptr<Company> company_from_fixture(const Json& c) {
     bool native = v.value("native", remote_id.empty());
     company->add_voucher(voucher_from_fixture(v), remote_id, native);
   }
+  rename_predefined(*company, company->groups, c.value("groups", Json::array()));
+  rename_predefined(*company, company->ledgers, c.value("ledgers", Json::array()));
+  rename_predefined(*company, company->voucher_types, c.value("voucherTypes", Json::array()));
   return company;
 }
 
 Json master_to_json(const Master& m) {
   return Json{{"name", m.name},          {"parent", m.parent},       {"predefined", m.predefined},
+              {"reservedName", m.reserved_name},
               {"guid", m.guid},          {"masterId", m.master_id}, {"alterId", m.alter_id},
               {"fields", m.fields}};
 }

@@ -156,26 +156,12 @@ class Importer {
     if (object.child("PARENT")) {
       if (std::string problem = parent_problem(kind, object, parent); !problem.empty()) return fail(problem);
     }
-    std::string old_name = m->name;
-    m->name = new_name;
     m->parent = parent;
     store_fields(*m, object);
     c_.touch(*m);
-    if (old_name != new_name) follow_rename(kind, old_name, new_name);
+    if (m->name != new_name) c_.rename_master(c_.*kind.list, *m, new_name);
     ++counts_.altered;
     counts_.last_master_id = m->master_id;
-  }
-
-  // Objects refer to masters by identity in TallyPrime, so a rename shows everywhere.
-  void follow_rename(const MasterKind& kind, const std::string& old_name, const std::string& new_name) {
-    if (kind.list == &Company::ledgers) c_.rename_ledger_in_vouchers(old_name, new_name);
-    if (kind.list == &Company::groups) {
-      for (auto* list : {&c_.groups, &c_.ledgers}) {
-        for (Master& m : *list) {
-          if (lower(m.parent) == lower(old_name)) m.parent = new_name;
-        }
-      }
-    }
   }
 
   // nullopt: the voucher is acceptable; "" : it cannot be read at all (an exception).
@@ -251,8 +237,7 @@ class Importer {
       ++counts_.altered;
       counts_.last_voucher_id = existing->master_id;
     } else {
-      // An alteration the importer cannot place (no such remote id, or a voucher entered in
-      // TallyPrime itself) becomes a new voucher. Under the copying fault it still reports an
+      // An alteration the importer cannot place (no such remote id) becomes a new voucher. Under the copying fault it still reports an
       // alteration, so only reading the books back shows the copy.
       Voucher& stored = c_.add_voucher(std::move(doc), remote_id, false);
       ++(existing ? counts_.altered : counts_.created);

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "tally/xml_escape.h"
 #include "util/text.h"
 
 namespace ov::bridge {
@@ -98,6 +99,45 @@ LedgerBulkRequest LedgerBulkRequest::read(const Json& body) {
 
 UndoRequest UndoRequest::read(const Json& body) {
   return {trimmed_text(body, "stamp"), body.value("dryRun", false)};
+}
+
+const Body& ReconUndoRequest::schema() {
+  static const Body body = {required("runId", Type::integer())};
+  return body;
+}
+
+ReconUndoRequest ReconUndoRequest::read(const Json& body) { return {body.value("runId", 0)}; }
+
+const Body& ReconMatchRequest::schema() {
+  const Type smart_data = Type::record({optional("headers", Type::list(), Json::array()),
+                                        optional("rows", Type::list_of(Type::list()), Json::array())});
+  static const Body body = {required("bank", Type::text()), required("smartData", smart_data)};
+  return body;
+}
+
+ReconMatchRequest ReconMatchRequest::read(const Json& body) {
+  static const Json kNoStatement = Json::object();
+  auto it = body.find("smartData");
+  return {tally::clean_text(trimmed_text(body, "bank")), it != body.end() ? &*it : &kNoStatement};
+}
+
+const Body& ReconRejectRequest::schema() {
+  static const Body body = {required("rowKey", Type::text()), required("lineKey", Type::text())};
+  return body;
+}
+
+ReconRejectRequest ReconRejectRequest::read(const Json& body) {
+  return {body.value("rowKey", ""), body.value("lineKey", "")};
+}
+
+const Body& BrsExportRequest::schema() {
+  static const Body body = {required("bank", Type::text()), required("asOf", Type::text()),
+                            optional("fileName", Type::text(), "")};
+  return body;
+}
+
+BrsExportRequest BrsExportRequest::read(const Json& body) {
+  return {tally::clean_text(trimmed_text(body, "bank")), trimmed_text(body, "asOf"), trimmed_text(body, "fileName")};
 }
 
 }  // namespace ov::bridge

@@ -62,4 +62,41 @@ struct UndoRequest {
   static UndoRequest read(const Json& checked);
 };
 
+// POST /api/tally/recon/undo: {"runId"}, the id a write answered with.
+struct ReconUndoRequest {
+  int run_id = 0;
+
+  static const Body& schema();
+  static ReconUndoRequest read(const Json& checked);
+};
+
+// POST /api/tally/recon/match: {"bank", "smartData"}. The statement is not copied: it stays in
+// the checked body.
+struct ReconMatchRequest {
+  std::string bank;
+  const Json* smart_data = nullptr;
+
+  static const Body& schema();
+  static ReconMatchRequest read(const Json& checked);
+};
+
+// POST /api/tally/recon/reject: {"rowKey", "lineKey"}, as the match answered them.
+struct ReconRejectRequest {
+  std::string row_key;
+  std::string line_key;
+
+  static const Body& schema();
+  static ReconRejectRequest read(const Json& checked);
+};
+
+// POST /api/tally/recon/brs/export: {"bank", "asOf", "fileName"}; `asOf` as typed.
+struct BrsExportRequest {
+  std::string bank;
+  std::string as_of;
+  std::string file_name;
+
+  static const Body& schema();
+  static BrsExportRequest read(const Json& checked);
+};
+
 }  // namespace ov::bridge

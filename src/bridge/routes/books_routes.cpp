@@ -1,6 +1,7 @@
 #include "bridge/routes/books_bodies.h"
 #include "bridge/routes/bulk_edit_job.h"
 #include "bridge/routes/recon_job.h"
+#include "bridge/routes/recon_statement_job.h"
 #include "bridge/routes/route_table.h"
 
 namespace ov::bridge {
@@ -18,6 +19,13 @@ void add_recon_routes(Routes& routes) {
                              refresh_asked(call.query("refresh")));
   });
   routes.post<ReconSetRequest>("/api/tally/recon/set", guarded_part(), recon_set_reply);
+  routes.post<ReconUndoRequest>("/api/tally/recon/undo", guarded_part(), recon_undo_reply);
+  routes.post<ReconMatchRequest>("/api/tally/recon/match", guarded_part(), recon_match_reply);
+  routes.post<ReconRejectRequest>("/api/tally/recon/reject", {.sign_in = true, .busy = Busy::never()},
+                                  recon_reject_reply);
+  routes.get("/api/tally/recon/brs", guarded_part(),
+             [](Call& call) { return recon_brs_reply(call, call.query("bank"), call.query("asOf")); });
+  routes.post<BrsExportRequest>("/api/tally/recon/brs/export", guarded_part(), recon_brs_export_reply);
 }
 
 void add_bulk_edit_routes(Routes& routes) {

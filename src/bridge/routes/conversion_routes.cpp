@@ -5,6 +5,7 @@
 #include "app/store.h"
 #include "bridge/bridge_state.h"
 #include "bridge/frame/router.h"
+#include "bridge/routes/route_helpers.h"
 #include "bridge/routes/route_table.h"
 #include "pipeline/diagnostics_files.h"
 #include "pipeline/local_time.h"
@@ -54,15 +55,6 @@ struct OpenFolderBody {
   static OpenFolderBody read(const Json& checked) { return {checked["path"].get<std::string>()}; }
 };
 
-std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
-// Local "DD-MM-YYYY HH:MM" and "YYYY-MM-DD_HHMMSS" of now.
-std::pair<std::string, std::string> export_times() {
-  pipeline::LocalTime t = pipeline::local_time();
-  return {two(t.day) + "-" + two(t.month) + "-" + std::to_string(t.year) + " " + two(t.hour) + ":" + two(t.minute),
-          std::to_string(t.year) + "-" + two(t.month) + "-" + two(t.day) + "_" + two(t.hour) + two(t.minute) +
-              two(t.second)};
-}
 
 Reply convert(Call& call) {
   const UploadedFile* file = call.request().file("file");

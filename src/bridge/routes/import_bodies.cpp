@@ -25,6 +25,7 @@ Body import_fields() {
   fields.push_back(optional("sendWithoutDayBookCheck", Type::boolean(), false));
   fields.push_back(optional("mapping", Type::object().or_null(), nullptr));
   fields.push_back(optional("dryRun", Type::boolean(), false));
+  fields.push_back(optional("ledgerGroups", Type::map_of(Type::text()), Json::object()));
   return fields;
 }
 
@@ -65,6 +66,11 @@ ImportRequest ImportRequest::read(const Json& body) {
   request.send_without_daybook_check = body.value("sendWithoutDayBookCheck", false);
   request.mapping = body.value("mapping", Json());
   request.dry_run = body.value("dryRun", false);
+  if (auto groups = body.find("ledgerGroups"); groups != body.end() && groups->is_object())
+    for (const auto& [name, group] : groups->items()) {
+      const std::string cleaned = tally::clean_text(text_or_empty(group));
+      if (!util::trim_spaces(cleaned).empty()) request.ledger_groups[tally::clean_text(name)] = cleaned;
+    }
   return request;
 }
 

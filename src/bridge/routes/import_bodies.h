@@ -6,6 +6,7 @@
 
 #include "app/records.h"
 #include "bridge/frame/body_schema.h"
+#include "pipeline/data_checks.h"
 #include "pipeline/dedupe_context.h"
 #include "util/json.h"
 
@@ -28,7 +29,8 @@ struct StatementRequest {
 
 // The body of /api/import: the statement's fields and accountHolder ("Account Holder"),
 // autoCreateLedgers (true), skipDuplicates (true), sendWithoutDayBookCheck (false), mapping
-// (object or null), dryRun (false).
+// (object or null), dryRun (false), ledgerGroups ({ledger name: group} for the ledgers to
+// create; those not named go under "Suspense A/c").
 struct ImportRequest {
   StatementRequest statement;
   std::string account_holder;
@@ -39,6 +41,7 @@ struct ImportRequest {
   bool send_without_daybook_check = false;
   Json mapping;  // the grid's edits, or null
   bool dry_run = false;
+  pipeline::LedgerGroups ledger_groups;
 
   static const Body& schema();
   static ImportRequest read(const Json& checked);

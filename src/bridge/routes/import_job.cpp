@@ -1,7 +1,6 @@
 #include "bridge/routes/import_job.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
 #include <unordered_set>
 
@@ -57,11 +56,8 @@ std::string blocked_error(const std::vector<Issue>& issues) {
   return issues.empty() ? "Tally could not be used." : issues.front().title;
 }
 
-std::string counted(const char* format, int a, int b = 0) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, a, b);
-  return text;
-}
+// "1 voucher", "12 vouchers".
+std::string vouchers(int count) { return std::to_string(count) + (count == 1 ? " voucher" : " vouchers"); }
 
 void merge(Json& into, const Json& members) {
   for (const auto& [key, value] : members.items()) into[key] = value;
@@ -86,11 +82,12 @@ const char* landed_state(const pipeline::SendResult& result) {
 }
 
 std::string send_message(const pipeline::SendResult& result, int expected, bool reconciled) {
-  if (reconciled) return counted("Imported %d voucher(s) into Tally.", result.created);
+  const std::string of = "Imported " + std::to_string(result.created) + " of " + vouchers(expected);
+  if (reconciled) return "Imported " + vouchers(result.created) + " into Tally.";
   if (result.unconfirmed > 0)
-    return counted("Imported %d of %d voucher(s); ", result.created, expected) +
-           counted("%d not confirmed yet \u2014 the connector checks before sending anything again.", result.unconfirmed);
-  return counted("Imported %d of %d voucher(s) — see below.", result.created, expected);
+    return of + "; " + std::to_string(result.unconfirmed) +
+           " not confirmed yet \u2014 the connector checks before sending anything again.";
+  return of + " — see below.";
 }
 
 // Every path out of an import leaves the progress inactive, an unexpected failure included.
@@ -105,21 +102,12 @@ struct Masters {
   tally::GroupParents group_parents;
   tally::CompanyInfo company;
 
-  std::vector<std::string> ledger_names() const {
-    std::vector<std::string> names;
-    for (const auto& l : ledgers) names.push_back(l.name);
-    return names;
-  }
   std::vector<std::string> voucher_type_names() const {
     std::vector<std::string> names;
     for (const auto& t : voucher_types) names.push_back(t.name);
     return names;
   }
-  pipeline::VoucherTypeParents voucher_type_parents() const {
-    pipeline::VoucherTypeParents parents;
-    for (const auto& t : voucher_types) parents[t.name] = t.parent;
-    return parents;
-  }
+  pipeline::VoucherTypes voucher_type_table() const { return pipeline::VoucherTypes(voucher_types); }
 };
 
 // The rows an import will send, and what it found on the way.
@@ -215,12 +203,12 @@ class ImportJob {
     Plan plan;
     plan.statement = valid_rows(rows);
     plan.edits = pipeline::mapping_edits_from_json(request_.mapping);
-    plan.known = pipeline::KnownLedgers(masters.ledger_names());
+    plan.known = pipeline::KnownLedgers(masters.ledgers, masters.group_parents);
     plan.learned = pipeline::LearnedLedgers(pipeline::company_lessons(state_.store(), company_), plan.known,
                                             masters.voucher_type_names());
     const std::vector<voucher::Transaction> mapped =
         pipeline::apply_mapping(plan.statement, plan.edits, plan.known, statement.contra_ledger,
-                                masters.voucher_type_parents(), &plan.learned);
+                                masters.voucher_type_table(), &plan.learned);
 
     const std::optional<pipeline::DateRange> period = statement.period ? statement.period : pipeline::date_range(mapped);
     pipeline::set_progress(pipeline::STAGE_CHECKING_DUPLICATES);
@@ -232,16 +220,22 @@ class ImportJob {
 
     pipeline::DataCheckResult checks =
         pipeline::data_checks(split.new_rows, statement.bank_ledger, masters.ledgers, masters.group_parents,
-                              masters.voucher_type_names(), masters.company.books_from, request_.auto_create_ledgers);
+                              masters.voucher_type_names(), masters.company.books_from, request_.auto_create_ledgers,
+                              request_.ledger_groups);
     append(issues_, checks.issues);
 
     Json to_create = Json::array();
-    for (const auto& [name, group] : checks.ledgers_to_create) to_create.push_back(name);
+    Json to_create_groups = Json::array();
+    for (const auto& [name, group] : checks.ledgers_to_create) {
+      to_create.push_back(name);
+      to_create_groups.push_back(Json{{"name", name}, {"group", group}});
+    }
     summary_ = Json{{"toImport", split.new_rows.size()},
                     {"duplicatesSkipped", split.duplicates.size()},
                     {"invalidSkipped", invalid.size()},
                     {"invalid", invalid},
                     {"ledgersToCreate", to_create},
+                    {"ledgersToCreateGroups", to_create_groups},
                     {"dedupeChecked", coverage.covered},
                     {"dedupeSkipped", !coverage.answered && request_.skip_duplicates},
                     {"company", company_.empty() ? Json() : Json(company_)}};
@@ -295,7 +289,8 @@ class ImportJob {
     // version reads) holds the import whole. A failure here is the next save's to report.
     (void)state_.store().compact();
     pipeline::end_progress();
-    learn_from(plan, result.confirmed_ids);
+    const std::vector<voucher::Transaction> confirmed = confirmed_rows(plan.to_import, result.confirmed_ids);
+    learn_from(plan, confirmed);
 
     append(issues_, result.issues);
     const int expected = static_cast<int>(plan.to_import.size());
@@ -304,6 +299,9 @@ class ImportJob {
     if (result.ledgers_created > 0)
       for (const auto& [name, group] : plan.ledgers_to_create) created_names.push_back(name);
 
+    Json sent_rows = Json::array();  // the statement rows TallyPrime confirmed, by index
+    for (const auto& row : confirmed) sent_rows.push_back(row.index);
+
     Json answer{{"ok", !result.stopped || result.created > 0},
                 {"reconciled", reconciled},
                 {"expected", expected},
@@ -311,6 +309,7 @@ class ImportJob {
                 {"landed", landed_state(result)},
                 {"unconfirmed", result.unconfirmed},
                 {"ledgersCreated", created_names},
+                {"sentRows", std::move(sent_rows)},
                 {"batches", result.batches},
                 {"batchesTotal", result.batches_total},
                 {"issues", issues_json(issues_)},
@@ -322,9 +321,9 @@ class ImportJob {
 
   // What the user chose for the rows TallyPrime confirmed is remembered for the company's next
   // statements. A failed save keeps the lessons in memory, and the store's error shows it.
-  void learn_from(const Plan& plan, const std::vector<std::string>& confirmed_ids) {
-    const pipeline::Teaching teaching = pipeline::lessons_taught(
-        plan.statement, confirmed_rows(plan.to_import, confirmed_ids), plan.edits, plan.known, plan.learned);
+  void learn_from(const Plan& plan, const std::vector<voucher::Transaction>& confirmed) {
+    const pipeline::Teaching teaching =
+        pipeline::lessons_taught(plan.statement, confirmed, plan.edits, plan.known, plan.learned);
     static_cast<void>(
         state_.store().record_lessons(company_, teaching.taught, teaching.retracted, pipeline::recorded_time_text()));
   }
@@ -334,7 +333,7 @@ class ImportJob {
     const int count = static_cast<int>(plan.to_import.size());
     Json answer{{"ok", true}, {"dryRun", true}, {"issues", issues_json(issues_)}};
     merge(answer, summary_);
-    answer["message"] = count > 0 ? counted("Ready to send %d voucher(s).", count) : "Nothing new to send.";
+    answer["message"] = count > 0 ? "Ready to send " + vouchers(count) + "." : "Nothing new to send.";
     return answer;
   }
 

@@ -1,5 +1,6 @@
 #include "bridge/routes/recon_job.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 
@@ -43,7 +44,10 @@ std::shared_ptr<const ReconSnapshot> read_snapshot(BridgeState& state, const std
   snapshot.lines = std::make_shared<const books::ReconLines>(std::move(rows).answer_or_empty());
   snapshot.voucher_types = names_of(state.lists().vtypes(client).answer_or_empty());
   if (snapshot.voucher_types.empty()) snapshot.voucher_types = kBaseVoucherTypes;
-  snapshot.ledgers = names_of(state.lists().ledgers(client).answer_or_empty());
+  const std::vector<tally::LedgerEntry> ledgers = state.lists().ledgers(client).answer_or_empty();
+  snapshot.ledgers = names_of(ledgers);
+  for (const tally::LedgerEntry& l : ledgers)
+    if (std::find(banks.begin(), banks.end(), l.name) != banks.end()) snapshot.opening_balances[l.name] = l.opening_balance;
   // Shown once with its note, never kept: the next look asks TallyPrime again.
   if (!snapshot.note.empty()) return std::make_shared<const ReconSnapshot>(std::move(snapshot));
   return state.recon().keep(std::move(snapshot));
@@ -72,29 +76,34 @@ Reply lines_answer(const ReconSnapshot& snapshot, const books::ReconQuery& query
   return Reply::page(std::move(text), "application/json");
 }
 
-void patch_voucher(books::ReconLines& lines, const std::vector<size_t>& of_voucher, const ReconSetEdit& edit,
-                   const std::optional<std::string>& wanted) {
-  for (size_t i : of_voucher) {
-    tally::ReconLine& line = lines.lines[i];
-    if (edit.narration) line.narration = std::string(util::trim(tally::clean_text(*edit.narration)));
-    if (edit.voucher_type) line.voucherType = *edit.voucher_type;
-    if (line.bank == edit.bank) {
-      if (wanted) {
-        line.bankersDate = *wanted;
-        line.reconciled = !wanted->empty();
-      }
-      if (edit.ledger) line.party = *edit.ledger;
+// The cached lines of every voucher the run read back replaced by TallyPrime's own: a
+// voucher changed by hand in TallyPrime since the grid was read shows those changes too.
+void patch_from_read_back(books::ReconLines& lines, const std::vector<books::EditResult>& results) {
+  std::unordered_map<std::string, const std::vector<tally::ReconLine>*> after;
+  for (const books::EditResult& r : results)
+    if (!r.lines_after.empty()) after[r.lines_after.front().remoteId] = &r.lines_after;
+  if (after.empty()) return;
+  for (size_t i = 0; i < lines.lines.size(); ++i) {
+    auto it = after.find(lines.lines[i].remoteId);
+    if (it == after.end()) continue;
+    for (const tally::ReconLine& now : *it->second) {
+      if (now.bank != lines.lines[i].bank) continue;
+      lines.lines[i] = now;
+      lines.refresh(i);
+      break;
     }
-    lines.refresh(i);
   }
 }
 
-// Each successful edit's own values laid, in order, onto the cached lines of its voucher.
-void patch_lines(books::ReconLines& lines, const std::vector<ReconSetEdit>& edits,
-                 const std::vector<std::optional<std::string>>& wanted, const std::vector<size_t>& done) {
-  std::unordered_map<std::string, std::vector<size_t>> lines_of;
-  for (size_t i = 0; i < lines.lines.size(); ++i) lines_of[lines.lines[i].remoteId].push_back(i);
-  for (size_t d : done) patch_voucher(lines, lines_of[edits[d].remote_id], edits[d], wanted[d]);
+// The bankers' dates a write changed and verified, with what each line held before.
+std::vector<RunLine> dates_set(const std::vector<books::ReconEdit>& queued, const books::ReconRun& run) {
+  std::vector<RunLine> lines;
+  for (size_t q = 0; q < queued.size(); ++q) {
+    const books::EditResult& r = run.results[q];
+    if (!r.ok || !queued[q].bankers_date || *queued[q].bankers_date == r.bankers_date_before) continue;
+    lines.push_back({queued[q].remote_id, queued[q].bank, queued[q].date, r.bankers_date_before, *queued[q].bankers_date});
+  }
+  return lines;
 }
 
 std::string set_message(const std::vector<ReconSetEdit>& edits, int applied, const std::string& first_error) {
@@ -110,6 +119,12 @@ std::string set_message(const std::vector<ReconSetEdit>& edits, int applied, con
   return message;
 }
 
+bool still_holds(const books::ReconLines& lines, const RunLine& set) {
+  for (const tally::ReconLine& l : lines.lines)
+    if (l.remoteId == set.remote_id && l.bank == set.bank) return l.bankersDate == set.after;
+  return false;
+}
+
 }  // namespace
 
 bool refresh_asked(const std::string& value) {
@@ -117,12 +132,12 @@ bool refresh_asked(const std::string& value) {
   return v == "1" || v == "true" || v == "yes";
 }
 
-Reply recon_lines_reply(Call& call, const books::ReconQuery& query, bool refresh) {
+std::variant<std::shared_ptr<const ReconSnapshot>, Reply> recon_snapshot(Call& call, bool refresh) {
   BridgeState& state = call.state();
   if (!refresh) {
     const std::string company = state.books_company(state.tally_status());
     if (!company.empty())
-      if (auto held = state.recon().fresh(company, state.recon_generation())) return lines_answer(*held, query);
+      if (auto held = state.recon().fresh(company, state.recon_generation())) return held;
   }
   std::shared_ptr<const ReconSnapshot> snapshot;
   const std::optional<Reply> refused = call.holding_busy([&]() -> std::optional<Reply> {
@@ -136,7 +151,32 @@ Reply recon_lines_reply(Call& call, const books::ReconQuery& query, bool refresh
     return std::nullopt;
   });
   if (refused) return *refused;
-  return lines_answer(*snapshot, query);
+  return snapshot;
+}
+
+Reply recon_lines_reply(Call& call, const books::ReconQuery& query, bool refresh) {
+  auto got = recon_snapshot(call, refresh);
+  if (auto* refused = std::get_if<Reply>(&got)) return *refused;
+  return lines_answer(*std::get<std::shared_ptr<const ReconSnapshot>>(got), query);
+}
+
+Reply recon_undo_reply(Call& call, const ReconUndoRequest& request) {
+  BridgeState& state = call.state();
+  const std::string company = state.books_company(state.tally_status());
+  const std::optional<ReconRunRecord> run = state.recon_statements().run(company, request.run_id);
+  if (!run) return Reply::failure(404, "That reconciliation can no longer be undone.");
+  if (run->undone) return Reply::failure(400, "That reconciliation was undone already.");
+  // A line whose date was changed since keeps that change.
+  std::shared_ptr<const ReconSnapshot> held = state.recon().fresh(company, state.recon_generation());
+  ReconSetRequest restore;
+  for (const RunLine& line : run->lines) {
+    if (held && !still_holds(*held->lines, line)) continue;
+    restore.edits.push_back({line.remote_id, line.bank, line.date, line.before, std::nullopt, std::nullopt, std::nullopt});
+  }
+  if (restore.edits.empty()) return Reply::failure(409, "Every bank date of that reconciliation was changed since.");
+  Reply reply = recon_set_reply(call, restore);
+  if (reply.status == 200) state.recon_statements().mark_undone(run->id);
+  return reply;
 }
 
 Reply recon_set_reply(Call& call, const ReconSetRequest& request) {
@@ -182,26 +222,26 @@ Reply recon_set_reply(Call& call, const ReconSetRequest& request) {
       Json& result = results[queued_from[q]];
       result["ok"] = run.results[q].ok;
       if (!run.results[q].ok) result["error"] = run.results[q].error;
-      uncertain = uncertain || (!run.results[q].ok && run.results[q].posted);
+      uncertain = uncertain || (!run.results[q].ok && run.results[q].posted && run.results[q].lines_after.empty());
     }
-    // A failure after something was posted leaves TallyPrime's state unknown here.
+    // A failure after something was posted, without a reading of the voucher after it, leaves
+    // TallyPrime's state unknown here.
     if (uncertain) state.recon_cache_stale();
   }
 
   int applied = 0;
   std::string first_error;
-  std::vector<size_t> done;
   for (size_t i = 0; i < edits.size(); ++i) {
     if (results[i]["ok"].get<bool>()) {
       ++applied;
-      done.push_back(i);
     } else if (first_error.empty()) {
       first_error = results[i].value("error", "");
     }
   }
-  if (!done.empty())
-    state.recon().patch(company, [&](books::ReconLines& lines) { patch_lines(lines, edits, wanted, done); });
+  if (!run.results.empty())
+    state.recon().patch(company, [&](books::ReconLines& lines) { patch_from_read_back(lines, run.results); });
   Json out{{"applied", applied}, {"requested", edits.size()}, {"results", results}};
+  if (const int id = state.recon_statements().record_run(company, dates_set(queued, run))) out["runId"] = id;
   if (applied == 0) return Reply::failure(502, first_error, out);
   out["message"] = set_message(edits, applied, first_error);
   return Reply::ok(out);

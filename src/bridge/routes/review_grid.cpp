@@ -35,11 +35,13 @@ Json grid_row(const voucher::Transaction& row, const pipeline::DuplicateMark& ma
   j["date"] = row.date ? pipeline::fmt_display_date(*row.date) : row.raw_date;
   j["tallyDate"] = row.date ? Json(*row.date) : Json();
   j["narration"] = row.narration;
+  j["reference"] = row.reference;
   j["amount"] = row.valid ? round_cents(row.amount) : 0.0;
   j["direction"] = direction_of(row);
   j["voucherType"] = suggestion.voucher_type;
   j["ledger"] = suggestion.ledger;
   j["category"] = suggestion.category;
+  j["newLedgerGroup"] = row.valid ? std::string(pipeline::new_ledger_group(suggestion, row.is_debit.value_or(false))) : "";
   if (row.valid) {
     put_source(j, suggestion);
   } else {

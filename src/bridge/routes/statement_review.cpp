@@ -6,6 +6,7 @@
 #include "pipeline/dedupe_context.h"
 #include "pipeline/known_ledgers.h"
 #include "pipeline/learned_ledgers.h"
+#include "pipeline/voucher_types.h"
 #include "tally/tally_client.h"
 #include "voucher/normalize.h"
 
@@ -40,6 +41,7 @@ struct PrepareReads {
   std::vector<tally::LedgerEntry> ledgers;
   std::vector<tally::VoucherTypeEntry> voucher_types;
   std::vector<std::string> groups;
+  tally::GroupParents group_parents;  // places the company's ledgers for the proposals
   pipeline::DedupeCoverage coverage;
   std::vector<std::string> notes;  // the lists TallyPrime did not answer
 };
@@ -56,15 +58,9 @@ PrepareReads read_for_prepare(BridgeState& state, const std::optional<pipeline::
   reads.ledgers = read_or_empty([&] { return state.lists().ledgers(client); }, "ledgers", reads.notes);
   reads.voucher_types = read_or_empty([&] { return state.lists().vtypes(client); }, "voucher types", reads.notes);
   reads.groups = read_or_empty([&] { return client.ledger_groups(); }, "groups", reads.notes);
+  reads.group_parents = read_or_empty([&] { return client.group_parents(); }, "groups", reads.notes);
   reads.coverage = pipeline::dedupe_context(client, period);
   return reads;
-}
-
-std::vector<std::string> names_of(const std::vector<tally::LedgerEntry>& ledgers) {
-  std::vector<std::string> names;
-  names.reserve(ledgers.size());
-  for (const auto& ledger : ledgers) names.push_back(ledger.name);
-  return names;
 }
 
 std::vector<std::string> type_names_of(const std::vector<tally::VoucherTypeEntry>& types) {
@@ -72,6 +68,14 @@ std::vector<std::string> type_names_of(const std::vector<tally::VoucherTypeEntry
   names.reserve(types.size());
   for (const auto& type : types) names.push_back(type.name);
   return names;
+}
+
+// Each proposed type in the company's own name for it (Payment renamed is offered renamed).
+void name_types_as_the_company(Json& rows, const pipeline::VoucherTypes& types) {
+  for (Json& row : rows) {
+    row["voucherType"] = types.company_name(row.value("voucherType", ""));
+    if (row["rules"].is_object()) row["rules"]["voucherType"] = types.company_name(row["rules"].value("voucherType", ""));
+  }
 }
 
 Json ledger_list(const std::vector<tally::LedgerEntry>& ledgers) {
@@ -93,10 +97,11 @@ Json prepare_statement(BridgeState& state, const StatementRequest& request, cons
 
   const std::string company = import_company(state.selected_company(), reads.status.company);
   const app::ImportedKeys local = pipeline::local_imported(state.store(), company);
-  const pipeline::KnownLedgers known(names_of(reads.ledgers));
+  const pipeline::KnownLedgers known(reads.ledgers, reads.group_parents);
   const pipeline::LearnedLedgers learned(pipeline::company_lessons(state.store(), company), known,
                                          type_names_of(reads.voucher_types));
   ReviewGrid grid = review_grid(rows, reads.coverage.keys, local, known, learned);
+  name_types_as_the_company(grid.rows, pipeline::VoucherTypes(reads.voucher_types));
 
   return Json{{"ok", true},
               {"company", reads.status.company ? Json(*reads.status.company) : Json()},

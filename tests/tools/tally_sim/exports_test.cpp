@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "sim_client.h"
+#include "util/file.h"
 
 namespace ov::sim {
 namespace {
@@ -180,6 +181,40 @@ TEST_F(ExportsTest, ReadsThatTallyPrimeCannotServeGetItsOwnAnswers) {
   EXPECT_NE(reply.find("Could not find Report"), std::string::npos);
   EXPECT_EQ(sim.count_requests(RequestKind::other), 2);
   EXPECT_EQ(sim.count_requests(RequestKind::report, "Balance Sheet"), 1);
+}
+
+}  // namespace
+}  // namespace ov::sim
+
+namespace ov::sim {
+namespace {
+
+TEST(RenamedReservedTypes, KeepTheirReservedNameAndTheTypesAndVouchersUnderThemFollow) {
+  Json fixture = Json::parse(*util::read_file(TallySimulator::fixture_path("trading")));
+  fixture["companies"][0]["voucherTypes"].push_back({{"name", "Bank Payment Voucher"}, {"renames", "Payment"}});
+  TallySimulator sim;
+  sim.load_fixture(fixture);
+  sim.start();
+  const std::string types = post(sim, testing::export_request("Collection", "OV_VTypes", "", "VoucherType",
+                                                              {"<NATIVEMETHOD>Name</NATIVEMETHOD>",
+                                                               "<NATIVEMETHOD>Parent</NATIVEMETHOD>"}))
+                                .body;
+  pugi::xml_document doc = testing::parse(types);
+  pugi::xml_node renamed = doc.select_node("//VOUCHERTYPE[@NAME='Bank Payment Voucher']").node();
+  EXPECT_STREQ(renamed.attribute("RESERVEDNAME").value(), "Payment");
+  EXPECT_STREQ(renamed.child("PARENT").text().get(), "Bank Payment Voucher");
+  EXPECT_FALSE(doc.select_node("//VOUCHERTYPE[@NAME='Payment']"));
+  EXPECT_STREQ(doc.select_node("//VOUCHERTYPE[@NAME='Bank Payment']/PARENT").node().text().get(),
+               "Bank Payment Voucher");
+  EXPECT_STREQ(doc.select_node("//VOUCHERTYPE[@NAME='Bank Payment']").node().attribute("RESERVEDNAME").value(), "");
+
+  int payments = 0;
+  const Json books = sim.books(kTrading);
+  for (const Json& v : books["vouchers"]) {
+    EXPECT_NE(v["voucherType"], "Payment");
+    payments += v["voucherType"] == "Bank Payment Voucher";
+  }
+  EXPECT_GT(payments, 0) << "the fixture's payments are of the renamed type";
 }
 
 }  // namespace

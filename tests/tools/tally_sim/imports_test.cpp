@@ -169,7 +169,7 @@ TEST_F(ImportsTest, ReservedValuesAreFilledInWhereNoneWasSentAndKeptAsSentOtherw
   EXPECT_NE(held.find("<BASICSHIPDOCUMENTNO>&#4; A&#5;</BASICSHIPDOCUMENTNO>"), std::string::npos);
 }
 
-TEST_F(ImportsTest, AlteringAVoucherEnteredByHandMakesACopyThatDeleteRemoves) {
+TEST_F(ImportsTest, AVoucherEnteredByHandIsAlteredByItsGuidAsRemoteIdAndACopyDeletedNewestFirst) {
   sim.load_fixture_file(TallySimulator::fixture_path("trading"));
   const std::string company = "Sharma & Sons Traders";
   std::string reg = post(sim, testing::register_request("20240401", "20240401")).body;
@@ -178,30 +178,38 @@ TEST_F(ImportsTest, AlteringAVoucherEnteredByHandMakesACopyThatDeleteRemoves) {
   std::string guid = native.child("GUID").text().get();
   ASSERT_EQ(guid, native.attribute("REMOTEID").value());
 
-  // Send the exported voucher back as an alteration, the way a reconciliation edit would.
+  // Send the exported voucher back as an alteration, the way a reconciliation edit does.
   native.attribute("ACTION") = "Alter";
-  std::ostringstream xml;
-  native.print(xml);
+  native.child("NARRATION").text() = "Altered by its GUID";
+  auto alteration = [&] {
+    std::ostringstream xml;
+    native.print(xml);
+    return xml.str();
+  };
   std::string target = "<STATICVARIABLES><SVCURRENTCOMPANY>Sharma &amp; Sons Traders</SVCURRENTCOMPANY></STATICVARIABLES>";
-  std::string reply = post(sim, import_request("Vouchers", target, xml.str())).body;
-  EXPECT_EQ(count(reply, "CREATED"), 1);
-  EXPECT_EQ(count(reply, "ALTERED"), 0);
+  std::string reply = post(sim, import_request("Vouchers", target, alteration())).body;
+  EXPECT_EQ(count(reply, "ALTERED"), 1);
+  EXPECT_EQ(count(reply, "CREATED"), 0);
   Json copies = sim.vouchers_with_remote_id(company, guid);
-  ASSERT_EQ(copies.size(), 2u);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0]["guid"], guid);
   EXPECT_TRUE(copies[0]["native"].get<bool>());
-  EXPECT_NE(copies[1]["guid"], guid);
+  EXPECT_EQ(copies[0]["narration"], "Altered by its GUID");
 
+  // A gateway that copies instead: the copy carries the same REMOTEID, and a deletion by it
+  // takes the copy, leaving the voucher entered by hand.
+  sim.set_fault(Fault::of(FaultKind::alter_makes_copy));
+  post(sim, import_request("Vouchers", target, alteration()));
+  copies = sim.vouchers_with_remote_id(company, guid);
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_NE(copies[1]["guid"], guid);
   std::string deletion = "<VOUCHER REMOTEID=\"" + guid + "\" VCHTYPE=\"Receipt\" ACTION=\"Delete\"><DATE>20240401</DATE>"
                          "<VOUCHERTYPENAME>Receipt</VOUCHERTYPENAME></VOUCHER>";
   reply = post(sim, import_request("Vouchers", target, deletion)).body;
   EXPECT_EQ(count(reply, "DELETED"), 1);
   copies = sim.vouchers_with_remote_id(company, guid);
   ASSERT_EQ(copies.size(), 1u);
-  EXPECT_EQ(copies[0]["guid"], guid);  // the voucher entered by hand stays
-
-  reply = post(sim, import_request("Vouchers", target, deletion)).body;
-  EXPECT_EQ(count(reply, "DELETED"), 0);
-  EXPECT_EQ(count(reply, "ERRORS"), 1);
+  EXPECT_EQ(copies[0]["guid"], guid);
 }
 
 TEST_F(ImportsTest, LedgerAlterRenamesAndMovesAndVouchersFollow) {

@@ -189,13 +189,13 @@ describe("outcomes", () => {
   it.each<[string, ImportReply, string, string[]]>([
     [
       "a check",
-      { ...base, dryRun: true, toImport: 12, duplicatesSkipped: 4, ledgersToCreate: ["Office Rent"], message: "Ready to send 12 voucher(s)." },
+      { ...base, dryRun: true, toImport: 12, duplicatesSkipped: 4, ledgersToCreate: ["Office Rent"], message: "Ready to send 12 vouchers." },
       "good",
       ["These ledgers will be created first: Office Rent.", "4 duplicates will be left out."],
     ],
     [
       "a full send",
-      { ...base, created: 12, expected: 12, reconciled: true, duplicatesSkipped: 1, ledgersCreated: ["Office Rent"], message: "Imported 12 voucher(s) into Tally." },
+      { ...base, created: 12, expected: 12, reconciled: true, duplicatesSkipped: 1, ledgersCreated: ["Office Rent"], message: "Imported 12 vouchers into Tally." },
       "good",
       ["12 vouchers created in Tally.", "Ledgers created: Office Rent.", "1 row skipped as duplicates."],
     ],
@@ -207,7 +207,7 @@ describe("outcomes", () => {
     ],
     [
       "a part send",
-      { ...base, created: 25, expected: 60, reconciled: false, message: "Imported 25 of 60 voucher(s) — see below." },
+      { ...base, created: 25, expected: 60, reconciled: false, message: "Imported 25 of 60 vouchers — see below." },
       "warn",
       ["25 vouchers created in Tally.", "Some vouchers did not get in: follow the steps below, then send again. Nothing is sent twice."],
     ],

@@ -37,11 +37,13 @@ test("three ticked lines get a bankers' date and show as reconciled", async () =
   const screen = page.getByRole("main", { name: "Reconcile" });
   await screen.getByRole("combobox", { name: "Bank", exact: true }).selectOption("HDFC Bank");
   await screen.getByRole("combobox", { name: "Show", exact: true }).selectOption("unreconciled");
-  await screen.getByRole("searchbox", { name: "Find in bank lines" }).fill("UPI");
+  // The sample's lines (the books' own lines entered by hand write "UPI/").
+  await screen.getByRole("searchbox", { name: "Find in bank lines" }).fill("UPI-");
   const grid = screen.getByRole("region", { name: "Bank lines" });
-  await grid.locator(".ag-row").first().waitFor();
+  // The grid shows the search's answer: ticks made before it came would be lost with the rows.
+  await grid.locator('.ag-row [col-id="narration"]').first().getByText(/^UPI-/).waitFor();
 
-  // Lines the connector sent can be ticked; those entered in TallyPrime itself cannot.
+  // Every line TallyPrime exports whole can be ticked, those entered in TallyPrime itself too.
   const ticks = grid.locator(".ag-row .ag-selection-checkbox input:not([disabled])");
   await ticks.nth(2).waitFor();
   const chosen = [];
@@ -63,8 +65,8 @@ test("three ticked lines get a bankers' date and show as reconciled", async () =
     await row.locator('[col-id="result"]').getByText("Saved").waitFor();
   }
   await shot(page, "20-reconciled");
-  const vouchers = await connectorVouchers();
-  const dated = vouchers.filter((v) => bankLine(v).bankAllocations[0]?.bankersDate === "20241231");
+  const vouchers = (await control(demo, `/books?company=${encodeURIComponent(COMPANY)}`)).vouchers;
+  const dated = vouchers.filter((v) => bankLine(v)?.bankAllocations[0]?.bankersDate === "20241231");
   assert.equal(dated.length, 3);
   assert.deepEqual(dated.map((v) => v.narration).sort(), [...chosen].sort());
 });

@@ -29,13 +29,13 @@ test("a corrected row is sent and its choice is remembered", async () => {
   await page.getByRole("button", { name: "Use the sample statement" }).click();
   const prepared = await review();
   taught = prepared.rows.find((r) => r.include && r.narration.startsWith("UPI-SWIGGY"));
-  assert.equal(taught.sourceText, "rule: bank transfer");
+  assert.equal(taught.sourceText, "new ledger for transfers");
 
   // Straight from the search to the row, as a quick user does: the row is on the first screen
   // before the search has shown only it, and the edit must outlast the search landing.
   await search(taught.narration);
   const row = rowOf(taught.narration);
-  await row.locator('[col-id="source"]').getByText("rule: bank transfer").waitFor();
+  await row.locator('[col-id="source"]').getByText("new ledger for transfers").waitFor();
   await row.locator('[col-id="ledger"]').click();
   await page.keyboard.press("Enter");
   await page.keyboard.type("print");
@@ -46,7 +46,7 @@ test("a corrected row is sent and its choice is remembered", async () => {
 
   await search("");
   await page.getByRole("button", { name: "Send", exact: true }).click();
-  await page.locator(".outcome").getByText(/^Imported \d+ voucher\(s\) into Tally\.$/).waitFor({ timeout: 60000 });
+  await page.locator(".outcome").getByText(/^Imported \d+ vouchers into Tally\.$/).waitFor({ timeout: 60000 });
 });
 
 test("next month's row gets the learned ledger, says so, and forgetting it goes back to the rule", async () => {
@@ -77,7 +77,8 @@ test("next month's row gets the learned ledger, says so, and forgetting it goes 
   await shot(page, "10b-learned-list");
 
   await row.locator('[col-id="source"]').getByRole("button", { name: "Forget" }).click();
-  await row.locator('[col-id="source"]').getByText("rule: bank transfer").waitFor();
+  // The first send created the rule's ledger, so the rule now proposes the company's own.
+  await row.locator('[col-id="source"]').getByText("your ledger for transfers").waitFor();
   await row.locator('[col-id="ledger"]').getByText("Bank Transfer").waitFor();
   await page.getByText(/^Nothing learned yet/).waitFor();
   await shot(page, "11-forgotten");

@@ -245,7 +245,7 @@ test("Check finds a row that cannot be sent, its action unticks it, and Check ag
   await card.getByRole("button", { name: "Untick these rows" }).click();
   await page.locator(".summary").getByText(`${prepared.summary.ready - 2} rows`).waitFor();
   await page.getByRole("button", { name: "Check again", exact: true }).click();
-  await outcome().getByText(`Ready to send ${prepared.summary.ready - 2} voucher(s).`).waitFor();
+  await outcome().getByText(`Ready to send ${prepared.summary.ready - 2} vouchers.`).waitFor();
   assert.equal((await connectorVouchers()).length, 0);
   await shot(page, "05-check");
 });
@@ -259,7 +259,7 @@ test("Send follows the progress to the end and the books hold exactly the ticked
   await page.getByText(/Batch \d+ of \d+/).waitFor();
   await shot(page, "06-sending");
   const expected = prepared.summary.ready - 2;
-  await outcome().getByText(`Imported ${expected} voucher(s) into Tally.`).waitFor({ timeout: 60000 });
+  await outcome().getByText(`Imported ${expected} vouchers into Tally.`).waitFor({ timeout: 60000 });
   await control(demo, "/faults", { method: "DELETE" });
   await shot(page, "07-sent");
 

@@ -1,0 +1,62 @@
+// The Bank Reconciliation Statement's workbook, read back with openpyxl as a spreadsheet
+// program would read it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "books/brs_workbook.h"
+#include "ov/build_config.h"
+#include "platform/system.h"
+#include "service/workbook.h"
+#include "tools/portable/temp_folder.h"
+
+namespace ov::books {
+namespace {
+
+Json read_back(const std::filesystem::path& file) {
+  const std::string command = "/usr/bin/python3 " + std::string(ov::build::SOURCE_DIR) + "/tests/service/read_workbook.py '" +
+                              file.string() + "' 60";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  char buffer[65536];
+  for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  EXPECT_EQ(pipe ? pclose(pipe) : -1, 0) << "openpyxl could not read " << file;
+  return Json::parse(out, nullptr, false);
+}
+
+TEST(BrsWorkbook, EveryBalanceEntryAndTotalWithIndianGroupedAmounts) {
+  if (platform::is_windows()) GTEST_SKIP() << "workbooks are read back with the build machine's python3-openpyxl";
+  Brs brs;
+  brs.bank = "HDFC Bank";
+  brs.as_of = "20240731";
+  brs.books_balance = 106440;
+  brs.issued_not_presented = {{{"20240715", "Cheque to Bansal", "500303", "Payment 5", 12000}}, 12000};
+  brs.bank_debits = {{{"20240731", "CHQ BOOK ISSUE CHARGES", "", "", 118}}, 118};
+  brs.bank_balance = 118322;
+  brs.statement_balance = 118422;
+  brs.difference = 100;
+  portable::TempFolder folder("ov-brs-");
+  const service::ExportOutcome out = export_brs(brs, folder.path(), "", "31-07-2024 18:00", "2024-07-31_180000");
+  ASSERT_EQ(out.kind, service::ExportOutcome::Kind::saved) << out.error;
+  EXPECT_EQ(out.file_name, "ordovan_HDFC_Bank_BRS_2024-07-31_180000.xlsx");
+  const Json book = read_back(out.path);
+  const Json& rows = book["sheets"][0]["rows"];
+  std::vector<std::pair<std::string, double>> lines;
+  for (size_t r = 1; r < rows.size(); ++r) lines.emplace_back(rows[r][0]["value"], rows[r][5]["value"]);
+  EXPECT_EQ(lines, (std::vector<std::pair<std::string, double>>{
+                       {"Balance as per books", 106440},
+                       {"Cheques issued but not presented", 12000},
+                       {"Add: Cheques issued but not presented", 12000},
+                       {"Less: Cheques deposited but not cleared", 0},
+                       {"Debited by the bank, not in the books", 118},
+                       {"Less: Debited by the bank, not in the books", 118},
+                       {"Add: Credited by the bank, not in the books", 0},
+                       {"Balance as per bank", 118322},
+                       {"Balance on the statement", 118422},
+                       {"Difference", 100}}));
+  EXPECT_EQ(rows[1][5]["format"], service::MONEY_FMT);
+  EXPECT_EQ(rows[2][1]["value"], "2024-07-15") << "a real date";
+}
+
+}  // namespace
+}  // namespace ov::books
