@@ -423,5 +423,51 @@ TEST_F(SendBatchesTest, CopiesOfRequestsAndRepliesAreKept) {
   EXPECT_TRUE(failed.ends_with(" (connect)")) << failed;
 }
 
+// Import replies as TallyPrime writes them. What the register holds after the batch decides
+// what is confirmed and what is called rejected, and TallyPrime's own words reach the user.
+TEST_F(SendBatchesTest, ImportRepliesInTallyPrimesDialects) {
+  struct Case {
+    const char* name;
+    std::optional<sim::Fault> fault;
+    bool entered_before;  // the same vouchers, same remote ids, already in the books
+    int created;
+    std::vector<std::string> codes;
+    std::string detail;  // of the first issue
+  };
+  const Case cases[] = {
+      {"bare RESPONSE with CRLF", sim::Fault::bare_import_reply(), false, 25, {}, ""},
+      {"a Create answered ALTERED", std::nullopt, true, 25, {}, ""},
+      {"an exception, yet every voucher landed", sim::Fault::refuse("exceptions_line", "<VOUCHER ", true), false, 25,
+       {}, ""},
+      {"an exception without a line, nothing landed", sim::Fault::refuse("exceptions_silent", "<VOUCHER "), false, 0,
+       {"TALLY_REJECTED_NO_REASON"}, ""},
+      {"an empty line error", sim::Fault::refuse("empty_line_error", "<VOUCHER "), false, 0,
+       {"TALLY_REJECTED_NO_REASON"}, ""},
+      {"the Unknown Request text", sim::Fault::refuse("unknown_request", "<VOUCHER "), false, 0, {"TALLY_REJECTED"},
+       "Unknown Request, cannot be processed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_.reset();
+    store_.emplace(folder_ / (std::string(c.name) + ".json"));
+    const auto rows = statement_rows(25);
+    auto tally = client();
+    if (c.entered_before) {
+      ASSERT_EQ(tally.import_data(build(rows)).created, 25);
+    }
+    if (c.fault) sim_.set_fault(*c.fault);
+    const SendResult result = send(rows);
+    sim_.clear_faults();
+    EXPECT_EQ(result.created, c.created);
+    EXPECT_EQ(codes(result.issues), c.codes);
+    if (!c.codes.empty()) {
+      EXPECT_EQ(result.issues[0].detail, c.detail);
+    }
+    EXPECT_TRUE(store().pending_imports(kCompany).empty());
+    EXPECT_EQ(store().vouchers(kCompany).size(), static_cast<size_t>(c.created));
+    EXPECT_EQ(vouchers_in_books(), c.created > 0 ? 25 : 0) << "each voucher once";
+  }
+}
+
 }  // namespace
 }  // namespace ov::pipeline::testing

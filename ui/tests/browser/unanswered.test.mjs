@@ -62,7 +62,7 @@ test("a send whose landing cannot be read says not confirmed yet, and the next s
   assert.equal((await connectorVouchers()).length, 25);
 
   await page.getByRole("button", { name: "Send", exact: true }).click();
-  await outcome().getByText(/Imported \d+ voucher\(s\) into Tally\./).waitFor({ timeout: 120000 });
+  await outcome().getByText(/Imported \d+ vouchers? into Tally\./).waitFor({ timeout: 120000 });
   const vouchers = await connectorVouchers();
   const ids = new Set(vouchers.map((v) => v.remoteId));
   assert.equal(ids.size, vouchers.length, "no voucher twice");
