@@ -8,6 +8,7 @@ if(OV_UNITY_BUILD)
   set_source_files_properties(tools/portable/socket.cpp
     TARGET_DIRECTORY ov_portable PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   set_source_files_properties(src/books/ledger_edits.cpp src/books/recon_view.cpp src/books/voucher_changes.cpp
+    src/books/voucher_checks.cpp
     TARGET_DIRECTORY ov_books PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   set_source_files_properties(tools/service_sim/conversion_routes.cpp
     TARGET_DIRECTORY ov_service_sim PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

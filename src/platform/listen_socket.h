@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace ov::platform {
 
@@ -27,6 +28,8 @@ inline constexpr std::intptr_t NO_SOCKET = -1;
 std::intptr_t open_listen_socket(const char* host, int port);
 // The local port of a bound socket; 0 when unknown.
 int socket_port(std::intptr_t socket);
+// The numeric address of a connected socket's peer ("127.0.0.1"); "" when unknown.
+std::string socket_peer_address(std::intptr_t socket);
 // Ends both directions of a connected socket without closing its handle, so that whoever
 // owns the handle sees the connection end and closes it in its own time.
 void shutdown_socket(std::intptr_t socket);

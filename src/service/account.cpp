@@ -108,7 +108,7 @@ BrowserFinish Account::finish_browser_sign_in(const std::string& code) {
   std::string verifier;
   {
     std::lock_guard<std::mutex> lock(flow_mutex_);
-    verifier = std::exchange(pending_verifier_, std::string());
+    verifier = pending_verifier_;
   }
   BrowserFinish finish{false, LINK_NO_LONGER_VALID};
   if (code.empty() || verifier.empty()) return finish;
@@ -119,7 +119,13 @@ BrowserFinish Account::finish_browser_sign_in(const std::string& code) {
     finish.explanation = EXCHANGE_UNREACHABLE;
     return finish;
   }
+  // A code the service does not take leaves the sign-in pending: any page can send the
+  // browser here with a made-up code, and only the service's own landing should end it.
   if (!token) return finish;
+  {
+    std::lock_guard<std::mutex> lock(flow_mutex_);
+    if (pending_verifier_ == verifier) pending_verifier_.clear();
+  }
   static_cast<void>(store_.set_session(*token, std::nullopt));  // as at login
   if (check_token(*token) == SessionCheck::rejected) {
     finish.explanation = NEW_SESSION_REFUSED;

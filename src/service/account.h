@@ -74,8 +74,9 @@ class Account {
   // Starts a browser sign-in: a new verifier (an earlier start can no longer complete), the
   // probe of the exchange, then the service's sign-in page in the default browser.
   BrowserStart start_browser_sign_in();
-  // The landing of a browser sign-in with the service's one-time `code`. Consumes the
-  // pending verifier whatever follows.
+  // The landing of a browser sign-in with the service's one-time `code`. Only a code the
+  // service exchanges for a session ends the pending sign-in; a missing or wrong one, or a
+  // service out of reach, leaves it for the real landing.
   BrowserFinish finish_browser_sign_in(const std::string& code);
 
   // The UI content record {"slots": {...}}, fetched first when the last fetch is older than

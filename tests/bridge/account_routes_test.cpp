@@ -115,20 +115,20 @@ TEST_F(AccountRoutesTest, BrowserSignInEndToEnd) {
   EXPECT_NE(again->body.find("This sign-in link is no longer valid. Please try again from the connector."), std::string::npos);
 }
 
-TEST_F(AccountRoutesTest, OnlyTheLatestBrowserSignInCompletesAndAWrongCodeSpendsIt) {
+TEST_F(AccountRoutesTest, OnlyTheLatestBrowserSignInCompletesAndOnlyTheRightCodeEndsIt) {
   const std::string first = start_browser_sign_in();
   start_browser_sign_in();
   EXPECT_EQ(browse_sign_in(first)->status, 400) << "an earlier start can no longer complete";
 
-  start_browser_sign_in();
-  EXPECT_EQ(get("/auth/connector?code=not-a-code", {})->status, 400);
-  EXPECT_EQ(get("/auth/connector", {})->status, 400);
-  EXPECT_FALSE(logged_in());
-
+  // What any web page can make the user's browser send, as an image's address.
   const std::string last = start_browser_sign_in();
-  EXPECT_EQ(get("/auth/connector", {})->status, 400) << "an empty code consumes the pending sign-in";
-  EXPECT_EQ(browse_sign_in(last)->status, 400);
-  EXPECT_EQ(browse_sign_in(start_browser_sign_in())->status, 200);
+  for (const char* landing : {"/auth/connector?code=not-a-code", "/auth/connector?code=", "/auth/connector"})
+    EXPECT_EQ(get(landing, {{"Origin", "https://elsewhere.example"}})->status, 400) << landing;
+  EXPECT_FALSE(logged_in());
+  std::string landing;
+  EXPECT_EQ(browse_sign_in(last, &landing)->status, 200) << "a wrong code spent the pending sign-in";
+  EXPECT_TRUE(logged_in());
+  EXPECT_EQ(get(landing, {})->status, 400) << "the right code ends it";
 }
 
 TEST_F(AccountRoutesTest, BrowserSignInFailures) {
@@ -154,6 +154,8 @@ TEST_F(AccountRoutesTest, BrowserSignInFailures) {
   auto page = browse_sign_in(url);
   EXPECT_EQ(page->status, 400);
   EXPECT_NE(page->body.find("Could not reach Ordovan. Check your internet connection."), std::string::npos);
+  service_.clear_faults();
+  EXPECT_EQ(browse_sign_in(url)->status, 200) << "an exchange out of reach leaves the sign-in pending";
 }
 
 TEST_F(AccountRoutesTest, TheSessionReCheckSignsOutOnlyOnARejection) {

@@ -18,6 +18,13 @@ size_t Request::header_count(std::string_view name) const {
   return count;
 }
 
+std::vector<std::string> Request::header_values(std::string_view name) const {
+  std::vector<std::string> values;
+  for (const auto& [key, value] : headers)
+    if (same_name(key, name)) values.push_back(value);
+  return values;
+}
+
 std::string Request::header(std::string_view name) const {
   for (const auto& [key, value] : headers)
     if (same_name(key, name)) return value;

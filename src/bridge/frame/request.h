@@ -30,6 +30,8 @@ struct Request {
 
   // How many headers named `name` the request carries.
   size_t header_count(std::string_view name) const;
+  // Every header named `name`, in order.
+  std::vector<std::string> header_values(std::string_view name) const;
   // The first header named `name`; "" when there is none.
   std::string header(std::string_view name) const;
   bool has_header(std::string_view name) const { return header_count(name) > 0; }

@@ -96,9 +96,21 @@ void Routes::post(const std::string& path, RouteOptions options, Handler handler
   add("POST", path, std::move(options), nullptr, std::move(handler));
 }
 
+void Routes::upload(const std::string& path, RouteOptions options, Handler handler) {
+  add("POST", path, std::move(options), nullptr, std::move(handler));
+  routes_.back().upload = true;
+}
+
+bool Routes::takes_body(const Request& req) const {
+  Json params;
+  std::vector<Problem> problems;
+  const Route* route = find(req.method, req.path, false, params, problems);
+  return route && (route->body || route->upload);
+}
+
 void Routes::add(std::string method, const std::string& path, RouteOptions options, const Body* body, Handler handler) {
   if (path.empty() || path[0] != '/') throw std::invalid_argument("route path must begin with /: " + path);
-  Route route{std::move(method), path, {}, std::move(options), body, std::move(handler)};
+  Route route{std::move(method), path, {}, std::move(options), body, false, std::move(handler)};
   bool literal = true;
   for (const std::string& part : split_path(path)) {
     Segment segment;

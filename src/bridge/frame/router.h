@@ -144,6 +144,13 @@ class Routes {
         [handler = std::move(handler)](Call& call) { return handler(call, Typed::read(call.body())); });
   }
 
+  // A POST route whose multipart/form-data body arrives as the request's files.
+  void upload(const std::string& path, RouteOptions options, Handler handler);
+
+  // True when the route of `req` reads a body (JSON or an upload). Any other request's body
+  // is never read: the frame refuses it before it arrives.
+  bool takes_body(const Request& req) const;
+
   // The reply of the route of `req` (HEAD counts as GET), or nothing when no route has that
   // path. A route with that path but another method gives 405.
   std::optional<Reply> dispatch(const Request& req, BridgeState& state) const;
@@ -163,6 +170,7 @@ class Routes {
     std::vector<Segment> segments;
     RouteOptions options;
     const Body* body = nullptr;  // the fields of a JSON body; null: not read
+    bool upload = false;         // reads a multipart body instead
     Handler handler;
   };
 

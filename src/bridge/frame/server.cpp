@@ -2,6 +2,9 @@
 
 #include <microhttpd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <charconv>
 #include <condition_variable>
 #include <mutex>
@@ -10,7 +13,8 @@
 
 #include "bridge/bridge_state.h"
 #include "bridge/frame/answer.h"
-#include "bridge/frame/header_watch.h"
+#include "bridge/frame/connection_watch.h"
+#include "bridge/frame/gate.h"
 #include "bridge/frame/json_text.h"
 #include "bridge/frame/log.h"
 #include "bridge/frame/worker_pool.h"
@@ -29,6 +33,30 @@ constexpr size_t LARGE_EXCHANGE = size_t(1) << 20;
 constexpr size_t MULTIPART_BUFFER = 64 * 1024;
 // Seconds a connection may stay silent while a request's body arrives.
 constexpr unsigned BODY_SILENCE_SECONDS = 30;
+// Connections the HTTP library takes beyond ServerOptions::max_connections: the watch ends
+// one waiting connection for each that passes the bound, and the library must not turn the
+// newcomer away before it can.
+constexpr size_t ROOM_TO_MAKE_ROOM = 64;
+// Largest body read (and dropped) where the route takes none.
+constexpr size_t IGNORED_BODY = 8 * 1024;
+
+// Bytes of request bodies held across all connections, reserved before they are read.
+class BodyBudget {
+ public:
+  explicit BodyBudget(size_t limit) : limit_(limit) {}
+  bool reserve(size_t bytes) {
+    size_t used = used_.load();
+    do {
+      if (bytes > limit_ - used) return false;
+    } while (!used_.compare_exchange_weak(used, used + bytes));
+    return true;
+  }
+  void release(size_t bytes) { used_.fetch_sub(bytes); }
+
+ private:
+  const size_t limit_;
+  std::atomic<size_t> used_{0};
+};
 
 // One request on its way through the server: read, answered on a worker, then sent.
 struct Exchange {
@@ -36,12 +64,27 @@ struct Exchange {
   MHD_PostProcessor* multipart = nullptr;
   size_t received = 0;
   bool discarding = false;  // over the body limit: read to its end and dropped, then 413
+  bool ignoring = false;    // a small body where the route takes none: read and dropped
+  BodyBudget* budget = nullptr;
+  size_t reserved = 0;  // of `budget`, for the body
   bool submitted = false;
   bool large = false;          // a large body or answer: its memory goes back once it is sent
   std::optional<Reply> reply;  // set once, by the worker or by the server itself
 
   ~Exchange() {
     if (multipart) MHD_destroy_post_processor(multipart);
+    release_body();
+  }
+  // Reserves room for the body up to `size` bytes in all; false when the budget has none.
+  bool reserve_body(size_t size) {
+    if (size <= reserved) return true;
+    if (!budget->reserve(size - reserved)) return false;
+    reserved = size;
+    return true;
+  }
+  void release_body() {
+    if (budget && reserved) budget->release(reserved);
+    reserved = 0;
   }
 };
 
@@ -89,7 +132,30 @@ size_t unescape(void*, MHD_Connection*, char* text) {
   return static_cast<size_t>(out - text);
 }
 
-Reply too_large() { return Reply::failure(413, "The request is too large."); }
+bool sends_body(const Request& req) {
+  return declared_length(req).value_or(0) > 0 || req.has_header("Transfer-Encoding");
+}
+
+// Two different lengths, one that is no number, or a length beside a transfer coding:
+// whichever reading the server chose, a peer in front of it may have chosen another, so the
+// request is not read at all.
+bool unclear_length(const Request& req) {
+  if (req.has_header("Content-Length") && !declared_length(req)) return true;
+  const std::vector<std::string> lengths = req.header_values("Content-Length");
+  if (std::adjacent_find(lengths.begin(), lengths.end(), std::not_equal_to<>()) != lengths.end()) return true;
+  return !lengths.empty() && req.has_header("Transfer-Encoding");
+}
+
+// Refused after its body was read and dropped: the connection still closes, as after every
+// refusal of a body.
+Reply too_large() {
+  Reply reply = Reply::failure(413, "The request is too large.");
+  reply.headers.emplace_back("Connection", "close");
+  return reply;
+}
+Reply over_budget() {
+  return Reply::failure(503, "The connector is receiving too much at once. Please try again in a moment.");
+}
 
 MHD_Result send_reply(MHD_Connection* connection, const Reply& reply) {
   std::string body = reply.text ? *reply.text : dump_json(reply.json);
@@ -107,12 +173,19 @@ MHD_Result send_reply(MHD_Connection* connection, const Reply& reply) {
 
 struct BridgeServer::Http {
   Http(BridgeServer& server, const ServerOptions& options)
-      : server(server), options(options), workers(options.workers), watch(options.header_timeout) {}
+      : server(server),
+        options(options),
+        workers(options.workers),
+        watch({options.header_timeout, options.request_timeout, options.max_connections,
+               options.max_connections_per_address},
+              server.state_.clock()),
+        budget(options.max_buffered) {}
 
   BridgeServer& server;
   const ServerOptions& options;
   WorkerPool workers;
-  HeaderWatch watch;
+  ConnectionWatch watch;
+  BodyBudget budget;
   MHD_Daemon* daemon = nullptr;
   std::intptr_t listen_socket = -1;
 
@@ -145,7 +218,9 @@ struct BridgeServer::Http {
     auto* http = static_cast<Http*>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
       const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-      if (info) http->watch.opened(connection, static_cast<std::intptr_t>(info->connect_fd));
+      if (!info) return;
+      const auto socket = static_cast<std::intptr_t>(info->connect_fd);
+      http->watch.opened(connection, socket, platform::socket_peer_address(socket));
     } else {
       http->watch.closed(connection);
     }
@@ -157,8 +232,8 @@ struct BridgeServer::Http {
                     size_t* size, void** context) {
     auto* exchange = static_cast<Exchange*>(*context);
     if (!exchange) {
-      watch.headers_arrived(connection);
       exchange = new Exchange;
+      exchange->budget = &budget;
       *context = exchange;
       return begin(connection, *exchange, url, method);
     }
@@ -177,21 +252,36 @@ struct BridgeServer::Http {
     req.path = url;
     MHD_get_connection_values(connection, MHD_HEADER_KIND, add_value, &req.headers);
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, add_value, &req.params);
+    watch.headers_arrived(connection, has_local_key(req));
     // Answered before any of the body is read; the server then closes the connection rather
     // than read what follows as a request.
-    if (refused_at_gate(req)) {
-      exchange.reply = answer_request(req, server.routes_, server.state_);
+    if (std::optional<Reply> refusal = refused_before_body(req)) {
+      exchange.reply = std::move(*refusal);
       return send_reply(connection, *exchange.reply);
     }
     const size_t declared = declared_length(req).value_or(0);
-    if (declared > drain_limit()) {
-      exchange.reply = too_large();
+    exchange.ignoring = !server.routes_.takes_body(req);
+    exchange.discarding = declared > options.max_payload;
+    if (!exchange.discarding && !exchange.ignoring && !exchange.reserve_body(declared)) {
+      exchange.reply = over_budget();
       return send_reply(connection, *exchange.reply);
     }
-    exchange.discarding = declared > options.max_payload;
     if (is_multipart(req.header("Content-Type")))
       exchange.multipart = MHD_create_post_processor(connection, MULTIPART_BUFFER, add_part, &exchange);
     return MHD_YES;
+  }
+
+  std::optional<Reply> refused_before_body(const Request& req) const {
+    if (unclear_length(req)) return Reply::failure(400, "The request gives its length in two ways.");
+    if (refused_at_gate(req)) return answer_request(req, server.routes_, server.state_);
+    if (!sends_body(req)) return std::nullopt;
+    if (!server.routes_.takes_body(req)) {
+      // A few bytes sent out of habit ("{}") are read and dropped; more are not read at all.
+      if (declared_length(req).value_or(SIZE_MAX) <= IGNORED_BODY) return std::nullopt;
+      return Reply::failure(413, "This address takes no request body.");
+    }
+    if (declared_length(req).value_or(0) > drain_limit()) return too_large();
+    return std::nullopt;
   }
 
   static bool is_multipart(const std::string& type) { return type.rfind("multipart/form-data", 0) == 0; }
@@ -211,8 +301,16 @@ struct BridgeServer::Http {
     if (exchange.received > options.max_payload && !exchange.discarding) {
       exchange.discarding = true;
       std::string().swap(exchange.request.body);
+      exchange.request.files.clear();
+      exchange.release_body();
     }
-    if (exchange.discarding) return;
+    if (exchange.discarding || exchange.ignoring) return;
+    // A body without a declared length (chunked) reserves its room as it arrives.
+    if (!exchange.reserve_body(exchange.received)) {
+      exchange.reply = over_budget();
+      send_reply(connection, *exchange.reply);
+      return;
+    }
     if (exchange.multipart)
       MHD_post_process(exchange.multipart, data, size);
     else
@@ -226,6 +324,7 @@ struct BridgeServer::Http {
     }
     if (exchange.submitted) return MHD_YES;
     exchange.submitted = true;
+    watch.body_complete(connection);
     MHD_suspend_connection(connection);
     const bool queued = workers.submit([this, connection, &exchange] {
       Reply reply = answer_request(exchange.request, server.routes_, server.state_);
@@ -253,7 +352,7 @@ struct BridgeServer::Http {
     const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | MHD_ALLOW_SUSPEND_RESUME;
     daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Http::on_request, this,
                               MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listen_socket),
-                              MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options.max_connections),
+                              MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options.max_connections + ROOM_TO_MAKE_ROOM),
                               MHD_OPTION_CONNECTION_TIMEOUT, BODY_SILENCE_SECONDS,
                               MHD_OPTION_NOTIFY_COMPLETED, &Http::on_completed, this,
                               MHD_OPTION_NOTIFY_CONNECTION, &Http::on_connection, this,

@@ -19,13 +19,21 @@ struct ServerOptions {
   // second copy of the program are the only callers; the count leaves room for a few long
   // requests (an import, an upload waiting minutes for the service) beside the status poll.
   size_t workers = 16;
-  // Open connections at most; further ones are closed as they arrive.
+  // Open connections at most, and at most from one client address. A connection over either
+  // bound ends the oldest waiting one that never carried the window's key, so the window
+  // always finds a slot.
   size_t max_connections = 512;
+  size_t max_connections_per_address = 256;
   // Time a connection has to send a request's headers, counted from when it opens or its
   // previous answer was sent; a connection that has not by then is closed.
   std::chrono::milliseconds header_timeout{5000};
+  // Time it has, from the same moment, to send the whole request, body included.
+  std::chrono::milliseconds request_timeout{60000};
   // Largest request body accepted (413 beyond), uploads included.
   size_t max_payload = size_t(64) << 20;
+  // Request bodies held in memory at once across all connections; a body that would pass it
+  // is refused (503) and its connection closed.
+  size_t max_buffered = size_t(192) << 20;
   std::chrono::milliseconds refresh_interval = REFRESH_INTERVAL;
   // False leaves the refresher to the caller (tests run passes by hand).
   bool refresher = true;
@@ -36,8 +44,10 @@ struct ServerOptions {
 // any further routes, bind, then start (or run); stop ends it.
 //
 // Every connection is answered in order, one request at a time (pipelined requests queue in
-// the connection); a refusal at the gate or of a body too large is sent at once and the
-// connection then closes, so bytes after a refused request are never read as a request.
+// the connection); a refusal at the gate, of a body too large or of a body where the route
+// takes none, or of a request whose length is unclear, is sent at once and the connection then
+// closes, so bytes after a refused request are never read as a request. Times are read on the
+// bridge state's clock.
 class BridgeServer {
  public:
   // Registers every route group of the bridge. `state` must outlive the server.

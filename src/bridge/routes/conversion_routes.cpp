@@ -133,7 +133,7 @@ Reply open_folder(const std::string& raw, const fs::path& downloads) {
 // None of these takes the busy lock: they talk to the service or write a file of their own.
 void add_conversion_routes(Routes& routes) {
   // The upload may take minutes: it holds no lock.
-  routes.post("/api/convert", {.sign_in = true, .busy = Busy::never()}, convert);
+  routes.upload("/api/convert", {.sign_in = true, .busy = Busy::never()}, convert);
 
   // No sign-in guard: signed out, the list is simply empty, and the service is not asked.
   routes.get("/api/history", {.busy = Busy::never()}, [](Call& call) {

@@ -39,6 +39,17 @@ int socket_port(std::intptr_t socket) {
   return ntohs(address.sin_port);
 }
 
+std::string socket_peer_address(std::intptr_t socket) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof(peer);
+  if (getpeername(static_cast<int>(socket), reinterpret_cast<sockaddr*>(&peer), &length) != 0) return "";
+  char text[INET6_ADDRSTRLEN] = "";
+  const void* address = peer.ss_family == AF_INET6 ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(&peer)->sin6_addr)
+                                                   : static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(&peer)->sin_addr);
+  if (!inet_ntop(peer.ss_family, address, text, sizeof(text))) return "";
+  return text;
+}
+
 void shutdown_socket(std::intptr_t socket) { ::shutdown(static_cast<int>(socket), SHUT_RDWR); }
 
 void close_socket(std::intptr_t socket) { ::close(static_cast<int>(socket)); }
