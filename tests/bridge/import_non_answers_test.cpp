@@ -186,6 +186,24 @@ TEST_P(NonAnswerTest, ALedgerListWithoutAnAnswerBlocksTheImport) {
   expect_each_row_once(10);
 }
 
+// The review grid only informs: lists TallyPrime refuses come back empty with a note, the route
+// answers, and the duplicate check says it was not done.
+TEST_F(ImportTest, PrepareShowsListsTallyPrimeRefusedAsEmptyWithANote) {
+  tally_.set_fault(sim::Fault::refuse("unknown_request", "OV_Ledgers"));
+  const Json grid = prepare(statement_body(smart_data(party_lines(3))));
+  EXPECT_EQ(grid["ok"], true);
+  EXPECT_EQ(grid["ledgers"], Json::array());
+  EXPECT_EQ(grid["listsNote"], Json({"TallyPrime did not answer the request for its ledgers: TallyPrime refused the "
+                                     "request: \u201cUnknown Request, cannot be processed\u201d"}));
+  EXPECT_EQ(grid["dedupeChecked"], true);
+
+  tally_.set_fault(sim::Fault::spoil_reply("empty", kDaybook));
+  const Json unchecked = prepare(statement_body(smart_data(party_lines(3))));
+  EXPECT_EQ(unchecked["dedupeChecked"], false);
+  EXPECT_EQ(unchecked["dedupeNote"], "Tally's vouchers could not be read, so duplicates were not checked. TallyPrime's "
+                                     "reply could not be read (an empty reply).");
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryShape, NonAnswerTest, ::testing::ValuesIn(kNonAnswers),
                          [](const ::testing::TestParamInfo<NonAnswer>& info) { return info.param.name; });
 

@@ -69,6 +69,19 @@ TEST_F(BooksTest, ListsEveryBankLineInOneRegisterReadAndFiltersFromTheCache) {
   EXPECT_EQ(register_reads(), 3);
 }
 
+// The grid only informs: a register TallyPrime refuses shows no rows with a note saying so, and
+// is not kept, so the next look asks again.
+TEST_F(BooksTest, ARefusedRegisterShowsNoRowsWithANoteAndIsNotKept) {
+  tally_.set_fault(sim::Fault::refuse("desc_not_found", "Voucher Register"));
+  const Json refused = recon();
+  EXPECT_EQ(refused["total"], 0);
+  EXPECT_EQ(refused["note"], "TallyPrime refused the request: \u201cDESC not found\u201d");
+  tally_.clear_faults();
+  const Json answered = recon();
+  EXPECT_EQ(answered["total"], 14);
+  EXPECT_EQ(answered["note"], "");
+}
+
 TEST_F(BooksTest, ReconcilesAndClearsOnTwoBanksReadingTheSpanOnceBeforeAndOnceAfter) {
   recon();
   tally_.clear_requests();
