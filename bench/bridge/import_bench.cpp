@@ -200,19 +200,22 @@ BENCHMARK(BM_PrepareOverHttp)
 
 // The in-process core of a prepare: normalizing, indexing the ledgers, keying the Day Book and
 // building the grid, with no HTTP and no simulator; the argument says whether the company's
-// 5,000 lessons are indexed and consulted too.
+// 5,000 lessons are indexed and consulted too. Target: under 150 ms.
 void BM_ReviewGridInProcess(benchmark::State& state) {
   const bool lessons = state.range(0) != 0;
   const ov::Json company = big_company();
   const ov::Json smart = statement();
-  std::vector<std::string> names;
-  for (const auto& l : company["companies"][0]["ledgers"]) names.push_back(l["name"]);
+  // The ledgers with their groups, so the company's own ledger for each rule is looked for too.
+  std::vector<ov::tally::LedgerEntry> ledgers;
+  for (const auto& l : company["companies"][0]["ledgers"]) ledgers.push_back({l["name"], l["parent"]});
+  const ov::tally::GroupParents groups = {{"Sundry Debtors", "Current Assets"}, {"Sundry Creditors", "Current Liabilities"},
+                                          {"Bank Accounts", "Current Assets"}};
   std::vector<ov::tally::DaybookEntry> daybook;
   for (const auto& v : company["companies"][0]["vouchers"])
     daybook.push_back({v["date"], v["narration"], v["ledgerEntries"][1]["amount"].get<double>()});
   for (auto _ : state) {
     const auto rows = ov::voucher::normalize_transactions(smart);
-    const ov::pipeline::KnownLedgers known(names);
+    const ov::pipeline::KnownLedgers known(ledgers, groups);
     const ov::pipeline::KeySet keys = ov::pipeline::daybook_keys(daybook);
     const ov::pipeline::LearnedLedgers learned(lessons ? full_memory() : std::vector<ov::app::Lesson>{}, known);
     ov::bridge::ReviewGrid grid = ov::bridge::review_grid(rows, keys, {}, known, learned);

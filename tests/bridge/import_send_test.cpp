@@ -185,7 +185,7 @@ TEST_F(ImportSendTest, MissingLedgersAreCreatedFirstAndTheLedgerListGoesStale) {
   EXPECT_EQ(reply["ledgersToCreate"], Json({"Kaveri Commercial Bank", "Acme Logistics", "ACME LOGISTICS"}));
   // TallyPrime's names ignore letter case: the two spellings are one ledger, created once.
   EXPECT_EQ(reply["ledgersCreated"], Json({"Kaveri Commercial Bank", "Acme Logistics"}));
-  EXPECT_THAT(issue_codes(reply), Contains("LEDGER_WILL_BE_CREATED"));
+  EXPECT_THAT(issue_codes(reply), Not(Contains("LEDGER_WILL_BE_CREATED")));  // told as made instead
 
   std::map<std::string, std::string> parents;
   const Json books = tally_.books(kCompany);
@@ -197,6 +197,30 @@ TEST_F(ImportSendTest, MissingLedgersAreCreatedFirstAndTheLedgerListGoesStale) {
   std::set<std::string> names;
   for (const auto& l : after["ledgers"]) names.insert(l["name"]);
   EXPECT_TRUE(names.count("Kaveri Commercial Bank"));
+}
+
+// The window sends the group the user confirmed for each new ledger; a group the company lacks
+// stops the send before anything is created, and a ledger not named goes under Suspense A/c.
+TEST_F(ImportSendTest, NewLedgersGoUnderTheGroupsTheBodyNames) {
+  const Json smart = smart_data(party_lines(2));
+  const Json mapping{{"0", {{"ledger", "Acme Logistics"}}}, {"1", {{"ledger", "Zeta Couriers"}}}};
+  const Json refused = import(statement_body(
+      smart, {{"mapping", mapping}, {"ledgerGroups", {{"Acme Logistics", "Sundry Creditors"}, {"Zeta Couriers", "No Such Group"}}}}));
+  EXPECT_EQ(refused["blocked"], true);
+  EXPECT_EQ(issue_of(refused, "GROUP_MISSING")["title"], "Group \u201cNo Such Group\u201d does not exist in Tally");
+  EXPECT_EQ(imports_posted(), 0);
+
+  const Json checked = import(statement_body(
+      smart, {{"mapping", mapping}, {"ledgerGroups", {{"Acme Logistics", "Sundry Creditors"}}}, {"dryRun", true}}));
+  EXPECT_EQ(checked["ledgersToCreateGroups"],
+            Json::parse(R"([{"name":"Acme Logistics","group":"Sundry Creditors"},{"name":"Zeta Couriers","group":"Suspense A/c"}])"));
+  const Json sent = import(statement_body(smart, {{"mapping", mapping}, {"ledgerGroups", {{"Acme Logistics", "Sundry Creditors"}}}}));
+  EXPECT_EQ(sent["created"], 2) << sent.dump();
+  std::map<std::string, std::string> parents;
+  const Json books = tally_.books(kCompany);
+  for (const auto& l : books["ledgers"]) parents[l["name"]] = l["parent"];
+  EXPECT_EQ(parents["Acme Logistics"], "Sundry Creditors");
+  EXPECT_EQ(parents["Zeta Couriers"], "Suspense A/c");
 }
 
 // Ledgers created by a send that then stopped exist in TallyPrime: the next import, within the
@@ -308,7 +332,7 @@ TEST_F(ImportSendTest, ABatchWithExceptionsAndNoReasonIsRejectedPointingToTallys
   EXPECT_EQ(reply["batches"], 2);
   const Json rejected = issue_of(reply, "TALLY_REJECTED_NO_REASON");
   ASSERT_FALSE(rejected.is_null()) << reply["issues"].dump();
-  EXPECT_EQ(rejected["title"], "Tally rejected 25 voucher(s)");
+  EXPECT_EQ(rejected["title"], "Vouchers Tally rejected: 25");
   EXPECT_EQ(rejected["detail"], "") << "no words of the connector's own are passed off as TallyPrime's";
   EXPECT_NE(rejected["why"].get<std::string>().find("Tally.imp"), std::string::npos);
   EXPECT_TRUE(store_->pending_imports(kCompany).empty());

@@ -73,7 +73,7 @@ TEST(Catalogue, ExactTexts) {
   EXPECT_EQ(step("GATEWAY_OFF", 0), "In TallyPrime press F1 (Help) \u2192 Settings \u2192 Connectivity.");
   EXPECT_EQ(step("GATEWAY_OFF", 2), "Set \u201cTallyPrime is acting as\u201d to Both, and Port to {port}.");
   EXPECT_EQ(step("LEDGER_MISSING", 0),
-            "Choose an existing ledger for those rows in Particulars (ledger), or use \u201c+ Create new "
+            "Choose an existing ledger for those rows in the Ledger column, or use \u201c+ Create new "
             "ledger\u2026\u201d.");
   EXPECT_EQ(CATALOGUE.find("TALLY_HUNG")->why,
             "Windows reports TallyPrime as \u201cNot Responding\u201d. It is stuck and won't recover by waiting.");

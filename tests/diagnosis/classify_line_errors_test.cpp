@@ -28,9 +28,9 @@ TEST(ClassifyLineErrors, EveryKnownWording) {
       {"No company", "NO_COMPANY", "No company is open in TallyPrime"},
       {"Company is not loaded", "NO_COMPANY", "No company is open in TallyPrime"},
       {"company not selected", "NO_COMPANY", "No company is open in TallyPrime"},
-      {"Voucher date is before the books", "DATE_BEFORE_BOOKS", "1 row(s) are dated before the company's books begin"},
-      {"Date is before books beginning", "DATE_BEFORE_BOOKS", "1 row(s) are dated before the company's books begin"},
-      {"Date 1-Apr-2019 is out of range", "DATE_BEFORE_BOOKS", "1 row(s) are dated before the company's books begin"},
+      {"Voucher date is before the books", "DATE_BEFORE_BOOKS", "Rows dated before the company's books begin: 1"},
+      {"Date is before books beginning", "DATE_BEFORE_BOOKS", "Rows dated before the company's books begin: 1"},
+      {"Date 1-Apr-2019 is out of range", "DATE_BEFORE_BOOKS", "Rows dated before the company's books begin: 1"},
       {"Educational Version allows only 1, 2 and 31", "EDUCATIONAL_MODE", "TallyPrime is in Educational Mode"},
       {"Only dates 1st, 2nd and 31st allowed", "EDUCATIONAL_MODE", "TallyPrime is in Educational Mode"},
       {"Only 1st2nd", "EDUCATIONAL_MODE", "TallyPrime is in Educational Mode"},
@@ -46,8 +46,8 @@ TEST(ClassifyLineErrors, EveryKnownWording) {
       {"User not authorised", "SECURITY", "Tally refused access to the company"},
       {"not authorized", "SECURITY", "Tally refused access to the company"},
       {"Wrong PASSWORD", "SECURITY", "Tally refused access to the company"},
-      {"Something else entirely", "TALLY_REJECTED", "Tally rejected 1 voucher(s)"},
-      {"Ledger Cash does not exist", "TALLY_REJECTED", "Tally rejected 1 voucher(s)"},
+      {"Something else entirely", "TALLY_REJECTED", "Vouchers Tally rejected: 1"},
+      {"Ledger Cash does not exist", "TALLY_REJECTED", "Vouchers Tally rejected: 1"},
   };
   for (const auto& c : cases) {
     auto issues = classify_line_errors({c.message});
@@ -77,7 +77,7 @@ TEST(ClassifyLineErrors, GroupsByCapturedNameAndCounts) {
 
   auto vtypes = classify_line_errors({"Voucher Type 'Pay' does not exist", "Voucher Type 'Pay' does not exist"});
   ASSERT_EQ(vtypes.size(), 1u);
-  EXPECT_EQ(vtypes[0].why, "2 row(s) use it, and the company has no voucher type with that name.");
+  EXPECT_EQ(vtypes[0].why, "Rows using it: 2. The company has no voucher type with that name.");
 }
 
 TEST(ClassifyLineErrors, NonCapturingWordingsMergeIntoOneIssue) {
@@ -92,10 +92,10 @@ TEST(ClassifyLineErrors, UnrecognisedMessagesMergeByNormalisedText) {
   auto issues = classify_line_errors({"Tally  could\tnot\r\n import", " Tally could not import ", "Other reason"});
   ASSERT_EQ(issues.size(), 2u);
   EXPECT_EQ(issues[0].code, "TALLY_REJECTED");
-  EXPECT_EQ(issues[0].title, "Tally rejected 2 voucher(s)");
+  EXPECT_EQ(issues[0].title, "Vouchers Tally rejected: 2");
   EXPECT_EQ(issues[0].why, "Tally gave this reason: \u201cTally could not import\u201d.");
   EXPECT_EQ(issues[0].detail, "Tally could not import");
-  EXPECT_EQ(issues[1].title, "Tally rejected 1 voucher(s)");
+  EXPECT_EQ(issues[1].title, "Vouchers Tally rejected: 1");
 }
 
 TEST(ClassifyLineErrors, BlankMessagesGiveNothing) {

@@ -29,7 +29,7 @@ TEST(Issue, PlaceholdersAreFilledOrShownAsEllipsis) {
       {"PORT_TAKEN", {{"port", 9000}}, "Port 9000 is taken by another program (\u2026)"},
       {"MULTIPLE_TALLY", {{"count", "several"}}, "several copies of TallyPrime are open"},
       {"LEDGER_MISSING", {{"ledger", "Cash {port}"}}, "Ledger \u201cCash {port}\u201d does not exist in Tally"},
-      {"TALLY_REJECTED", {{"count", -1}}, "Tally rejected -1 voucher(s)"},
+      {"TALLY_REJECTED", {{"count", -1}}, "Vouchers Tally rejected: -1"},
   };
   for (const auto& c : cases) EXPECT_EQ(issue(c.code, {.params = c.params}).title, c.title) << c.code.name();
 }

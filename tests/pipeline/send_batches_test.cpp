@@ -135,7 +135,7 @@ TEST_F(SendBatchesTest, BatchWithAnExceptionAndNoReasonIsRejected) {
   SendResult result = send(statement_rows(60), &hooks);
   // No reason was given, so none is quoted: the user is sent to TallyPrime's own import log.
   ASSERT_EQ(codes(result.issues), std::vector<std::string>{"TALLY_REJECTED_NO_REASON"});
-  EXPECT_EQ(result.issues[0].title, "Tally rejected 25 voucher(s)");
+  EXPECT_EQ(result.issues[0].title, "Vouchers Tally rejected: 25");
   EXPECT_EQ(result.issues[0].detail, "");
   EXPECT_THAT(result.issues[0].why, ::testing::HasSubstr("Tally.imp"));
   EXPECT_EQ(result.created, 25);

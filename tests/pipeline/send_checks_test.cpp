@@ -111,7 +111,7 @@ TEST(DataChecksTest, RowsThatCannotBeSent) {
   const Json untick_2 = {{"type", "untick"}, {"rows", {2}}, {"label", "Untick these rows"}};
   EXPECT_EQ(r.issues[0].rows, std::vector<int>{2});
   EXPECT_EQ(r.issues[0].action, untick_2);
-  EXPECT_EQ(r.issues[0].title, "1 row(s) use the bank ledger on both sides");
+  EXPECT_EQ(r.issues[0].title, "Rows with the bank ledger on both sides: 1");
   EXPECT_THAT(r.issues[0].why, ::testing::HasSubstr("“HDFC Bank”"));
   EXPECT_EQ(r.issues[1].rows, std::vector<int>{3});
   EXPECT_EQ(r.issues[1].action["rows"], Json({3}));
@@ -119,7 +119,7 @@ TEST(DataChecksTest, RowsThatCannotBeSent) {
   // Types are grouped as written, in order of first appearance.
   EXPECT_EQ(r.issues[2].title, "Voucher type “Cash Memo” does not exist in Tally");
   EXPECT_EQ(r.issues[2].rows, (std::vector<int>{5, 7}));
-  EXPECT_THAT(r.issues[2].why, ::testing::StartsWith("2 row(s)"));
+  EXPECT_THAT(r.issues[2].why, ::testing::StartsWith("Rows using it: 2."));
   EXPECT_EQ(r.issues[3].title, "Voucher type “cash memo” does not exist in Tally");
   EXPECT_EQ(r.issues[3].rows, std::vector<int>{6});
   EXPECT_EQ(r.issues[4].rows, std::vector<int>{9});
@@ -143,7 +143,7 @@ TEST(DataChecksTest, MissingParticularsLedgers) {
                                                                    {"ACME", "Suspense A/c"},
                                                                    {"Zeta", "Suspense A/c"}}));
   DataCheckResult r = data_checks(rows, "New Bank", kLedgers, kGroups, kTypes, "", true);
-  EXPECT_EQ(r.issues[0].title, "4 ledger(s) will be created");
+  EXPECT_EQ(r.issues[0].title, "Ledgers to create before the vouchers: 4");
   EXPECT_THAT(r.issues[0].why, ::testing::HasSubstr(": New Bank, Acme, ACME, Zeta."));
 
   EXPECT_EQ(run(rows, "HDFC Bank", true, unknown).create.size(), 3u) << "no tree: created anyway";

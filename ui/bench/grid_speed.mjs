@@ -1,6 +1,8 @@
 // The review grid with a 50,000-row statement, in a real Chromium against the demo connector:
 // how soon the first rows paint after the prepare answer, the longest main-thread task while
-// scrolling from top to bottom, and how long a tick and a ledger edit take to show. Prints
+// scrolling from top to bottom, how long a tick, a ledger edit and a bulk set of the ledger on
+// every row (and its undo) take to show. Targets: longest scrolling task under 50 ms, first rows
+// under 500 ms after the answer, tick and edit medians under 30 ms, the bulk set under 100 ms. Prints
 // the figures and the built bundle's gzip size; asserts nothing (a benchmark, not a test).
 //   node bench/grid_speed.mjs [ROWS]
 import { readdirSync, readFileSync } from "node:fs";
@@ -145,6 +147,24 @@ try {
     await page.keyboard.press("Enter");
     edits.push(await measured());
   }
+  // A bulk set of the ledger on every ticked row shown (the whole statement), and its undo,
+  // each until the page says it is done.
+  await page.getByRole("combobox", { name: "Ledger for the ticked rows shown" }).fill("Rent");
+  await page.getByRole("option", { name: "Rent", exact: true }).click();
+  const timed = (label, done) =>
+    page.evaluate(
+      ([label, done]) =>
+        new Promise((resolve) => {
+          const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim().startsWith(label));
+          const t0 = performance.now();
+          const check = () => (document.querySelector(".bulk-note")?.textContent.startsWith(done) ? requestAnimationFrame(() => resolve(performance.now() - t0)) : requestAnimationFrame(check));
+          button.click();
+          check();
+        }),
+      [label, done],
+    );
+  const bulkSetMs = await timed("Set ledger", "Set on");
+  const undoMs = await timed("Undo", "Undone");
   const max = (xs) => Math.round(Math.max(0, ...xs));
   const median = (xs) => Math.round([...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]);
   console.log(
@@ -159,6 +179,8 @@ try {
         lastRowReached: lastRow.includes(`REF${ROWS - 1}`),
         tickMs: { median: median(ticks), max: max(ticks) },
         editMs: { median: median(edits), max: max(edits) },
+        bulkSetMs: Math.round(bulkSetMs),
+        bulkUndoMs: Math.round(undoMs),
         bundle: bundleSize(),
       },
       null,

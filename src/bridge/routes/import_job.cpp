@@ -292,6 +292,9 @@ class ImportJob {
     const std::vector<voucher::Transaction> confirmed = confirmed_rows(plan.to_import, result.confirmed_ids);
     learn_from(plan, confirmed);
 
+    // Once made, the ledgers are told as made ("ledgersCreated"), no longer as to be made.
+    if (result.ledgers_created > 0)
+      std::erase_if(issues_, [](const Issue& i) { return i.code == "LEDGER_WILL_BE_CREATED"; });
     append(issues_, result.issues);
     const int expected = static_cast<int>(plan.to_import.size());
     const bool reconciled = result.created == expected && !diagnosis::has_blocker(issues_);

@@ -100,6 +100,8 @@ export interface PreparedRow {
   sourceText: string; // where the proposal came from, as the grid shows it
   lesson: LessonKey | null; // the lesson behind a learned proposal
   rules: RulesProposal | null; // what the rules propose instead of a lesson
+  reference?: string; // the statement's cheque or reference number
+  newLedgerGroup?: string; // the group a new ledger for the row would go under
 }
 
 export type ProposalSource = "learned" | "rule" | "ledger" | "default";
@@ -151,6 +153,7 @@ export interface ImportSummary {
   invalidSkipped: number;
   invalid: { index: number; date: string; narration: string; reason: string }[];
   ledgersToCreate: string[];
+  ledgersToCreateGroups?: { name: string; group: string }[];
   dedupeChecked: boolean;
   company: string | null;
 }
@@ -170,6 +173,7 @@ export interface ImportReply extends Partial<ImportSummary> {
   unconfirmed?: number;
   dedupeSkipped?: boolean;
   ledgersCreated?: string[];
+  sentRows?: number[]; // the statement rows TallyPrime confirmed, by index
   batches?: number;
   batchesTotal?: number;
   diagnosticsDir?: string;

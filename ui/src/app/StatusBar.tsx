@@ -1,4 +1,4 @@
-// Always at the top: TallyPrime's reachability and port, the company, "working…", Re-check,
+// Always at the top: TallyPrime's reachability and port, the company, "a task is running…", Re-check,
 // the version, and the service's banners.
 import { useEffect, useState } from "react";
 import { slotTexts, userLabel } from "../account/account";
@@ -48,7 +48,7 @@ export function StatusBar() {
               )}
             </span>
           )}
-          {tally?.working && <span className="pill pill-busy">working…</span>}
+          {tally?.working && <span className="pill pill-busy">a task is running…</span>}
           {tally && !tally.checking && !tally.reachable && (
             <a className="status-fix" href="#/troubleshoot">
               Fix problems

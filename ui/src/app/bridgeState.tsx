@@ -1,5 +1,5 @@
 // The bridge's status (/api/state), polled for the whole window, and the Re-check.
-import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from "react";
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { api, ApiError } from "../api/api";
 import type { BridgeState, TallyStatus } from "../api/types";
 
@@ -39,7 +39,9 @@ export function BridgeProvider({ children }: { children: ReactNode }) {
 
   const refresh = useCallback(async () => {
     try {
-      setState(await api.get<BridgeState>("/api/state", { timeoutMs: STATE_TIMEOUT_MS }));
+      const next = await api.get<BridgeState>("/api/state", { timeoutMs: STATE_TIMEOUT_MS });
+      // The same answer as the last poll keeps the same object: nothing that reads it draws again.
+      setState((current) => (current && JSON.stringify(current) === JSON.stringify(next) ? current : next));
       setLost(false);
       setRefused("");
     } catch (e) {
@@ -73,5 +75,6 @@ export function BridgeProvider({ children }: { children: ReactNode }) {
     }
   }, [refresh]);
 
-  return <Context.Provider value={{ state, lost, refused, refresh, recheck, rechecking }}>{children}</Context.Provider>;
+  const value = useMemo(() => ({ state, lost, refused, refresh, recheck, rechecking }), [state, lost, refused, refresh, recheck, rechecking]);
+  return <Context.Provider value={value}>{children}</Context.Provider>;
 }

@@ -77,7 +77,7 @@ export function choiceColumn<T>(
   headerName: string,
   params: ChoiceEditorParams<T>,
   editable: (row: T | undefined) => boolean,
-  size: Pick<ColDef<T>, "width" | "flex" | "minWidth"> = { width: 200 },
+  size: Pick<ColDef<T>, "width" | "flex" | "minWidth" | "cellClass"> = { width: 200 },
 ): ColDef<T> {
   return {
     field,

@@ -22,7 +22,7 @@ export function CreateMasterDialog({
 }: {
   request: CreateRequest;
   groups: readonly string[];
-  onDone: (name: string) => void;
+  onDone: (name: string, parent: string) => void;
   onCancel: () => void;
 }) {
   const [name, setName] = useState(request.name);
@@ -31,7 +31,8 @@ export function CreateMasterDialog({
   const [error, setError] = useState<unknown>(null);
   const nameRef = useRef<HTMLInputElement>(null);
   const isLedger = request.kind === "ledger";
-  const parents = isLedger ? groups : VOUCHER_BASE_TYPES;
+  const known = isLedger ? groups : VOUCHER_BASE_TYPES;
+  const parents = known.includes(request.parent) ? known : [request.parent, ...known];
 
   useEffect(() => nameRef.current?.focus(), []);
 
@@ -46,7 +47,7 @@ export function CreateMasterDialog({
     try {
       if (isLedger) await api.post("/api/tally/ledger", { name: trimmed, parent, create: true });
       else await api.post("/api/tally/voucher-type", { name: trimmed, parent });
-      onDone(trimmed);
+      onDone(trimmed, parent);
     } catch (err) {
       setError(err);
     } finally {
@@ -85,10 +86,4 @@ export function CreateMasterDialog({
       </form>
     </div>
   );
-}
-
-/** The group a new ledger for a row goes under, when the company has it. */
-export function proposedGroup(direction: string, groups: readonly string[]): string {
-  const wanted = direction === "credit" ? ["Indirect Incomes", "Sundry Debtors"] : ["Indirect Expenses", "Sundry Creditors"];
-  return wanted.find((g) => groups.includes(g)) ?? groups[0] ?? "Suspense A/c";
 }

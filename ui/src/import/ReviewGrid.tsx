@@ -1,15 +1,16 @@
 // The review grid: one row per statement line, ticked rows are the ones to send. The tick is the
-// row's `include`, shown by the tick column; ledger and voucher type are edited in place.
+// row's `include`, shown by the tick column; ledger and voucher type are edited in place. Every
+// change goes through the review model, which says which rows to draw again.
 import { forwardRef, memo, useEffect, useImperativeHandle, useMemo, useRef } from "react";
 import {
   ClientSideRowModelApiModule,
+  ColumnApiModule,
   ClientSideRowModelModule,
   CellStyleModule,
   createGrid,
   CustomEditorModule,
   ExternalFilterModule,
   ModuleRegistry,
-  QuickFilterModule,
   RenderApiModule,
   RowApiModule,
   RowStyleModule,
@@ -23,19 +24,21 @@ import {
   type ICellRendererComp,
   type ICellRendererParams,
   type IRowNode,
-  type ModelUpdatedEvent,
 } from "ag-grid-community";
 import { choiceColumn, dateColumn, gridTheme, moneyColumn, textColumn } from "../grid/columns";
-import { passesFilter, setTick, sourceOf, summarize, type GridRow, type RowFilter, type Summary } from "./rowModel";
+import { passesFilter, sourceOf, type GridRow, type RowFilter } from "./rowModel";
+import type { ReviewModel, RowField } from "./reviewModel";
+import { matcher, type Search } from "./search";
+import type { ShownStore } from "./shownStore";
 import { TICK_COLUMN, tickColumn, type TickAllHeader, type TickBoard } from "./tickColumn";
 
 ModuleRegistry.registerModules([
   ClientSideRowModelApiModule,
+  ColumnApiModule,
   ClientSideRowModelModule,
   CellStyleModule,
   CustomEditorModule,
   ExternalFilterModule,
-  QuickFilterModule,
   RenderApiModule,
   RowApiModule,
   RowStyleModule,
@@ -47,25 +50,23 @@ export const NEW_LEDGER = "+ Create new ledger…";
 export const NEW_VOUCHER_TYPE = "+ New voucher type…";
 
 export interface ReviewGridHandle {
-  /** Shows the rows' `include` after a change outside the grid, and counts the summary again. */
-  refreshTicks: () => void;
-  refreshCells: () => void;
+  /** Applies the filter and the search again (after a change that may move rows in or out). */
   applyFilter: () => void;
-  /** Shows the rows `text` finds now, ahead of the `search` prop. */
-  search: (text: string) => void;
+  /** Shows the rows `search` finds now, ahead of the `search` prop. */
+  search: (search: Search) => void;
+  /** The rows the filter and the search show, in the grid's order. */
+  shownRows: () => GridRow[];
   focusFirstCell: () => void;
 }
 
 export interface ReviewGridProps {
-  rows: GridRow[];
-  /** Kept current by the grid at each tick; `onTicksChanged` says when. */
-  summary: Summary;
-  hasBalance: boolean;
+  model: ReviewModel;
+  /** Kept current by the grid: what the filter and the search show. */
+  shown: ShownStore;
   ledgerNames: () => readonly string[];
   voucherTypeNames: () => readonly string[];
   filter: RowFilter;
-  search: string;
-  onTicksChanged: () => void;
+  search: Search;
   onCreate: (kind: "ledger" | "voucherType", typed: string, row: GridRow) => void;
   onForget: (row: GridRow) => void;
 }
@@ -114,140 +115,179 @@ interface SourceParams {
 
 // The two masters a row names, each edited with a type-ahead over the company's own list.
 const MASTER_COLUMNS = [
-  { kind: "ledger", label: "Ledger", names: "ledgerNames", createLabel: NEW_LEDGER, size: { flex: 1, minWidth: 130 } },
+  { kind: "ledger", label: "Ledger", names: "ledgerNames", createLabel: NEW_LEDGER, size: { width: 150, minWidth: 120, cellClass: "cell-wrap" } },
   { kind: "voucherType", label: "Voucher type", names: "voucherTypeNames", createLabel: NEW_VOUCHER_TYPE, size: { width: 124 } },
 ] as const;
 
 // Only rows that can be sent are worth editing.
 const editable = (row: GridRow | undefined) => Boolean(row?.tickable);
 
+// Narration and status may take two lines: the row is tall enough for both, so nothing is cut.
+const WRAP = "cell-wrap";
+const NARRATION_MIN = 196;
+const NARRATION_MAX = 380;
+
 // Memoized with stable props: a tick re-renders the summary around the grid, never the grid.
 export const ReviewGrid = memo(
   forwardRef<ReviewGridHandle, ReviewGridProps>(function ReviewGrid(props, ref) {
     const apiRef = useRef<GridApi<GridRow> | null>(null);
-    const filterRef = useRef(props.filter);
-    filterRef.current = props.filter;
     const propsRef = useRef(props);
     propsRef.current = props;
+    const searchRef = useRef({ search: props.search, test: matcher(props.search) });
+    const setSearch = (search: Search) => {
+      const current = searchRef.current.search;
+      if (current.text === search.text && current.column === search.column) return false;
+      searchRef.current = { search, test: matcher(search) };
+      return true;
+    };
 
     // The ticks: each one changes its row, its cell, the summary and the header's counts, and
-    // nothing that walks all the rows. `shownCount` is counted again when the rows shown change.
+    // nothing that walks all the rows. The counts of the rows shown are counted again when the
+    // rows shown change.
     const board = useMemo(() => {
-      const shownCount = { tickable: 0, ticked: 0 };
+      const { shown, model } = props;
       const countShown = () => {
-        shownCount.tickable = 0;
-        shownCount.ticked = 0;
+        let rows = 0,
+          tickable = 0,
+          ticked = 0;
         apiRef.current?.forEachNodeAfterFilter((n) => {
+          rows++;
           if (!n.data?.tickable) return;
-          shownCount.tickable++;
-          if (n.data.include) shownCount.ticked++;
+          tickable++;
+          if (n.data.include) ticked++;
         });
+        shown.set({ rows, tickable, ticked });
       };
       let header: TickAllHeader | null = null;
-      const ticks: TickBoard & { countShown: () => void; changed: () => void } = {
+      const ticks: TickBoard & { countShown: () => void; ticking: boolean } = {
         attach: (h) => void (header = h),
         detach: (h) => void (header === h && (header = null)),
-        shown: () => shownCount,
+        shown: () => shown.snapshot(),
         countShown: () => {
           countShown();
           header?.update();
         },
-        changed: () => {
-          header?.update();
-          propsRef.current.onTicksChanged();
-        },
+        ticking: false, // a tick counts itself in, without walking the rows shown
         tick: (node: IRowNode<GridRow>, on: boolean) => {
           const row = node.data;
-          if (row && setTick(propsRef.current.summary, row, on) && node.displayed) shownCount.ticked += on ? 1 : -1;
+          ticks.ticking = true;
+          const changed = Boolean(row && model.tick(row, on));
+          ticks.ticking = false;
+          if (changed && node.displayed) {
+            const s = shown.snapshot();
+            shown.set({ ...s, ticked: s.ticked + (on ? 1 : -1) });
+          }
           // Also puts back a box the user clicked on a row that cannot change.
           apiRef.current?.refreshCells({ rowNodes: [node], columns: [TICK_COLUMN] });
-          ticks.changed();
+          header?.update();
         },
         tickShown: (on: boolean) => {
-          const { summary } = propsRef.current;
-          apiRef.current?.forEachNodeAfterFilter((n) => void (n.data && setTick(summary, n.data, on)));
+          const rows: GridRow[] = [];
+          apiRef.current?.forEachNodeAfterFilter((n) => void (n.data && rows.push(n.data)));
+          model.set(rows, "include", on);
           countShown();
-          apiRef.current?.refreshCells({ columns: [TICK_COLUMN] });
-          ticks.changed();
+          header?.update();
         },
       };
       return ticks;
+      // eslint-disable-next-line react-hooks/exhaustive-deps
     }, []);
 
     const columns = useMemo<ColDef<GridRow>[]>(() => {
+      const pinned = { pinned: "left" as const, lockPinned: true };
       const cols: ColDef<GridRow>[] = [
-        tickColumn(board),
-        { field: "srNo", headerName: "Sr", width: 60, cellClass: "cell-muted cell-money", headerClass: "ag-right-aligned-header" },
-        dateColumn<GridRow>("date", "Date", "tallyDate"),
-        textColumn<GridRow>("narration", "Narration", 3, 150),
-        moneyColumn<GridRow>("withdrawal", "Withdrawal"),
-        moneyColumn<GridRow>("deposit", "Deposit"),
-      ];
-      if (props.hasBalance)
-        cols.push({ field: "balance", headerName: "Balance", width: 124, cellClass: "cell-money cell-muted", headerClass: "ag-right-aligned-header" });
-      cols.push(
-        ...MASTER_COLUMNS.map((m) =>
-          choiceColumn<GridRow>(
-            m.kind,
-            m.label,
-            {
-              label: m.label,
-              options: () => propsRef.current[m.names](),
-              createLabel: m.createLabel,
-              onCreate: (typed, row) => propsRef.current.onCreate(m.kind, typed, row),
-            },
-            editable,
-            m.size,
-          ),
+        { ...tickColumn(board), ...pinned },
+        { field: "srNo", headerName: "Sr", width: 52, cellClass: "cell-muted cell-money", headerClass: "ag-right-aligned-header", ...pinned },
+        { ...dateColumn<GridRow>("date", "Date", "tallyDate"), width: 96, ...pinned },
+        { ...textColumn<GridRow>("narration", "Narration", 1, NARRATION_MIN), width: NARRATION_MIN, flex: undefined, cellClass: WRAP, ...pinned },
+        { ...moneyColumn<GridRow>("withdrawal", "Withdrawal"), headerName: "Withdrawal", width: 108 },
+        { ...moneyColumn<GridRow>("deposit", "Deposit"), headerName: "Deposit", width: 108 },
+        choiceColumn<GridRow>(
+          MASTER_COLUMNS[0].kind,
+          MASTER_COLUMNS[0].label,
+          {
+            label: MASTER_COLUMNS[0].label,
+            options: () => propsRef.current.ledgerNames(),
+            createLabel: MASTER_COLUMNS[0].createLabel,
+            onCreate: (typed, row) => propsRef.current.onCreate("ledger", typed, row),
+          },
+          editable,
+          { ...MASTER_COLUMNS[0].size, flex: 1 },
+        ),
+        {
+          field: "status",
+          headerName: "Status",
+          width: 124,
+          tooltipValueGetter: (p) => (p.data ? statusTip(p.data) : undefined),
+          cellClass: WRAP,
+          cellClassRules: {
+            "status-invalid": (p) => !p.data?.valid,
+            "status-duplicate": (p) => Boolean(p.data?.valid && p.data.duplicate),
+            "status-needs": (p) => Boolean(p.data?.needsLedger),
+            "status-new": (p) => Boolean(p.data?.tickable && !p.data.needsLedger),
+            "status-sent": (p) => Boolean(p.data?.sent),
+          },
+        },
+        choiceColumn<GridRow>(
+          MASTER_COLUMNS[1].kind,
+          MASTER_COLUMNS[1].label,
+          {
+            label: MASTER_COLUMNS[1].label,
+            options: () => propsRef.current.voucherTypeNames(),
+            createLabel: MASTER_COLUMNS[1].createLabel,
+            onCreate: (typed, row) => propsRef.current.onCreate("voucherType", typed, row),
+          },
+          editable,
+          MASTER_COLUMNS[1].size,
         ),
         {
           colId: "source",
           headerName: "Source",
-          flex: 2,
-          minWidth: 110,
+          flex: 1,
+          minWidth: 120,
           valueGetter: (p) => (p.data ? sourceOf(p.data) : ""),
           tooltipValueGetter: (p) => (p.value ? String(p.value) : undefined),
           cellRenderer: SourceCell,
           cellRendererParams: { onForget: (row: GridRow) => propsRef.current.onForget(row) },
+          cellClass: WRAP,
         },
-        {
-          field: "status",
-          headerName: "Status",
-          flex: 1,
-          minWidth: 130, // "Already in Tally" in full
-          tooltipValueGetter: (p) => (p.data && !p.data.tickable ? p.data.status : undefined),
-          cellClassRules: {
-            "status-invalid": (p) => !p.data?.valid,
-            "status-duplicate": (p) => Boolean(p.data?.valid && p.data.duplicate),
-            "status-new": (p) => Boolean(p.data?.tickable),
-          },
-        },
-      );
+        { field: "reference", headerName: "Chq./Ref. No.", width: 104, cellClass: "cell-muted", tooltipField: "reference" },
+      ];
       return cols;
-    }, [props.hasBalance, board]);
+    }, [board]);
 
     // The grid draws its rows itself, without React: a user scrolls tens of thousands of rows
     // past, a screenful a frame. It is made once; what changes later reaches it through its api.
     const host = useRef<HTMLDivElement>(null);
-    const created = useRef({ columns, search: props.search, rows: props.rows });
+    const created = useRef({ columns });
     useEffect(() => {
-      const { columns, search, rows } = created.current;
+      const { model } = propsRef.current;
       const options: GridOptions<GridRow> = {
-        theme: gridTheme,
-        rowData: rows,
-        columnDefs: columns,
-        quickFilterText: search,
+        theme: gridTheme.withParams({ rowHeight: 44 }),
+        rowData: model.rows,
+        columnDefs: created.current.columns,
         defaultColDef: { sortable: true, resizable: true, suppressHeaderMenuButton: true },
         getRowId: (p) => String(p.data.index),
-        cacheQuickFilter: true,
-        isExternalFilterPresent: () => filterRef.current !== "all",
-        doesExternalFilterPass: (node) => (node.data ? passesFilter(filterRef.current, node.data) : true),
+        isExternalFilterPresent: () => propsRef.current.filter !== "all" || searchRef.current.search.text.trim() !== "",
+        doesExternalFilterPass: (node) =>
+          node.data ? passesFilter(propsRef.current.filter, node.data) && searchRef.current.test(node.data) : true,
         rowClassRules: {
           "row-invalid": (p) => Boolean(p.data && !p.data.valid),
           "row-duplicate": (p) => Boolean(p.data?.valid && p.data.duplicate),
+          "row-sent": (p) => Boolean(p.data?.sent),
+        },
+        // The narration takes what the other columns leave, within bounds: two readable lines
+        // at the window's own size, more on a wide screen.
+        onGridSizeChanged: (e) => {
+          const others = e.api
+            .getAllDisplayedColumns()
+            .filter((c) => c.getColId() !== "narration")
+            .reduce((sum, c) => sum + (c.getFlex() ? c.getMinWidth() : c.getActualWidth()), 0);
+          const width = Math.max(NARRATION_MIN, Math.min(NARRATION_MAX, e.clientWidth - others - 2));
+          e.api.setColumnWidths([{ key: "narration", newWidth: width }]);
         },
         // Filtered, searched or sorted: the header's counts are of the rows now shown.
-        onModelUpdated: (e: ModelUpdatedEvent<GridRow>) => {
+        onModelUpdated: (e) => {
           apiRef.current = e.api; // the first rows come before createGrid returns
           board.countShown();
         },
@@ -259,8 +299,13 @@ export const ReviewGrid = memo(
           key.preventDefault();
           board.tick(e.node, !e.data.include);
         },
-        // An edited ledger or type changes what the row's source says.
-        onCellValueChanged: (e: CellValueChangedEvent<GridRow>) => e.api.refreshCells({ rowNodes: [e.node], columns: ["source"] }),
+        // The editor changed the row: the model keeps it as a step that can be undone.
+        onCellValueChanged: (e: CellValueChangedEvent<GridRow>) => {
+          const field = e.colDef.field as RowField | undefined;
+          if (e.data && (field === "ledger" || field === "voucherType")) model.edited(e.data, field, String(e.oldValue ?? ""));
+        },
+        // Tab leaves the grid for the next control instead of walking thousands of cells.
+        tabToNextCell: () => false,
         // Plain title tooltips: no listeners on every cell painted while scrolling.
         enableBrowserTooltips: true,
         stopEditingWhenCellsLoseFocus: true,
@@ -272,29 +317,40 @@ export const ReviewGrid = memo(
       };
       const api = createGrid(host.current!, options);
       apiRef.current = api;
+      // What the model changed is drawn again: those rows' cells, or all when many changed.
+      const stop = model.subscribe((touched) => {
+        const rowNodes = touched === "all" ? undefined : touched.map((r) => api.getRowNode(String(r.index))).filter((n) => n !== undefined);
+        api.refreshCells({ rowNodes, force: true });
+        if (touched === "all" || touched.length > 1) {
+          api.redrawRows({ rowNodes });
+          api.onFilterChanged();
+        } else if (!board.ticking) board.countShown();
+      });
       return () => {
+        stop();
         apiRef.current = null;
         api.destroy();
       };
     }, [board]);
-    const update = <K extends "columnDefs" | "quickFilterText" | "rowData">(key: K, value: GridOptions<GridRow>[K]) => {
+    useEffect(() => {
       const api = apiRef.current;
-      if (api && api.getGridOption(key) !== value) api.setGridOption(key, value);
-    };
-    useEffect(() => update("columnDefs", columns), [columns]);
-    useEffect(() => update("quickFilterText", props.search), [props.search]);
-    useEffect(() => update("rowData", props.rows), [props.rows]);
+      if (api && api.getGridOption("columnDefs") !== columns) api.setGridOption("columnDefs", columns);
+    }, [columns]);
+    useEffect(() => {
+      if (setSearch(props.search)) apiRef.current?.onFilterChanged();
+    }, [props.search]);
+    useEffect(() => apiRef.current?.onFilterChanged(), [props.filter]);
 
     useImperativeHandle(ref, () => ({
-      refreshTicks: () => {
-        Object.assign(propsRef.current.summary, summarize(propsRef.current.rows));
-        board.countShown();
-        apiRef.current?.refreshCells({ columns: [TICK_COLUMN] });
-        board.changed();
-      },
-      refreshCells: () => apiRef.current?.refreshCells({ force: true }),
       applyFilter: () => apiRef.current?.onFilterChanged(),
-      search: (text) => update("quickFilterText", text),
+      search: (search) => {
+        if (setSearch(search)) apiRef.current?.onFilterChanged();
+      },
+      shownRows: () => {
+        const rows: GridRow[] = [];
+        apiRef.current?.forEachNodeAfterFilterAndSort((n) => void (n.data && rows.push(n.data)));
+        return rows;
+      },
       focusFirstCell: () => {
         const api = apiRef.current;
         if (!api) return;
@@ -310,3 +366,11 @@ export const ReviewGrid = memo(
     );
   }),
 );
+
+/** The whole of what the Status column says, when it says more than it shows. */
+function statusTip(row: GridRow): string | undefined {
+  if (!row.valid) return row.reason ? `Invalid: ${row.reason}` : undefined;
+  if (row.needsLedger) return row.toSuspense ? "Goes to Suspense: choose the ledger it belongs to." : `The company has no ledger "${row.ledger}" yet.`;
+  if (row.derived && row.balance) return `${row.status}: the running balance ${row.balance} gives the amount`;
+  return row.status;
+}

@@ -26,9 +26,10 @@ export function SendPanel(p: SendPanelProps) {
   const busy = p.phase !== "idle";
   const nothing = p.nothingTicked;
   const panel = useRef<HTMLElement>(null);
-  // What a Check or a Send brought is shown where the user is looking.
+  // What a Check or a Send brought is shown where the user is looking, and the keyboard is there.
   useEffect(() => {
     if (p.phase !== "idle" || p.reply || p.error) panel.current?.scrollIntoView({ block: "nearest" });
+    if (p.phase === "idle" && p.reply) panel.current?.querySelector<HTMLElement>(".outcome")?.focus();
   }, [p.phase, p.reply, p.error]);
   return (
     <section ref={panel} className="card send-panel" aria-labelledby="send-h">
@@ -37,11 +38,11 @@ export function SendPanel(p: SendPanelProps) {
           Send to <strong>{p.company || "the company in front in TallyPrime"}</strong>
         </h2>
         <div className="send-buttons">
-          <button type="button" onClick={p.onCheck} disabled={busy}>
-            {p.phase === "checking" ? "Checking…" : p.checked ? "Check again" : "Check"}
+          <button type="button" onClick={p.onCheck} disabled={busy} aria-keyshortcuts="Alt+C">
+            {p.phase === "checking" ? "Checking…" : p.checked ? "Check again" : "Check"} <kbd aria-hidden="true">Alt+C</kbd>
           </button>
-          <button type="button" className="primary" onClick={p.onSend} disabled={busy || nothing}>
-            {p.phase === "sending" ? "Sending…" : "Send"}
+          <button type="button" className="primary" onClick={p.onSend} disabled={busy || nothing} aria-keyshortcuts="Alt+S">
+            {p.phase === "sending" ? "Sending…" : "Send"} <kbd aria-hidden="true">Alt+S</kbd>
           </button>
         </div>
       </div>
@@ -81,7 +82,7 @@ function ProgressBar({ progress }: { progress: Progress | null }) {
 function OutcomeView({ reply }: { reply: ImportReply }) {
   const outcome = outcomeOf(reply);
   return (
-    <div className={`outcome outcome-${outcome.tone}`} role="status">
+    <div className={`outcome outcome-${outcome.tone}`} role="status" tabIndex={-1}>
       <p className="outcome-headline">{outcome.headline}</p>
       {outcome.lines.length > 0 && (
         <ul>

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { ImportReply, PreparedRow } from "../api/types";
+import { ReviewModel } from "./reviewModel";
 import {
-  applyAction,
   bankLedgers,
   buildRows,
   CHANGED_BY_YOU,
@@ -10,7 +10,7 @@ import {
   matchNames,
   outcomeOf,
   passesFilter,
-  setLedgerOfTicked,
+  rowsOfAction,
   setTick,
   sortIssues,
   sourceOf,
@@ -74,8 +74,8 @@ describe("the review grid's rows", () => {
       [100, null, "3,300.50", false, false],
       [null, null, "", false, false],
     ]);
-    expect(rows[2].status).toBe("Repeats an earlier row of this statement");
-    expect(rows[3].status).toBe("Invalid: No amount");
+    expect(rows[2].status).toBe("Repeats a row above");
+    expect(rows[3].status).toBe("Invalid: no amount");
   });
 
   it("words each duplicate source, with the time a local one was sent", () => {
@@ -101,7 +101,18 @@ describe("the review grid's rows", () => {
     expect(rows.filter((r) => passesFilter("duplicates", r)).map((r) => r.index)).toEqual([2]);
     expect(rows.filter((r) => passesFilter("invalid", r)).map((r) => r.index)).toEqual([3]);
     rows[0].include = false;
-    expect(summarize(rows)).toEqual({ rows: 4, tickable: 2, ticked: 1, withdrawalPaise: 0, depositPaise: 250050, duplicates: 1, invalid: 1 });
+    expect(summarize(rows)).toEqual({
+      rows: 4,
+      tickable: 2,
+      ticked: 1,
+      withdrawalPaise: 0,
+      depositPaise: 250050,
+      needsLedger: 0,
+      toSuspense: 0,
+      duplicates: 1,
+      invalid: 1,
+      sent: 0,
+    });
   });
 
   it("sums money without binary drift", () => {
@@ -142,6 +153,7 @@ describe("what travels to /api/import", () => {
       smartData,
       bankLedger: "HDFC Bank",
       autoCreateLedgers: true,
+      ledgerGroups: {},
       skipDuplicates: true,
       sendWithoutDayBookCheck: false,
       dryRun: true,
@@ -153,12 +165,24 @@ describe("what travels to /api/import", () => {
     });
   });
 
+  // A send creates ledgers only with the groups the user confirmed; a Check lists them anyway.
+  it.each<[string, boolean, Record<string, string> | undefined, boolean]>([
+    ["a check", true, undefined, true],
+    ["a send nobody confirmed", false, undefined, false],
+    ["a confirmed send", false, { "Office Rent": "Indirect Expenses" }, true],
+  ])("%s", (_name, dryRun, groups, creates) => {
+    const body = importBody({ smartData, bankLedger: "HDFC Bank" }, fourRows(), dryRun, groups);
+    expect(body.autoCreateLedgers).toBe(creates);
+    expect(body.ledgerGroups).toEqual(groups ?? {});
+  });
+
   it("unticks the rows an issue names (by Sr number) and sets a ledger on ticked rows only", () => {
     const rows = fourRows();
-    expect(applyAction(rows, { type: "untick", rows: [2, 3, 4], label: "Untick these rows" })).toBe(1);
+    const model = new ReviewModel(rows, [{ name: "Sales", parent: "Sales Accounts" }], "HDFC Bank");
+    expect(model.set(rowsOfAction(rows, { type: "untick", rows: [2, 3, 4], label: "Untick these rows" }), "include", false)).toBe(1);
     expect(rows.map((r) => r.include)).toEqual([true, false, false, false]);
-    expect(applyAction(rows, { type: "other", rows: [1] })).toBe(0);
-    expect(setLedgerOfTicked(rows, "Bank Charges")).toBe(1);
+    expect(rowsOfAction(rows, { type: "other", rows: [1] })).toEqual([]);
+    expect(model.set(rows.filter((r) => r.include), "ledger", "Bank Charges")).toBe(1);
     expect(rows.map((r) => r.ledger)).toEqual(["Bank Charges", "Sales", "Suspense", ""]);
   });
 });
@@ -191,7 +215,7 @@ describe("outcomes", () => {
       "a check",
       { ...base, dryRun: true, toImport: 12, duplicatesSkipped: 4, ledgersToCreate: ["Office Rent"], message: "Ready to send 12 vouchers." },
       "good",
-      ["These ledgers will be created first: Office Rent.", "4 duplicates will be left out."],
+      ["Send creates these ledgers first, once you confirm them: Office Rent.", "4 duplicates will be left out."],
     ],
     [
       "a full send",

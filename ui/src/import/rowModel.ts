@@ -11,31 +11,58 @@ export interface GridRow extends PreparedRow {
   status: string; // what the Status column says
   proposedLedger: string; // the proposal the source describes, to tell when the user changed it
   proposedVoucherType: string;
+  reference: string;
+  newLedgerGroup: string;
+  needsLedger: boolean; // its ledger is Suspense, or one the company does not have yet
+  toSuspense: boolean; // its ledger is Suspense or sits under Suspense A/c
+  sent: boolean; // sent in this review and confirmed by TallyPrime
 }
 
-export type RowFilter = "all" | "send" | "duplicates" | "invalid";
+export type RowFilter = "all" | "send" | "needs" | "duplicates" | "invalid";
 
 export const FILTERS: { id: RowFilter; label: string }[] = [
   { id: "all", label: "All" },
   { id: "send", label: "To send" },
+  { id: "needs", label: "Needs a ledger" },
   { id: "duplicates", label: "Duplicates" },
   { id: "invalid", label: "Invalid" },
 ];
 
+export const NEEDS_LEDGER = "needs a ledger";
+
 const DUPLICATE_REASONS: Record<string, string> = {
   tally: "Already in Tally",
   local: "Sent by the connector",
-  batch: "Repeats an earlier row of this statement",
+  batch: "Repeats a row above",
 };
 
+// The normalizer's reasons, in the few words the Status column has room for (the whole reason
+// is the cell's title).
+const INVALID_WORDS: [RegExp, string][] = [
+  [/amount/i, "no amount"],
+  [/date/i, "no date"],
+];
+
 /** The Status column's words for a row. */
-export function statusText(row: PreparedRow): string {
-  if (!row.valid) return row.reason ? `Invalid: ${row.reason}` : "Invalid";
+export function statusText(row: PreparedRow & Partial<Pick<GridRow, "sent" | "needsLedger">>): string {
+  if (row.sent) return "In Tally";
+  if (!row.valid) {
+    const words = INVALID_WORDS.find(([pattern]) => pattern.test(row.reason))?.[1] ?? row.reason;
+    return words ? `Invalid: ${words}` : "Invalid";
+  }
   if (row.duplicate) {
     const base = DUPLICATE_REASONS[row.dupSource] ?? "Duplicate";
     return row.dupSource === "local" && row.dupWhen ? `${base} on ${row.dupWhen}` : base;
   }
+  if (row.needsLedger) return NEEDS_LEDGER;
   return row.derived ? "New (amount from the balance)" : "New";
+}
+
+/** Sets whether the row's ledger still has to be found, and its status with it. */
+export function markNeeds(row: GridRow, needsLedger: boolean, toSuspense: boolean) {
+  row.needsLedger = row.tickable && needsLedger;
+  row.toSuspense = row.tickable && toSuspense;
+  row.status = statusText(row);
 }
 
 /** The column of a statement's running balance, or -1. */
@@ -64,6 +91,11 @@ export function buildRows(prepared: readonly PreparedRow[], smartData: SmartData
       status: statusText(row),
       proposedLedger: row.ledger,
       proposedVoucherType: row.voucherType,
+      reference: row.reference ?? "",
+      newLedgerGroup: row.newLedgerGroup ?? "",
+      needsLedger: false,
+      toSuspense: false,
+      sent: false,
     };
   });
 }
@@ -111,6 +143,8 @@ export function passesFilter(filter: RowFilter, row: GridRow): boolean {
   switch (filter) {
     case "send":
       return row.include;
+    case "needs":
+      return row.include && row.needsLedger;
     case "duplicates":
       return row.valid && row.duplicate;
     case "invalid":
@@ -126,27 +160,45 @@ export interface Summary {
   ticked: number;
   withdrawalPaise: number; // of the ticked rows, in whole paise so ticks add and take away exactly
   depositPaise: number;
+  needsLedger: number; // of the ticked rows
+  toSuspense: number; // of the ticked rows
   duplicates: number;
   invalid: number;
+  sent: number; // rows sent in this review
 }
 
 const paise = (rupees: number | null) => (rupees === null ? 0 : Math.round(rupees * 100));
 
 export function summarize(rows: readonly GridRow[]): Summary {
-  const s: Summary = { rows: rows.length, tickable: 0, ticked: 0, withdrawalPaise: 0, depositPaise: 0, duplicates: 0, invalid: 0 };
+  const s: Summary = {
+    rows: rows.length,
+    tickable: 0,
+    ticked: 0,
+    withdrawalPaise: 0,
+    depositPaise: 0,
+    needsLedger: 0,
+    toSuspense: 0,
+    duplicates: 0,
+    invalid: 0,
+    sent: 0,
+  };
   for (const row of rows) {
     if (!row.valid) s.invalid++;
     else if (row.duplicate) s.duplicates++;
+    if (row.sent) s.sent++;
     if (row.tickable) s.tickable++;
     if (row.include) countTick(s, row, 1);
   }
   return s;
 }
 
-function countTick(s: Summary, row: GridRow, sign: 1 | -1) {
+/** Counts a ticked row into the summary (1) or out of it (-1). */
+export function countTick(s: Summary, row: GridRow, sign: 1 | -1) {
   s.ticked += sign;
   s.withdrawalPaise += sign * paise(row.withdrawal);
   s.depositPaise += sign * paise(row.deposit);
+  if (row.needsLedger) s.needsLedger += sign;
+  if (row.toSuspense) s.toSuspense += sign;
 }
 
 /**
@@ -164,6 +216,8 @@ export function filterCount(filter: RowFilter, summary: Summary): number {
   switch (filter) {
     case "send":
       return summary.ticked;
+    case "needs":
+      return summary.needsLedger;
     case "duplicates":
       return summary.duplicates;
     case "invalid":
@@ -204,13 +258,24 @@ export function prepareBody(choice: StatementChoice) {
   return { smartData: choice.smartData, bankLedger: choice.bankLedger };
 }
 
-/** The body of /api/import; `dryRun` for Check. */
-export function importBody(choice: StatementChoice, rows: readonly GridRow[], dryRun: boolean, withoutDayBookCheck = false) {
+/**
+ * The body of /api/import; `dryRun` for Check. Ledgers are created only with `ledgerGroups`,
+ * the user's confirmed group for each; without it a send that needs one is stopped by the
+ * check. A Check lists what would be created all the same.
+ */
+export function importBody(
+  choice: StatementChoice,
+  rows: readonly GridRow[],
+  dryRun: boolean,
+  ledgerGroups?: Record<string, string>,
+  withoutDayBookCheck = false,
+) {
   return {
     smartData: choice.smartData,
     bankLedger: choice.bankLedger,
     mapping: mappingOf(rows),
-    autoCreateLedgers: true,
+    autoCreateLedgers: dryRun || ledgerGroups !== undefined,
+    ledgerGroups: ledgerGroups ?? {},
     skipDuplicates: true,
     sendWithoutDayBookCheck: withoutDayBookCheck,
     dryRun,
@@ -220,31 +285,11 @@ export function importBody(choice: StatementChoice, rows: readonly GridRow[], dr
 /** The issue action by which the user chooses to send although TallyPrime did not answer the Day Book read. */
 export const SEND_WITHOUT_DAYBOOK_CHECK = "sendWithoutDayBookCheck";
 
-
-/** Carries out an issue's row action on the grid; returns how many rows it changed. */
-export function applyAction(rows: GridRow[], action: IssueAction): number {
-  if (action.type !== "untick" || !Array.isArray(action.rows)) return 0;
+/** The ticked rows an issue's row action unticks (it names them by Sr number); none for other actions. */
+export function rowsOfAction(rows: readonly GridRow[], action: IssueAction): GridRow[] {
+  if (action.type !== "untick" || !Array.isArray(action.rows)) return [];
   const srNos = new Set(action.rows);
-  let changed = 0;
-  for (const row of rows) {
-    if (row.include && srNos.has(row.srNo)) {
-      row.include = false;
-      changed++;
-    }
-  }
-  return changed;
-}
-
-/** Sets the ledger of every ticked row; returns how many changed. */
-export function setLedgerOfTicked(rows: GridRow[], ledger: string): number {
-  let changed = 0;
-  for (const row of rows) {
-    if (row.include && row.ledger !== ledger) {
-      row.ledger = ledger;
-      changed++;
-    }
-  }
-  return changed;
+  return rows.filter((row) => row.include && srNos.has(row.srNo));
 }
 
 /** Ledgers a statement can belong to: those under a bank group (Bank Accounts, Bank OD A/c, …). */
@@ -296,7 +341,9 @@ export function outcomeOf(reply: ImportReply): Outcome {
     return { tone: "bad", headline: reply.message || reply.error || "Tally could not be used.", lines };
   }
   if (reply.dryRun) {
-    if (toCreate.length) lines.push(`These ledgers will be created first: ${toCreate.join(", ")}.`);
+    const groups = new Map((reply.ledgersToCreateGroups ?? []).map((l) => [l.name, l.group]));
+    const named = toCreate.map((name) => (groups.get(name) ? `${name} (under ${groups.get(name)})` : name));
+    if (toCreate.length) lines.push(`Send creates these ledgers first, once you confirm them: ${named.join(", ")}.`);
     if (skipped) lines.push(`${counted(skipped, "duplicate")} will be left out.`);
     if (invalid) lines.push(`${counted(invalid, "invalid row")} will be left out.`);
     return { tone: (reply.toImport ?? 0) > 0 ? "good" : "warn", headline: reply.message ?? "", lines };

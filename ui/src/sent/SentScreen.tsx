@@ -88,7 +88,7 @@ export function SentScreen() {
     () => [
       { field: "importAt", headerName: "Import", width: 150, sort: "desc" },
       dateColumn<GridVoucher>("date", "Date"),
-      textColumn<GridVoucher>("narration", "Particulars", 2, 220),
+      textColumn<GridVoucher>("narration", "Narration", 2, 220),
       { ...moneyColumn<GridVoucher>("amount", "Amount") },
       { colId: "direction", headerName: "Direction", width: 110, valueGetter: (p) => (p.data?.isDebit ? "Withdrawal" : "Deposit") },
       textColumn<GridVoucher>("ledger", "Ledger", 1, 150),

@@ -171,3 +171,32 @@ export async function until(check, { timeout = 15000, what = "the condition" } =
     await new Promise((resolve) => setTimeout(resolve, 25));
   }
 }
+
+/**
+ * The review grid's row whose cells hold `text` (the narration, say), as one locator per column:
+ * `(await gridRow(page, text)).cell("ledger")`. A grid row is drawn in two parts, the pinned
+ * columns and the ones that scroll, joined by the row's id.
+ */
+export async function gridRow(page, text) {
+  const part = page.getByRole("row").filter({ hasText: text }).first();
+  await part.waitFor();
+  const id = await part.getAttribute("row-id");
+  const parts = page.locator(`[role="row"][row-id="${id}"]`);
+  return { tick: () => part.getByRole("checkbox"), cell: (col) => parts.locator(`[col-id="${col}"]`), part };
+}
+
+/** Types `text` into the review's search and waits until the grid says how many rows it found. */
+export async function findRows(page, text, found = 1) {
+  await page.getByRole("searchbox", { name: "Find in rows" }).fill(text);
+  if (text.trim()) await page.getByText(new RegExp(`(^|[^\\d,])${found === 0 ? "Nothing" : found.toLocaleString("en-IN")} found`)).first().waitFor();
+  else await page.getByText(/ found/).waitFor({ state: "detached" });
+}
+
+/** Send, confirming the ledgers it would create (and the rows going to Suspense) when it asks. */
+export async function sendConfirmed(page) {
+  await page.getByRole("button", { name: "Send", exact: true }).click();
+  const dialog = page.getByRole("dialog", { name: "Before sending" });
+  await dialog.waitFor();
+  await dialog.getByRole("button", { name: /^(Create \d+ ledgers? and send|Send)$/ }).click();
+  await dialog.waitFor({ state: "detached" });
+}

@@ -2,7 +2,7 @@
 // statement, load the next month's statement, see the learned proposal and where it came from, then forget it.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { closeWindows, openWindow, shot } from "./harness.mjs";
+import { closeWindows, findRows, gridRow, openWindow, sendConfirmed, shot } from "./harness.mjs";
 
 let demo;
 let page;
@@ -11,8 +11,6 @@ before(async () => ({ demo, page } = await openWindow()));
 
 after(closeWindows);
 
-const dataRows = () => page.getByRole("row").filter({ hasNot: page.getByRole("columnheader") });
-const rowOf = (text) => dataRows().filter({ hasText: text });
 const search = (text) => page.getByRole("searchbox", { name: "Find in rows" }).fill(text);
 
 async function review() {
@@ -34,18 +32,18 @@ test("a corrected row is sent and its choice is remembered", async () => {
   // Straight from the search to the row, as a quick user does: the row is on the first screen
   // before the search has shown only it, and the edit must outlast the search landing.
   await search(taught.narration);
-  const row = rowOf(taught.narration);
-  await row.locator('[col-id="source"]').getByText("new ledger for transfers").waitFor();
-  await row.locator('[col-id="ledger"]').click();
+  const row = await gridRow(page, taught.narration);
+  await row.cell("source").getByText("new ledger for transfers").waitFor();
+  await row.cell("ledger").click();
   await page.keyboard.press("Enter");
   await page.keyboard.type("print");
   await page.getByRole("option", { name: "Printing & Stationery" }).waitFor();
   await page.keyboard.press("Enter");
-  await row.locator('[col-id="ledger"]').getByText("Printing & Stationery").waitFor();
-  await row.locator('[col-id="source"]').getByText("changed by you").waitFor();
+  await row.cell("ledger").getByText("Printing & Stationery").waitFor();
+  await row.cell("source").getByText("changed by you").waitFor();
 
-  await search("");
-  await page.getByRole("button", { name: "Send", exact: true }).click();
+  await findRows(page, "");
+  await sendConfirmed(page);
   await page.locator(".outcome").getByText(/^Imported \d+ vouchers into Tally\.$/).waitFor({ timeout: 60000 });
 });
 
@@ -55,6 +53,8 @@ test("next month's row gets the learned ledger, says so, and forgetting it goes 
     headers: ["Date", "Narration", "Chq./Ref.No.", "Value Dt", "Withdrawal Amt.", "Deposit Amt.", "Closing Balance"],
     rows: [["06/08/24", taught.narration.replace(/\d/g, (d) => String((Number(d) + 3) % 10)), "", "06/08/24", "1,234.00", "", "5,00,000.00"]],
   };
+  // Once rows are loaded the steps fold into one line; Change opens them again.
+  await page.getByRole("region", { name: "Company, statement and bank ledger" }).getByRole("button", { name: "Change" }).click();
   await page.getByLabel("Statement file").setInputFiles({
     name: "august.json",
     mimeType: "application/json",
@@ -64,10 +64,10 @@ test("next month's row gets the learned ledger, says so, and forgetting it goes 
   const prepared = await review();
   assert.equal(prepared.rows[0].source, "learned", JSON.stringify(prepared.rows[0]));
 
-  const row = dataRows().first();
-  await row.locator('[col-id="ledger"]').getByText("Printing & Stationery").waitFor();
-  await row.locator('[col-id="source"]').getByText("learned from 1 earlier row").waitFor();
-  await row.locator('[col-id="source"]').scrollIntoViewIfNeeded();
+  const row = await gridRow(page, prepared.rows[0].narration);
+  await row.cell("ledger").getByText("Printing & Stationery").waitFor();
+  await row.cell("source").getByText("learned from 1 earlier row").waitFor();
+  await row.cell("source").scrollIntoViewIfNeeded();
   await shot(page, "10-learned-proposal");
   await page.getByText("What the connector has learned").click();
   const lessons = page.getByRole("region", { name: "Lessons" });
@@ -76,10 +76,10 @@ test("next month's row gets the learned ledger, says so, and forgetting it goes 
   await lessons.scrollIntoViewIfNeeded();
   await shot(page, "10b-learned-list");
 
-  await row.locator('[col-id="source"]').getByRole("button", { name: "Forget" }).click();
+  await row.cell("source").getByRole("button", { name: "Forget" }).click();
   // The first send created the rule's ledger, so the rule now proposes the company's own.
-  await row.locator('[col-id="source"]').getByText("your ledger for transfers").waitFor();
-  await row.locator('[col-id="ledger"]').getByText("Bank Transfer").waitFor();
+  await row.cell("source").getByText("your ledger for transfers").waitFor();
+  await row.cell("ledger").getByText("Bank Transfer").waitFor();
   await page.getByText(/^Nothing learned yet/).waitFor();
   await shot(page, "11-forgotten");
 });

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { closeWindows, COMPANY, control, openWindow, ROOT, shot, until } from "./harness.mjs";
+import { closeWindows, COMPANY, control, findRows, gridRow, openWindow, ROOT, shot, until } from "./harness.mjs";
 
 let demo;
 let page;
@@ -20,15 +20,8 @@ const outcome = () => page.locator(".outcome");
 const dataRows = () => page.getByRole("row").filter({ hasNot: page.getByRole("columnheader") });
 const rowOf = (text) => dataRows().filter({ hasText: text });
 const tickOf = (text) => rowOf(text).getByRole("checkbox");
-
-async function search(text) {
-  const box = page.getByRole("searchbox", { name: "Find in rows" });
-  await box.fill(text);
-  await page.waitForFunction((t) => {
-    const rows = [...document.querySelectorAll(".ag-row")];
-    return rows.length > 0 && rows.every((r) => r.textContent.includes(t));
-  }, text);
-}
+const search = (text) => findRows(page, text);
+const cellOf = async (text, col) => (await gridRow(page, text)).cell(col);
 
 let prepared;
 let edited;
@@ -65,6 +58,11 @@ test("a statement file dropped on the window is read, and a file that is not one
   const { drop } = await dropFile("notes.json", "these are not the rows you are looking for");
   await drop();
   await page.getByText("This file is not a Smart Data file (JSON) from the Ordovan service.").waitFor();
+  // A bank's PDF is not Smart Data yet: the card says so and leads to the conversion.
+  const { zone: card, drop: dropPdf } = await dropFile("statement.pdf", "%PDF-1.7");
+  await dropPdf();
+  await card.getByText("statement.pdf is a PDF: it has to be converted into Smart Data first.").waitFor();
+  await card.getByRole("link", { name: "Convert a PDF" }).waitFor();
   const statement = readFileSync(join(ROOT, "samples", "statement.json"), "utf8");
   const { zone, drop: dropStatement } = await dropFile("july-sept.json", statement);
   assert.match(await zone.getAttribute("class"), /drop-over/);
@@ -140,8 +138,7 @@ test("the header's box unticks and ticks every row shown, and never a row that c
   await search(one.narration);
   await all.click();
   await summaryLine.getByText("1 row", { exact: true }).waitFor();
-  await page.getByRole("searchbox", { name: "Find in rows" }).fill("");
-  await page.waitForFunction(() => document.querySelectorAll(".ag-row").length > 5);
+  await search("");
   await until(() => all.evaluate((box) => box.indeterminate), { what: "the header half-ticked" });
   await all.click();
   await summaryLine.getByText(`${ready} rows`, { exact: true }).waitFor();
@@ -161,7 +158,7 @@ test("the header's box unticks and ticks every row shown, and never a row that c
   assert.equal(await tickOf(one.narration).isChecked(), false);
   await page.keyboard.press("Space");
   await summaryLine.getByText(`${ready} rows`, { exact: true }).waitFor();
-  await page.getByRole("searchbox", { name: "Find in rows" }).fill("");
+  await search("");
 });
 
 test("a ledger is changed with the type-ahead and a row is unticked", async () => {
@@ -169,12 +166,13 @@ test("a ledger is changed with the type-ahead and a row is unticked", async () =
   // Rows whose narration nothing else in the statement contains, so a search finds only them.
   const unique = rows.filter((r) => prepared.rows.filter((o) => o.narration.includes(r.narration)).length === 1);
   edited = unique.find((r) => r.ledger !== "Printing & Stationery");
-  unticked = unique.find((r) => r !== edited);
+  // A row proposed to a ledger the company has, so sending it later asks nothing first.
+  unticked = unique.find((r) => r !== edited && r.source === "ledger");
   created = unique.find((r) => r !== edited && r !== unticked);
   bankRow = unique.find((r) => r !== edited && r !== unticked && r !== created);
 
   await search(edited.narration);
-  const cell = rowOf(edited.narration).locator('[col-id="ledger"]');
+  const cell = await cellOf(edited.narration, "ledger");
   await cell.click();
   await page.keyboard.press("Enter");
   await page.waitForFunction(() => document.activeElement?.getAttribute("aria-label") === "Ledger");
@@ -189,7 +187,7 @@ test("a ledger is changed with the type-ahead and a row is unticked", async () =
 
   // "+ Create new ledger…" creates the ledger in TallyPrime at once and puts it on the row.
   await search(created.narration);
-  await rowOf(created.narration).locator('[col-id="ledger"]').dblclick();
+  await (await cellOf(created.narration, "ledger")).dblclick();
   await page.getByRole("combobox", { name: "Ledger", exact: true }).fill("Staff Welfare");
   await page.getByRole("option", { name: "+ Create new ledger…" }).click();
   const dialog = page.getByRole("dialog", { name: "Create a ledger in Tally" });
@@ -198,16 +196,16 @@ test("a ledger is changed with the type-ahead and a row is unticked", async () =
   await shot(page, "04b-create-ledger");
   await dialog.getByRole("button", { name: "Create" }).click();
   await dialog.waitFor({ state: "detached" });
-  await rowOf(created.narration).locator('[col-id="ledger"]').getByText("Staff Welfare").waitFor();
+  await (await cellOf(created.narration, "ledger")).getByText("Staff Welfare").waitFor();
   // "+ New voucher type…" likewise, based on Payment for a withdrawal.
-  await rowOf(created.narration).locator('[col-id="voucherType"]').dblclick();
+  await (await cellOf(created.narration, "voucherType")).dblclick();
   await page.getByRole("combobox", { name: "Voucher type", exact: true }).fill("Staff Payment");
   await page.getByRole("option", { name: "+ New voucher type…" }).click();
   const typeDialog = page.getByRole("dialog", { name: "Create a voucher type in Tally" });
   assert.equal(await typeDialog.getByLabel("Based on").inputValue(), created.direction === "credit" ? "Receipt" : "Payment");
   await typeDialog.getByRole("button", { name: "Create" }).click();
   await typeDialog.waitFor({ state: "detached" });
-  await rowOf(created.narration).locator('[col-id="voucherType"]').getByText("Staff Payment").waitFor();
+  await (await cellOf(created.narration, "voucherType")).getByText("Staff Payment").waitFor();
   const books = await control(demo, `/books?company=${encodeURIComponent(COMPANY)}`);
   assert.ok(books.ledgers.some((l) => l.name === "Staff Welfare" && l.parent === "Indirect Expenses"));
   assert.ok(books.voucherTypes.some((t) => t.name === "Staff Payment"), JSON.stringify(books.voucherTypes.slice(-3)));
@@ -218,10 +216,11 @@ test("a ledger is changed with the type-ahead and a row is unticked", async () =
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Emulation.setCPUThrottlingRate", { rate: 6 });
   try {
-    await rowOf(bankRow.narration).locator('[col-id="ledger"]').click();
+    const bankCell = await cellOf(bankRow.narration, "ledger");
+    await bankCell.click();
     await page.keyboard.type("HDFC");
     await page.keyboard.press("Enter");
-    await rowOf(bankRow.narration).locator('[col-id="ledger"]').getByText("HDFC Bank", { exact: true }).waitFor();
+    await bankCell.getByText("HDFC Bank", { exact: true }).waitFor();
   } finally {
     await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
     await cdp.detach();
@@ -232,7 +231,7 @@ test("a ledger is changed with the type-ahead and a row is unticked", async () =
   assert.equal(await tick.isChecked(), true);
   await tick.click();
   assert.equal(await tick.isChecked(), false);
-  await page.getByRole("searchbox", { name: "Find in rows" }).fill("");
+  await search("");
   await page.locator(".summary").getByText(`${prepared.summary.ready - 1} rows`).waitFor();
 });
 
@@ -253,7 +252,18 @@ test("Check finds a row that cannot be sent, its action unticks it, and Check ag
 test("Send follows the progress to the end and the books hold exactly the ticked rows", async () => {
   // Slow answers make the progress visible as a person would see it.
   await control(demo, "/faults", { method: "POST", body: JSON.stringify({ kind: "delay", delayMs: 120 }) });
+  // Nothing is created before the user has seen the ledgers and their groups.
   await page.getByRole("button", { name: "Send", exact: true }).click();
+  const before = page.getByRole("dialog", { name: "Before sending" });
+  const chequeGroup = before.getByRole("combobox", { name: "Group of Cheque Clearing" });
+  assert.equal(await chequeGroup.inputValue(), "Sundry Creditors");
+  await shot(page, "05b-before-sending");
+  await before.getByRole("button", { name: "Back to the review" }).click();
+  await before.waitFor({ state: "detached" });
+  assert.equal((await control(demo, `/books?company=${encodeURIComponent(COMPANY)}`)).ledgers.some((l) => l.name === "Cheque Clearing"), false);
+  await page.getByRole("button", { name: "Send", exact: true }).click();
+  await chequeGroup.selectOption("Suspense A/c");
+  await before.getByRole("button", { name: /^Create \d+ ledgers and send$/ }).click();
   const bar = page.getByRole("progressbar", { name: "Sending to Tally" });
   await bar.waitFor();
   await page.getByText(/Batch \d+ of \d+/).waitFor();
@@ -273,17 +283,31 @@ test("Send follows the progress to the end and the books hold exactly the ticked
   const createdVoucher = vouchers.find((v) => v.narration === created.narration);
   assert.ok(createdVoucher.ledgerEntries.some((e) => e.ledger === "Staff Welfare"), JSON.stringify(createdVoucher.ledgerEntries));
   assert.equal(createdVoucher.voucherType, "Staff Payment");
+  const ledgers = (await control(demo, `/books?company=${encodeURIComponent(COMPANY)}`)).ledgers;
+  assert.equal(ledgers.find((l) => l.name === "Cheque Clearing")?.parent, "Suspense A/c");
+  assert.equal(ledgers.find((l) => l.name === "Bank Transfer")?.parent, "Sundry Creditors");
+  // The statement's cheque number is the bank allocation's instrument number.
+  const chequeRow = prepared.rows.find((r) => r.reference === "500302");
+  const cheque = vouchers.find((v) => v.narration === chequeRow.narration);
+  const allocation = cheque.ledgerEntries.flatMap((e) => e.bankAllocations ?? [])[0];
+  assert.equal(allocation.instrumentNumber, "500302", JSON.stringify(cheque.ledgerEntries));
 });
 
-test("a second Send says plainly that nothing new was sent", async () => {
-  const before = (await connectorVouchers()).length;
-  await page.getByRole("button", { name: "Send", exact: true }).click();
-  await outcome().getByText("Nothing new to import (all rows were duplicates or invalid).").waitFor();
-  await outcome().getByText(/Nothing new was sent/).waitFor();
-  assert.equal((await connectorVouchers()).length, before);
+test("after the send the grid says which rows are in Tally, and Send waits for rows to send", async () => {
+  const sent = prepared.rows.find((r) => r.include && r !== unticked && r !== bankRow);
+  await (await cellOf(sent.narration, "status")).getByText("In Tally", { exact: true }).waitFor();
+  assert.equal(await tickOf(sent.narration).isChecked(), false);
+  assert.equal(await tickOf(sent.narration).isDisabled(), true);
+  await page.locator(".summary").getByText("0 rows", { exact: true }).waitFor();
+  assert.equal(await page.getByRole("button", { name: /^To send / }).textContent(), "To send 0");
+  assert.equal(await page.getByRole("button", { name: "Send", exact: true }).isDisabled(), true);
+  await outcome().getByText(/^Ledgers created: .*Cheque Clearing/).waitFor();
+  // The row left unticked is still there to send.
+  assert.equal(await tickOf(unticked.narration).isDisabled(), false);
 });
 
 test("with TallyPrime not answering, Send shows the issue with its steps", async () => {
+  await tickOf(unticked.narration).click();
   await control(demo, "/faults", { method: "POST", body: JSON.stringify({ kind: "no_answer" }) });
   try {
     await page.getByRole("button", { name: "Send", exact: true }).click();
