@@ -26,12 +26,21 @@ const connectorVouchers = async () =>
   (await control(demo, `/books?company=${encodeURIComponent(COMPANY)}`)).vouchers.filter((v) => v.remoteId.startsWith("OVC-"));
 const outcome = () => page.locator(".outcome");
 const card = (title) => page.getByRole("article").filter({ hasText: title });
+const confirmSend = () => page.getByRole("dialog", { name: "Before sending" }).getByRole("button", { name: /^Create \d+ ledgers? and send$|^Send$/ });
+
+/** Clicks `button` and, when the window asks first which ledgers to create, confirms. `started`
+ *  is what shows when no question is asked. */
+async function sendWith(button, started) {
+  await button.click();
+  await confirmSend().or(started).first().waitFor({ timeout: 60000 });
+  if (await confirmSend().isVisible()) await confirmSend().click();
+}
 
 test("a refused Day Book read blocks the send with TallyPrime's words", async () => {
   await fault({ kind: "refuse", shape: "desc_not_found", match: "OV_Vouchers" });
   try {
-    await page.getByRole("button", { name: "Send", exact: true }).click();
     const blocker = card("Duplicates could not be checked");
+    await sendWith(page.getByRole("button", { name: "Send", exact: true }), blocker);
     await blocker.waitFor();
     assert.match(await blocker.textContent(), /DESC not found/);
     await blocker.getByRole("button", { name: "Send without the Day Book check" }).waitFor();
@@ -50,7 +59,8 @@ test("a send whose landing cannot be read says not confirmed yet, and the next s
   await fault({ kind: "crash_mid_batch", keepVouchers: 25 });
   await fault({ kind: "spoil_reply", shape: "error_page", match: "Voucher Register" });
   try {
-    await page.getByRole("button", { name: "Send", exact: true }).click();
+    const unconfirmed = outcome().getByText(/not confirmed yet \u2014/).first();
+    await sendWith(page.getByRole("button", { name: "Send", exact: true }), unconfirmed);
     await outcome().getByText(/not confirmed yet \u2014 the connector checks before sending anything again\./).first().waitFor({ timeout: 60000 });
     assert.doesNotMatch(await outcome().textContent(), /Nothing was sent to Tally/);
     await card("Can't confirm yet what reached Tally").waitFor();
@@ -61,8 +71,9 @@ test("a send whose landing cannot be read says not confirmed yet, and the next s
   }
   assert.equal((await connectorVouchers()).length, 25);
 
-  await page.getByRole("button", { name: "Send", exact: true }).click();
-  await outcome().getByText(/Imported \d+ vouchers? into Tally\./).waitFor({ timeout: 120000 });
+  const done = outcome().getByText(/Imported \d+ vouchers? into Tally\./);
+  await sendWith(page.getByRole("button", { name: "Send", exact: true }), done);
+  await done.waitFor({ timeout: 120000 });
   const vouchers = await connectorVouchers();
   const ids = new Set(vouchers.map((v) => v.remoteId));
   assert.equal(ids.size, vouchers.length, "no voucher twice");
