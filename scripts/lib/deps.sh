@@ -9,6 +9,9 @@ OV_BUILD_PACKAGES=(
   curl wrk
   # The desktop tests' private X server, and the Debian package's tools.
   xvfb dpkg-dev
+  # The Windows installer's tools (wixl); the session token in the desktop's Secret Service
+  # (libsecret), tested against a private D-Bus session with a keyring daemon.
+  wixl msitools libsecret-1-dev dbus gnome-keyring
 )
 
 ov_missing_packages() {
@@ -64,4 +67,20 @@ ov_build() {
   targets=("$@")
   cmake -S "$OV_ROOT" -B "$dir" -G Ninja "${args[@]}" >/dev/null
   cmake --build "$dir" -j "$(ov_jobs)" ${targets[@]:+--target "${targets[@]}"}
+}
+
+# ov_windows_configuration BUILD_DIR: the Windows libraries (scripts/windows-deps) and the cross
+# build's CMake arguments in OV_WINDOWS_CMAKE_ARGS, for a build in BUILD_DIR.
+ov_windows_configuration() {
+  local build_dir=$1 prefix
+  prefix=$("$OV_ROOT/scripts/windows-deps")
+  # A new set of libraries needs a fresh configuration: CMake keeps what it found.
+  if ! grep -qsxF "OV_WINDOWS_PREFIX:PATH=$prefix" "$build_dir/CMakeCache.txt"; then rm -f "$build_dir/CMakeCache.txt"; fi
+  # -O1: optimised code in about nine tenths of -O2's compile time (at -O3 mingw's g++ 12
+  # also warns falsely, -Wrestrict, inside std::string's operator+). The headers most files
+  # read are compiled once, and each library's files in batches (cmake/OvUnity.cmake).
+  OV_WINDOWS_CMAKE_ARGS=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" -DOV_BUILD_BENCH=OFF
+    -DOV_PRECOMPILED_HEADERS=ON -DOV_UNITY_BUILD=ON
+    -DCMAKE_TOOLCHAIN_FILE="$OV_ROOT/cmake/mingw-w64-x86_64.cmake"
+    -DOV_WINDOWS_PREFIX="$prefix")
 }

@@ -114,7 +114,13 @@ void Store::Impl::load() {
 }
 
 void Store::Impl::take_stored_token(const ReadOutcome& outcome) {
-  if (outcome.stored_token) state.token = dpapi::unprotect(*outcome.stored_token).value_or("");
+  if (!outcome.stored_token) return;
+  state.token = dpapi::unprotect(*outcome.stored_token, path.parent_path()).value_or("");
+  // A token found in the keyring stays there until it changes, and goes at a sign-out.
+  if (*outcome.stored_token == dpapi::IN_SECRET_SERVICE && !state.token.empty()) {
+    protected_for = state.token;
+    protected_token = std::string(dpapi::IN_SECRET_SERVICE);
+  }
 }
 
 size_t Store::Impl::replay_journal(const std::optional<JournalBase>& base) {
@@ -153,10 +159,17 @@ size_t Store::Impl::replay_journal(const std::optional<JournalBase>& base) {
 }
 
 std::string Store::Impl::stored_token() {
-  if (state.token.empty()) return "";
+  if (state.token.empty()) {
+    // Signed out: a token kept in the desktop's keyring goes too.
+    if (protected_token == dpapi::IN_SECRET_SERVICE) dpapi::forget(path.parent_path());
+    protected_for.clear();
+    protected_token.clear();
+    return "";
+  }
   if (protected_for != state.token || protected_token.empty()) {
-    // Without protection the token is not written at all; it lasts for this run only.
-    protected_token = dpapi::protect(state.token).value_or("");
+    // Without protection (nor a keyring off Windows) the token is not written at all; it lasts
+    // for this run only.
+    protected_token = dpapi::protect(state.token, path.parent_path()).value_or("");
     protected_for = state.token;
   }
   return protected_token;

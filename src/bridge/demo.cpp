@@ -66,6 +66,23 @@ std::filesystem::path demo_state_file() {
   return state_file;
 }
 
+// The demo's TallyPrime folder beside its state: a stand-in tally.exe (never run: the
+// TallyPrime the demo talks to is the simulator) and a tally.ini with the connection on at the
+// simulated gateway's port, laid out afresh at every start, so the troubleshooter's checks and
+// fixes of tally.ini work on real files. Returns the stand-in's path.
+std::filesystem::path lay_out_demo_tally(int port) {
+  const std::filesystem::path folder = demo_data_root() / "TallyPrime";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::ofstream(folder / "tally.exe", std::ios::binary | std::ios::trunc) << "The demo's stand-in for TallyPrime's program.\r\n";
+  std::ofstream(folder / "tally.ini", std::ios::binary | std::ios::trunc)
+      << "; The demo's stand-in for TallyPrime's settings\r\n[Tally]\r\nUser TDL = Yes\r\nClient Server = Both\r\n"
+      << "ServerPort = " << port << "\r\n";
+  if (!std::filesystem::is_regular_file(folder / "tally.ini", ec))
+    throw std::runtime_error("the demo cannot lay out its TallyPrime folder in " + folder.string());
+  return folder / "tally.exe";
+}
+
 }  // namespace
 
 struct DemoSession::Peers {
@@ -92,7 +109,8 @@ DemoSession::DemoSession() : peers_(std::make_unique<Peers>()) {
   peers_->service.set_config(demo_config(peers_->service.base_url()));
   peers_->service.add_converted_sample("KCB-statement-Jul-Sep-2024.pdf");
   peers_->store = std::make_unique<app::Store>(peers_->state_file);
-  if (!peers_->store->set_tally_port(peers_->tally.port()))
+  if (!peers_->store->set_tally_port(peers_->tally.port()) ||
+      !peers_->store->set_tally_exe(util::path_to_utf8(lay_out_demo_tally(peers_->tally.port()))))
     throw std::runtime_error("the demo cannot save its state: " + peers_->store->save_error());
 }
 
@@ -128,6 +146,7 @@ void DemoSession::print_banner(const std::string& window_address) const {
             << "  gateway faults               " << tally.control_base_url() << "/faults\n"
             << "  simulated service            " << peers_->service.base_url() << "  (control under /_sim/)\n"
             << "  demo state and copies        " << peers_->state_file.parent_path().string() << "\n"
+            << "  TallyPrime folder (stand-in)  " << (demo_data_root() / "TallyPrime").string() << "\n"
             << "  sample statement             " << sample_statement_path().string() << "  (GET /api/demo/statement)\n";
   if (!window_address.empty())
     std::cout << "Open the connector's window in a browser:\n" << window_address << "?k=" << app::LOCAL_KEY() << "\n";

@@ -14,6 +14,7 @@
 #include "bridge/demo.h"
 #include "bridge/frame/log.h"
 #include "bridge/frame/server.h"
+#include "bridge/login_start.h"
 
 namespace ov::bridge {
 namespace {
@@ -115,6 +116,7 @@ int launch(int argc, char** argv) {
     print_usage(std::cout);
     return 0;
   }
+  if (command == FORGET_LOGIN_START_OPTION) return platform::set_start_at_login(connector_login_item(), false) ? 0 : 1;
   if (std::optional<LaunchOptions> options = launch_options(argc, argv); options && argc > 1)
     return serve_headless(options->demo, options->port);
   print_usage(std::cerr);

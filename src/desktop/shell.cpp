@@ -152,7 +152,17 @@ void run_shell(const ShellOptions& options) {
   if (b->demo) b->demo->print_banner("");
   wait_until_ready(HOST, options.port);
 
-  std::unique_ptr<Window> window = open_window(window_settings(options.port));
+  const WindowSettings settings = window_settings(options.port);
+  std::unique_ptr<Window> window;
+  bool in_browser = false;
+  try {
+    window = open_window(settings);
+  } catch (const WebViewUnavailable& missing) {
+    // Never a dead start: the same pages in the user's browser, and the tray says why.
+    std::cerr << app::APP_NAME << ": " << missing.what() << "; the window opens in the web browser\n";
+    window = open_browser_window(settings);
+    in_browser = true;
+  }
   Window* w = window.get();
   b->state->set_show_callback([w] { w->show(); });
 
@@ -174,7 +184,9 @@ void run_shell(const ShellOptions& options) {
     }
     if (tray) tray->stop();
   };
-  tray = start_tray({"ov_tally_connector", std::string(app::APP_NAME), b->state->webui_dir() / "logo.png", tray_menu(actions)});
+  if (in_browser) actions.get_runtime = [] { platform::open_in_browser(WEBVIEW_RUNTIME_PAGE); };
+  tray = start_tray({"ov_tally_connector", std::string(app::APP_NAME), b->state->webui_dir() / "logo.png", tray_menu(actions),
+                     in_browser ? IN_BROWSER_NOTICE : ""});
   window->set_close_handler([&quitting, w] {
     if (quitting) return true;
     w->hide();

@@ -21,7 +21,17 @@ inline constexpr int TILE_SQUARE_WIDTH = 5;
 struct TrayActions {
   std::function<void()> show;  // show the window; a failure is ignored
   std::function<void()> quit;  // end the program
+  // Only while the window is in the browser (no web view runtime): opens the runtime's page.
+  std::function<void()> get_runtime{};
 };
+
+// What the tray says while the window is in the browser: its menu line, the item that opens
+// the runtime's download page, and the notification shown once at start.
+inline constexpr const char* IN_BROWSER_LINE = "Opened in your web browser (no WebView2 Runtime)";
+inline constexpr const char* GET_RUNTIME_ITEM = "Get the WebView2 Runtime";
+inline constexpr const char* IN_BROWSER_NOTICE =
+    "The Microsoft Edge WebView2 Runtime isn't installed, so the connector opened in your web browser. Install the "
+    "runtime to have its own window: choose Get the WebView2 Runtime in this icon's menu.";
 
 // One line of the tray's menu.
 struct TrayItem {
@@ -32,7 +42,7 @@ struct TrayItem {
 };
 
 // The menu, in order: the title line (name and version, disabled), "Show" (the default) and
-// "Quit".
+// "Quit"; with `get_runtime`, the browser's line (disabled) and its item after the title.
 std::vector<TrayItem> tray_menu(const TrayActions& actions);
 
 // An image as rows of RGBA bytes, top row first.
@@ -60,6 +70,7 @@ struct TraySettings {
   std::string tooltip;  // APP_NAME
   std::filesystem::path logo;
   std::vector<TrayItem> menu;
+  std::string notice{};  // shown once as the icon's notification where the system has one
 };
 
 // Puts the icon with its menu in the notification area. Call on the window's thread.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace ov::desktop {
@@ -44,8 +45,23 @@ class Window {
 // there is no desktop to show a window on (no display).
 bool open_desktop();
 
-// Creates the window on `settings` and starts loading its address.
+// Creates the window on `settings` and starts loading its address. Throws WebViewUnavailable,
+// before any window is shown, when the embedded web view can't run on this computer.
 std::unique_ptr<Window> open_window(const WindowSettings& settings);
+
+// The embedded web view's runtime (Microsoft Edge WebView2 on Windows) is not installed.
+class WebViewUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Where the user gets the WebView2 Runtime.
+inline constexpr const char* WEBVIEW_RUNTIME_PAGE = "https://developer.microsoft.com/microsoft-edge/webview2/";
+
+// The window in the user's default browser, for a computer without the web view's runtime: it
+// opens the address (with the run's key) at once, and again at each show(); hide() does
+// nothing (the browser's tab is the user's); destroy() ends run(). Any thread may call it.
+std::unique_ptr<Window> open_browser_window(const WindowSettings& settings);
 
 // The stale-instance warning: a modal message with the caption and text given, a warning icon
 // and an OK button; nothing where no message can be shown.

@@ -56,6 +56,8 @@ const char* const ROUTE_TABLE[] = {
     "POST /api/troubleshoot/run | gate | window | tries 20 s",
     "POST /api/troubleshoot/fix | gate | window | tries 20 s",
     "GET /api/troubleshoot/library | gate | none | never",
+    "GET /api/start-at-login | gate | none | never",
+    "POST /api/start-at-login | gate | window | never",
 };
 
 std::string line_of(const RouteEntry& e) {

@@ -31,6 +31,24 @@ TEST(TrayTest, TheMenuHasTheTitleLineShowByDefaultAndQuit) {
   EXPECT_EQ(quit, 1);
 }
 
+// Without the web view's runtime the window is the browser's: the menu says so and offers the
+// runtime's page, and Show stays the default.
+TEST(TrayTest, InTheBrowserTheMenuSaysSoAndOffersTheRuntime) {
+  int shown = 0, runtime = 0;
+  std::vector<TrayItem> menu = tray_menu({[&] { ++shown; }, [] {}, [&] { ++runtime; }});
+  std::vector<std::string> labels;
+  for (const auto& item : menu) labels.push_back(item.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Ordovan Rovuv Ozuriveva v4.5", "Opened in your web browser (no WebView2 Runtime)",
+                                              "Get the WebView2 Runtime", "Show", "Quit"}));
+  EXPECT_FALSE(menu[1].enabled);
+  ASSERT_TRUE(menu[2].enabled);
+  menu[2].action();
+  EXPECT_EQ(runtime, 1);
+  EXPECT_TRUE(menu[3].is_default);
+  menu[3].action();
+  EXPECT_EQ(shown, 1);
+}
+
 TEST(TrayTest, WithoutTheLogoTheImageIsTheVioletTileWithTheWhiteSquare) {
   app::testing::TempFolder folder;
   app::testing::write_text(folder / "logo.png", "not a picture");

@@ -15,6 +15,7 @@ void add_all_routes(Routes& routes) {
   add_recon_routes(routes);
   add_bulk_edit_routes(routes);
   add_troubleshoot_routes(routes);
+  add_login_start_routes(routes);
 }
 
 }  // namespace ov::bridge

@@ -41,6 +41,10 @@ void add_bulk_edit_routes(Routes& routes);
 // and GET /api/troubleshoot/library (troubleshoot_routes.cpp).
 void add_troubleshoot_routes(Routes& routes);
 
+// GET and POST /api/start-at-login: whether the connector starts when the user logs in
+// (login_start_routes.cpp).
+void add_login_start_routes(Routes& routes);
+
 // Registers every group, in the order of the bridge's route table.
 void add_all_routes(Routes& routes);
 

@@ -71,6 +71,16 @@ class NotifyTray final : public Tray {
     Shell_NotifyIconW(NIM_ADD, &data);
     data.uVersion = NOTIFYICON_VERSION_4;
     Shell_NotifyIconW(NIM_SETVERSION, &data);
+    if (!settings_.notice.empty() && !notice_shown_) show_notice();
+  }
+
+  void show_notice() {
+    NOTIFYICONDATAW data = icon_data();
+    data.uFlags = NIF_INFO;
+    data.dwInfoFlags = NIIF_INFO;
+    lstrcpynW(data.szInfoTitle, wide(settings_.tooltip).c_str(), ARRAYSIZE(data.szInfoTitle));
+    lstrcpynW(data.szInfo, wide(settings_.notice).c_str(), ARRAYSIZE(data.szInfo));
+    notice_shown_ = Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
   }
 
   void run_item(size_t index) {
@@ -138,6 +148,7 @@ class NotifyTray final : public Tray {
   HWND hwnd_ = nullptr;
   HICON icon_ = nullptr;
   UINT taskbar_created_ = 0;
+  bool notice_shown_ = false;  // the notice goes once, not again when the taskbar comes back
 };
 
 }  // namespace

@@ -41,18 +41,21 @@ wv::CreateEnvironmentFunction load_webview_loader() {
   HMODULE loader = LoadLibraryExW(L"WebView2Loader.dll", nullptr,
                                   LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (!loader)
-    throw std::runtime_error("The Microsoft Edge WebView2 loader (WebView2Loader.dll) is not beside the program");
+    throw WebViewUnavailable("The Microsoft Edge WebView2 loader (WebView2Loader.dll) is not beside the program");
   auto create = reinterpret_cast<wv::CreateEnvironmentFunction>(
       reinterpret_cast<void*>(GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));
-  if (!create) throw std::runtime_error("WebView2Loader.dll has no CreateCoreWebView2EnvironmentWithOptions");
+  if (!create) throw WebViewUnavailable("WebView2Loader.dll has no CreateCoreWebView2EnvironmentWithOptions");
   return create;
 }
 
 class WebViewWindow final : public Window {
  public:
+  // The web view's loader is found before the window is made, so a computer without it never
+  // sees an empty window.
   explicit WebViewWindow(const WindowSettings& settings) : settings_(settings) {
+    wv::CreateEnvironmentFunction create = load_webview_loader();
     create_window();
-    start_web_view();
+    start_web_view(create);
   }
 
   void show() override { PostMessageW(hwnd_, SHOW_MESSAGE, 0, 0); }
@@ -89,8 +92,7 @@ class WebViewWindow final : public Window {
     UpdateWindow(hwnd_);
   }
 
-  void start_web_view() {
-    wv::CreateEnvironmentFunction create = load_webview_loader();
+  void start_web_view(wv::CreateEnvironmentFunction create) {
     // The runtime's own files (cache, cookies) in the user's application data, not beside
     // the program, where a user may not write.
     const std::wstring data = (app::app_data_dir() / "WebView2").wstring();
@@ -106,7 +108,10 @@ class WebViewWindow final : public Window {
         });
     HRESULT result = create(nullptr, data.c_str(), nullptr, done);
     done->Release();
-    if (FAILED(result)) throw std::runtime_error("The Microsoft Edge WebView2 Runtime is not available");
+    if (FAILED(result)) {
+      DestroyWindow(hwnd_);
+      throw WebViewUnavailable("The Microsoft Edge WebView2 Runtime is not installed");
+    }
   }
 
   HRESULT report(const char* what, HRESULT result) {

@@ -9,8 +9,8 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 
+#include "eventually.h"
 #include "platform/process_control.h"
 #include "platform/processes.h"
 #include "platform/wine.h"
@@ -36,17 +36,6 @@ fs::path lay_out_prefix(const fs::path& prefix, const fs::path& d_drive = {}) {
   fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
   if (!d_drive.empty()) fs::create_directory_symlink(d_drive, prefix / "dosdevices" / "d:");
   return fs::canonical(prefix);
-}
-
-// Polls `done` until it holds, for at most `wait`.
-template <class F>
-bool eventually(F done, std::chrono::milliseconds wait = std::chrono::seconds(10)) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 // A process that looks to /proc as Wine running `program` in `prefix`: its executable is a

@@ -49,7 +49,7 @@ export async function startDemo() {
   for (let attempt = 0; ; attempt++) {
     const port = await freePort();
     // Without a display the connector serves the bridge alone, which is all a browser needs.
-    const env = { ...process.env, XDG_CACHE_HOME: cache, HOME: cache };
+    const env = { ...process.env, XDG_CACHE_HOME: cache, XDG_CONFIG_HOME: join(cache, ".config"), HOME: cache };
     delete env.DISPLAY;
     delete env.WAYLAND_DISPLAY;
     const child = spawn(connectorPath(), ["--demo", "--port", String(port)], {

@@ -2,7 +2,7 @@
 // and in again, convert a PDF the test makes, open the result in the send screen's review,
 // export it to Excel, re-open the sample from the history; service texts shown as text.
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -59,6 +59,26 @@ test("signing out and in again shows the user in the status bar", async () => {
   await page.getByRole("heading", { name: "Signed in" }).waitFor();
   await page.getByRole("banner").getByText("Asha Rao").waitFor();
   await shot(page, "service-01-signed-in");
+});
+
+test("the account screen switches starting at login, on the computer's own autostart", async () => {
+  const entry = join(demo.home, ".config", "autostart", "ordovan-connector.desktop");
+  const choice = page.getByRole("checkbox", { name: "Start when you log in" });
+  await choice.waitFor();
+  assert.equal(await choice.isChecked(), false);
+  assert.equal(existsSync(entry), false);
+  const switched = () => page.waitForResponse((r) => r.url().endsWith("/api/start-at-login") && r.request().method() === "POST");
+  let answered = switched();
+  await choice.check();
+  await answered;
+  assert.equal(await choice.isChecked(), true);
+  assert.match(readFileSync(entry, "utf8"), /^Exec="[^"]+ordovan-connector"$/m);
+  await shot(page, "service-01a-start-at-login");
+  answered = switched();
+  await choice.uncheck();
+  await answered;
+  assert.equal(await choice.isChecked(), false);
+  assert.equal(existsSync(entry), false);
 });
 
 test("content slots reach the window as text", async () => {

@@ -1,8 +1,9 @@
-// Fix problems in a real browser against the real connector in demo mode, with the simulated
-// TallyPrime's port closed: the way in from an issue of a send, the failing checks with their
-// issues, a fix that asks first, an undo's confirmation, and the help pages.
+// Fix problems in a real browser against the real connector in demo mode, on a computer without
+// TallyPrime (the demo's stand-in folder taken away) and with the simulated TallyPrime's port
+// closed: the way in from an issue of a send, the failing checks with their issues, a fix that
+// asks first, an undo's confirmation, and the help pages.
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { closeWindows, control, openWindow, shot } from "./harness.mjs";
@@ -17,6 +18,7 @@ before(async () => {
   page.on("request", (r) => {
     if (r.url().endsWith("/api/troubleshoot/fix")) fixCalls.push(JSON.parse(r.postData() ?? "{}"));
   });
+  rmSync(join(demo.home, "OrdovanTallyConnector-demo", "TallyPrime"), { recursive: true });
   // A backup the connector took earlier, as its folder keeps it.
   const backups = join(demo.home, "OrdovanTallyConnector-demo", "OrdovanTallyConnector", "tally-ini-backups");
   mkdirSync(backups, { recursive: true });
