@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ov::util::is_valid_utf8(text)) std::abort();
   for (unsigned char c : text)
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') std::abort();
-  if (text.size() > 2 * bytes.size()) std::abort();
+  // A Windows-1252 byte is at most three bytes of UTF-8, a UTF-16 unit too.
+  if (text.size() > 3 * bytes.size()) std::abort();
 
   if (auto parsed = parse(text)) {
     if (!parsed->root()) std::abort();

@@ -17,10 +17,14 @@ namespace ov::app {
 
 // The top-level members of state.json that the connector knows; `other` stands for any
 // member it does not know, kept as read.
-enum class Member { token, user, config, company, tally_port, tally_exe, imported, vouchers, pending, learned, other };
+enum class Member {
+  token, user, config, company, tally_port, tally_exe, imported, vouchers, pending, learned, journal, unverified,
+  trimmed, other
+};
 
-inline constexpr std::array<std::string_view, 10> MEMBER_KEYS = {
-    "token", "user", "config", "company", "tallyPort", "tallyExe", "imported", "vouchers", "pending", "learned"};
+inline constexpr std::array<std::string_view, 13> MEMBER_KEYS = {
+    "token",    "user",     "config",  "company", "tallyPort",  "tallyExe", "imported",
+    "vouchers", "pending",  "learned", "journal", "unverified", "trimmed"};
 
 // The member a top-level key names, `other` for an unknown one.
 Member member_of(std::string_view key);
@@ -43,6 +47,17 @@ struct State {
   InsertionOrderedMap<VoucherList> vouchers;
   InsertionOrderedMap<PendingList> pending;
   InsertionOrderedMap<LessonList> learned;
+  // Written by each fold: that a journal follows this state.json, and from which remote-id
+  // stamp its changes may hold vouchers ({"since": "YYYYMMDDHHMMSS"}); null when absent (a
+  // file of an older version).
+  Json journal;
+  // The records of what was sent may lack vouchers since a load that was not whole:
+  // {"since": stamp or "" for all, "checked": [company keys checked in the books since]};
+  // null when they are whole.
+  Json unverified;
+  // Per company key, the dates of the fingerprints trimmed to keep within MAX_IMPORTED:
+  // {"from": YYYYMMDD, "to": YYYYMMDD}; rows of those dates may no longer be recognised.
+  Json trimmed;
   // Unknown members, in the order they first appeared, and where each key stands in them.
   std::vector<std::pair<std::string, Json>> others;
   std::unordered_map<std::string, size_t> other_index;

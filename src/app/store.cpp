@@ -15,6 +15,7 @@
 #include "app/state_reader.h"
 #include "app/state_writer.h"
 #include "platform/durable_file.h"
+#include "platform/local_clock.h"
 #include "util/file.h"
 #include "util/path_text.h"
 #include "util/thread_annotations.h"
@@ -39,6 +40,56 @@ constexpr size_t JOURNAL_COMPACT_SIZE = 4u << 20;
 constexpr std::string_view READ_ONLY_REFUSAL =
     "not saved: another copy of the connector is using these records, and this one only reads them";
 
+namespace {
+
+// The margin before a fold from which its journal's changes may hold vouchers: an import that
+// began before the fold stamps every voucher with the time it began.
+constexpr auto FOLD_MARGIN = std::chrono::hours(24);
+
+// `when` in local time as the fourteen digits of a remote-id stamp, YYYYMMDDHHMMSS.
+std::string stamp_at(std::chrono::system_clock::time_point when) {
+  const platform::LocalTime t = platform::local_time(when);
+  char text[24];
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return text;
+}
+
+// DD-MM-YYYY HH:MM of a stamp.
+std::string stamp_display(const std::string& stamp) {
+  if (stamp.size() < 12) return stamp;
+  return stamp.substr(6, 2) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(0, 4) + " " + stamp.substr(8, 2) + ":" +
+         stamp.substr(10, 2);
+}
+
+std::string text_member(const Json& object, const char* key) {
+  if (!object.is_object()) return "";
+  auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+std::string books_check_words(const std::string& since) {
+  const std::string which =
+      since.empty() ? "every voucher it sent" : "the vouchers it sent since " + stamp_display(since);
+  return "Before it sends anything more, it looks in TallyPrime's books for " + which +
+         " and records those its records lack.";
+}
+
+void add_sentence(std::string& notice, const std::string& sentence) {
+  if (sentence.empty()) return;
+  if (!notice.empty()) notice += " ";
+  notice += sentence;
+}
+
+}  // namespace
+
+// What replaying the journal over state.json found.
+struct JournalReplay {
+  size_t replayed = 0;        // changes laid over
+  bool present = false;       // a journal file was there
+  bool whole = true;          // every byte of it read as a change of this state.json
+  bool follows_other = false; // it follows another state.json than the one read (not folded)
+};
+
 struct Store::Impl {
   std::unique_ptr<StateLock> lock;  // none for a store that only reads
   bool read_only = false;
@@ -54,6 +105,8 @@ struct Store::Impl {
   size_t last_size GUARDED_BY(mu) = 0;  // length of the last text written, to size the next one
   bool damaged GUARDED_BY(mu) = false;  // the file on disk did not read whole and is still there
   std::string damage_notice GUARDED_BY(mu);
+  std::string journal_words GUARDED_BY(mu);  // what the notice says of a journal set aside
+  std::string books_words GUARDED_BY(mu);    // what the notice says of the books check to come
   // The journal on disk follows state.json and takes appends; until it does, a save writes
   // state.json whole and starts it.
   bool journal_ready GUARDED_BY(mu) = false;
@@ -63,13 +116,17 @@ struct Store::Impl {
   size_t journal_size GUARDED_BY(mu) = 0;
   MemberTexts written GUARDED_BY(mu);  // what the files hold of the members written whole
   std::shared_ptr<const StoreHooks> hooks GUARDED_BY(mu);
+  std::unordered_map<std::string, DateSpan> kept GUARDED_BY(mu);  // by company key, see keep_fingerprints
   mutable util::Mutex view_mu;  // never held across file work
   std::shared_ptr<const SessionView> view GUARDED_BY(view_mu) = std::make_shared<SessionView>();
 
   void load() REQUIRES(mu);
   // Replays the journal over the state just read from state.json (`base`, absent when the
   // file is); returns how many changes it laid over.
-  size_t replay_journal(const std::optional<JournalBase>& base) REQUIRES(mu);
+  JournalReplay replay_journal(const std::optional<JournalBase>& base) REQUIRES(mu);
+  // After a load: when the journal or state.json did not read whole, marks the records
+  // unverified from the stamp that covers what may be lost, and says so in the notice.
+  void note_losses(bool had_state_file, const JournalReplay& replay) REQUIRES(mu);
   bool save() REQUIRES(mu);
   // Why this store must not write now (it only reads, or another program took the folder's
   // lock it could not take at the start); nothing when it may.
@@ -79,6 +136,8 @@ struct Store::Impl {
   void restart_journal(const JournalBase& base) REQUIRES(mu);
   std::optional<std::string> set_aside_damaged() REQUIRES(mu);
   bool set_aside_journal() REQUIRES(mu);
+  // Stamps state.json's `journal` member for the fold about to be written.
+  void stamp_journal_follows() REQUIRES(mu);
   std::string stored_token() REQUIRES(mu);
   void take_stored_token(const ReadOutcome& outcome) REQUIRES(mu);
   void publish_view() REQUIRES(mu);
@@ -96,6 +155,7 @@ void Store::Impl::publish_view() {
 
 void Store::Impl::load() {
   state = State();
+  damage_notice.clear();
   auto text = util::read_file(path);
   std::optional<JournalBase> base;
   if (text) {
@@ -105,12 +165,15 @@ void Store::Impl::load() {
     last_size = text->size();
     base = journal_base_of(*text);
   }
-  const size_t replayed = replay_journal(base);
+  const JournalReplay replay = replay_journal(base);
+  note_losses(text.has_value(), replay);
   take_changes(state);
   written = member_texts(state, stored_token());
   publish_view();
   // Folded at start-up, so that the run begins with a short journal and state.json whole.
-  if (!read_only && (replayed > 0 || journal_damaged)) (void)compact();
+  if (!read_only && (replay.replayed > 0 || journal_damaged)) (void)compact();
+  add_sentence(damage_notice, books_words);
+  publish_view();
 }
 
 void Store::Impl::take_stored_token(const ReadOutcome& outcome) {
@@ -123,39 +186,88 @@ void Store::Impl::take_stored_token(const ReadOutcome& outcome) {
   }
 }
 
-size_t Store::Impl::replay_journal(const std::optional<JournalBase>& base) {
+JournalReplay Store::Impl::replay_journal(const std::optional<JournalBase>& base) {
   journal_ready = journal_damaged = false;
   journal_size = 0;
+  JournalReplay replay;
   auto bytes = util::read_file(journal_path);
-  if (!bytes) return 0;  // none yet: the first save writes state.json whole and starts it
+  if (!bytes) return replay;  // none yet: the first save writes state.json whole and starts it
+  replay.present = true;
   const JournalScan scan = scan_journal(*bytes);
   if (!scan.base || scan.base != base) {
     // Not the journal of this state.json. Folded into it already (a fold cut short before the
     // journal started afresh), it holds nothing new; otherwise its changes do not fit this
-    // file (it is gone, or an older version rewrote it) and the journal is kept aside.
+    // file (it is gone, changed, or an older version rewrote it) and the journal is kept aside.
     const bool folded = base && !scan.entries.empty() && scan.entries.back().kind == EntryKind::compacted &&
                         compacted_base(scan.entries.back().text) == base;
     const bool holds_changes = scan.damaged() || std::any_of(scan.entries.begin(), scan.entries.end(), [](const auto& e) {
                                  return e.kind == EntryKind::change;
                                });
     journal_damaged = !folded && holds_changes;
-    return 0;
+    // A state.json that is not the one its journal began with was changed behind the store's
+    // back (or is gone): what it holds can no longer be told from what it held.
+    replay.whole = folded;
+    replay.follows_other = !folded && scan.base.has_value();
+    return replay;
   }
-  size_t replayed = 0;
   for (const auto& entry : scan.entries) {
     if (entry.kind != EntryKind::change) continue;
     const ReadOutcome outcome = read_changes(entry.text, state);
     take_stored_token(outcome);
     if (!outcome.whole) {
       journal_damaged = true;
-      return replayed;
+      replay.whole = false;
+      return replay;
     }
-    ++replayed;
+    ++replay.replayed;
   }
   journal_damaged = scan.damaged();
+  replay.whole = !journal_damaged;
   journal_ready = !journal_damaged;
   journal_size = bytes->size();
-  return replayed;
+  return replay;
+}
+
+void Store::Impl::note_losses(bool had_state_file, const JournalReplay& replay) {
+  journal_words.clear();
+  books_words.clear();
+  const std::string fold_since = text_member(state.journal, "since");
+  // From which stamp the records may lack vouchers; "" for all of them.
+  std::optional<std::string> since;
+  if (damaged || (!had_state_file && replay.present) || replay.follows_other)
+    since = "";  // state.json itself is not what was written
+  else if (replay.present && !replay.whole)
+    since = fold_since;
+  else if (!replay.present && state.journal.is_object())
+    since = fold_since;  // a journal followed this state.json and is gone
+
+  if (replay.present && !replay.whole) {
+    if (replay.follows_other)
+      journal_words = "The connector's journal of recent changes does not belong to its record file, which was changed "
+                      "or replaced after the journal began.";
+    else if (replay.replayed > 0)
+      journal_words = "The connector's journal of recent changes was damaged. It kept the " +
+                      std::to_string(replay.replayed) + " change(s) it could read.";
+    else
+      journal_words = "The connector's journal of recent changes was damaged. It could read none of its changes.";
+  } else if (!replay.present && state.journal.is_object()) {
+    journal_words = "The connector's journal of recent changes is missing.";
+  }
+  // A journal kept aside says so with its copy's name; any other is told now.
+  if (!journal_damaged) add_sentence(damage_notice, journal_words);
+
+  if (since) {
+    std::string earliest = *since;
+    if (state.unverified.is_object()) earliest = std::min(earliest, text_member(state.unverified, "since"));
+    state.unverified = Json{{"since", earliest}, {"checked", Json::array()}};
+    state.mark(Member::unverified);
+  }
+  if (state.unverified.is_object()) books_words = books_check_words(text_member(state.unverified, "since"));
+}
+
+void Store::Impl::stamp_journal_follows() {
+  state.journal = Json{{"since", stamp_at(std::chrono::system_clock::now() - FOLD_MARGIN)}};
+  state.mark(Member::journal);
 }
 
 std::string Store::Impl::stored_token() {
@@ -212,8 +324,9 @@ std::optional<std::string> Store::Impl::set_aside_damaged() {
   std::filesystem::rename(path, aside, ec);
   if (ec && std::filesystem::exists(path)) return "the damaged file could not be moved aside: " + ec.message();
   damaged = false;
-  damage_notice = "The connector's record file was damaged. It kept what it could read and saved the damaged file as " +
-                  util::path_to_utf8(aside) + ".";
+  add_sentence(damage_notice,
+               "The connector's record file was damaged. It kept what it could read and saved the damaged file as " +
+                   util::path_to_utf8(aside) + ".");
   return std::nullopt;
 }
 
@@ -224,9 +337,9 @@ bool Store::Impl::set_aside_journal() {
   std::filesystem::rename(journal_path, aside, ec);
   if (ec && std::filesystem::exists(journal_path)) return false;
   journal_damaged = false;
-  if (!damage_notice.empty()) damage_notice += " ";
-  damage_notice += "The connector's journal of recent changes was damaged. It kept the changes it could read and saved "
-                   "the journal as " + util::path_to_utf8(aside) + ".";
+  add_sentence(damage_notice, (journal_words.empty() ? std::string("The connector's journal of recent changes was damaged.")
+                                                     : journal_words) +
+                                  " It saved the journal as " + util::path_to_utf8(aside) + ".");
   return true;
 }
 
@@ -270,6 +383,7 @@ bool Store::Impl::compact(bool even_when_clean) {
   size_t written_size = 0;
   if (!failure) {
     try {
+      stamp_journal_follows();
       std::string text = write_state(state, stored_token(), last_size);
       const JournalBase base = journal_base_of(text);
       // Marked in the journal first: should the process end between the two files, the next
@@ -505,7 +619,27 @@ void Store::Impl::record_fingerprints(const std::string& key, const std::vector<
   state.mark(Member::imported);
   Fingerprints& known = state.imported[key];
   for (const auto& fingerprint : fingerprints) known.set(fingerprint, when);
-  while (known.size() > MAX_IMPORTED) known.pop_front();
+  if (known.size() <= MAX_IMPORTED) return;
+  auto kept_span = kept.find(key);
+  std::optional<DateSpan> gone;
+  while (known.size() > MAX_IMPORTED) {
+    // A fingerprint starts with its row's date.
+    const std::string date = known.at(0).key.substr(0, 8);
+    if (kept_span != kept.end() && date >= kept_span->second.from && date <= kept_span->second.to) break;
+    if (!gone) gone = DateSpan{date, date};
+    gone->from = std::min(gone->from, date);
+    gone->to = std::max(gone->to, date);
+    known.pop_front();
+  }
+  if (!gone) return;
+  if (!state.trimmed.is_object()) state.trimmed = Json::object();
+  Json& span = state.trimmed[key];
+  if (span.is_object() && span.value("from", "") != "") {
+    gone->from = std::min(gone->from, span.value("from", gone->from));
+    gone->to = std::max(gone->to, span.value("to", gone->to));
+  }
+  span = Json{{"from", gone->from}, {"to", gone->to}};
+  state.mark(Member::trimmed);
 }
 
 bool Store::record_imports(const std::string& company, const std::vector<std::string>& fingerprints,
@@ -513,6 +647,23 @@ bool Store::record_imports(const std::string& company, const std::vector<std::st
   util::MutexLock lock(impl_->mu);
   impl_->record_fingerprints(company_key(company), fingerprints, when);
   return impl_->save();
+}
+
+void Store::keep_fingerprints(const std::string& company, std::optional<DateSpan> span) {
+  util::MutexLock lock(impl_->mu);
+  if (span) impl_->kept[company_key(company)] = std::move(*span);
+  else impl_->kept.erase(company_key(company));
+}
+
+std::optional<Store::DateSpan> Store::trimmed_fingerprints(const std::string& company) const {
+  util::MutexLock lock(impl_->mu);
+  const Json& trimmed = impl_->state.trimmed;
+  if (!trimmed.is_object()) return std::nullopt;
+  auto it = trimmed.find(company_key(company));
+  if (it == trimmed.end()) return std::nullopt;
+  const std::string from = text_member(*it, "from"), to = text_member(*it, "to");
+  if (from.empty() || to.empty()) return std::nullopt;
+  return DateSpan{from, to};
 }
 
 std::vector<VoucherRecord> Store::vouchers(const std::string& company) const {
@@ -587,6 +738,31 @@ bool Store::forget_sent(const std::string& company, const std::vector<std::strin
     list->erase_if([&](const Json& record) { return ids.count(remote_id_of(record)) != 0; });
   if (Fingerprints* known = s.imported.find(company_key(company)))
     known->erase_if([&](const std::string& key, const std::string&) { return keys.count(key) != 0; });
+  return impl_->save();
+}
+
+std::optional<std::string> Store::unverified_since(const std::string& company) const {
+  util::MutexLock lock(impl_->mu);
+  const Json& u = impl_->state.unverified;
+  if (!u.is_object()) return std::nullopt;
+  auto checked = u.find("checked");
+  if (checked != u.end() && checked->is_array())
+    for (const Json& name : *checked)
+      if (name.is_string() && name.get<std::string>() == company_key(company)) return std::nullopt;
+  return text_member(u, "since");
+}
+
+bool Store::records_checked(const std::string& company, size_t recorded) {
+  util::MutexLock lock(impl_->mu);
+  Json& u = impl_->state.unverified;
+  if (!u.is_object()) return true;
+  if (!u.contains("checked") || !u["checked"].is_array()) u["checked"] = Json::array();
+  u["checked"].push_back(company_key(company));
+  const std::string books = company.empty() ? std::string("TallyPrime's books") : "the books of " + company;
+  add_sentence(impl_->damage_notice,
+               recorded > 0 ? "It has looked in " + books + " and recorded the " + std::to_string(recorded) +
+                                  " voucher(s) of its own that its records lacked."
+                            : "It has looked in " + books + ": its records lacked none of its vouchers there.");
   return impl_->save();
 }
 

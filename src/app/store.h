@@ -128,6 +128,18 @@ class Store {
   [[nodiscard]] bool record_imports(const std::string& company, const std::vector<std::string>& fingerprints,
                                     const std::string& when);
 
+  // A span of voucher dates, YYYYMMDD to YYYYMMDD, both included.
+  struct DateSpan {
+    std::string from, to;
+  };
+  // While set, the company's fingerprints dated within `span` are not trimmed at MAX_IMPORTED
+  // (the oldest outside it are, and the cap may be passed meanwhile): a statement being
+  // imported keeps every row of its dates recognised. Nothing ends it.
+  void keep_fingerprints(const std::string& company, std::optional<DateSpan> span);
+  // The dates of the company's fingerprints trimmed at MAX_IMPORTED so far (rows of those
+  // dates sent before may no longer be recognised); nothing when none were.
+  std::optional<DateSpan> trimmed_fingerprints(const std::string& company) const;
+
   std::vector<VoucherRecord> vouchers(const std::string& company) const;
   [[nodiscard]] bool record_vouchers(const std::string& company, const std::vector<VoucherRecord>& records);
   // For vouchers TallyPrime confirmed, in one save: the fingerprints of `landed` (those not
@@ -171,6 +183,18 @@ class Store {
     bool saved = false;
   };
   [[nodiscard]] LessonsForgotten forget_lessons(const std::string& company, const std::vector<LessonKey>& keys);
+
+  // When the state did not load whole (a journal cut, damaged, missing or not belonging to
+  // state.json; state.json damaged or changed under its journal), the records of what was sent
+  // may lack vouchers that are in the books: then the remote-id stamp (YYYYMMDDHHMMSS) from
+  // which the company's vouchers must be looked up in TallyPrime before anything more is sent
+  // to it, "" for all of them. Nothing once the records are whole, or checked for the company
+  // (records_checked). Kept in state.json across restarts until then.
+  std::optional<std::string> unverified_since(const std::string& company) const;
+  // The company's records were checked against its books, `recorded` vouchers they lacked
+  // recorded (through record_sent): unverified_since() is nothing for it from now on, and the
+  // notice says what was found.
+  [[nodiscard]] bool records_checked(const std::string& company, size_t recorded);
 
   // Every company name the file keeps records under (fingerprints, voucher records, parked
   // records or lessons), each once; "" for the records of no company.

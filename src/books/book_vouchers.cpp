@@ -5,6 +5,7 @@
 
 #include "pipeline/dedupe.h"
 #include "pipeline/dedupe_context.h"
+#include "pipeline/send_records.h"
 #include "tally/tally_client.h"
 #include "util/text.h"
 
@@ -35,14 +36,8 @@ RecordedShape recorded_shape(const BookVoucher& v) {
 }
 
 std::string import_stamp(std::string_view remote_id) {
-  static constexpr std::string_view kPrefix = "OVC-";
-  constexpr size_t kDigits = 14;
-  if (remote_id.substr(0, kPrefix.size()) != kPrefix || remote_id.size() <= kPrefix.size() + kDigits) return "";
-  const std::string_view digits = remote_id.substr(kPrefix.size(), kDigits);
-  for (char c : digits)
-    if (!std::isdigit(static_cast<unsigned char>(c))) return "";
-  if (remote_id[kPrefix.size() + kDigits] != '-') return "";
-  return std::string(remote_id.substr(0, kPrefix.size() + kDigits));
+  const std::optional<std::string> stamp = pipeline::remote_id_stamp_of(remote_id);
+  return stamp ? "OVC-" + *stamp : "";
 }
 
 VoucherBulkRun edit_book_vouchers(tally::TallyClient& client, const std::vector<BookVoucher>& chosen,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "util/money.h"
 #include "util/text.h"
 
 namespace ov::books {
@@ -24,11 +25,9 @@ BrsEntry entry_of(const tally::ReconLine& line) {
   return {line.date, line.narration, std::string(util::trim(line.instrumentNumber)), voucher, std::fabs(line.amount)};
 }
 
-double round_cents(double value) { return std::round(value * 100.0) / 100.0; }
-
 }  // namespace
 
-bool Brs::balanced() const { return difference && std::fabs(*difference) < 0.005; }
+bool Brs::balanced() const { return difference && util::round_paise(*difference) == 0; }
 
 Brs reconciliation_statement(const BrsInput& input) {
   Brs brs;
@@ -54,12 +53,12 @@ Brs reconciliation_statement(const BrsInput& input) {
   }
   for (BrsSection* s : {&brs.issued_not_presented, &brs.deposited_not_cleared, &brs.bank_debits, &brs.bank_credits}) {
     sort_by_date(*s);
-    s->total = round_cents(s->total);
+    s->total = util::round_paise(s->total);
   }
-  brs.books_balance = round_cents(books);
-  brs.bank_balance = round_cents(brs.books_balance + brs.issued_not_presented.total - brs.deposited_not_cleared.total -
+  brs.books_balance = util::round_paise(books);
+  brs.bank_balance = util::round_paise(brs.books_balance + brs.issued_not_presented.total - brs.deposited_not_cleared.total -
                                  brs.bank_debits.total + brs.bank_credits.total);
-  if (brs.statement_balance) brs.difference = round_cents(*brs.statement_balance - brs.bank_balance);
+  if (brs.statement_balance) brs.difference = util::round_paise(*brs.statement_balance - brs.bank_balance);
   return brs;
 }
 

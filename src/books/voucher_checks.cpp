@@ -8,6 +8,7 @@
 #include "tally/amount.h"
 #include "tally/voucher_element.h"
 #include "tally/xml_escape.h"
+#include "util/money.h"
 #include "util/text.h"
 
 namespace ov::books {
@@ -62,7 +63,7 @@ bool differs_from_record(pugi::xml_node voucher, const RecordedShape& r) {
   pugi::xml_node line = tally::bank_line(voucher, r.bank_ledger);
   if (!line) return true;
   const double expected = r.is_debit ? r.amount : -r.amount;  // positive: money out of the bank
-  if (std::fabs(tally::amount(voucher_field(line, "AMOUNT")) - expected) > 0.005) return true;
+  if (tally::amount(voucher_field(line, "AMOUNT")) != util::round_paise(expected)) return true;
   const std::vector<std::string> parties = tally::party_names(voucher, r.bank_ledger);
   if (parties.size() != 1) return true;
   return !r.ledger.empty() && lower(parties.front()) != lower(r.ledger);

@@ -1,20 +1,14 @@
 #include "pipeline/dedupe.h"
 
-#include <charconv>
 #include <functional>
 
 #include "tally/xml_escape.h"
+#include "util/money.h"
 
 namespace ov::pipeline {
 namespace {
 
 bool is_core_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-
-std::string two_decimals(double amount) {
-  char buffer[512];  // wide enough for the largest double in fixed notation
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, amount, std::chars_format::fixed, 2);
-  return std::string(buffer, result.ptr);
-}
 
 }  // namespace
 
@@ -44,7 +38,7 @@ std::string narration_core(std::string_view narration) {
 }
 
 DuplicateKey make_key(std::string_view date, double amount, std::string_view narration) {
-  return {std::string(date), two_decimals(amount), narration_core(narration)};
+  return {std::string(date), util::paise_text(amount), narration_core(narration)};
 }
 
 DuplicateKey row_key(const voucher::Transaction& row) {

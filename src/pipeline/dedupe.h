@@ -29,8 +29,8 @@ using KeySet = std::unordered_set<DuplicateKey, DuplicateKeyHash>;
 // space, trimmed: punctuation, line breaks and non-ASCII letters only separate words.
 std::string narration_core(std::string_view narration);
 
-// The duplicate key of a transaction; `amount` is written with two decimals, correctly
-// rounded (ties to even), independent of the locale.
+// The duplicate key of a transaction; `amount` is written with two decimals as
+// util::paise_text writes it, independent of the locale.
 DuplicateKey make_key(std::string_view date, double amount, std::string_view narration);
 
 // The key of a normalized row from its date ("" when it has none), amount and narration as

@@ -9,7 +9,20 @@ namespace {
 
 constexpr std::string_view kEnDash = "\u2013";
 
-std::string period_hides_note(const DateRange& shown, const DateRange& statement) {
+// What the connector's own record adds to a Day Book that cannot cover a statement.
+std::string own_record_words(bool own_record_whole) {
+  return own_record_whole
+             ? " This connector still blocks anything it has sent before, so re-importing the same statement is "
+               "safe \u2014 but vouchers you entered manually in Tally can't be detected."
+             : " This connector's own record of what it sent keeps the latest 50,000 rows per company and no longer "
+               "holds every row of these dates, so rows it sent long ago may not be recognised either.";
+}
+
+constexpr std::string_view kFullCheckWords =
+    " For a full check: in TallyPrime press Alt+F2, set the period to cover the statement dates, then click "
+    "Re-check.";
+
+std::string period_hides_note(const DateRange& shown, const DateRange& statement, bool own_record_whole) {
   std::string note = "TallyPrime is currently showing only ";
   note += fmt_display_date(shown.from);
   note += kEnDash;
@@ -18,11 +31,23 @@ std::string period_hides_note(const DateRange& shown, const DateRange& statement
   note += fmt_display_date(statement.from);
   note += kEnDash;
   note += fmt_display_date(statement.to);
-  note +=
-      ". Tally answers queries for its current period only, so it can't confirm what already exists in those "
-      "months. This connector still blocks anything it has sent before, so re-importing the same statement is "
-      "safe \u2014 but vouchers you entered manually in Tally can't be detected. For a full check: in TallyPrime "
-      "press Alt+F2, set the period to cover the statement dates, then click Re-check.";
+  note += ". Tally answers queries for its current period only, so it can't confirm what already exists in those "
+          "months.";
+  note += own_record_words(own_record_whole);
+  note += kFullCheckWords;
+  return note;
+}
+
+// TallyPrime showed no voucher at all: its current period may hold none, or lie elsewhere.
+std::string nothing_shown_note(const DateRange& statement, bool own_record_whole) {
+  std::string note = "TallyPrime showed no vouchers for ";
+  note += fmt_display_date(statement.from);
+  note += kEnDash;
+  note += fmt_display_date(statement.to);
+  note += ". Tally answers queries for its current period only, so when that period doesn't cover these dates it "
+          "can't confirm what already exists in those months.";
+  note += own_record_words(own_record_whole);
+  note += kFullCheckWords;
   return note;
 }
 
@@ -57,7 +82,8 @@ app::ImportedKeys local_imported(const app::Store& store, const std::string& com
   return keys;
 }
 
-DedupeCoverage dedupe_context(tally::TallyClient& client, const std::optional<DateRange>& range) {
+DedupeCoverage dedupe_context(tally::TallyClient& client, const std::optional<DateRange>& range,
+                              bool own_record_whole) {
   DedupeCoverage coverage;
   if (!range) return coverage;
   const auto not_checked = [&](std::string failure, const std::string& why) {
@@ -76,12 +102,29 @@ DedupeCoverage dedupe_context(tally::TallyClient& client, const std::optional<Da
   if (!read->answered()) return not_checked(tally::tally_words(*read), tally::no_answer_text(*read));
   const std::vector<tally::DaybookEntry>& vouchers = read->answer();
   coverage.keys = daybook_keys(vouchers);
-  std::optional<DateRange> shown = daybook_span(vouchers);
-  if (shown && (range->to < shown->from || range->from > shown->to)) {
+  if (std::optional<std::string> gap = daybook_gap_note(vouchers, *range, own_record_whole)) {
     coverage.covered = false;
-    coverage.note = period_hides_note(*shown, *range);
+    coverage.note = std::move(*gap);
   }
   return coverage;
+}
+
+std::optional<std::string> daybook_gap_note(const std::vector<tally::DaybookEntry>& vouchers, const DateRange& statement,
+                                            bool own_record_whole) {
+  const std::optional<DateRange> shown = daybook_span(vouchers);
+  if (!shown) return nothing_shown_note(statement, own_record_whole);
+  if (statement.to < shown->from || statement.from > shown->to)
+    return period_hides_note(*shown, statement, own_record_whole);
+  return std::nullopt;
+}
+
+bool own_record_covers(const app::Store& store, const std::string& company, const std::optional<DateRange>& range) {
+  if (!range) return true;
+  for (const std::string& name : spellings_in_store(store, company)) {
+    const std::optional<app::Store::DateSpan> trimmed = store.trimmed_fingerprints(name);
+    if (trimmed && !(range->to < trimmed->from || range->from > trimmed->to)) return false;
+  }
+  return true;
 }
 
 }  // namespace ov::pipeline

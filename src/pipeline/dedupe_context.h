@@ -62,10 +62,23 @@ app::ImportedKeys local_imported(const app::Store& store, const std::string& com
 
 // Reads TallyPrime's Day Book for `range` and tells whether it covers the statement. No range:
 // nothing to compare, covered. A gateway failure, a refusal or an unreadable reply: no keys,
-// not covered, not answered, with the reason in `failure`. A Day Book whose dated
-// vouchers all lie after the range ends or before it begins (TallyPrime answers only for its
-// current period): its keys, not covered, with a note naming both periods.
-DedupeCoverage dedupe_context(tally::TallyClient& client, const std::optional<DateRange>& range);
+// not covered, not answered, with the reason in `failure`. A Day Book that cannot
+// cover it (daybook_gap_note): its keys, not covered, with that note; `own_record_whole`
+// says whether the connector's own record still holds every row it sent of those dates.
+DedupeCoverage dedupe_context(tally::TallyClient& client, const std::optional<DateRange>& range,
+                              bool own_record_whole = true);
+
+// Why a Day Book's answer cannot cover a statement dated `statement`, or nothing when it can.
+// TallyPrime answers for its current period only, whatever dates are asked: no dated voucher
+// at all may be a period that holds none or one that lies elsewhere, and vouchers that all lie
+// after the statement ends or before it begins are another period's. The note says what the
+// connector's own record still catches.
+std::optional<std::string> daybook_gap_note(const std::vector<tally::DaybookEntry>& vouchers, const DateRange& statement,
+                                            bool own_record_whole);
+
+// Whether the connector's own record of the company (every spelling) still holds every
+// fingerprint of `range`'s dates that it recorded: none of them was trimmed at the cap.
+bool own_record_covers(const app::Store& store, const std::string& company, const std::optional<DateRange>& range);
 
 // For the review grid, one mark per row in order: a valid row is a duplicate from "tally" when
 // its key is among `daybook`, else from "local" when its fingerprint is in `local`, else from

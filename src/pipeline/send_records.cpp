@@ -1,6 +1,5 @@
 #include "pipeline/send_records.h"
 
-#include <cmath>
 #include <mutex>
 #include <cstdio>
 
@@ -11,14 +10,10 @@
 #include "platform/random.h"
 #include "tally/xml_escape.h"
 #include "util/base64.h"
+#include "util/money.h"
 #include "util/text.h"
 
 namespace ov::pipeline {
-namespace {
-
-double round2(double amount) { return std::round(amount * 100.0) / 100.0; }
-
-}  // namespace
 
 std::string remote_id_stamp() {
   const LocalTime t = local_time();
@@ -29,6 +24,18 @@ std::string remote_id_stamp() {
 
 std::string make_remote_id(std::string_view stamp, int position) {
   return "OVC-" + std::string(stamp) + "-" + util::hex_encode(platform::random_bytes(4)) + "-" + std::to_string(position);
+}
+
+std::optional<std::string> remote_id_stamp_of(std::string_view remote_id) {
+  static constexpr std::string_view kPrefix = "OVC-";
+  constexpr size_t kDigits = 14;
+  if (!remote_id.starts_with(kPrefix) || remote_id.size() <= kPrefix.size() + kDigits ||
+      remote_id[kPrefix.size() + kDigits] != '-')
+    return std::nullopt;
+  const std::string_view digits = remote_id.substr(kPrefix.size(), kDigits);
+  for (char c : digits)
+    if (c < '0' || c > '9') return std::nullopt;
+  return std::string(digits);
 }
 
 // The fourteen-digit stamp one second after `stamp`.
@@ -71,7 +78,7 @@ app::ParkedRecord book_row(const voucher::Transaction& row, std::string_view ban
   record.remote_id = row.remote_id;
   record.date = row.date.value_or("");
   record.narration = tally::clean_text(row.narration);  // as the voucher carries it
-  record.amount = round2(row.amount);
+  record.amount = util::round_paise(row.amount);
   record.is_debit = row.is_debit.value_or(false);
   record.ledger = row.ledger;
   record.voucher_type = row.voucher_type;

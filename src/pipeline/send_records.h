@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,10 @@ std::string remote_id_stamp();
 // "OVC-" + stamp + "-" + eight lower-case hex digits from four bytes of the system's
 // cryptographic random source (a new draw on each call) + "-" + the 1-based `position`.
 std::string make_remote_id(std::string_view stamp, int position);
+
+// The stamp of a remote id made by make_remote_id ("OVC-", fourteen digits, "-", ...): its
+// fourteen digits; nothing for an id of another form.
+std::optional<std::string> remote_id_stamp_of(std::string_view remote_id);
 
 // Gives every row a new remote id: one stamp for all, positions 1, 2, ... in order. The stamp is
 // later than any this process used before (the next second when the clock has not moved on).

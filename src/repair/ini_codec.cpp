@@ -1,18 +1,11 @@
 #include "repair/ini_codec.h"
 
-#include <array>
-
+#include "util/encodings.h"
 #include "util/text.h"
 #include "util/utf8.h"
 
 namespace ov::repair {
 namespace {
-
-// Windows-1252 from 0x80 to 0x9F; the undefined bytes map to the C1 control of the same value.
-constexpr std::array<char16_t, 32> CP1252_HIGH = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 bool is_utf16(IniEncoding e) { return e == IniEncoding::utf16le_bom || e == IniEncoding::utf16be_bom; }
 size_t unit_size(IniEncoding e) { return is_utf16(e) ? 2 : 1; }
@@ -34,32 +27,6 @@ void append_unit(std::string& out, char16_t u, IniEncoding e) {
     out += hi;
     out += lo;
   }
-}
-
-std::string decode_utf16(std::string_view bytes, IniEncoding e) {
-  std::string out;
-  size_t i = 0;
-  for (; i + 1 < bytes.size(); i += 2) {
-    char16_t u = unit_at(bytes, i, e);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
-      char16_t low = unit_at(bytes, i + 2, e);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        util::append_utf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (low - 0xDC00));
-        i += 2;
-        continue;
-      }
-    }
-    util::append_utf8(out, (u >= 0xD800 && u <= 0xDFFF) ? U'\uFFFD' : char32_t(u));
-  }
-  if (i < bytes.size()) util::append_utf8(out, U'\uFFFD');
-  return out;
-}
-
-std::optional<char> cp1252_byte(char32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
-  for (size_t i = 0; i < CP1252_HIGH.size(); ++i)
-    if (CP1252_HIGH[i] == cp) return static_cast<char>(0x80 + i);
-  return std::nullopt;
 }
 
 }  // namespace
@@ -126,11 +93,11 @@ std::string ending_as_ascii(std::string_view raw, IniEncoding e) {
 }
 
 std::string decode_text(std::string_view bytes, IniEncoding e) {
-  if (is_utf16(e)) return decode_utf16(bytes, e);
+  if (is_utf16(e))
+    return util::utf16_to_utf8(bytes, e == IniEncoding::utf16le_bom ? util::ByteOrder::little_endian
+                                                                    : util::ByteOrder::big_endian);
   if (e != IniEncoding::windows_1252) return util::sanitize_utf8(bytes);
-  std::string out;
-  for (unsigned char b : bytes) util::append_utf8(out, b >= 0x80 && b < 0xA0 ? char32_t(CP1252_HIGH[b - 0x80]) : b);
-  return out;
+  return util::windows_1252_to_utf8(bytes);
 }
 
 std::optional<std::string> encode_text(std::string_view text, IniEncoding e) {
@@ -141,7 +108,7 @@ std::optional<std::string> encode_text(std::string_view text, IniEncoding e) {
     auto c = util::decode_utf8(text, i);
     i += c.length;
     if (e == IniEncoding::windows_1252) {
-      auto b = cp1252_byte(c.cp);
+      auto b = util::windows_1252_byte(c.cp);
       if (!b) return std::nullopt;
       out += *b;
     } else if (c.cp >= 0x10000) {

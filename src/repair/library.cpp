@@ -30,7 +30,8 @@ const std::vector<GroupCodes>& library_groups() {
       {"During and after a send",
        {"PENDING_IMPORT", "PARTIAL_IMPORT", "NOTHING_LANDED", "IMPORT_UNVERIFIED", "TALLY_REJECTED",
         "TALLY_REJECTED_NO_REASON", "UNKNOWN"}},
-      {"This connector", {"STORE_NOT_SAVING", "NO_INTERNET", "UPDATE_AVAILABLE"}},
+      {"This connector",
+       {"STORE_NOT_SAVING", "RECORDS_UNVERIFIED", "RECORDS_REBUILT", "NO_INTERNET", "UPDATE_AVAILABLE"}},
   };
   return groups;
 }
@@ -50,6 +51,7 @@ diagnosis::Params library_params(int port) {
           {"mode", "Client or None"},
           {"files", "an add-on file"},
           {"books", "the date the books begin"},
+          {"since", "its records were last saved whole"},
           {"age", "a few"},
           {"names", "any ledgers that don't exist yet"},
           {"sent", "sent"},
@@ -114,6 +116,7 @@ const std::map<diagnosis::IssueCode, Automatic>& automatic_table() {
       {"COMPANY_NOT_OPEN", {AUTOMATIC_FIXES, "Switches the connector to a company that is open."}},
       {"PENDING_IMPORT", {AUTOMATIC_FIXES, "Asks TallyPrime which of those vouchers got in."}},
       {"IMPORT_UNVERIFIED", {AUTOMATIC_FIXES, "Checks automatically as soon as TallyPrime answers."}},
+      {"RECORDS_UNVERIFIED", {AUTOMATIC_FIXES, "Checks TallyPrime's books automatically as soon as they can be read."}},
       {"PARTIAL_IMPORT", {AUTOMATIC_FIXES, "Marks the vouchers that got in, so sending again only sends the rest."}},
       {"DATE_BEFORE_BOOKS", {AUTOMATIC_FIXES, "Unticks those rows in the review with one click."}},
       {"BANK_LEDGER_IS_PARTICULARS", {AUTOMATIC_FIXES, "Unticks those rows in the review with one click."}},

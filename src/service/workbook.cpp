@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "util/money.h"
 #include "util/path_text.h"
 #include "util/text.h"
 
@@ -136,9 +137,7 @@ std::string money_heading(std::string_view heading) {
 }
 
 std::string indian_grouped(double value) {
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%.2f", std::fabs(value));
-  std::string digits(buffer);
+  std::string digits = util::paise_text(std::fabs(value));
   const size_t point = digits.find('.');
   std::string whole = digits.substr(0, point), grouped;
   // The last three digits, then pairs.
@@ -148,7 +147,7 @@ std::string indian_grouped(double value) {
     size_t left = n - i - 1;
     if (left >= 3 && (left - 3) % 2 == 0) grouped += ',';
   }
-  return (value < 0 && std::fabs(value) >= 0.005 ? "-" : "") + grouped + digits.substr(point);
+  return (util::round_paise(value) < 0 ? "-" : "") + grouped + digits.substr(point);
 }
 
 TableSheet::TableSheet(lxw_worksheet* sheet, std::string table_name, std::vector<WorkbookColumn> columns,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "util/money.h"
 #include "util/text.h"
 
 namespace ov::tally {
@@ -56,13 +57,7 @@ std::optional<double> parse_decimal(std::string_view text) {
 
 double amount(std::string_view text) {
   const auto value = parse_decimal(text);
-  if (!value) return 0.0;
-  char buf[400];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *value, std::chars_format::fixed, 2);
-  if (ec != std::errc()) return 0.0;
-  double rounded = 0.0;
-  std::from_chars(buf, end, rounded);
-  return rounded;
+  return value ? util::round_paise(*value) : 0.0;
 }
 
 }  // namespace ov::tally

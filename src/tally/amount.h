@@ -10,8 +10,8 @@ namespace ov::tally {
 // (empty text included; infinities and NaN are not amounts).
 std::optional<double> parse_decimal(std::string_view text);
 
-// An amount to the nearest hundredth, sign kept: empty text is 0.0, and so is text that is
-// not a number. Rounds the binary value exactly (half to even), as decimal formatting does.
+// An amount to the paisa (util::round_paise), sign kept: empty text is 0.0, and so is text
+// that is not a number.
 double amount(std::string_view text);
 
 }  // namespace ov::tally

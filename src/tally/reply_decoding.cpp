@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "tally/reserved_marks.h"
+#include "util/encodings.h"
 #include "util/hex.h"
 #include "util/utf8.h"
 
@@ -167,6 +169,26 @@ void clean(std::string& s, bool drop_controls) {
   s.resize(w);
 }
 
+// UTF-16 by its byte order mark or, without one, by where the zero bytes stand: a reply is
+// mostly ASCII markup, whose high bytes are zero, so in the first units nearly every other byte
+// is zero, the odd ones for little-endian, the even ones for big-endian. UTF-8 and Windows-1252
+// text has no such pattern.
+std::optional<util::ByteOrder> utf16_order(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE")) return util::ByteOrder::little_endian;
+  if (bytes.starts_with("\xFE\xFF")) return util::ByteOrder::big_endian;
+  constexpr size_t kLooked = 512;  // bytes looked at
+  const size_t units = std::min(bytes.size(), kLooked) / 2;
+  if (units < 2) return std::nullopt;
+  size_t even = 0, odd = 0;  // zero bytes at even and at odd offsets
+  for (size_t u = 0; u < units; ++u) {
+    even += bytes[2 * u] == '\0';
+    odd += bytes[2 * u + 1] == '\0';
+  }
+  if (2 * odd >= units && 8 * even <= odd) return util::ByteOrder::little_endian;
+  if (2 * even >= units && 8 * odd <= even) return util::ByteOrder::big_endian;
+  return std::nullopt;
+}
+
 bool has_single_root(const pugi::xml_document& doc) {
   int elements = 0;
   for (pugi::xml_node child : doc.children()) {
@@ -187,32 +209,13 @@ bool valid_xml_codepoint(char32_t cp) {
 }
 
 std::string decode(std::string bytes) {
-  if (is_utf8(bytes)) return bytes;
-  size_t high = 0;
-  for (unsigned char b : bytes) high += b >> 7;
-  std::string out(bytes.size() + high, '\0');
-  char* w = out.data();
-  const char* r = bytes.data();
-  const char* const end = r + bytes.size();
-  while (r < end) {
-    if (end - r >= 8) {
-      uint64_t word;
-      std::memcpy(&word, r, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        std::memcpy(w, r, 8);
-        w += 8, r += 8;
-        continue;
-      }
-    }
-    const auto b = static_cast<unsigned char>(*r++);
-    if (b < 0x80) {
-      *w++ = char(b);
-    } else {
-      *w++ = char(0xC0 | (b >> 6));
-      *w++ = char(0x80 | (b & 0x3F));
-    }
+  if (std::optional<util::ByteOrder> order = utf16_order(bytes)) {
+    const bool bom = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+    return util::utf16_to_utf8(std::string_view(bytes).substr(bom ? 2 : 0), *order);
   }
-  return out;
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  if (is_utf8(bytes)) return bytes;
+  return util::windows_1252_to_utf8(bytes);
 }
 
 std::string sanitize(std::string text) {

@@ -8,8 +8,10 @@
 
 namespace ov::tally {
 
-// Reply bytes as UTF-8 text: the bytes themselves when they are valid UTF-8, else read as
-// ISO-8859-1 (each byte the code point of its value). Cannot fail; TallyPrime sends either.
+// Reply bytes as UTF-8 text: UTF-16 (little- or big-endian, with or without a byte order
+// mark, told by its zero bytes) decoded; else the bytes themselves, without a UTF-8 byte order
+// mark, when they are valid UTF-8; else read as Windows-1252. Cannot fail; TallyPrime writes
+// any of them, depending on its release and settings.
 std::string decode(std::string bytes);
 
 // Removes the C0 control characters other than tab, LF and CR and the reserved marks the

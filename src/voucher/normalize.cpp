@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "util/money.h"
 #include "util/text.h"
 #include "voucher/field_parsing.h"
 
@@ -127,16 +128,6 @@ std::optional<double> balance_of(std::string_view text) {
   return overdrawn ? -amount : amount;
 }
 
-// `value` rounded to two decimals, to nearest with ties to even on the exact binary value.
-double round_cents(double value) {
-  char buf[400];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
-  if (ec != std::errc()) return value;
-  double rounded = value;
-  std::from_chars(buf, end, rounded);
-  return rounded;
-}
-
 // What one row's amount cells say before the running balance is consulted.
 struct RowAmounts {
   double amount = 0.0;
@@ -187,7 +178,7 @@ void derive_from_balance(Transaction& row, const std::optional<double>& current,
     row.reason = REASON_NO_AMOUNT;
     return;
   }
-  const double delta = round_cents(*current - *previous);
+  const double delta = util::round_paise(*current - *previous);
   if (!std::isfinite(delta)) {
     row.reason = REASON_NO_AMOUNT;
   } else if (std::fabs(delta) >= 0.01) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tally/xml_escape.h"
+#include "util/money.h"
 #include "voucher/field_parsing.h"
 #include "voucher/voucher_template.h"
 
@@ -15,8 +16,9 @@ namespace {
 constexpr std::size_t kAmountBuffer = 320;
 
 std::string_view write_amount(double amount, std::array<char, kAmountBuffer>& buf) {
-  // to_chars is exact: it rounds the binary value itself, so only true ties go to even.
-  const auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), amount, std::chars_format::fixed, 2);
+  // Already to the paisa, the value has no digit for to_chars to round.
+  const auto [end, ec] =
+      std::to_chars(buf.data(), buf.data() + buf.size(), util::round_paise(amount), std::chars_format::fixed, 2);
   if (ec != std::errc()) return "0.00";
   return std::string_view(buf.data(), std::size_t(end - buf.data()));
 }

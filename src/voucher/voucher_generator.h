@@ -24,7 +24,7 @@ class TallyXMLGenerator {
   // One TALLYMESSAGE holding a voucher with ACTION "Create". `date` is YYYYMMDD, written as
   // given (only escaped); `amount` is the statement line's absolute amount (its sign is ignored: the
   // direction comes from `is_debit` alone, true when money left the bank) and is written with
-  // two decimals, correctly rounded from the binary value, ties to even. An empty
+  // two decimals, rounded as util::round_paise rounds every amount. An empty
   // `voucher_type_override` means "Payment" for a debit, "Receipt" for a credit; an empty
   // `remote_id` writes no REMOTEID. `voucher_index` (1-based position in the envelope) does
   // not appear in the text: TallyPrime numbers the voucher. A non-empty `instrument_number`
@@ -47,9 +47,9 @@ class TallyXMLGenerator {
   std::string suspense_ledger_xml_;
 };
 
-// `amount` in fixed notation with exactly two decimals, correctly rounded from its binary
-// value with ties to even: 1234.5 gives "1234.50", 0.125 (exactly representable) gives
-// "0.12", while 1.005 (stored just below 1.005) gives "1.00".
+// `amount` in fixed notation with exactly two decimals, rounded by util::round_paise (half away
+// from zero on the amount as written): 1234.5 gives "1234.50", 0.125 gives "0.13" and 1.005
+// (stored just below 1.005) "1.01".
 std::string format_amount(double amount);
 
 }  // namespace ov::voucher

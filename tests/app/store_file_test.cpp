@@ -211,7 +211,8 @@ TEST_F(StoreFile, ADamagedFileIsMovedAsideBeforeTheFirstSaveOverIt) {
     write_file(text);
     Store& s = reopen();
     EXPECT_EQ(testing::read_text(file()), text) << "reading changes nothing";
-    EXPECT_EQ(s.damage_notice(), "");
+    EXPECT_EQ(s.damage_notice().find(".damaged-"), std::string::npos) << "no copy yet: " << s.damage_notice();
+    EXPECT_EQ(s.unverified_since("Acme"), "") << "what it held is unknown: every voucher is looked up";
     EXPECT_TRUE(s.set_tally_port(9001));
     const auto copies = damaged_copies(tmp_.path());
     ASSERT_EQ(copies.size(), 1u);
@@ -258,7 +259,8 @@ TEST_F(StoreFile, AValueJsonCannotCarryFailsTheSaveWithItsOwnMessage) {
       {[&] { EXPECT_FALSE(s.set_config(Json{{"n", std::nan("")}})); }, "NaN or an infinity cannot be written as JSON"},
   };
   for (const auto& c : cases) {
-    const std::string before = file_text();
+    (void)file_text();  // compacted: the change below goes to state.json whole
+    const std::string before = testing::read_text(file());
     c.change();
     EXPECT_EQ(s.save_error(), file().string() + " \xe2\x80\x94 " + c.message);
     EXPECT_EQ(testing::read_text(file()), before);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "app/store.h"
@@ -20,17 +21,21 @@ class StoreTest : public ::testing::Test {
     if (!store_) store_ = std::make_unique<Store>(file());
     return *store_;
   }
+  // Ends the open store, as its process would; the next store() loads the files anew.
+  void close() { store_.reset(); }
   // A new store loaded from the file as it is now.
   Store& reopen() {
     store_.reset();
     return store();
   }
   // state.json once the open store compacted its journal into it: what an older version reads.
+  // Without the member each fold stamps with its time (that a journal follows the file).
   std::string file_text() {
     if (store_) {
       EXPECT_TRUE(store_->compact()) << store_->save_error();
     }
-    return read_text(file());
+    static const std::regex stamp(R"(, "journal": \{"since": "\d{14}"\})");
+    return std::regex_replace(read_text(file()), stamp, "");
   }
   std::filesystem::path journal() const { return tmp_ / "state.journal"; }
   // A state.json written by hand, as an older version leaves it: without a journal.

@@ -133,7 +133,8 @@ TEST_F(StoreJournal, DamageEndsTheReplayThereAndTheJournalIsKeptAside) {
     if (!c.restart_too) continue;
     const Json loaded = snapshot(s);  // before reopening, which ends `s`
     EXPECT_EQ(snapshot(reopen()), loaded) << "compacted whole at the start";
-    EXPECT_EQ(store().damage_notice(), "");
+    EXPECT_EQ(store().damage_notice().find(".damaged-"), std::string::npos) << "the copy was told of once";
+    EXPECT_TRUE(store().unverified_since("Acme")) << "until the books are checked, the next start still knows";
   }
 }
 

@@ -4,9 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <map>
+#include <optional>
 
 #include "app/config.h"
+#include "app/journal.h"
 #include "platform/durable_file.h"
 #include "platform/file_lock.h"
 #include "store_fixture.h"
@@ -143,6 +146,142 @@ TEST(PrivateFiles, CopiesForTheUserAreTheirsAlone) {
   EXPECT_EQ(mode_of(tmp.path() / "backup"), 0600u);
 }
 #endif
+
+}  // namespace
+}  // namespace ov::app
+
+namespace ov::app {
+namespace {
+
+using testing::parked;
+using testing::read_text;
+using testing::write_text;
+
+class StoreLosses : public testing::StoreTest {};
+
+// What a load that was not whole leaves unverified, by the damage: from the fold's stamp when
+// only the journal's changes are in doubt, everything when state.json itself is.
+TEST_F(StoreLosses, ALoadThatWasNotWholeLeavesTheRecordsUnverifiedUntilTheBooksAreChecked) {
+  struct Case {
+    const char* damage;
+    std::function<void(const std::filesystem::path& folder)> apply;
+    bool everything;  // state.json in doubt too
+  } cases[] = {
+      {"journal deleted", [](const auto& f) { std::filesystem::remove(f / "state.journal"); }, false},
+      {"journal cut", [](const auto& f) {
+         const std::string bytes = read_text(f / "state.journal");
+         write_text(f / "state.journal", bytes.substr(0, bytes.size() - 1));
+       }, false},
+      {"state.json changed under its journal", [](const auto& f) {
+         std::string text = read_text(f / "state.json");
+         text.replace(text.find("Acme"), 4, "Acne");
+         write_text(f / "state.json", text);
+       }, true},
+      {"state.json gone", [](const auto& f) { std::filesystem::remove(f / "state.json"); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damage);
+    close();  // its files are removed, and Windows removes no file that is open
+    std::filesystem::remove_all(tmp_.path());
+    std::filesystem::create_directories(tmp_.path());
+    ASSERT_TRUE(reopen().set_company("Acme"));
+    ASSERT_TRUE(store().save());
+    ASSERT_TRUE(store().park_pending("Acme", {parked("OVC-1")}));  // in the journal only
+    EXPECT_FALSE(store().unverified_since("Acme")) << "whole";
+    EXPECT_FALSE(reopen().unverified_since("Acme")) << "a clean restart is whole";
+
+    c.apply(tmp_.path());
+    const std::optional<std::string> since = reopen().unverified_since("Acme");
+    ASSERT_TRUE(since);
+    if (c.everything) EXPECT_EQ(*since, "");
+    else EXPECT_EQ(since->size(), 14u) << *since;
+    EXPECT_NE(store().damage_notice().find("looks in TallyPrime's books for"), std::string::npos)
+        << store().damage_notice();
+    ASSERT_TRUE(store().set_tally_port(9001));  // any save keeps the mark on disk
+
+    EXPECT_EQ(reopen().unverified_since("Acme"), since) << "still unverified after a restart";
+    ASSERT_TRUE(store().records_checked("Acme", 2));
+    EXPECT_FALSE(store().unverified_since("Acme"));
+    EXPECT_EQ(store().unverified_since("Other Co"), since) << "each company is checked in its own books";
+    EXPECT_NE(store().damage_notice().find("recorded the 2 voucher(s) of its own that its records lacked"),
+              std::string::npos)
+        << store().damage_notice();
+    EXPECT_FALSE(reopen().unverified_since("Acme"));
+  }
+}
+
+TEST_F(StoreLosses, TheNoticeSaysHowManyChangesWereKept) {
+  struct Case {
+    const char* damage;
+    std::function<std::string(std::string whole)> apply;
+    const char* says;
+  } cases[] = {
+      {"the last entry cut", [](std::string j) { return j.substr(0, j.size() - 2); },
+       "It kept the 1 change(s) it could read."},
+      {"the first entry damaged", [](std::string j) { j[JOURNAL_HEADER_SIZE + 9] ^= 0x20; return j; },
+       "It could read none of its changes."},
+      {"zero-filled", [](std::string j) { return std::string(j.size(), '\0'); }, "It could read none of its changes."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damage);
+    close();  // its files are removed, and Windows removes no file that is open
+    std::filesystem::remove_all(tmp_.path());
+    std::filesystem::create_directories(tmp_.path());
+    ASSERT_TRUE(reopen().set_company("Acme"));
+    ASSERT_TRUE(store().save());
+    ASSERT_TRUE(store().park_pending("Acme", {parked("OVC-1")}));
+    ASSERT_TRUE(store().park_pending("Acme", {parked("OVC-2")}));
+    close();
+    write_text(journal(), c.apply(read_text(journal())));
+    EXPECT_NE(store().damage_notice().find(c.says), std::string::npos) << store().damage_notice();
+  }
+}
+
+}  // namespace
+}  // namespace ov::app
+
+namespace ov::app {
+namespace {
+
+// n fingerprints of distinct rows, dated from day `first_day` of January 2024 on, one a day.
+std::vector<std::string> fingerprints_dated(int n, int first_day, const std::string& tag) {
+  std::vector<std::string> out;
+  out.reserve(size_t(n));
+  for (int i = 0; i < n; ++i) {
+    const int day = first_day + i % 28;
+    out.push_back("202401" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "|" + std::to_string(i) +
+                  ".00|" + tag);
+  }
+  return out;
+}
+
+class StoreCap : public testing::StoreTest {};
+
+// A statement larger than the cap keeps every fingerprint of its dates while it is sent, so a
+// second import of it is recognised whole; what is trimmed later says which dates it was.
+TEST_F(StoreCap, AStatementsDatesStayRecordedWhileItIsSentAndTrimmedDatesAreKnown) {
+  ASSERT_TRUE(store().record_imports("Acme", fingerprints_dated(100, 1, "OLDER"), "t0"));
+  store().keep_fingerprints("Acme", Store::DateSpan{"20240101", "20240128"});
+  const std::vector<std::string> statement = fingerprints_dated(int(MAX_IMPORTED) + 10000, 1, "BIG");
+  for (size_t at = 0; at < statement.size(); at += 20000) {
+    const auto end = statement.begin() + long(std::min(statement.size(), at + 20000));
+    ASSERT_TRUE(store().record_imports("Acme", {statement.begin() + long(at), end}, "t1"));
+  }
+  const ImportedKeys during = store().imported_keys("Acme");
+  for (const auto& fingerprint : statement) ASSERT_TRUE(during.count(fingerprint)) << fingerprint;
+  EXPECT_FALSE(store().trimmed_fingerprints("Acme"));
+
+  // Another statement, of February, after it: the cap holds again, the oldest rows go, and the
+  // store tells of which dates.
+  store().keep_fingerprints("Acme", Store::DateSpan{"20240201", "20240229"});
+  ASSERT_TRUE(store().record_imports("Acme", {"20240210|5.00|FEB"}, "t2"));
+  EXPECT_EQ(store().imported_keys("Acme").size(), MAX_IMPORTED);
+  const std::optional<Store::DateSpan> trimmed = reopen().trimmed_fingerprints("Acme");
+  ASSERT_TRUE(trimmed);
+  EXPECT_EQ(trimmed->from, "20240101");
+  EXPECT_EQ(trimmed->to, "20240128");
+  EXPECT_FALSE(store().trimmed_fingerprints("Other Co"));
+}
 
 }  // namespace
 }  // namespace ov::app

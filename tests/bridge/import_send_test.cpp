@@ -2,8 +2,10 @@
 // in the books and the state, failures mid-send and the settling that follows.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <future>
 #include <regex>
@@ -113,6 +115,45 @@ TEST_F(ImportSendTest, ACompanyThatRenamedPaymentAndReceiptGetsVouchersOfItsOwnT
   EXPECT_EQ(posted, offered);
   for (const app::VoucherRecord& r : store_->vouchers(kCompany))
     EXPECT_EQ(r.voucher_type, r.is_debit ? "Bank Payment Voucher" : "Money In");
+}
+
+TEST_F(ImportSendTest, AmountsAreSentShownRecordedAndComparedWithOneRounding) {
+  // To the paisa, half away from zero, on the amount as the bank wrote it (1.005 and 2.675 lie
+  // just below their halves as doubles).
+  const auto row = [](const char* date, const char* narration, const char* out, const char* in) {
+    return Json::array({date, narration, "", date, out, in, ""});
+  };
+  const Json smart{{"headers", {"Date", "Narration", "Chq./Ref.No.", "Value Dt", "Withdrawal Amt.", "Deposit Amt.",
+                                "Closing Balance"}},
+                   {"rows", Json::array({row("02/07/24", "NEFT DR-KUMAR SUPPLIERS-INV 1", "0.125", ""),
+                                         row("03/07/24", "NEFT DR-KUMAR SUPPLIERS-INV 2", "1.005", ""),
+                                         row("04/07/24", "NEFT CR-GUPTA ENTERPRISES-REF 3", "", "2.675")})}};
+  const std::vector<double> paise = {0.13, 1.01, 2.68};
+  const Json body = statement_body(smart);
+
+  const Json review = prepare(body);
+  ASSERT_EQ(review["rows"].size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(review["rows"][i]["amount"].get<double>(), paise[i]) << "shown, row " << i;
+
+  ASSERT_EQ(import(body)["created"], 3);
+  std::vector<double> sent;
+  const Json books = tally_.books(kCompany);
+  for (const Json& v : books["vouchers"])
+    if (v["remoteId"].get<std::string>().starts_with("OVC-")) sent.push_back(std::fabs(v["ledgerEntries"][0]["amount"].get<double>()));
+  std::sort(sent.begin(), sent.end());
+  EXPECT_EQ(sent, paise) << "sent";
+  Json ids = Json::array();
+  std::vector<double> recorded;
+  for (const app::VoucherRecord& r : store_->vouchers(kCompany)) {
+    recorded.push_back(r.amount);
+    ids.push_back(r.remote_id);
+  }
+  std::sort(recorded.begin(), recorded.end());
+  EXPECT_EQ(recorded, paise) << "recorded";
+
+  // Compared: the books still hold what was recorded, so a bulk edit goes ahead.
+  const Json edited = post_json("/api/tally/vouchers/bulk-edit", {{"remoteIds", ids}, {"narration", "NEFT"}});
+  EXPECT_EQ(edited["altered"], 3) << edited.dump();
 }
 
 TEST_F(ImportSendTest, TheSameStatementAgainImportsNothing) {
@@ -520,6 +561,33 @@ TEST_F(ImportSendTest, ProgressFollowsASlowSendWithoutWaitingForIt) {
   const Json after = get_json("/api/import/progress");
   EXPECT_EQ(after["active"], false);
   EXPECT_EQ(after["stage"], "");
+}
+
+
+// Where neither check can see a statement's rows, the user is told before anything is sent:
+// a Day Book that shows nothing (its current period may lie elsewhere), and then the
+// connector's own record trimmed of those dates at its cap.
+TEST_F(ImportSendTest, ChecksThatCannotCoverTheStatementAreWarnedBeforeSending) {
+  tally_.set_period(kCompany, "20300401", "20310331");  // a year the books hold nothing of
+  const Json body = statement_body(smart_data(party_lines(5, [](int i) { return std::to_string(10 + i) + "/02/24"; })));
+  const Json review = prepare(body);
+  EXPECT_EQ(review["dedupeChecked"], false);
+  EXPECT_THAT(review["dedupeNote"].get<std::string>(), ::testing::StartsWith("TallyPrime showed no vouchers for"));
+  const Json first = import(body);
+  ASSERT_EQ(first["created"], 5);
+  const Json warned = issue_of(first, "PERIOD_HIDES_DUPLICATES");
+  ASSERT_FALSE(warned.is_null()) << first["issues"].dump(1);
+  EXPECT_THAT(warned["why"].get<std::string>(), ::testing::HasSubstr("re-importing the same statement is safe"));
+
+  // Rows of February trimmed from the connector's record at its cap: it no longer vouches for them.
+  std::vector<std::string> older;
+  for (size_t i = 0; i <= app::MAX_IMPORTED; ++i) older.push_back("20240201|" + std::to_string(i) + ".00|OLDER");
+  ASSERT_TRUE(store_->record_imports(kCompany, older, "01-03-2024 10:00"));
+  const Json again = import(body);
+  const Json gap = issue_of(again, "PERIOD_HIDES_DUPLICATES");
+  ASSERT_FALSE(gap.is_null()) << again["issues"].dump(1);
+  EXPECT_THAT(gap["why"].get<std::string>(), ::testing::HasSubstr("no longer holds every row of these dates"));
+  EXPECT_THAT(gap["why"].get<std::string>(), ::testing::Not(::testing::HasSubstr("is safe")));
 }
 
 }  // namespace

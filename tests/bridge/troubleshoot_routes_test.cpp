@@ -8,6 +8,7 @@
 #include "app/config.h"
 #include "app/records.h"
 #include "bridge/routes/troubleshoot_context.h"
+#include "diagnosis/issue_codes.h"
 #include "books_fixture.h"
 #include "diagnosis/diagnose.h"
 #include "platform/desktop.h"
@@ -99,8 +100,8 @@ TEST_F(TroubleshootRoutesTest, TheLibraryListsEveryProblemForTheConnectorsPort) 
         EXPECT_EQ(p["automatic"], "helps");
       }
     }
-  EXPECT_EQ(items, diagnosis::CATALOGUE.size());
-  EXPECT_EQ(codes.size(), diagnosis::CATALOGUE.size());
+  EXPECT_EQ(items, diagnosis::CODE_COUNT) << "every code of the catalogue, once";
+  EXPECT_EQ(codes.size(), diagnosis::CODE_COUNT);
 }
 
 TEST_F(TroubleshootRoutesTest, UsePortStoresTheDefaultAsZeroAndAnyOtherAsItIs) {

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -155,6 +158,115 @@ TEST_P(CrashSafetyTest, EveryRowEndsUpInTheBooksExactlyOnce) {
   EXPECT_EQ(store.vouchers(kCompany).size(), size_t(kRows));
   EXPECT_EQ(store.imported_keys(kCompany).size(), size_t(kRows));
 }
+
+// Damage to the state files after a send was cut short, as a bad disk, a cleaner or a hand
+// in an editor leaves them: whatever the journal held is unknown, so before sending anything
+// the restarted connector looks its vouchers up in the books, and the rows outside the period
+// TallyPrime shows (which its Day Book cannot catch) still land once each. The notice says
+// what was kept, truly.
+struct Damage {
+  const char* name;
+  std::function<void(const std::filesystem::path& folder)> apply;
+  const char* notice;  // what the notice says of the journal
+};
+
+// One character of state.json changed, the file still valid JSON: a letter's case where a
+// text has letters, else the last digit of the stamp of its journal.
+void change_one_character(const std::filesystem::path& state_json) {
+  std::string text = app::testing::read_text(state_json);
+  for (const char* key : {"\"narration\": \"", "\"apiBase\": \"", "\"bankLedger\": \""}) {
+    const size_t at = text.find(key);
+    if (at == std::string::npos) continue;
+    char& c = text[at + std::strlen(key)];
+    if (!std::isalpha(static_cast<unsigned char>(c))) continue;
+    c = static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
+    app::testing::write_text(state_json, text);
+    return;
+  }
+  const size_t since = text.find("\"since\": \"");
+  ASSERT_NE(since, std::string::npos) << text;
+  char& digit = text[text.find('"', since + 10) - 1];
+  digit = digit == '9' ? '8' : static_cast<char>(digit + 1);
+  app::testing::write_text(state_json, text);
+}
+
+const Damage DAMAGES[] = {
+    {"state_json_character", [](const auto& f) { change_one_character(f / "state.json"); },
+     "does not belong to its record file"},
+    {"journal_zeroed",
+     [](const auto& f) {
+       const auto size = std::filesystem::file_size(f / "state.journal");
+       app::testing::write_text(f / "state.journal", std::string(size, '\0'));
+     },
+     "It could read none of its changes"},
+    {"journal_deleted", [](const auto& f) { std::filesystem::remove(f / "state.journal"); }, "is missing"},
+    {"journal_first_entry",
+     [](const auto& f) {
+       std::string bytes = app::testing::read_text(f / "state.journal");
+       bytes[24 + 8 + 3] ^= 0x20;  // inside the first entry's body
+       app::testing::write_text(f / "state.journal", bytes);
+     },
+     "It could read none of its changes"},
+    {"journal_last_cut",
+     [](const auto& f) {
+       std::string bytes = app::testing::read_text(f / "state.journal");
+       app::testing::write_text(f / "state.journal", bytes.substr(0, bytes.size() - 5));
+     },
+     "change(s) it could read"},
+};
+
+class DamagedStateTest : public CrashSafetyTest {};
+
+TEST_P(DamagedStateTest, TheRecordsAreRebuiltFromTheBooksAndEveryRowLandsOnce) {
+  const Damage& damage = DAMAGES[std::stoi(GetParam())];
+  SCOPED_TRACE(damage.name);
+  const std::string body = statement_body().dump();
+  const std::map<std::string, int> before = per_key();
+  {
+    Connector doomed = start_connector("after_record:2");
+    ASSERT_GT(doomed.port, 0) << "the connector did not start";
+    auto answer = std::async(std::launch::async, [&] { return post_import(doomed, body); });
+    ASSERT_TRUE(doomed.process->read_line(std::chrono::seconds(60))) << "the send never reached its second batch";
+    doomed.process->kill();
+    answer.get();
+  }
+  const auto folder = folder_.path() / "OrdovanTallyConnector";
+  damage.apply(folder);
+
+  Connector restarted = start_connector("");
+  ASSERT_GT(restarted.port, 0);
+  httplib::Result sent = post_import(restarted, body);
+  ASSERT_TRUE(sent);
+  const Json reply = Json::parse(sent->body);
+  EXPECT_EQ(reply["reconciled"], true) << reply["issues"].dump(1);
+  bool rebuilt = false;
+  for (const Json& issue : reply["issues"]) rebuilt = rebuilt || issue["code"] == "RECORDS_REBUILT";
+  EXPECT_TRUE(rebuilt) << reply["issues"].dump(1);
+  EXPECT_EQ(Json::parse(post_import(restarted, body)->body)["created"], 0);
+
+  httplib::Client client("127.0.0.1", restarted.port);
+  const Json state = Json::parse(client.Get("/api/state", {{"X-OV-Local-Key", restarted.key}})->body);
+  const std::string notice = state.value("storeError", "");
+  EXPECT_NE(notice.find(damage.notice), std::string::npos) << notice;
+  EXPECT_NE(notice.find("It has looked in the books of"), std::string::npos) << notice;
+  restarted.process->kill();
+
+  std::map<std::string, int> after = per_key();
+  int new_keys = 0;
+  for (const auto& [key, count] : after) {
+    const int earlier = before.count(key) ? before.at(key) : 0;
+    EXPECT_LE(count - earlier, 1) << key;
+    new_keys += count - earlier;
+  }
+  EXPECT_EQ(new_keys, kRows);
+  for (const auto& [id, count] : per_remote_id()) EXPECT_EQ(count, 1) << id;
+  app::Store store(folder / "state.json");
+  EXPECT_EQ(store.vouchers(kCompany).size(), size_t(kRows));
+  EXPECT_FALSE(store.unverified_since(kCompany)) << "checked once, known whole from then on";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDamage, DamagedStateTest, ::testing::Values("0", "1", "2", "3", "4"),
+                         [](const auto& info) { return std::string(DAMAGES[std::stoi(info.param)].name); });
 
 INSTANTIATE_TEST_SUITE_P(EveryPointOfASend, CrashSafetyTest,
                          ::testing::Values("after_park:1", "after_post:1", "after_record:1",

@@ -220,6 +220,32 @@ TEST_F(DesktopTest, AnotherProgramOnThePortGetsTheWarningAndNothingIsWritten) {
   serving.join();
 }
 
+// A window started on another port over the same records as a running bridge: it refuses,
+// naming that copy, and reads and writes nothing of the records.
+TEST_F(DesktopTest, AWindowOverTheRecordsOfARunningCopyIsRefusedNamingIt) {
+  const int bridge_port = free_loopback_port();
+  auto bridge = start(CONNECTOR, {"--serve", "--port", std::to_string(bridge_port)}, "bridge.log");
+  ASSERT_TRUE(bridge->read_line(30s)) << read_text(home_.path() / "bridge.log");
+  const fs::path records = home_.path() / "appdata" / "OrdovanTallyConnector";
+  std::map<std::string, std::string> before;
+  for (const auto& entry : fs::directory_iterator(records))
+    if (entry.is_regular_file()) before[entry.path().filename().string()] = read_text(entry.path());
+
+  auto copy = start(CONNECTOR, {"--port", std::to_string(port_)}, "copy.log");
+  std::vector<unsigned long> warning = display_->wait_for_viewable(TITLE, 20s);
+  ASSERT_EQ(warning.size(), 1u) << read_text(home_.path() / "copy.log");
+  display_->ask_to_close(warning[0]);  // as the OK button does
+  EXPECT_EQ(copy->wait_for_exit(10s), 1);
+  EXPECT_NE(read_text(home_.path() / "copy.log")
+                .find("in use by the bridge on port " + std::to_string(bridge_port) + " (process " +
+                      std::to_string(bridge->pid())),
+            std::string::npos)
+      << read_text(home_.path() / "copy.log");
+  for (const auto& [name, bytes] : before)
+    if (name != "state.journal") EXPECT_EQ(read_text(records / name), bytes) << name;
+  EXPECT_EQ(read_text(records / "state.journal").rfind(before["state.journal"], 0), 0u) << "the journal only grew";
+}
+
 TEST_F(DesktopTest, AStartThatFailsWritesThePrivateCrashLog) {
   // An installed copy whose UI folder has lost its files; beside the build's program so that a
   // hard link does, and of this run alone, as runs of the suite side by side share the build.

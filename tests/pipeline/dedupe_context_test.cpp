@@ -49,12 +49,20 @@ class DedupeContextTest : public ::testing::Test {
   sim::TallySimulator sim_;
 };
 
-std::string hidden_note(const char* statement_from, const char* statement_to) {
+// What the note says of the connector's own record: it catches whatever it sent, unless rows
+// of these dates were trimmed from it at the cap.
+std::string own_record(bool whole) {
+  return whole ? " This connector still blocks anything it has sent before, so re-importing the same statement is "
+                 "safe \u2014 but vouchers you entered manually in Tally can't be detected."
+               : " This connector's own record of what it sent keeps the latest 50,000 rows per company and no "
+                 "longer holds every row of these dates, so rows it sent long ago may not be recognised either.";
+}
+
+std::string hidden_note(const char* statement_from, const char* statement_to, bool own_whole = true) {
   return std::string("TallyPrime is currently showing only 01-04-2024\u201331-03-2025, but this statement covers ") +
          statement_from + "\u2013" + statement_to +
          ". Tally answers queries for its current period only, so it can't confirm what already exists in those "
-         "months. This connector still blocks anything it has sent before, so re-importing the same statement is "
-         "safe \u2014 but vouchers you entered manually in Tally can't be detected. For a full check: in "
+         "months." + own_record(own_whole) + " For a full check: in "
          "TallyPrime press Alt+F2, set the period to cover the statement dates, then click Re-check.";
 }
 
@@ -64,17 +72,20 @@ TEST_F(DedupeContextTest, CoverageOfTheStatementsPeriod) {
     const char* to;
     bool covered;
     std::string note;
+    bool own_whole = true;
   };
   const Case cases[] = {
       {"20240501", "20240531", true, ""},  // inside the period
       {"20250301", "20250430", true, ""},  // overlapping it in part
       {"20240401", "20240401", true, ""},  // touching its first voucher
+      {"20240501", "20240531", true, "", false},  // the Day Book covers it: the own record need not
       {"20230401", "20230430", false, hidden_note("01-04-2023", "30-04-2023")},
       {"20250401", "20250430", false, hidden_note("01-04-2025", "30-04-2025")},
+      {"20230401", "20230430", false, hidden_note("01-04-2023", "30-04-2023", false), false},
   };
   for (const auto& c : cases) {
     auto tally = client();
-    DedupeCoverage coverage = dedupe_context(tally, DateRange{c.from, c.to});
+    DedupeCoverage coverage = dedupe_context(tally, DateRange{c.from, c.to}, c.own_whole);
     EXPECT_EQ(coverage.covered, c.covered) << c.from;
     EXPECT_EQ(coverage.note, c.note) << c.from;
     // The keys are those of what TallyPrime showed, whatever the coverage.
@@ -93,12 +104,19 @@ TEST_F(DedupeContextTest, NoRangeAsksNothing) {
   EXPECT_TRUE(sim_.requests().empty());
 }
 
-TEST_F(DedupeContextTest, EmptyDaybookCountsAsCovered) {
-  sim_.load_fixture_file(sim::TallySimulator::fixture_path("empty"));
-  auto tally = tally::TallyClient("127.0.0.1", sim_.port(), 30.0, sim_.current_company());
-  DedupeCoverage coverage = dedupe_context(tally, DateRange{"20230401", "20230430"});
-  EXPECT_TRUE(coverage.covered);
-  EXPECT_EQ(coverage.note, "");
+// An empty Day Book cannot tell a period that holds no voucher from one that lies elsewhere:
+// the vouchers of the statement's dates may be in the books all the same.
+TEST_F(DedupeContextTest, AnEmptyDaybookDoesNotCoverTheStatement) {
+  sim_.set_period(kCompany, "20260401", "20270331");  // a year the books hold nothing of
+  auto tally = client();
+  DedupeCoverage coverage = dedupe_context(tally, DateRange{"20240501", "20240531"});
+  EXPECT_FALSE(coverage.covered);
+  EXPECT_EQ(coverage.note,
+            "TallyPrime showed no vouchers for 01-05-2024\u201331-05-2024. Tally answers queries for its current "
+            "period only, so when that period doesn't cover these dates it can't confirm what already exists in "
+            "those months." + own_record(true) +
+                " For a full check: in TallyPrime press Alt+F2, set the period to cover the statement dates, then "
+                "click Re-check.");
   EXPECT_TRUE(coverage.keys.empty());
 }
 

@@ -45,15 +45,15 @@ TEST(NarrationCore, KeepsOnlyLowerCaseLettersAndDigitsAsWords) {
   for (const auto& c : cases) EXPECT_EQ(narration_core(c.in), c.out) << c.in;
 }
 
-TEST(MakeKey, AmountWithTwoDecimalsRoundedToNearestEven) {
+TEST(MakeKey, AmountWithTwoDecimalsRoundedHalfAwayFromZero) {
   struct Case {
     double amount;
     const char* text;
   };
   const Case cases[] = {
       {1234.5, "1234.50"}, {1234.50, "1234.50"}, {1234.567, "1234.57"}, {0.0, "0.00"},
-      {0.125, "0.12"},     {0.375, "0.38"},      {2.675, "2.67"},       {1e6, "1000000.00"},
-      {99999999999.995, "99999999999.99"},  // the nearest double lies below the tie
+      {0.125, "0.13"},     {0.375, "0.38"},      {2.675, "2.68"},       {1e6, "1000000.00"},
+      {99999999999.995, "100000000000.00"},  // as written, though the nearest double lies below the tie
   };
   for (const auto& c : cases) EXPECT_EQ(make_key("20240115", c.amount, "x").amount, c.text) << c.amount;
 }

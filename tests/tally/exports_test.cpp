@@ -179,6 +179,25 @@ TEST_F(GatewayTest, RepliesInLatin1OrWithInvalidReferencesReadTheSame) {
   EXPECT_NE(find_named(plain, "Cr\xC3\xA8me Suppliers"), plain.end());
 }
 
+TEST_F(GatewayTest, Utf16RepliesWithOrWithoutAByteOrderMarkReadEveryCharacter) {
+  const std::string party = "Caf\u00e9 Delhi \u2013 \u0936\u0930\u094d\u092e\u093e";
+  Json fixture = Json::parse(R"({"current": "Caf\u00e9 Co", "companies": [
+      {"name": "Caf\u00e9 Co", "booksFrom": "20240401", "startingFrom": "20240401"}]})");
+  fixture["companies"][0]["ledgers"] = Json::array({{{"name", party}, {"parent", "Sundry Debtors"}}});
+  sim.load_fixture(fixture);
+  for (sim::Fault fault : {sim::Fault::utf16_reply(true), sim::Fault::utf16_reply(false)}) {
+    sim.set_fault(fault);
+    const auto ledgers = client().list_ledgers().answer();
+    EXPECT_NE(find_named(ledgers, party), ledgers.end()) << "byte order mark: " << fault.bom;
+    EXPECT_EQ(client().current_company(), "Caf\u00e9 Co");
+  }
+  // In the Windows code page the dash stays a dash; what the code page cannot hold reads "?".
+  sim.clear_faults();
+  sim.set_fault(sim::Fault::latin1_reply());
+  const auto ledgers = client().list_ledgers().answer();
+  EXPECT_NE(find_named(ledgers, "Caf\u00e9 Delhi \u2013 ?????"), ledgers.end());
+}
+
 // What a deciding read makes of each reply that is not an answer, and of an empty answer.
 struct ReplyShape {
   const char* name;

@@ -5,17 +5,42 @@
 namespace ov::tally {
 namespace {
 
-TEST(Decode, KeepsUtf8AndFallsBackToLatin1) {
+// `text` (ASCII and two-byte UTF-8 only, or \u escapes below U+10000) as UTF-16 bytes.
+std::string utf16(const std::u16string& text, bool little_endian) {
+  std::string out;
+  for (char16_t u : text) {
+    const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+    out += little_endian ? lo : hi;
+    out += little_endian ? hi : lo;
+  }
+  return out;
+}
+
+TEST(Decode, Utf16Utf8AndWindows1252) {
+  const std::string cafe = "<A>Caf\xC3\xA9 Delhi \xE2\x80\x93 \xE0\xA4\xB6\xE0\xA4\xB0\xE0\xA5\x8D\xE0\xA4\xAE\xE0\xA4\xBE</A>\r\n";
+  const std::u16string units = u"<A>Caf\u00e9 Delhi \u2013 \u0936\u0930\u094d\u092e\u093e</A>\r\n";
   struct Case {
+    const char* label;
     std::string bytes, text;
   } cases[] = {
-      {"caf\xE9", "caf\xC3\xA9"},                       // not UTF-8: four characters, the last U+00E9
-      {"caf\xC3\xA9", "caf\xC3\xA9"},                   // UTF-8 as it is
-      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},     // an encoded surrogate is not UTF-8
-      {"", ""},
-      {std::string("a\0b", 3), std::string("a\0b", 3)},
+      {"UTF-16LE with a byte order mark", "\xFF\xFE" + utf16(units, true), cafe},
+      {"UTF-16LE without one", utf16(units, true), cafe},
+      {"UTF-16BE with a byte order mark", "\xFE\xFF" + utf16(units, false), cafe},
+      {"UTF-16BE without one", utf16(units, false), cafe},
+      {"a surrogate pair, a lone surrogate, an odd last byte",
+       utf16(u"<ENVELOPE><A>\U0001F600\xD800</A></ENVELOPE>", true) + "x",
+       "<ENVELOPE><A>\xF0\x9F\x98\x80\xEF\xBF\xBD</A></ENVELOPE>\xEF\xBF\xBD"},
+      {"UTF-8 as it is", cafe, cafe},
+      {"UTF-8 without its byte order mark", "\xEF\xBB\xBF<A/>", "<A/>"},
+      {"Windows-1252: the dash is a dash", "caf\xE9 \x96 \x80", "caf\xC3\xA9 \xE2\x80\x93 \xE2\x82\xAC"},
+      {"an undefined byte is its C1 control", "a\x81", "a\xC2\x81"},
+      {"an encoded surrogate is not UTF-8", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+      {"empty", "", ""},
+      {"a NUL in UTF-8 is no UTF-16", std::string("a\0b", 3), std::string("a\0b", 3)},
+      {"UTF-8 with NULs after markup is no UTF-16", std::string("<ENVELOPE>\0\0</ENVELOPE>", 23),
+       std::string("<ENVELOPE>\0\0</ENVELOPE>", 23)},
   };
-  for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.text);
+  for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.text) << c.label;
 }
 
 // The reserved mark of a control character (tally/reserved_marks.h): U+FDD0 plus its value.

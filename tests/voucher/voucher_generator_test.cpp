@@ -84,14 +84,14 @@ TEST(VoucherGenerator, SignsFollowTheDirectionAloneWhateverTheType) {
   }
 }
 
-TEST(VoucherGenerator, AmountsRoundTheBinaryValueWithTiesToEven) {
+TEST(VoucherGenerator, AmountsRoundHalfAwayFromZeroOnTheAmountAsWritten) {
   const std::pair<double, const char*> cases[] = {
       {1234.5, "1234.50"},
-      {0.125, "0.12"},
+      {0.125, "0.13"},
       {0.375, "0.38"},
       {2.5, "2.50"},
-      {1.005, "1.00"},  // stored as 1.00499999999999989...
-      {2.675, "2.67"},  // stored as 2.67499999999999982...
+      {1.005, "1.01"},  // stored as 1.00499999999999989...
+      {2.675, "2.68"},  // stored as 2.67499999999999982...
       {0.005, "0.01"},  // stored as 0.00500000000000000010...
       {1e15 + 0.25, "1000000000000000.25"},
       {99999999.995, "100000000.00"},  // stored just above
@@ -100,9 +100,9 @@ TEST(VoucherGenerator, AmountsRoundTheBinaryValueWithTiesToEven) {
   for (const auto& [amount, expected] : cases) EXPECT_EQ(format_amount(amount), expected) << amount;
 
   const Signs s = signs_of(TallyXMLGenerator().generate_voucher("20240115", "x", 0.125, true));
-  EXPECT_EQ(s.particulars_amount, "-0.12");
-  EXPECT_EQ(s.bank_amount, "0.12");
-  EXPECT_EQ(s.allocation_amount, "0.12");
+  EXPECT_EQ(s.particulars_amount, "-0.13");
+  EXPECT_EQ(s.bank_amount, "0.13");
+  EXPECT_EQ(s.allocation_amount, "0.13");
   // The sign of the amount never reaches the text: the direction alone decides it.
   EXPECT_EQ(signs_of(TallyXMLGenerator().generate_voucher("20240115", "x", -12, false)).bank_amount, "-12.00");
 }

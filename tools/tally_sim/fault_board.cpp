@@ -16,6 +16,7 @@ constexpr std::pair<FaultKind, const char*> kFaultNames[] = {
     {FaultKind::crash_mid_batch, "crash_mid_batch"},
     {FaultKind::drop_bankers_date, "drop_bankers_date"},
     {FaultKind::latin1_reply, "latin1_reply"},
+    {FaultKind::utf16_reply, "utf16_reply"},
     {FaultKind::bad_char_refs, "bad_char_refs"},
     {FaultKind::http_500, "http_500"},
     {FaultKind::scripted_reply, "scripted_reply"},
@@ -73,6 +74,7 @@ Json Fault::to_json() const {
   if (kind == FaultKind::delay || kind == FaultKind::slow_register) j["delayMs"] = delay_ms;
   if (kind == FaultKind::slow_register) j["perDayMs"] = per_day_ms;
   if (kind == FaultKind::cut_after) j["requests"] = requests;
+  if (kind == FaultKind::utf16_reply) j["bom"] = bom;
   if (kind == FaultKind::crash_mid_batch) j["keepVouchers"] = keep_vouchers;
   if (kind == FaultKind::http_500 || kind == FaultKind::scripted_reply) {
     j["status"] = status;
@@ -97,6 +99,7 @@ Fault Fault::from_json(const Json& j) {
   f.body = j.value("body", std::string());
   f.per_day_ms = j.value("perDayMs", 0);
   f.requests = j.value("requests", 0);
+  f.bom = j.value("bom", true);
   f.shape = j.value("shape", std::string());
   f.match = j.value("match", std::string());
   f.carry_out = j.value("carryOut", false);

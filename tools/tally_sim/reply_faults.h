@@ -8,7 +8,7 @@
 namespace ov::sim {
 
 // Spoils a finished reply as the active faults say: invalid character references and raw
-// control characters in its texts, ISO-8859-1 bytes instead of UTF-8, HTTP status 500.
+// control characters in its texts, Windows-1252 or UTF-16 bytes instead of UTF-8, HTTP status 500.
 void apply_reply_faults(RawReply& reply, const FaultBoard& faults);
 
 // Spoils a reply the way a broken link or a gateway in trouble does: "error_page" (HTTP 500 with
@@ -21,7 +21,12 @@ void spoil_reply(RawReply& reply, const std::string& shape);
 // XML reply (element content only; markup and attributes stay intact).
 std::string with_bad_char_refs(const std::string& xml);
 
-// Re-encodes UTF-8 text as ISO-8859-1; a character beyond U+00FF becomes a numeric reference.
-std::string to_latin1(const std::string& utf8);
+// Re-encodes UTF-8 text as Windows-1252, as TallyPrime writes a reply in the Windows code page:
+// a character the code page cannot hold becomes "?".
+std::string to_windows_1252(const std::string& utf8);
+
+// Re-encodes UTF-8 text as UTF-16LE, each LF as CRLF, after a byte order mark when `bom`, as
+// TallyPrime writes its exports.
+std::string to_utf16le(const std::string& utf8, bool bom);
 
 }  // namespace ov::sim

@@ -40,7 +40,9 @@ enum class FaultKind {
   crash_mid_batch,    // next voucher import: store the first keep_vouchers vouchers, then drop
                       // the connection without a reply (one shot)
   drop_bankers_date,  // voucher alterations answer "ALTERED 1" but store no bankers' date
-  latin1_reply,       // replies encoded as ISO-8859-1 instead of UTF-8
+  latin1_reply,       // replies in the Windows code page 1252 (ISO-8859-1's letters and more)
+                      // instead of UTF-8, "?" for a character it cannot hold
+  utf16_reply,        // replies in UTF-16LE with CRLF line ends, with a byte order mark unless !bom
   bad_char_refs,      // replies carry &#4;, &#xD800; and raw control characters in their texts
   http_500,           // every reply has HTTP status 500 and body (or the normal reply when empty)
   scripted_reply,     // the next request gets exactly status and body (one shot)
@@ -75,6 +77,7 @@ struct Fault {
   std::string shape;      // refuse, spoil_reply
   std::string match;      // refuse, spoil_reply: "" matches every request
   bool carry_out = false;  // refuse: an import is carried out all the same
+  bool bom = true;        // utf16_reply
 
   static Fault port_closed() { return of(FaultKind::port_closed); }
   static Fault no_answer() { return of(FaultKind::no_answer); }
@@ -90,6 +93,11 @@ struct Fault {
   }
   static Fault drop_bankers_date() { return of(FaultKind::drop_bankers_date); }
   static Fault latin1_reply() { return of(FaultKind::latin1_reply); }
+  static Fault utf16_reply(bool bom = true) {
+    Fault f = of(FaultKind::utf16_reply);
+    f.bom = bom;
+    return f;
+  }
   static Fault bad_char_refs() { return of(FaultKind::bad_char_refs); }
   static Fault http_500(std::string body = "") {
     Fault f = of(FaultKind::http_500);

@@ -11,6 +11,7 @@
 #include "diagnosis/tally_health.h"
 #include "pipeline/data_checks.h"
 #include "pipeline/dedupe_context.h"
+#include "pipeline/records_check.h"
 #include "pipeline/diagnostics_files.h"
 #include "pipeline/known_ledgers.h"
 #include "pipeline/learned_ledgers.h"
@@ -130,6 +131,23 @@ std::vector<voucher::Transaction> confirmed_rows(const std::vector<voucher::Tran
   return rows;
 }
 
+// While a statement is sent, every fingerprint of its dates stays recorded, past the cap if
+// need be, so a statement larger than the cap imported again is still recognised whole.
+class FingerprintsKept {
+ public:
+  FingerprintsKept(app::Store& store, std::string company, const std::optional<pipeline::DateRange>& span)
+      : store_(store), company_(std::move(company)) {
+    if (span) store_.keep_fingerprints(company_, app::Store::DateSpan{span->from, span->to});
+  }
+  ~FingerprintsKept() { store_.keep_fingerprints(company_, std::nullopt); }
+  FingerprintsKept(const FingerprintsKept&) = delete;
+  FingerprintsKept& operator=(const FingerprintsKept&) = delete;
+
+ private:
+  app::Store& store_;
+  const std::string company_;
+};
+
 class ImportJob {
  public:
   ImportJob(BridgeState& state, const ImportRequest& request)
@@ -153,6 +171,10 @@ class ImportJob {
     // Vouchers still parked may already be in the books without their fingerprints recorded,
     // so nothing new goes until they are verified: sending now could post them a second time.
     if (diagnosis::has_blocker(issues_) || has_code(settled, "IMPORT_UNVERIFIED")) return blocked();
+    // Records that did not load whole may lack vouchers that are in the books: rebuilt from the
+    // register before the duplicate check relies on them.
+    append(issues_, pipeline::check_records_in_books(client_, state_.store(), company_));
+    if (diagnosis::has_blocker(issues_)) return blocked();
 
     pipeline::set_progress(pipeline::STAGE_READING_MASTERS);
     Masters masters;
@@ -212,7 +234,8 @@ class ImportJob {
 
     const std::optional<pipeline::DateRange> period = statement.period ? statement.period : pipeline::date_range(mapped);
     pipeline::set_progress(pipeline::STAGE_CHECKING_DUPLICATES);
-    const pipeline::DedupeCoverage coverage = pipeline::dedupe_context(client_, period);
+    const pipeline::DedupeCoverage coverage =
+        pipeline::dedupe_context(client_, period, pipeline::own_record_covers(state_.store(), company_, period));
     const pipeline::KeySet known = pipeline::import_known_keys(
         mapped, coverage.keys, pipeline::local_imported(state_.store(), company_), request_.skip_duplicates);
     pipeline::NewAndDuplicate split = pipeline::split_new_and_duplicate(mapped, known);
@@ -277,9 +300,12 @@ class ImportJob {
     };
     const pipeline::BookRow park = [&](const voucher::Transaction& row) { return pipeline::book_row(row, bank, holder); };
     const std::shared_ptr<const pipeline::SendHooks> hooks = send_hooks();
-    const pipeline::SendResult result =
-        pipeline::send_in_batches(client_, state_.store(), company_, plan.to_import, masters, build, park,
-                                  pids_before, pipeline::BATCH_SIZE, hooks.get());
+    pipeline::SendResult result;
+    {
+      const FingerprintsKept keep(state_.store(), company_, pipeline::date_range(plan.statement));
+      result = pipeline::send_in_batches(client_, state_.store(), company_, plan.to_import, masters, build, park,
+                                         pids_before, pipeline::BATCH_SIZE, hooks.get());
+    }
 
     // Ledgers may exist now even when a later batch stopped the send; a list that still lacked
     // them would have the next import try to create them again and fail.

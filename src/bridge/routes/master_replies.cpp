@@ -5,6 +5,7 @@
 #include "bridge/routes/review_grid.h"
 #include "pipeline/dedupe_context.h"
 #include "tally/html_entities.h"
+#include "util/money.h"
 
 namespace ov::bridge {
 
@@ -26,7 +27,7 @@ Json newest_vouchers(std::vector<tally::DaybookEntry> vouchers, size_t limit) {
   for (size_t i = 0; i < vouchers.size() && i < limit; ++i)
     out.push_back(Json{{"date", pipeline::fmt_display_date(vouchers[i].date)},
                        {"narration", vouchers[i].narration},
-                       {"amount", round_cents(vouchers[i].amount)}});
+                       {"amount", util::round_paise(vouchers[i].amount)}});
   return out;
 }
 

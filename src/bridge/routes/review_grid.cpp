@@ -7,6 +7,7 @@
 #include "pipeline/mapping.h"
 #include "pipeline/mapping_rules.h"
 #include "pipeline/text_fold.h"
+#include "util/money.h"
 
 namespace ov::bridge {
 namespace {
@@ -36,7 +37,7 @@ Json grid_row(const voucher::Transaction& row, const pipeline::DuplicateMark& ma
   j["tallyDate"] = row.date ? Json(*row.date) : Json();
   j["narration"] = row.narration;
   j["reference"] = row.reference;
-  j["amount"] = row.valid ? round_cents(row.amount) : 0.0;
+  j["amount"] = row.valid ? util::round_paise(row.amount) : 0.0;
   j["direction"] = direction_of(row);
   j["voucherType"] = suggestion.voucher_type;
   j["ledger"] = suggestion.ledger;
@@ -67,8 +68,6 @@ Json grid_row(const voucher::Transaction& row, const pipeline::DuplicateMark& ma
 }
 
 }  // namespace
-
-double round_cents(double amount) { return std::round(amount * 100.0) / 100.0; }
 
 Json invalid_rows(const std::vector<voucher::Transaction>& rows) {
   Json out = Json::array();
@@ -152,7 +151,7 @@ Json preview_sample(const std::vector<voucher::Transaction>& new_rows) {
     const bool debit = row.is_debit.value_or(false);
     out.push_back(Json{{"date", row.date.value_or("")},
                        {"narration", row.narration},
-                       {"amount", round_cents(row.amount)},
+                       {"amount", util::round_paise(row.amount)},
                        {"type", debit ? "Payment" : "Receipt"}});
   }
   return out;

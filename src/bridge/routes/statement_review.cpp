@@ -59,7 +59,8 @@ PrepareReads read_for_prepare(BridgeState& state, const std::optional<pipeline::
   reads.voucher_types = read_or_empty([&] { return state.lists().vtypes(client); }, "voucher types", reads.notes);
   reads.groups = read_or_empty([&] { return client.ledger_groups(); }, "groups", reads.notes);
   reads.group_parents = read_or_empty([&] { return client.group_parents(); }, "groups", reads.notes);
-  reads.coverage = pipeline::dedupe_context(client, period);
+  const std::string company = import_company(state.selected_company(), reads.status.company);
+  reads.coverage = pipeline::dedupe_context(client, period, pipeline::own_record_covers(state.store(), company, period));
   return reads;
 }
 

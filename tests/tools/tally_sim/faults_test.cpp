@@ -1,6 +1,7 @@
 // Every fault the simulator offers does what its name says, and can be switched at any moment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 
@@ -52,7 +53,8 @@ class FaultsTest : public ::testing::Test {
     sim.start();
     post(sim, import_request("All Masters", "",
                              ledger("HDFC Bank", "Bank Accounts") + ledger("Bank Charges", "Indirect Expenses") +
-                                 ledger("Café Supplies", "Sundry Creditors")));
+                                 ledger("Café Supplies", "Sundry Creditors") +
+                                 ledger("Café Delhi – शर्मा", "Sundry Debtors")));
     sim.clear_requests();
   }
 
@@ -139,12 +141,31 @@ TEST_F(FaultsTest, DropBankersDateAnswersAlteredButStoresNone) {
   EXPECT_EQ(bankers_date(), "20240512");
 }
 
-TEST_F(FaultsTest, Latin1RepliesCarryOneBytePerCharacter) {
+TEST_F(FaultsTest, CodePageRepliesCarryOneBytePerCharacterAndAQuestionMarkForWhatTheyCannotHold) {
   sim.set_fault(Fault::latin1_reply());
   net::HttpResponse reply = post(sim, ledgers_request());
   EXPECT_NE(reply.body.find("Caf\xE9 Supplies"), std::string::npos);
+  EXPECT_NE(reply.body.find("Caf\xE9 Delhi \x96 ?????"), std::string::npos) << "the en dash is in Windows-1252";
   EXPECT_EQ(reply.body.find("Caf\xC3\xA9"), std::string::npos);
-  EXPECT_NE(reply.header("Content-Type").find("ISO-8859-1"), std::string::npos);
+  EXPECT_NE(reply.header("Content-Type").find("windows-1252"), std::string::npos);
+}
+
+TEST_F(FaultsTest, Utf16RepliesAreLittleEndianWithCrlfAndABomUnlessAskedWithout) {
+  const std::string plain = post(sim, ledgers_request()).body;
+  for (bool bom : {true, false}) {
+    sim.set_fault(Fault::utf16_reply(bom));
+    net::HttpResponse reply = post(sim, ledgers_request());
+    EXPECT_EQ(reply.body.starts_with("\xFF\xFE"), bom);
+    EXPECT_EQ(reply.body.substr(bom ? 2 : 0, 4), std::string("<\0E\0", 4));
+    // "श" is U+0936; "Café" keeps its é as one unit.
+    EXPECT_NE(reply.body.find(std::string("C\0a\0f\0\xE9\0 \0D\0", 12)), std::string::npos);
+    EXPECT_NE(reply.body.find(std::string("\x13\x20 \0\x36\x09", 6)), std::string::npos);
+    EXPECT_NE(reply.body.find(std::string("\r\0\n\0", 4)), std::string::npos);
+    // One unit a character (none beyond U+FFFF here) and one more a line end.
+    const auto characters = std::count_if(plain.begin(), plain.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    EXPECT_EQ(reply.body.size(), (bom ? 2u : 0u) + 2u * (characters + std::count(plain.begin(), plain.end(), '\n')));
+    EXPECT_NE(reply.header("Content-Type").find("UTF-16"), std::string::npos);
+  }
 }
 
 TEST_F(FaultsTest, BadCharacterReferencesSpoilOnlyTheTexts) {
