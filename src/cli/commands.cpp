@@ -12,9 +12,10 @@
 #include "app/config.h"
 #include "app/store.h"
 #include "bridge/bridge_state.h"
+#include "bridge/demo_run.h"
 #include "bridge/frame/body_schema.h"
 #include "bridge/frame/guards.h"
-#include "bridge/frame/server.h"
+#include "bridge/frame/port_holder.h"
 #include "bridge/routes/import_bodies.h"
 #include "bridge/routes/import_job.h"
 #include "bridge/routes/statement_review.h"
@@ -24,7 +25,6 @@
 #include "pipeline/send_records.h"
 #include "platform/environment.h"
 #include "tally/tally_client.h"
-#include "tools/tally_sim/tally_sim.h"
 
 namespace ov::cli {
 namespace {
@@ -72,8 +72,8 @@ Json import_body(const Options& o, bool dry_run) {
 // state over it, and what holds the bridge's port while the command runs.
 class Session {
  public:
-  explicit Session(const Options& o) {
-    if (o.demo) start_demo();
+  Session(const Options& o, const DemoGatewayMaker& make_demo) {
+    if (o.demo) start_demo(make_demo);
     store_ = open_store(o);
     bridge::BridgeOptions options;
     if (o.tally_port) options.tally_port = *o.tally_port;
@@ -113,26 +113,22 @@ class Session {
 
   // A simulated TallyPrime with the trading company in this process, and a state folder that
   // lives only as long as the command: the real state is never touched.
-  void start_demo() {
+  void start_demo(const DemoGatewayMaker& make_demo) {
+    if (!make_demo) throw Failure{EXIT_USAGE, bridge::NO_DEMO};
     demo_root_ = std::filesystem::temp_directory_path() /
                  ("ov-cli-demo-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
     std::filesystem::create_directories(demo_root_);
     if (!platform::set_environment_variable("LOCALAPPDATA", demo_root_.string()))
       throw Failure{EXIT_USAGE, "cannot keep the demo apart from the real settings"};
-    demo_ = std::make_unique<sim::TallySimulator>();
-    demo_->load_fixture_file(sim::TallySimulator::fixture_path("trading"));
-    demo_->start(0, -1);
+    demo_ = make_demo();
   }
 
   // The desktop program and the bridge hold this port while they run; binding it tells
   // whether one runs, and keeping it bound keeps one from starting until the command ends.
+  // Whoever asks there meanwhile is answered at once that a command is running.
   void hold_bridge_port(int port) {
-    bridge::ServerOptions options;
-    options.refresher = false;
-    options.workers = 1;
-    holder_ = std::make_unique<bridge::BridgeServer>(*state_, options);
     try {
-      holder_->bind(std::string(app::BRIDGE_HOST), port);
+      holder_ = std::make_unique<bridge::PortHolder>(std::string(app::BRIDGE_HOST), port);
     } catch (const std::exception&) {
       throw Failure{EXIT_RUNNING,
                     "the connector is running on this computer (port " + std::to_string(port) +
@@ -141,10 +137,10 @@ class Session {
   }
 
   std::filesystem::path demo_root_;
-  std::unique_ptr<sim::TallySimulator> demo_;
+  std::unique_ptr<DemoGateway> demo_;
   std::unique_ptr<app::Store> store_;
   std::unique_ptr<bridge::BridgeState> state_;
-  std::unique_ptr<bridge::BridgeServer> holder_;
+  std::unique_ptr<bridge::PortHolder> holder_;
 };
 
 // The sign-in guard of the window's import routes applies here too; the demo, like the
@@ -259,9 +255,10 @@ int status(Session& s, const Options& o, std::ostream& out) {
 
 }  // namespace
 
-int run_command(const Options& o, std::ostream& out, std::ostream& err, bool err_is_terminal) {
+int run_command(const Options& o, std::ostream& out, std::ostream& err, bool err_is_terminal,
+                const DemoGatewayMaker& make_demo) {
   try {
-    Session session(o);
+    Session session(o, make_demo);
     switch (o.command) {
       case Command::check: return check(session, o, out);
       case Command::import: return import(session, o, out, err, err_is_terminal);
@@ -276,7 +273,7 @@ int run_command(const Options& o, std::ostream& out, std::ostream& err, bool err
   }
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const DemoGatewayMaker& make_demo) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const Parsed parsed = parse_arguments(args);
   if (!parsed.options) {
@@ -289,7 +286,7 @@ int run(int argc, char** argv) {
     std::cout << usage(parsed.options->command);
     return EXIT_DONE;
   }
-  return run_command(*parsed.options, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+  return run_command(*parsed.options, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, make_demo);
 }
 
 }  // namespace ov::cli

@@ -16,7 +16,8 @@ struct WindowInfo {
 };
 
 // The visible top-level windows that belong to any of `pids`, in enumeration order (Z order,
-// topmost first). Empty for an empty list and off Windows.
+// topmost first). Empty for an empty list. Off Windows the X windows that Wine shows for them
+// (their _NET_WM_PID), `hung` always false; empty without a display.
 std::vector<WindowInfo> visible_windows_of(const std::vector<std::uint32_t>& pids);
 
 }  // namespace ov::platform

@@ -8,7 +8,9 @@
 namespace ov::platform {
 
 // Acting on other programs' processes and windows. Every call gives a neutral answer when
-// the system refuses, and off Windows: empty text, false, 0 or nothing.
+// the system refuses: empty text, false, 0 or nothing. Off Windows they act on Windows
+// programs that Wine runs (platform/wine.h), their windows being X windows; what Wine gives no
+// reading of (elevation, the shell's open) keeps the neutral answer.
 
 // Full path of the program file of process `pid` (Win32 form, UTF-8); empty when it can't
 // be read.

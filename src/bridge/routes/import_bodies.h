@@ -29,8 +29,9 @@ struct StatementRequest {
 
 // The body of /api/import: the statement's fields and accountHolder ("Account Holder"),
 // autoCreateLedgers (true), skipDuplicates (true), sendWithoutDayBookCheck (false), mapping
-// (object or null), dryRun (false), ledgerGroups ({ledger name: group} for the ledgers to
-// create; those not named go under "Suspense A/c").
+// (null, or the grid's edits by row index: include, narration, date, amount, ledger,
+// voucherType, each of its type), dryRun (false), ledgerGroups ({ledger name: group} for the
+// ledgers to create; those not named go under "Suspense A/c").
 struct ImportRequest {
   StatementRequest statement;
   std::string account_holder;

@@ -15,15 +15,14 @@ bool kill_through_pidfd(int pidfd) { return ::syscall(SYS_pidfd_send_signal, pid
 
 }  // namespace
 // Off Windows the programs acted on run under Wine: their paths are read from /proc, they are
-// started with wine (start_under_wine) and ended by their process id. Windows' windows are not reached from here,
-// so showing, closing and elevation keep their neutral answers.
+// started with wine (start_under_wine) and ended by their process id; their windows are X
+// windows (bring_to_front and post_close are in gui_windows.cpp). Elevation keeps its neutral
+// answers.
 std::string process_path(std::uint32_t pid) {
   auto process = wine_process(pid);
   return process ? process->native_program() : std::string();
 }
 
-bool bring_to_front(std::uintptr_t) { return false; }
-bool post_close(std::uintptr_t) { return false; }
 
 bool terminate_checked(std::uint32_t pid, const std::function<bool(const std::string&)>& accept) {
   // While the pidfd is open the id names this process and no later one, so what is read of

@@ -73,7 +73,8 @@ export function ImportScreen() {
       const reply = await api.post<PrepareReply>("/api/prepare", prepareBody(choice));
       performance.mark("ov-prepare-answer");
       const model = new ReviewModel(buildRows(reply.rows, statement.smartData), reply.ledgers, bankLedger);
-      setReview({ reply, model, bankLedger, statement });
+      // The grid's rows are the prepared rows from now on: the answer's copy goes, a statement's worth of memory.
+      setReview({ reply: { ...reply, rows: [] }, model, bankLedger, statement });
       setStepsOpen(false);
     } catch (e) {
       setPrepareError(e);
@@ -115,7 +116,7 @@ export function ImportScreen() {
       )}
       {review && (
         <ReviewSection
-          key={review.reply.rows.length + review.bankLedger + review.statement.source + String(review.model.rows.length)}
+          key={review.bankLedger + review.statement.source + String(review.model.rows.length)}
           review={review}
           company={company}
           onLessonsChanged={lessonsChanged}

@@ -2,6 +2,7 @@
 // row's `include`, shown by the tick column; ledger and voucher type are edited in place. Every
 // change goes through the review model, which says which rows to draw again.
 import { forwardRef, memo, useEffect, useImperativeHandle, useMemo, useRef } from "react";
+import { flushSync } from "react-dom";
 import {
   ClientSideRowModelApiModule,
   ColumnApiModule,
@@ -16,7 +17,6 @@ import {
   RowStyleModule,
   ScrollApiModule,
   TooltipModule,
-  type CellKeyDownEvent,
   type CellValueChangedEvent,
   type ColDef,
   type GridApi,
@@ -171,7 +171,9 @@ export const ReviewGrid = memo(
         tick: (node: IRowNode<GridRow>, on: boolean) => {
           const row = node.data;
           ticks.ticking = true;
-          const changed = Boolean(row && model.tick(row, on));
+          // The counts around the grid draw in the same task as the tick, so the frame that
+          // shows the box shows them too.
+          const changed = flushSync(() => Boolean(row && model.tick(row, on)));
           ticks.ticking = false;
           if (changed && node.displayed) {
             const s = shown.snapshot();
@@ -194,12 +196,13 @@ export const ReviewGrid = memo(
     }, []);
 
     const columns = useMemo<ColDef<GridRow>[]>(() => {
-      const pinned = { pinned: "left" as const, lockPinned: true };
+      // Nothing is pinned: the columns an accountant reads first (Sr to Status) fit the window's
+      // own width, and pinned columns would draw every row twice while scrolling.
       const cols: ColDef<GridRow>[] = [
-        { ...tickColumn(board), ...pinned },
-        { field: "srNo", headerName: "Sr", width: 52, cellClass: "cell-muted cell-money", headerClass: "ag-right-aligned-header", ...pinned },
-        { ...dateColumn<GridRow>("date", "Date", "tallyDate"), width: 96, ...pinned },
-        { ...textColumn<GridRow>("narration", "Narration", 1, NARRATION_MIN), width: NARRATION_MIN, flex: undefined, cellClass: WRAP, ...pinned },
+        tickColumn(board),
+        { field: "srNo", headerName: "Sr", width: 52, cellClass: "cell-muted cell-money", headerClass: "ag-right-aligned-header" },
+        { ...dateColumn<GridRow>("date", "Date", "tallyDate"), width: 96 },
+        { ...textColumn<GridRow>("narration", "Narration", 1, NARRATION_MIN), width: NARRATION_MIN, flex: undefined, cellClass: WRAP },
         { ...moneyColumn<GridRow>("withdrawal", "Withdrawal"), headerName: "Withdrawal", width: 108 },
         { ...moneyColumn<GridRow>("deposit", "Deposit"), headerName: "Deposit", width: 108 },
         choiceColumn<GridRow>(
@@ -291,14 +294,6 @@ export const ReviewGrid = memo(
           apiRef.current = e.api; // the first rows come before createGrid returns
           board.countShown();
         },
-        // Space ticks the focused row; on the box itself the browser already does.
-        onCellKeyDown: (e: CellKeyDownEvent<GridRow>) => {
-          const key = e.event as KeyboardEvent | null;
-          if (!key || key.key !== " " || key.ctrlKey || key.altKey || key.metaKey || !e.data) return;
-          if (key.target instanceof HTMLInputElement || apiRef.current?.getEditingCells().length) return;
-          key.preventDefault();
-          board.tick(e.node, !e.data.include);
-        },
         // The editor changed the row: the model keeps it as a step that can be undone.
         onCellValueChanged: (e: CellValueChangedEvent<GridRow>) => {
           const field = e.colDef.field as RowField | undefined;
@@ -317,16 +312,31 @@ export const ReviewGrid = memo(
       };
       const api = createGrid(host.current!, options);
       apiRef.current = api;
+      // Space ticks the focused row; on the box itself the browser already does. Heard on the
+      // grid's element, not as the grid's own cell event, which comes a task later.
+      const onSpace = (key: KeyboardEvent) => {
+        if (key.key !== " " || key.ctrlKey || key.altKey || key.metaKey) return;
+        if (key.target instanceof HTMLInputElement || api.getEditingCells().length) return;
+        const focused = api.getFocusedCell();
+        const node = focused && !focused.rowPinned ? api.getDisplayedRowAtIndex(focused.rowIndex) : undefined;
+        if (!node?.data) return;
+        key.preventDefault();
+        board.tick(node, !node.data.include);
+      };
+      host.current!.addEventListener("keydown", onSpace);
       // What the model changed is drawn again: those rows' cells, or all when many changed.
       const stop = model.subscribe((touched) => {
+        if (board.ticking) return; // the tick draws its own cell and counts itself
         const rowNodes = touched === "all" ? undefined : touched.map((r) => api.getRowNode(String(r.index))).filter((n) => n !== undefined);
         api.refreshCells({ rowNodes, force: true });
         if (touched === "all" || touched.length > 1) {
           api.redrawRows({ rowNodes });
           api.onFilterChanged();
-        } else if (!board.ticking) board.countShown();
+        } else board.countShown();
       });
+      const hostElement = host.current!;
       return () => {
+        hostElement.removeEventListener("keydown", onSpace);
         stop();
         apiRef.current = null;
         api.destroy();

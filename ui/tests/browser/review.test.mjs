@@ -46,6 +46,8 @@ test("at 900 × 700 the steps fold into a line and the grid shows what an accoun
     assert.equal(await cell.evaluate((c) => c.scrollWidth <= c.clientWidth && c.scrollHeight <= c.clientHeight), true, `"${text}" is cut`);
   }
   await page.getByRole("button", { name: /^Needs a ledger / }).click();
+  await page.getByText(/^\d+ found · \d+ ticked · \d+ ticked hidden$/).waitFor();
+  await until(() => page.getByRole("checkbox", { name: "Tick every row shown" }).isChecked(), { what: "the rows that need a ledger shown" });
   await shot(page, "30-review-900");
   await page.getByRole("button", { name: /^All / }).click();
 });
