@@ -21,6 +21,7 @@
 #include "bridge/routes/statement_review.h"
 #include "cli/progress_line.h"
 #include "cli/text_report.h"
+#include "jobs/settle.h"
 #include "pipeline/send.h"
 #include "pipeline/send_records.h"
 #include "platform/environment.h"
@@ -195,36 +196,38 @@ int import(Session& s, const Options& o, std::ostream& out, std::ostream& err, b
   return answer.value("reconciled", false) ? EXIT_DONE : EXIT_PARTIAL;
 }
 
+// The settle job's outcome as the command prints it.
+Json settle_answer(const jobs::SettleOutcome& outcome) {
+  Json answer{{"ok", outcome.reachable && outcome.parked_after == 0}, {"issues", Json::array()}};
+  for (const auto& issue : outcome.issues) answer["issues"].push_back(issue.to_json());
+  if (!outcome.reachable) {
+    answer["error"] = "Tally could not be used.";
+    return answer;
+  }
+  const size_t before = outcome.parked_before, after = outcome.parked_after;
+  answer["company"] = outcome.company;
+  answer["parkedBefore"] = before;
+  answer["parkedAfter"] = after;
+  answer["message"] = before == 0 ? std::string("Nothing was parked: nothing to settle.")
+                      : after == 0 ? "Settled " + std::to_string(before) + " parked voucher(s)."
+                                   : std::to_string(after) + " of " + std::to_string(before) +
+                                         " parked voucher(s) could not be settled yet.";
+  return answer;
+}
+
 int settle(Session& s, const Options& o, std::ostream& out) {
   bridge::BridgeState& state = s.state();
-  std::lock_guard<bridge::BusyLock> lock(state.busy());
-  tally::TallyClient client = state.client();
-  const pipeline::ConnectionCheck connection = pipeline::connection_check(client);
-  Json answer{{"ok", false}, {"issues", Json::array()}};
-  if (!connection.ok) {
-    for (const auto& issue : connection.issues) answer["issues"].push_back(issue.to_json());
-    answer["error"] = "Tally could not be used.";
-    if (o.json) print_json(out, answer);
-    else print_settle(out, answer);
-    return EXIT_UNREACHABLE;
+  jobs::SettleOutcome outcome;
+  {
+    std::lock_guard<bridge::BusyLock> lock(state.busy());
+    tally::TallyClient client = state.client();
+    outcome = jobs::settle(client, s.store(), state.selected_company());
   }
-  const std::string company = bridge::import_company(state.selected_company(), connection.company);
-  const size_t parked_before = s.store().pending_imports(company).size();
-  const std::vector<diagnosis::Issue> issues = pipeline::settle_pending(client, s.store(), company);
-  const size_t parked_after = s.store().pending_imports(company).size();
-  for (const auto& issue : issues) answer["issues"].push_back(issue.to_json());
-  answer["ok"] = parked_after == 0;
-  answer["company"] = company;
-  answer["parkedBefore"] = parked_before;
-  answer["parkedAfter"] = parked_after;
-  answer["message"] = parked_before == 0 ? std::string("Nothing was parked: nothing to settle.")
-                      : parked_after == 0
-                          ? "Settled " + std::to_string(parked_before) + " parked voucher(s)."
-                          : std::to_string(parked_after) + " of " + std::to_string(parked_before) +
-                                " parked voucher(s) could not be settled yet.";
+  const Json answer = settle_answer(outcome);
   if (o.json) print_json(out, answer);
   else print_settle(out, answer);
-  return parked_after == 0 ? EXIT_DONE : EXIT_PARTIAL;
+  if (!outcome.reachable) return EXIT_UNREACHABLE;
+  return outcome.parked_after == 0 ? EXIT_DONE : EXIT_PARTIAL;
 }
 
 Json company_json(app::Store& store, const std::string& company) {
