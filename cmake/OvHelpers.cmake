@@ -1,10 +1,12 @@
 # ov_library(NAME SOURCES... [DEPS targets...]): one static library per subsystem, with the
 # project's include root (src/) and the generated build settings visible to its users.
+# DEPS are what the library's headers need, passed on to whoever links it; PRIVATE_DEPS what
+# only its sources use (still linked, the libraries being static).
 function(ov_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   ov_use_precompiled_headers(${name} ov_pch)
   # Test programs stay a file at a time: their tables of cases share names from file to file.
   if(OV_UNITY_BUILD)

@@ -12,15 +12,32 @@
 #include "desktop/shell.h"
 #include "desktop/window.h"
 #include "platform/program.h"
+#if OV_WITH_DEMO
+#include "demo/demo_session.h"
+#endif
+
+namespace {
+
+// The demo, composed here above everything else: the libraries below know no simulator.
+#if OV_WITH_DEMO
+ov::bridge::DemoMaker demo_maker() { return ov::demo::demo_maker(); }
+ov::cli::DemoGatewayMaker demo_gateway_maker() { return ov::demo::demo_gateway_maker(); }
+#else
+ov::bridge::DemoMaker demo_maker() { return {}; }
+ov::cli::DemoGatewayMaker demo_gateway_maker() { return {}; }
+#endif
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ov::platform::ensure_standard_streams();
   ov::desktop::record_failures();
-  if (argc > 1 && ov::cli::is_command(argv[1])) return ov::cli::run(argc, argv);
+  if (argc > 1 && ov::cli::is_command(argv[1])) return ov::cli::run(argc, argv, demo_gateway_maker());
   if (std::optional<ov::desktop::ShellOptions> options = ov::desktop::shell_options(argc, argv)) {
+    options->make_demo = demo_maker();
     if (ov::desktop::open_desktop()) ov::desktop::run_shell(*options);  // ends the process
     std::cerr << ov::app::APP_NAME << ": there is no display to show the window on; serving without it.\n";
-    return ov::bridge::serve_headless(options->demo, options->port);
+    return ov::bridge::serve_headless(options->demo, options->port, options->make_demo);
   }
-  return ov::bridge::launch(argc, argv);
+  return ov::bridge::launch(argc, argv, demo_maker());
 }

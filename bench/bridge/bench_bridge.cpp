@@ -1,4 +1,5 @@
 #include "bench_bridge.h"
+#include "bridge/routes/route_table.h"
 
 #include <cstdlib>
 #include <string>
@@ -55,6 +56,7 @@ bridge::BridgeState& BenchBridge::state() {
 
 int BenchBridge::serve(bridge::ServerOptions options) {
   server_ = std::make_unique<bridge::BridgeServer>(state(), options);
+  bridge::install_routes(*server_);
   port_ = server_->bind("127.0.0.1", 0);
   server_->start();
   return port_;

@@ -41,6 +41,8 @@ class BenchBridge {
   static bridge::ServerOptions without_refresher();
 
   int port() const { return port_; }
+  // The bridge, once serve() has run.
+  bridge::BridgeServer& server() { return *server_; }
   sim::TallySimulator& tally() { return tally_; }
   sim::ServiceSimulator& service() { return service_; }
   app::Store& store() { return *store_; }

@@ -21,6 +21,7 @@
 #include "app/store.h"
 #include "bridge/bridge_state.h"
 #include "bridge/frame/server.h"
+#include "bridge/routes/route_table.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ void BM_StateWhileHeadersTrickle(benchmark::State& state) {
     ov::bridge::ServerOptions server_options;
     server_options.refresher = false;
     ov::bridge::BridgeServer server(bridge_state, server_options);
+    ov::bridge::install_routes(server);
     const int port = server.bind("127.0.0.1", 0);
     server.start();
     Tricklers tricklers(port, slow);

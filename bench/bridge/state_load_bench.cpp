@@ -1,7 +1,8 @@
 // /api/state under load while the bridge is at its worst: a job holds the busy lock waiting
-// on a gateway that accepts and never answers, and the service hangs every configuration and
-// content fetch of the refresher. 64 kept-alive connections on loopback, a bounded number of
-// requests each. Target: p99 under 5 ms, no failed request.
+// on a gateway that accepts and never answers, 200 requests wait for the lock behind it, and
+// the service hangs every configuration and content fetch of the refresher. 64 kept-alive
+// connections on loopback, a bounded number of requests each. Target: p99 under 5 ms, no
+// failed request.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -17,6 +18,7 @@
 #include "app/config.h"
 #include "bench_bridge.h"
 #include "tally/tally_client.h"
+#include "tools/portable/socket.h"
 #include "util/file.h"
 
 namespace {
@@ -48,6 +50,20 @@ class HungBridge {
 
   int port() const { return port_; }
   bool job_holds_lock() { return state().busy().held(); }
+  size_t jobs_waiting() { return peers_.server().jobs_waiting(); }
+
+  // Sends `count` requests that wait for the busy lock, each on a connection of its own, and
+  // returns once the bridge has them all in line (the one at its head waits for the lock).
+  void queue_waiting_requests(int count) {
+    // The re-check: no sign-in guard, whose configuration fetch the hung service would hold.
+    const std::string request = "POST /api/recheck HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\nX-OV-Local-Key: " +
+                                ov::app::LOCAL_KEY() + "\r\n\r\n";
+    for (int i = 0; i < count; ++i) {
+      waiting_.push_back(ov::portable::Socket::connect_loopback(port_));
+      waiting_.back().send_all(request);
+    }
+    while (count > 0 && jobs_waiting() + 1 < static_cast<size_t>(count)) std::this_thread::yield();
+  }
 
  private:
   // An import stuck behind a dialog: the busy lock held across requests that get no answer.
@@ -71,6 +87,7 @@ class HungBridge {
   std::atomic<bool> job_running_{true};
   std::atomic<bool> locked_{false};
   int port_ = 0;
+  std::vector<ov::portable::Socket> waiting_;  // closed before the bridge stops
 };
 
 double percentile(std::vector<double>& sorted, double p) {
@@ -83,6 +100,7 @@ void BM_StateWhileJobAndPeersHang(benchmark::State& state) {
   const int connections = static_cast<int>(state.range(0));
   const int requests_each = static_cast<int>(state.range(1));
   HungBridge bridge;
+  bridge.queue_waiting_requests(static_cast<int>(state.range(2)));
   const httplib::Headers key = {{"X-OV-Local-Key", ov::app::LOCAL_KEY()}};
 
   std::vector<double> latencies_us;
@@ -121,6 +139,7 @@ void BM_StateWhileJobAndPeersHang(benchmark::State& state) {
   state.counters["requests"] = static_cast<double>(latencies_us.size());
   state.counters["failed"] = failures.load();
   state.counters["not_working"] = not_working.load();
+  state.counters["waiting"] = state.range(2) > 0 ? static_cast<double>(bridge.jobs_waiting() + 1) : 0.0;
   state.counters["p50_us"] = percentile(latencies_us, 0.50);
   state.counters["p99_us"] = percentile(latencies_us, 0.99);
   state.counters["max_us"] = latencies_us.empty() ? 0 : latencies_us.back();
@@ -129,7 +148,8 @@ void BM_StateWhileJobAndPeersHang(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StateWhileJobAndPeersHang)
-    ->Args({64, 300})
+    ->Args({64, 300, 0})
+    ->Args({64, 300, 200})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

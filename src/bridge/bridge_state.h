@@ -95,7 +95,7 @@ class BridgeState {
 
   // --- TallyPrime ---
 
-  // The busy lock (not re-entrant). Take it before the gateway lock.
+  // The busy lock (not re-entrant). Take it before the TallyPrime sequence.
   BusyLock& busy() { return busy_; }
 
   // The company every TallyPrime request is aimed at; "" means TallyPrime's active company.

@@ -5,16 +5,18 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "app/config.h"
 #include "app/store.h"
 #include "bridge/bridge_state.h"
-#include "bridge/demo.h"
+#include "bridge/demo_run.h"
 #include "bridge/frame/log.h"
 #include "bridge/frame/server.h"
 #include "bridge/login_start.h"
+#include "bridge/routes/route_table.h"
 
 namespace ov::bridge {
 namespace {
@@ -56,6 +58,7 @@ int serve(int port) {
   app::Store& store = *held;
   BridgeState state(store);
   BridgeServer server(state);
+  install_routes(server);
   const std::string host(app::BRIDGE_HOST);
   try {
     server.bind(host, port);
@@ -80,6 +83,37 @@ std::optional<int> port_number(std::string_view text) {
   return port;
 }
 
+// The headless demo: a demo run served by the bridge in the foreground, printing the
+// window's address with this run's key.
+int serve_demo(const DemoMaker& make_demo, int port) {
+  set_log_level(LogLevel::info);
+  std::unique_ptr<DemoRun> demo;
+  try {
+    if (!make_demo) throw std::runtime_error(NO_DEMO);
+    demo = make_demo();
+  } catch (const std::exception& e) {
+    std::cerr << app::APP_NAME << ": " << e.what() << "\n";
+    return 1;
+  }
+  BridgeState state(demo->store(), demo->bridge_options());
+  demo->sign_in(state);
+  BridgeServer server(state);
+  install_routes(server);
+  demo->add_routes(server.routes());
+  const std::string host(app::BRIDGE_HOST);
+  try {
+    server.bind(host, port);
+  } catch (const std::exception& e) {
+    std::cerr << app::APP_NAME << ": " << e.what() << " (is another copy running? try --port N)\n";
+    return 1;
+  }
+  const std::string address = "http://" + host + ":" + std::to_string(server.port()) + "/";
+  log_info("demo bridge listening on " + address + ", UI files from " + state.webui_dir().string());
+  demo->print_banner(address);
+  server.run();
+  return 0;
+}
+
 }  // namespace
 
 std::optional<LaunchOptions> launch_options(int argc, char** argv) {
@@ -101,12 +135,12 @@ std::optional<LaunchOptions> launch_options(int argc, char** argv) {
   return options;
 }
 
-int serve_headless(bool demo, int port) {
-  if (demo) return run_demo(DemoOptions{port});
+int serve_headless(bool demo, int port, const DemoMaker& make_demo) {
+  if (demo) return serve_demo(make_demo, port);
   return serve(port);
 }
 
-int launch(int argc, char** argv) {
+int launch(int argc, char** argv, const DemoMaker& make_demo) {
   const std::string_view command = argc == 2 ? std::string_view(argv[1]) : std::string_view();
   if (command == "--version") {
     std::cout << app::APP_NAME << " " << app::VERSION << "\n";
@@ -118,7 +152,7 @@ int launch(int argc, char** argv) {
   }
   if (command == FORGET_LOGIN_START_OPTION) return platform::set_start_at_login(connector_login_item(), false) ? 0 : 1;
   if (std::optional<LaunchOptions> options = launch_options(argc, argv); options && argc > 1)
-    return serve_headless(options->demo, options->port);
+    return serve_headless(options->demo, options->port, make_demo);
   print_usage(std::cerr);
   return 2;
 }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/config.h"
+#include "bridge/demo_run.h"
 
 namespace ov::bridge {
 
@@ -18,9 +19,10 @@ std::optional<LaunchOptions> launch_options(int argc, char** argv);
 
 // The bridge without a window, in the foreground, logging each request; prints the window's
 // address with the per-run key once on standard output so that a developer can open the UI
-// in a browser (the key is never logged). `demo` runs it against simulated peers in this
-// process, with state kept apart from the real one (see demo.h). Returns the exit code.
-int serve_headless(bool demo, int port);
+// in a browser (the key is never logged). `demo` runs it against the run `make_demo` makes
+// (simulated peers in this process, with state kept apart from the real one; refused when
+// empty, in a build without the demo). Returns the exit code.
+int serve_headless(bool demo, int port, const DemoMaker& make_demo);
 
 // The command line of everything but the desktop program (which the launcher starts itself):
 //   --serve [--demo] [--port N]   serve_headless
@@ -28,6 +30,6 @@ int serve_headless(bool demo, int port);
 //   --version                     the name and version
 //   --help                        the whole command line
 // Returns the process's exit code.
-int launch(int argc, char** argv);
+int launch(int argc, char** argv, const DemoMaker& make_demo);
 
 }  // namespace ov::bridge

@@ -56,7 +56,7 @@ void Refresher::run_pass() {
 }
 
 void Refresher::start() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  util::MutexLock lock(mutex_);
   if (thread_.joinable()) return;
   stopping_ = false;
   thread_ = std::thread([this] { loop(); });
@@ -64,7 +64,7 @@ void Refresher::start() {
 
 void Refresher::request_stop() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    util::MutexLock lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
@@ -75,11 +75,12 @@ void Refresher::stop() {
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
-void Refresher::loop() {
+// The analysis cannot follow the std::unique_lock that the condition variable needs.
+void Refresher::loop() NO_THREAD_SAFETY_ANALYSIS {
   for (;;) {
     run_pass();
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (wake_.wait_for(lock, interval_, [this] { return stopping_; })) return;
+    std::unique_lock<util::Mutex> lock(mutex_);
+    if (wake_.wait_for(lock, interval_, [this]() NO_THREAD_SAFETY_ANALYSIS { return stopping_; })) return;
   }
 }
 

@@ -12,19 +12,20 @@
 #include "app/config.h"
 #include "app/store.h"
 #include "bridge/bridge_state.h"
+#include "bridge/demo_run.h"
 #include "bridge/frame/body_schema.h"
 #include "bridge/frame/guards.h"
-#include "bridge/frame/server.h"
+#include "bridge/frame/port_holder.h"
 #include "bridge/routes/import_bodies.h"
 #include "bridge/routes/import_job.h"
 #include "bridge/routes/statement_review.h"
 #include "cli/progress_line.h"
 #include "cli/text_report.h"
+#include "jobs/settle.h"
 #include "pipeline/send.h"
 #include "pipeline/send_records.h"
 #include "platform/environment.h"
 #include "tally/tally_client.h"
-#include "tools/tally_sim/tally_sim.h"
 
 namespace ov::cli {
 namespace {
@@ -71,8 +72,8 @@ Json import_body(const Options& o, bool dry_run) {
 // state over it, and what holds the bridge's port while the command runs.
 class Session {
  public:
-  explicit Session(const Options& o) {
-    if (o.demo) start_demo();
+  Session(const Options& o, const DemoGatewayMaker& make_demo) {
+    if (o.demo) start_demo(make_demo);
     store_ = open_store(o);
     bridge::BridgeOptions options;
     if (o.tally_port) options.tally_port = *o.tally_port;
@@ -112,26 +113,22 @@ class Session {
 
   // A simulated TallyPrime with the trading company in this process, and a state folder that
   // lives only as long as the command: the real state is never touched.
-  void start_demo() {
+  void start_demo(const DemoGatewayMaker& make_demo) {
+    if (!make_demo) throw Failure{EXIT_USAGE, bridge::NO_DEMO};
     demo_root_ = std::filesystem::temp_directory_path() /
                  ("ov-cli-demo-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
     std::filesystem::create_directories(demo_root_);
     if (!platform::set_environment_variable("LOCALAPPDATA", demo_root_.string()))
       throw Failure{EXIT_USAGE, "cannot keep the demo apart from the real settings"};
-    demo_ = std::make_unique<sim::TallySimulator>();
-    demo_->load_fixture_file(sim::TallySimulator::fixture_path("trading"));
-    demo_->start(0, -1);
+    demo_ = make_demo();
   }
 
   // The desktop program and the bridge hold this port while they run; binding it tells
   // whether one runs, and keeping it bound keeps one from starting until the command ends.
+  // Whoever asks there meanwhile is answered at once that a command is running.
   void hold_bridge_port(int port) {
-    bridge::ServerOptions options;
-    options.refresher = false;
-    options.workers = 1;
-    holder_ = std::make_unique<bridge::BridgeServer>(*state_, options);
     try {
-      holder_->bind(std::string(app::BRIDGE_HOST), port);
+      holder_ = std::make_unique<bridge::PortHolder>(std::string(app::BRIDGE_HOST), port);
     } catch (const std::exception&) {
       throw Failure{EXIT_RUNNING,
                     "the connector is running on this computer (port " + std::to_string(port) +
@@ -140,10 +137,10 @@ class Session {
   }
 
   std::filesystem::path demo_root_;
-  std::unique_ptr<sim::TallySimulator> demo_;
+  std::unique_ptr<DemoGateway> demo_;
   std::unique_ptr<app::Store> store_;
   std::unique_ptr<bridge::BridgeState> state_;
-  std::unique_ptr<bridge::BridgeServer> holder_;
+  std::unique_ptr<bridge::PortHolder> holder_;
 };
 
 // The sign-in guard of the window's import routes applies here too; the demo, like the
@@ -198,36 +195,38 @@ int import(Session& s, const Options& o, std::ostream& out, std::ostream& err, b
   return answer.value("reconciled", false) ? EXIT_DONE : EXIT_PARTIAL;
 }
 
+// The settle job's outcome as the command prints it.
+Json settle_answer(const jobs::SettleOutcome& outcome) {
+  Json answer{{"ok", outcome.reachable && outcome.parked_after == 0}, {"issues", Json::array()}};
+  for (const auto& issue : outcome.issues) answer["issues"].push_back(issue.to_json());
+  if (!outcome.reachable) {
+    answer["error"] = "Tally could not be used.";
+    return answer;
+  }
+  const size_t before = outcome.parked_before, after = outcome.parked_after;
+  answer["company"] = outcome.company;
+  answer["parkedBefore"] = before;
+  answer["parkedAfter"] = after;
+  answer["message"] = before == 0 ? std::string("Nothing was parked: nothing to settle.")
+                      : after == 0 ? "Settled " + std::to_string(before) + " parked voucher(s)."
+                                   : std::to_string(after) + " of " + std::to_string(before) +
+                                         " parked voucher(s) could not be settled yet.";
+  return answer;
+}
+
 int settle(Session& s, const Options& o, std::ostream& out) {
   bridge::BridgeState& state = s.state();
-  std::lock_guard<bridge::BusyLock> lock(state.busy());
-  tally::TallyClient client = state.client();
-  const pipeline::ConnectionCheck connection = pipeline::connection_check(client);
-  Json answer{{"ok", false}, {"issues", Json::array()}};
-  if (!connection.ok) {
-    for (const auto& issue : connection.issues) answer["issues"].push_back(issue.to_json());
-    answer["error"] = "Tally could not be used.";
-    if (o.json) print_json(out, answer);
-    else print_settle(out, answer);
-    return EXIT_UNREACHABLE;
+  jobs::SettleOutcome outcome;
+  {
+    std::lock_guard<bridge::BusyLock> lock(state.busy());
+    tally::TallyClient client = state.client();
+    outcome = jobs::settle(client, s.store(), state.selected_company());
   }
-  const std::string company = bridge::import_company(state.selected_company(), connection.company);
-  const size_t parked_before = s.store().pending_imports(company).size();
-  const std::vector<diagnosis::Issue> issues = pipeline::settle_pending(client, s.store(), company);
-  const size_t parked_after = s.store().pending_imports(company).size();
-  for (const auto& issue : issues) answer["issues"].push_back(issue.to_json());
-  answer["ok"] = parked_after == 0;
-  answer["company"] = company;
-  answer["parkedBefore"] = parked_before;
-  answer["parkedAfter"] = parked_after;
-  answer["message"] = parked_before == 0 ? std::string("Nothing was parked: nothing to settle.")
-                      : parked_after == 0
-                          ? "Settled " + std::to_string(parked_before) + " parked voucher(s)."
-                          : std::to_string(parked_after) + " of " + std::to_string(parked_before) +
-                                " parked voucher(s) could not be settled yet.";
+  const Json answer = settle_answer(outcome);
   if (o.json) print_json(out, answer);
   else print_settle(out, answer);
-  return parked_after == 0 ? EXIT_DONE : EXIT_PARTIAL;
+  if (!outcome.reachable) return EXIT_UNREACHABLE;
+  return outcome.parked_after == 0 ? EXIT_DONE : EXIT_PARTIAL;
 }
 
 Json company_json(app::Store& store, const std::string& company) {
@@ -258,9 +257,10 @@ int status(Session& s, const Options& o, std::ostream& out) {
 
 }  // namespace
 
-int run_command(const Options& o, std::ostream& out, std::ostream& err, bool err_is_terminal) {
+int run_command(const Options& o, std::ostream& out, std::ostream& err, bool err_is_terminal,
+                const DemoGatewayMaker& make_demo) {
   try {
-    Session session(o);
+    Session session(o, make_demo);
     switch (o.command) {
       case Command::check: return check(session, o, out);
       case Command::import: return import(session, o, out, err, err_is_terminal);
@@ -275,7 +275,7 @@ int run_command(const Options& o, std::ostream& out, std::ostream& err, bool err
   }
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const DemoGatewayMaker& make_demo) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const Parsed parsed = parse_arguments(args);
   if (!parsed.options) {
@@ -288,7 +288,7 @@ int run(int argc, char** argv) {
     std::cout << usage(parsed.options->command);
     return EXIT_DONE;
   }
-  return run_command(*parsed.options, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+  return run_command(*parsed.options, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, make_demo);
 }
 
 }  // namespace ov::cli

@@ -14,9 +14,10 @@
 #include "app/config.h"
 #include "app/store.h"
 #include "bridge/bridge_state.h"
-#include "bridge/demo.h"
+#include "bridge/demo_run.h"
 #include "bridge/frame/server.h"
 #include "bridge/launch.h"
+#include "bridge/routes/route_table.h"
 #include "desktop/instance.h"
 #include "desktop/window.h"
 #include "platform/desktop.h"
@@ -34,7 +35,7 @@ std::string stale_text() {
 
 // The bridge with what it stands on; made once this copy owns the port.
 struct Bridge {
-  std::unique_ptr<bridge::DemoSession> demo;
+  std::unique_ptr<bridge::DemoRun> demo;
   std::unique_ptr<app::Store> store;
   std::unique_ptr<bridge::BridgeState> state;
   std::unique_ptr<bridge::BridgeServer> server;
@@ -45,7 +46,8 @@ std::unique_ptr<Bridge> set_up_bridge(const ShellOptions& options, std::intptr_t
   app::Store* store = nullptr;
   bridge::BridgeOptions bridge_options;
   if (options.demo) {
-    b->demo = std::make_unique<bridge::DemoSession>();
+    if (!options.make_demo) throw std::runtime_error(bridge::NO_DEMO);
+    b->demo = options.make_demo();
     store = &b->demo->store();
     bridge_options = b->demo->bridge_options();
   } else {
@@ -55,7 +57,8 @@ std::unique_ptr<Bridge> set_up_bridge(const ShellOptions& options, std::intptr_t
   b->state = std::make_unique<bridge::BridgeState>(*store, bridge_options);
   if (b->demo) b->demo->sign_in(*b->state);
   b->server = std::make_unique<bridge::BridgeServer>(*b->state);
-  if (b->demo) bridge::DemoSession::add_routes(b->server->routes());
+  bridge::install_routes(*b->server);
+  if (b->demo) b->demo->add_routes(b->server->routes());
   b->server->adopt(socket);
   return b;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/config.h"
+#include "bridge/demo_run.h"
 #include "desktop/tray.h"
 
 namespace ov::desktop {
@@ -15,6 +16,8 @@ inline constexpr std::chrono::seconds QUIT_JOB_WAIT{5};
 struct ShellOptions {
   int port = app::BRIDGE_PORT;
   bool demo = false;  // simulated TallyPrime and service, with the demo's own state
+  // Makes the demo's run; the program's main sets it in a build with the demo.
+  bridge::DemoMaker make_demo;
   // Test builds only: handed the tray menu's actions once the tray runs, on the window's
   // thread, so a test can drive the very functions the menu calls.
   std::function<void(const TrayActions&)> on_tray_started;

@@ -263,6 +263,15 @@ std::vector<CatalogueEntry> catalogue_texts() {
          "or change the start date: in TallyPrime press Alt+K (Company) → Alter → change “Books beginning from”.",
          "Then send again.",
      }},
+    {"DATE_FAR_AHEAD", BLOCKER,
+     "Rows dated more than a year from today: {count}",
+     "A bank statement holds no transactions that far ahead, so these dates were misread or mistyped. Tally "
+     "would post them into a year the company's books are far from reaching.",
+     {
+         "Either untick those rows (the button below does it for you),",
+         "or correct their dates in the statement and convert it again.",
+         "Then send again.",
+     }},
     {"PERIOD_HIDES_DUPLICATES", WARNING,
      "Duplicates could only be checked partly",
      "{note}",

@@ -1,6 +1,7 @@
 #include "pipeline/data_checks.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -91,6 +92,16 @@ void check_books_begin(Context& c, std::string_view books_from) {
                                    .action = untick_action(rows)}));
 }
 
+void check_far_ahead(Context& c, std::string_view latest) {
+  if (latest.empty()) return;
+  std::vector<int> rows;
+  for (const auto& row : c.rows)
+    if (row.date && *row.date > latest) rows.push_back(sr_no(row));
+  if (rows.empty()) return;
+  c.result.issues.push_back(
+      issue("DATE_FAR_AHEAD", {.params = {{"count", rows.size()}}, .rows = rows, .action = untick_action(rows)}));
+}
+
 void check_voucher_types(Context& c, const std::vector<std::string>& voucher_types) {
   if (voucher_types.empty()) return;
   std::unordered_set<std::string> known;
@@ -176,15 +187,24 @@ bool under(std::string_view group, const tally::GroupParents& parents, std::span
   return false;
 }
 
+std::string latest_row_date(std::string_view today) {
+  if (today.size() != 8) return "";
+  std::string latest = std::to_string(std::atoi(std::string(today.substr(0, 4)).c_str()) + 1);
+  latest.insert(0, 4 - std::min<size_t>(latest.size(), 4), '0');
+  const std::string_view month_day = today.substr(4);
+  return latest + std::string(month_day == "0229" ? "0228" : month_day);
+}
+
 DataCheckResult data_checks(const std::vector<voucher::Transaction>& rows, std::string_view bank_ledger,
                             const std::vector<tally::LedgerEntry>& ledgers, const tally::GroupParents& group_parents,
                             const std::vector<std::string>& voucher_types, std::string_view books_from,
-                            bool auto_create, const LedgerGroups& groups) {
+                            bool auto_create, const LedgerGroups& groups, std::string_view latest) {
   Context c{rows, std::string(util::trim_spaces(bank_ledger)), "", ledgers_by_key(ledgers), group_parents, {}};
   c.bank_key = name_key(c.bank);
   check_bank_ledger(c, auto_create);
   check_bank_as_particulars(c);
   check_books_begin(c, books_from);
+  check_far_ahead(c, latest);
   check_voucher_types(c, voucher_types);
   check_particulars_ledgers(c, auto_create, groups);
   announce_creation(c);

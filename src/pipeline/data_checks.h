@@ -42,13 +42,19 @@ struct DataCheckResult {
 // Everything about `rows` (the rows about to be imported) that is known to fail before anything
 // reaches TallyPrime, checked in this order: the bank ledger exists (or will be created) and
 // sits under a bank group; no row uses it as particulars; no row is dated before `books_from`
-// (YYYYMMDD or ""); voucher types exist; particulars ledgers exist (or will be created under
-// the group `groups` names for them, else NEW_LEDGER_GROUP); narrations that will be cleaned.
+// nor after `latest` (both YYYYMMDD or "" for no limit); voucher types exist; particulars
+// ledgers exist (or will be created under the group `groups` names for them, else
+// NEW_LEDGER_GROUP); narrations that will be cleaned.
 // `group_parents` and `voucher_types` may be empty (unknown), which skips the checks that need
 // them. Row numbers in issues are Sr numbers.
 DataCheckResult data_checks(const std::vector<voucher::Transaction>& rows, std::string_view bank_ledger,
                             const std::vector<tally::LedgerEntry>& ledgers, const tally::GroupParents& group_parents,
                             const std::vector<std::string>& voucher_types, std::string_view books_from,
-                            bool auto_create, const LedgerGroups& groups = {});
+                            bool auto_create, const LedgerGroups& groups = {}, std::string_view latest = "");
+
+// The last date a statement row may carry, a year from `today` (YYYYMMDD; "" for a date that
+// is none): a bank statement holds no transactions later than that, so a later date was
+// misread or mistyped.
+std::string latest_row_date(std::string_view today);
 
 }  // namespace ov::pipeline

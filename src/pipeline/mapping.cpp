@@ -7,6 +7,7 @@
 #include "pipeline/text_fold.h"
 #include "util/text.h"
 #include "voucher/field_parsing.h"
+#include "voucher/normalize.h"
 
 namespace ov::pipeline {
 namespace {
@@ -42,7 +43,8 @@ void apply_row_edits(const RowEdit& edit, voucher::Transaction& row) {
   if (edit.narration) row.narration = *edit.narration;
   if (!edit.date.empty())
     if (std::optional<std::string> date = voucher::parse_date(edit.date)) row.date = std::move(*date);
-  if (edit.amount && std::isfinite(*edit.amount) && *edit.amount > 0) row.amount = *edit.amount;
+  if (edit.amount && std::isfinite(*edit.amount) && *edit.amount > 0 && *edit.amount < voucher::MAX_AMOUNT)
+    row.amount = *edit.amount;
 }
 
 std::string chosen_ledger(const RowEdit* edit, const Suggestion& suggestion, std::string_view default_ledger) {

@@ -1,15 +1,14 @@
 #include "pipeline/progress.h"
 
-#include <mutex>
-
 #include "pipeline/local_time.h"
+#include "util/thread_annotations.h"
 
 namespace ov::pipeline {
 namespace {
 
 // Held only to copy the record in or out, never across a request to TallyPrime.
-std::mutex progress_mutex;
-Progress progress_record;
+util::Mutex progress_mutex;
+Progress progress_record GUARDED_BY(progress_mutex);
 
 }  // namespace
 
@@ -24,20 +23,20 @@ Json Progress::to_json() const {
 }
 
 Progress progress_snapshot() {
-  std::lock_guard lock(progress_mutex);
+  util::MutexLock lock(progress_mutex);
   return progress_record;
 }
 
 void set_progress(std::string_view stage, int done, int total, bool active) {
   Progress next{active, std::string(stage), done, total, unix_seconds_now()};
-  std::lock_guard lock(progress_mutex);
+  util::MutexLock lock(progress_mutex);
   progress_record = std::move(next);
 }
 
 void end_progress() { set_progress("", 0, 0, false); }
 
 void reset_progress() {
-  std::lock_guard lock(progress_mutex);
+  util::MutexLock lock(progress_mutex);
   progress_record = Progress{};
 }
 

@@ -1,6 +1,5 @@
 #include "pipeline/send_records.h"
 
-#include <mutex>
 #include <cstdio>
 
 #include "pipeline/dedupe.h"
@@ -12,8 +11,15 @@
 #include "util/base64.h"
 #include "util/money.h"
 #include "util/text.h"
+#include "util/thread_annotations.h"
 
 namespace ov::pipeline {
+namespace {
+
+util::Mutex stamp_mutex;
+std::string last_stamp GUARDED_BY(stamp_mutex);  // the last import stamp given
+
+}  // namespace
 
 std::string remote_id_stamp() {
   const LocalTime t = local_time();
@@ -57,12 +63,10 @@ std::string next_second(const std::string& stamp) {
 // are found, listed and undone by it), so two imports within one second must not share it;
 // the second takes the next second.
 std::string fresh_import_stamp() {
-  static std::mutex mutex;
-  static std::string last;
-  std::lock_guard<std::mutex> lock(mutex);
+  util::MutexLock lock(stamp_mutex);
   std::string stamp = remote_id_stamp();
-  if (stamp <= last) stamp = next_second(last);
-  last = stamp;
+  if (stamp <= last_stamp) stamp = next_second(last_stamp);
+  last_stamp = stamp;
   return stamp;
 }
 

@@ -1,14 +1,14 @@
 #include <cctype>
-#include <mutex>
 #include <string_view>
 
 #include "platform/desktop.h"
 #include "platform/system_open.h"
+#include "util/thread_annotations.h"
 
 namespace ov::platform {
 namespace {
 
-std::mutex handler_mutex;
+util::Mutex handler_mutex;
 OpenHandler& handler() {
   static OpenHandler h;
   return h;
@@ -17,7 +17,7 @@ OpenHandler& handler() {
 bool open_target(const std::string& target) {
   OpenHandler h;
   {
-    std::lock_guard<std::mutex> lock(handler_mutex);
+    util::MutexLock lock(handler_mutex);
     h = handler();
   }
   return h ? h(target) : system_open(target);
@@ -33,7 +33,7 @@ bool starts_with_ci(const std::string& text, std::string_view prefix) {
 }  // namespace
 
 void set_open_handler(OpenHandler h) {
-  std::lock_guard<std::mutex> lock(handler_mutex);
+  util::MutexLock lock(handler_mutex);
   handler() = std::move(h);
 }
 

@@ -49,7 +49,7 @@ SessionCheck Account::refresh_session() { return check_token(store_.token()); }
 
 SessionCheck Account::recheck_session() {
   {
-    std::lock_guard<std::mutex> lock(check_mutex_);
+    util::MutexLock lock(check_mutex_);
     if (last_check_ > 0 && now_() - last_check_ < SESSION_MAX_AGE) return SessionCheck::confirmed;
   }
   return refresh_session();
@@ -70,7 +70,7 @@ SessionCheck Account::check_token(const std::string& token) {
   } else if (store_.token() != token) {
     return SessionCheck::superseded;
   }
-  std::lock_guard<std::mutex> lock(check_mutex_);
+  util::MutexLock lock(check_mutex_);
   last_check_ = now_();
   return SessionCheck::confirmed;
 }
@@ -78,7 +78,7 @@ SessionCheck Account::check_token(const std::string& token) {
 BrowserStart Account::start_browser_sign_in() {
   const std::string verifier = make_verifier();
   {
-    std::lock_guard<std::mutex> lock(flow_mutex_);
+    util::MutexLock lock(flow_mutex_);
     pending_verifier_ = verifier;
   }
   SaasClient client(config_());
@@ -107,7 +107,7 @@ BrowserStart Account::start_browser_sign_in() {
 BrowserFinish Account::finish_browser_sign_in(const std::string& code) {
   std::string verifier;
   {
-    std::lock_guard<std::mutex> lock(flow_mutex_);
+    util::MutexLock lock(flow_mutex_);
     verifier = pending_verifier_;
   }
   BrowserFinish finish{false, LINK_NO_LONGER_VALID};
@@ -123,7 +123,7 @@ BrowserFinish Account::finish_browser_sign_in(const std::string& code) {
   // browser here with a made-up code, and only the service's own landing should end it.
   if (!token) return finish;
   {
-    std::lock_guard<std::mutex> lock(flow_mutex_);
+    util::MutexLock lock(flow_mutex_);
     if (pending_verifier_ == verifier) pending_verifier_.clear();
   }
   static_cast<void>(store_.set_session(*token, std::nullopt));  // as at login
@@ -138,18 +138,18 @@ BrowserFinish Account::finish_browser_sign_in(const std::string& code) {
 
 Json Account::refresh_content() {
   {
-    std::lock_guard<std::mutex> lock(content_mutex_);
+    util::MutexLock lock(content_mutex_);
     if (content_stamp_ > 0 && now_() - content_stamp_ < CONTENT_MAX_AGE) return Json{{"slots", slots_}};
   }
   std::optional<Json> slots = SaasClient(config_()).content_slots();
-  std::lock_guard<std::mutex> lock(content_mutex_);
+  util::MutexLock lock(content_mutex_);
   if (slots) slots_ = std::move(*slots);
   content_stamp_ = now_();
   return Json{{"slots", slots_}};
 }
 
 Json Account::content() const {
-  std::lock_guard<std::mutex> lock(content_mutex_);
+  util::MutexLock lock(content_mutex_);
   return Json{{"slots", slots_}};
 }
 

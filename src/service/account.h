@@ -1,11 +1,11 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "util/json.h"
+#include "util/thread_annotations.h"
 
 namespace ov::app {
 class Store;
@@ -94,15 +94,15 @@ class Account {
   ConfigSource fresh_config_;
   Now now_;
 
-  std::mutex flow_mutex_;
-  std::string pending_verifier_;  // "" when no browser sign-in is pending
+  util::Mutex flow_mutex_;
+  std::string pending_verifier_ GUARDED_BY(flow_mutex_);  // "" when no browser sign-in is pending
 
-  std::mutex check_mutex_;
-  double last_check_ = 0;  // 0: none has succeeded
+  util::Mutex check_mutex_;
+  double last_check_ GUARDED_BY(check_mutex_) = 0;  // 0: none has succeeded
 
-  mutable std::mutex content_mutex_;
-  Json slots_ = Json::object();
-  double content_stamp_ = 0;  // 0: never fetched
+  mutable util::Mutex content_mutex_;
+  Json slots_ GUARDED_BY(content_mutex_) = Json::object();
+  double content_stamp_ GUARDED_BY(content_mutex_) = 0;  // 0: never fetched
 };
 
 }  // namespace ov::service

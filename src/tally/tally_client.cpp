@@ -14,9 +14,9 @@
 
 namespace ov::tally {
 
-std::recursive_mutex& tally_lock() {
-  static std::recursive_mutex lock;
-  return lock;
+util::Mutex& tally_sequence() {
+  static util::Mutex sequence;
+  return sequence;
 }
 
 namespace {
@@ -82,11 +82,13 @@ std::string TallyClient::exchange(const std::string& body, double reply_timeout,
   request.connect_timeout = kConnectTimeout;
   request.reply_timeout = to_millis(reply_timeout);
 
-  std::lock_guard<std::recursive_mutex> hold(tally_lock());
   const int attempts = 1 + (retries > 0 ? retries : 0);
   for (int attempt = 1;; ++attempt) {
     try {
-      net::HttpResponse response = net::perform(request);
+      net::HttpResponse response = [&] {
+        util::MutexLock in_sequence(tally_sequence());
+        return net::perform(request);
+      }();
       return sanitize(decode(std::move(response.body)));
     } catch (const net::TransportError& failure) {
       if (attempt >= attempts) throw TallyError(friendly_error(base_url_, failure), kind_of(failure));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,17 +8,20 @@
 #include "tally/records.h"
 #include "tally/register_reading.h"
 #include "tally/tally_error.h"
+#include "util/thread_annotations.h"
 
 namespace ov::tally {
 
-// The process-wide gateway lock: every exchange of every TallyClient holds it, retries and the
-// pause between them included, so TallyPrime never receives two requests at once. Re-entrant.
-// Callers that also hold the bridge's busy lock take that one first.
-std::recursive_mutex& tally_lock();
+// The one sequence of exchanges with TallyPrime: every attempt of every TallyClient runs
+// holding it, so TallyPrime never receives two requests at once. It is held for one attempt
+// only, never across the pause before a retry, so another exchange may run between a read's
+// attempts. Not re-entrant: nothing that holds it talks to TallyPrime. Callers that also hold
+// the bridge's busy lock take that one first; the store's lock is never held across it.
+util::Mutex& tally_sequence();
 
 // Talks to TallyPrime's XML gateway. A small value object: one is made per bridge request or
 // job and keeps no connection between requests. No method changes it, so any thread may use
-// it; the lock above orders the exchanges of all clients. Only transport failures raise
+// it; the sequence above orders the exchanges of all clients. Only transport failures raise
 // TallyError; a reply that cannot be read gives an empty result.
 class TallyClient {
  public:
@@ -90,13 +92,13 @@ class TallyClient {
 
   // Posts `xml` (targeted) and returns the decoded, sanitized reply whatever its HTTP status.
   // `timeout` is the reply time-out (default: the client's); `retries` further attempts follow
-  // a failed one after 0.4 s, all under the gateway lock. Throws TallyError after the last.
+  // a failed one after 0.4 s, each attempt in the sequence. Throws TallyError after the last.
   std::string post(const std::string& xml, std::optional<double> timeout = std::nullopt, int retries = 1);
   // `xml` with SVCURRENTCOMPANY for this client's company placed in it, or unchanged.
   std::string target(const std::string& xml) const;
 
  private:
-  // Steps of post after targeting: the attempts under the lock.
+  // Steps of post after targeting: the attempts, each in the sequence.
   std::string exchange(const std::string& body, double reply_timeout, int retries);
   MasterResult import_master(const std::string& master_body);
 

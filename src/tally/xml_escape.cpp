@@ -21,8 +21,12 @@ Scanned scan_char(std::string_view s, size_t i) {
   return {ch.cp, ch.length, !ch.valid};
 }
 
+constexpr char32_t kNextLine = 0x85;  // the C1 line break
+
+// The C0 and C1 control characters other than tab and the line breaks, and DEL.
 bool is_outgoing_control(char32_t cp) {
-  return (cp <= 0x08) || cp == 0x0B || cp == 0x0C || (cp >= 0x0E && cp <= 0x1F) || cp == 0x7F;
+  return (cp <= 0x08) || cp == 0x0B || cp == 0x0C || (cp >= 0x0E && cp <= 0x1F) ||
+         (cp >= 0x7F && cp <= 0x9F && cp != kNextLine);
 }
 
 bool is_forbidden(char32_t cp) { return (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF; }
@@ -54,7 +58,8 @@ void append_escaped(std::string& out, std::string_view value, Escape escape) {
         if (!markup) break;
         out += "&gt;";
         continue;
-      case '\n': out += ' '; continue;
+      case '\n':
+      case kNextLine: out += ' '; continue;
       case '\r': continue;
       case '"':
         if (quote_too) {

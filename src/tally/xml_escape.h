@@ -6,8 +6,9 @@
 namespace ov::tally {
 
 // Text safe as XML character data for TallyPrime: every text the connector places into a
-// request passes through it. Drops control characters (except tab, LF, CR), surrogates,
-// U+FFFE and U+FFFF; replaces line breaks by one space; escapes &, < and >; leaves quotes.
+// request passes through it. Drops the C0 and C1 control characters (except tab and the line
+// breaks LF, CR and U+0085), surrogates, U+FFFE and U+FFFF; replaces each LF and U+0085 by one
+// space and drops CR; escapes &, < and >; leaves quotes.
 // Input is UTF-8; surrogates encoded as three bytes are dropped with the forbidden class, and
 // any other malformed byte becomes U+FFFD, so the result is always valid UTF-8.
 std::string escape_xml(std::string_view value);

@@ -323,6 +323,11 @@ double parse_amount(std::string_view text) {
   std::string s(trimmed);
   for (std::string_view noise : kAmountNoise) remove_all(s, noise);
   std::string_view number = util::trim_spaces(s);
+  // The accountant's negative, "(250.00)", reads as "-250.00".
+  if (number.size() > 2 && number.front() == '(' && number.back() == ')') {
+    number = util::trim_spaces(number.substr(1, number.size() - 2));
+    if (!number.empty() && (number.front() == '+' || number.front() == '-')) return 0.0;
+  }
   if (!is_decimal_number(number)) return 0.0;
   if (number.front() == '+' || number.front() == '-') number.remove_prefix(1);
   double value = 0.0;

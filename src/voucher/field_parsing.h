@@ -23,7 +23,8 @@ std::optional<std::string> parse_date(std::string_view text);
 bool is_calendar_date(std::string_view yyyymmdd);
 
 // The absolute amount written in a statement cell, ignoring thousands separators, currency
-// signs and Dr/Cr markers; 0 when the text is not a plain decimal number. Never fails.
+// signs and Dr/Cr markers, a negative written with a minus or in parentheses ("(250.00)");
+// 0 when the text is not a plain decimal number. Never fails.
 double parse_amount(std::string_view text);
 
 // A cell of any JSON type: a finite number is taken as is, sign included; true/false count as

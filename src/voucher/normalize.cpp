@@ -124,7 +124,8 @@ std::optional<double> balance_of(std::string_view text) {
   const std::string_view trimmed = util::trim_spaces(text);
   if (trimmed.empty()) return std::nullopt;
   const double amount = parse_amount(trimmed);
-  const bool overdrawn = trimmed.front() == '-' || marker_of(trimmed) == Marker::MoneyOut;
+  const bool overdrawn = trimmed.front() == '-' || (trimmed.front() == '(' && trimmed.back() == ')') ||
+                         marker_of(trimmed) == Marker::MoneyOut;
   return overdrawn ? -amount : amount;
 }
 
@@ -181,6 +182,8 @@ void derive_from_balance(Transaction& row, const std::optional<double>& current,
   const double delta = util::round_paise(*current - *previous);
   if (!std::isfinite(delta)) {
     row.reason = REASON_NO_AMOUNT;
+  } else if (std::fabs(delta) >= MAX_AMOUNT) {
+    row.reason = REASON_AMOUNT_TOO_LARGE;
   } else if (std::fabs(delta) >= 0.01) {
     row.valid = true;
     row.amount = std::fabs(delta);
@@ -295,6 +298,8 @@ std::vector<Transaction> normalize_transactions(const ov::Json& smart_data) {
     Transaction& t = out[i];
     if (!t.date) {
       t.reason = std::string(REASON_UNPARSEABLE_DATE) + t.raw_date + "'";
+    } else if (amounts[i].amount >= MAX_AMOUNT) {
+      t.reason = REASON_AMOUNT_TOO_LARGE;
     } else if (amounts[i].is_debit) {
       t.valid = true;
       t.amount = amounts[i].amount;

@@ -15,6 +15,11 @@ namespace ov::voucher {
 inline constexpr std::string_view REASON_UNPARSEABLE_DATE = "unparseable date '";
 inline constexpr std::string_view REASON_BALANCE_UNCHANGED = "no amount and balance did not change";
 inline constexpr std::string_view REASON_NO_AMOUNT = "no debit or credit amount";
+inline constexpr std::string_view REASON_AMOUNT_TOO_LARGE = "amount too large for a bank transaction";
+
+// Amounts from here on are no bank transaction (ten lakh crore rupees; a double still holds
+// their paise exactly, and 25 of them still add up to a finite sum).
+inline constexpr double MAX_AMOUNT = 1e13;
 
 // Turns Smart Data ({"headers": [...], "rows": [[...], ...]}) into exactly one Transaction per
 // row, in row order: valid with a Tally date, an absolute amount and a direction, or invalid

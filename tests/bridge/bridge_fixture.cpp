@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/config.h"
+#include "bridge/routes/route_table.h"
 
 namespace ov::bridge::testing {
 
@@ -23,6 +24,7 @@ void BridgeTest::SetUp() {
   state_ = std::make_unique<BridgeState>(*store_, options);
 
   server_ = std::make_unique<BridgeServer>(*state_, server_options);
+  install_routes(*server_);
   add_routes(server_->routes());
   port_ = server_->bind("127.0.0.1", 0);
   server_->start();

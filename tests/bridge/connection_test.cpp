@@ -248,11 +248,11 @@ TEST_P(ConnectionBoundsTest, TheWindowFindsASlotHoweverManyOthersHold) {
   window.send(state);
   ASSERT_EQ(window.read_responses(1, 5s).size(), 1u);
 
-  // Every other slot held by connections that never finish a request, one a body.
+  // Every slot held by others' connections that never finish a request, one a body.
   std::vector<std::unique_ptr<RawConnection>> held;
-  for (size_t i = 1; i < std::min(GetParam().total, GetParam().per_address); ++i) {
+  for (size_t i = 0; i < std::min(GetParam().total, GetParam().per_address); ++i) {
     held.push_back(std::make_unique<RawConnection>(port_));
-    held.back()->send(i == 1 ? request_head("POST /api/test/typed", "Origin: " + site() + "\r\n", 100) : "GET /");
+    held.back()->send(i == 0 ? request_head("POST /api/test/typed", "Origin: " + site() + "\r\n", 100) : "GET /");
   }
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);

@@ -3,6 +3,9 @@
 // a write to TallyPrime without a record of it.
 #include <gmock/gmock.h>
 
+#include <cmath>
+#include <map>
+
 #include "app/store.h"
 #include "import_fixture.h"
 
@@ -80,24 +83,71 @@ TEST_F(ImportInputTest, RowsOfStrangeShapesBecomeInvalidRows) {
   expect_every_voucher_accounted_for();
 }
 
-TEST_F(ImportInputTest, MappingEditsOfTheWrongTypesAreIgnored) {
+TEST_F(ImportInputTest, MappingEditsOfTheWrongTypesAreRefusedAndKeysThatNameNoRowIgnored) {
   const Json smart = smart_data(party_lines(4));
-  const Json mapping{{"0", {{"include", "no"}}},          // only false leaves a row out
-                     {"1", {{"amount", Json::array({1})}}},
-                     {"abc", {{"include", false}}},        // not an index
-                     {"2", "not an object"},
+  struct Case {
+    const char* label;
+    Json mapping;
+    const char* member;  // where the problem is named
+  } refused[] = {
+      {"a ledger that is a number", {{"3", {{"ledger", 5}}}}, "ledger"},
+      {"include as text", {{"0", {{"include", "no"}}}}, "include"},
+      {"a voucher type that is an object", {{"1", {{"voucherType", Json::object()}}}}, "voucherType"},
+      {"an edit that is not an object", {{"2", "not an object"}}, "2"},
+  };
+  for (const Case& c : refused) {
+    const Json reply = post_json("/api/import", statement_body(smart, {{"mapping", c.mapping}}), 422);
+    ASSERT_FALSE(reply["detail"].empty()) << c.label;
+    EXPECT_EQ(reply["detail"][0]["loc"].back(), c.member) << c.label << ": " << reply.dump();
+  }
+  EXPECT_EQ(imports_posted(), 0);
+
+  const Json mapping{{"abc", {{"include", false}}},  // not an index
                      {"-1", {{"include", false}}},
                      {"03", {{"include", false}}},
-                     {"3", {{"ledger", 12}, {"voucherType", Json::object()}, {"narration", nullptr}}}};
-  const Json dry = import(statement_body(smart, {{"mapping", mapping}, {"dryRun", true}}));
-  EXPECT_EQ(dry["ok"], true) << dry.dump();
-  EXPECT_EQ(dry["toImport"], 4);
+                     {"1", {{"amount", Json::array({1})}}},
+                     {"3", {{"ledger", "Kumar Suppliers"}, {"narration", nullptr}}}};
   const Json sent = import(statement_body(smart, {{"mapping", mapping}}));
-  EXPECT_EQ(sent["created"], 4);
+  EXPECT_EQ(sent["created"], 4) << sent.dump();
   const auto records = store_->vouchers(kCompany);
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[1].amount, 1007.25);  // the amount [1] changed nothing
-  EXPECT_EQ(records[3].ledger, "12");     // a number is taken as its text
+  EXPECT_EQ(records[3].ledger, "Kumar Suppliers");
+}
+
+TEST_F(ImportInputTest, AnAmountTooLargeIsAnInvalidRowAndTheOtherRowsGoWithTheAccountantsNegativeReadAndC1Cleaned) {
+  Json smart = smart_data(party_lines(25));
+  Json& rows = smart["rows"];
+  rows[3][4] = "1e307";     // a withdrawal no bank has
+  rows[3][6] = "";
+  rows[5][4] = "(250.00)";  // the accountant's negative
+  rows[5][6] = "";
+  rows[7][1] = "NEFT DR\u0085KUMAR\u009D SUPPLIERS-INV 1007";
+  const Json reply = import(statement_body(smart));
+  EXPECT_EQ(reply["created"], 24) << reply.dump();
+  EXPECT_EQ(reply["invalidSkipped"], 1);
+  EXPECT_FALSE(reply.dump().find("NaN") != std::string::npos) << reply.dump();
+
+  std::map<std::string, double> sent;  // narration -> amount of the connector's vouchers
+  const Json books = tally_.books(kCompany);
+  for (const Json& v : books["vouchers"])
+    if (v["remoteId"].get<std::string>().starts_with("OVC-"))
+      sent[v["narration"]] = std::fabs(v["ledgerEntries"][0]["amount"].get<double>());
+  EXPECT_EQ(sent.size(), 24u);
+  EXPECT_EQ(sent[rows[5][1].get<std::string>()], 250.0);
+  EXPECT_EQ(sent.count("NEFT DR KUMAR SUPPLIERS-INV 1007"), 1u) << "NEXT LINE a space, U+009D gone";
+  expect_every_voucher_accounted_for();
+}
+
+TEST_F(ImportInputTest, ADateFarAheadIsRefusedBeforeAnythingIsSent) {
+  Json smart = smart_data(party_lines(3));
+  smart["rows"][1][0] = "31/12/9999";
+  const Json reply = import(statement_body(smart));
+  EXPECT_EQ(reply["blocked"], true) << reply.dump();
+  const Json issue = issue_of(reply, "DATE_FAR_AHEAD");
+  ASSERT_FALSE(issue.is_null()) << reply.dump();
+  EXPECT_EQ(issue["rows"], Json::array({2}));
+  EXPECT_EQ(imports_posted(), 0);
 }
 
 TEST_F(ImportInputTest, ABankLedgerOfBlanksBlocksWithoutCreatingAnything) {

@@ -1,11 +1,17 @@
 // The bridge's route table, pinned: a route added, moved or given another gate, guard or
 // busy policy shows here first.
+#include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <thread>
 
+#include "app/config.h"
 #include "bridge/frame/router.h"
 #include "bridge/routes/route_table.h"
 #include "bridge_fixture.h"
+#include "eventually.h"
+#include "raw_connection.h"
 
 namespace ov::bridge::testing {
 namespace {
@@ -82,6 +88,7 @@ class BusyPolicyTest : public BridgeTest {
       const bool held_inside = call.holding_busy([&] { return call.state().busy().held(); });
       return Reply::ok(Json{{"heldInside", held_inside}, {"heldAfter", call.state().busy().held()}});
     });
+    routes.post("/api/test/waits", {.busy = Busy::waits()}, [](Call&) { return Reply::ok(); });
     routes.post("/api/test/unowned-part", {.busy = Busy::waits()}, [](Call& call) {
       call.holding_busy([] {});
       return Reply::ok();
@@ -112,6 +119,55 @@ TEST_F(BusyPolicyTest, WaitsForPartHoldsTheLockOnlyAroundThatPart) {
   ASSERT_TRUE(r);
   EXPECT_EQ(json_of(r), (Json{{"ok", true}, {"heldInside", true}, {"heldAfter", false}}));
   EXPECT_EQ(post("/api/test/unowned-part", "")->status, 500) << "a part needs the route to declare it";
+}
+
+TEST_F(BusyPolicyTest, RequestsWaitingForTheLockHoldNoWorker) {
+  using namespace std::chrono_literals;
+  const size_t waiting = ServerOptions().workers + 8;
+  const std::string local_key = "X-OV-Local-Key: " + app::LOCAL_KEY() + "\r\n";
+  std::vector<std::unique_ptr<RawConnection>> requests;
+  {
+    std::lock_guard<BusyLock> job(state_->busy());  // a job that a hung TallyPrime holds up
+    for (size_t i = 0; i < waiting; ++i) {
+      requests.push_back(std::make_unique<RawConnection>(port_));
+      const char* path = i % 2 ? "/api/test/waits" : "/api/test/tries";
+      requests.back()->send(std::string("POST ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + local_key +
+                            "Content-Length: 0\r\n\r\n");
+    }
+    // One at the head of the line waits for the lock itself; the rest wait for their turn.
+    ASSERT_TRUE(eventually([&] { return server_->jobs_waiting() == waiting - 1; })) << server_->jobs_waiting();
+
+    httplib::Client window = client();
+    window.set_read_timeout(10s);  // a bridge whose workers all wait would never answer
+    for (const char* path : {"/api/state", "/api/import/progress", "/api/content", "/"}) {
+      SCOPED_TRACE(path);
+      auto got = window.Get(path, key());
+      EXPECT_TRUE(got) << "a request that never takes the lock waited for it: " << httplib::to_string(got.error());
+    }
+  }
+  for (size_t i = 0; i < waiting; ++i) {
+    std::vector<RawResponse> answer = requests[i]->read_responses(1, 10s);
+    ASSERT_EQ(answer.size(), 1u) << i;
+    EXPECT_EQ(answer[0].status, 200) << "each ran once the lock was free";
+  }
+}
+
+TEST_F(BusyPolicyTest, ARouteThatTriesGivesUpInTheLineToo) {
+  std::lock_guard<BusyLock> job(state_->busy());
+  const std::string request = "POST /api/test/tries HTTP/1.1\r\nHost: 127.0.0.1\r\nX-OV-Local-Key: " + app::LOCAL_KEY() +
+                              "\r\nContent-Length: 0\r\n\r\n";
+  std::vector<std::unique_ptr<RawConnection>> tries;
+  for (int i = 0; i < 3; ++i) {
+    tries.push_back(std::make_unique<RawConnection>(port_));
+    tries.back()->send(request);
+  }
+  ASSERT_TRUE(eventually([&] { return server_->jobs_waiting() == 2; }));
+  clock_->advance(1.0);
+  for (auto& connection : tries) {
+    std::vector<RawResponse> answer = connection->read_responses(1, std::chrono::seconds(10));
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_EQ(answer[0].body, R"({"ok":false,"error":"busy","busy":true})");
+  }
 }
 
 }  // namespace

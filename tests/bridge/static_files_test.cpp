@@ -4,6 +4,7 @@
 #include "app/config.h"
 #include "bridge/frame/static_files.h"
 #include "bridge_fixture.h"
+#include "bridge/routes/route_table.h"
 
 namespace ov::bridge::testing {
 namespace {
@@ -44,6 +45,7 @@ class StaticFilesTest : public BridgeTest {
     ServerOptions server_options;
     server_options.refresher = false;
     server_ = std::make_unique<BridgeServer>(*state_, server_options);
+    install_routes(*server_);
     port_ = server_->bind("127.0.0.1", 0);
     server_->start();
   }

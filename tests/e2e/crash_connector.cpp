@@ -24,6 +24,7 @@
 #include "bridge/bridge_state.h"
 #include "bridge/routes/import_job.h"
 #include "bridge/frame/server.h"
+#include "bridge/routes/route_table.h"
 
 namespace {
 
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
   options.api_base = service;
   ov::bridge::BridgeState state(store, options);
   ov::bridge::BridgeServer server(state);
+  ov::bridge::install_routes(server);
   const int port = server.bind("127.0.0.1", 0);
   std::cout << "http://127.0.0.1:" << port << "/?k=" << ov::app::LOCAL_KEY() << std::endl;
   server.run();

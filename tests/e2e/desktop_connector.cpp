@@ -11,6 +11,7 @@
 #include "desktop/crash_log.h"
 #include "desktop/shell.h"
 #include "desktop/window.h"
+#include "demo/demo_session.h"
 #include "platform/desktop.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   }
   std::optional<ov::desktop::ShellOptions> options = ov::desktop::shell_options(argc, argv);
   if (!options || !ov::desktop::open_desktop()) return 3;
+  options->make_demo = ov::demo::demo_maker();
   options->on_tray_started = [](const ov::desktop::TrayActions& actions) {
     std::thread([actions] {
       for (std::string line; std::getline(std::cin, line);) {

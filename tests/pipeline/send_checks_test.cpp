@@ -98,6 +98,24 @@ TEST(DataChecksTest, BankLedger) {
   EXPECT_THAT(orphan.issues[0].why, ::testing::HasSubstr("It sits under “no group”."));
 }
 
+TEST(DataChecksTest, RowsDatedAfterTheLatestDateAreRefusedItselfIncluded) {
+  const std::vector<voucher::Transaction> rows = {row(0, "Rent", "20270103"), row(1, "Rent", "20280103"),
+                                                  row(2, "Rent", "20280104"), row(3, "Rent", "99991231")};
+  DataCheckResult r = data_checks(rows, "HDFC Bank", kLedgers, kGroups, kTypes, "20230401", true, {},
+                                  latest_row_date("20270103"));
+  ASSERT_EQ(codes(r.issues), std::vector<std::string>{"DATE_FAR_AHEAD"});
+  EXPECT_EQ(r.issues[0].rows, (std::vector<int>{3, 4}));
+  EXPECT_EQ(r.issues[0].action["rows"], Json({3, 4}));
+  EXPECT_TRUE(data_checks(rows, "HDFC Bank", kLedgers, kGroups, kTypes, "20230401", true).issues.empty())
+      << "no limit given";
+
+  struct Case {
+    const char* today;
+    const char* latest;
+  } cases[] = {{"20270103", "20280103"}, {"20240229", "20250228"}, {"99991231", "100001231"}, {"", ""}, {"2027", ""}};
+  for (const Case& c : cases) EXPECT_EQ(latest_row_date(c.today), c.latest) << c.today;
+}
+
 TEST(DataChecksTest, RowsThatCannotBeSent) {
   const std::vector<voucher::Transaction> rows = {
       row(0, "Rent"), row(1, "hdfc bank"), row(2, "Rent", "20230331"), row(3, "Rent", "20240401", "Bank Payment"),

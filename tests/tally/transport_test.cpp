@@ -42,8 +42,10 @@ TallyError error_of(Fn&& fn) {
 bool lock_is_free() {
   bool free = false;
   std::thread([&] {
-    free = tally_lock().try_lock();
-    if (free) tally_lock().unlock();
+    if (tally_sequence().try_lock()) {
+      tally_sequence().unlock();
+      free = true;
+    }
   }).join();
   return free;
 }
@@ -89,17 +91,18 @@ TEST(Transport, WithoutRetriesOneAttemptAndNoPause) {
   EXPECT_EQ(peer.connections().size(), 1u);
 }
 
-TEST(Transport, ReadIsRetriedOnceAfterAPauseWithTheLockHeld) {
-  TestPeer peer{Step::dropped(), Step::answer(kCompanyReply)};
+TEST(Transport, ReadIsRetriedOnceAfterAPauseThatLeavesTheSequenceToOthers) {
+  const std::string other_reply = "<ENVELOPE><BODY><DATA><RESULT TYPE=\"String\">Beta</RESULT></DATA></BODY></ENVELOPE>";
+  TestPeer peer{Step::dropped(), Step::answer(kCompanyReply), Step::answer(other_reply)};
   TallyClient client("127.0.0.1", peer.port());
-  auto answer = std::async(std::launch::async, [&] { return client.current_company(); });
-  while (peer.connections().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // inside the pause
-  EXPECT_FALSE(lock_is_free());
-  EXPECT_EQ(answer.get(), "Acme");
+  auto retried = std::async(std::launch::async, [&] { return client.current_company(); });
+  while (peer.connections().empty()) std::this_thread::yield();
+  // Another exchange gets in during the read's pause, before its second attempt.
+  EXPECT_EQ(client.current_company_quick(), "Acme");
+  EXPECT_EQ(retried.get(), "Beta");
   auto attempts = peer.connections();
-  ASSERT_EQ(attempts.size(), 2u);
-  EXPECT_GE(std::chrono::duration<double>(attempts[1] - attempts[0]).count(), 0.39);
+  ASSERT_EQ(attempts.size(), 3u);
+  EXPECT_GE(std::chrono::duration<double>(attempts[2] - attempts[0]).count(), 0.39);
   EXPECT_TRUE(lock_is_free());
 }
 
@@ -141,16 +144,17 @@ TEST_F(GatewayTest, PingGivesUpAfterAboutFiveSecondsWhenNothingAnswers) {
   sim.clear_faults();
 }
 
-TEST_F(GatewayTest, EveryExchangeWaitsForTheGatewayLock) {
-  std::unique_lock<std::recursive_mutex> held(tally_lock());
-  auto ping = std::async(std::launch::async, [&] { return client().ping(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(sim.requests().size(), 0u);
-  // Re-entrant: the holder itself may still talk to the gateway.
-  EXPECT_TRUE(client().ping());
-  held.unlock();
-  EXPECT_TRUE(ping.get());
-  EXPECT_EQ(sim.requests().size(), 2u);
+TEST(Transport, EveryExchangeWaitsForTheOneBefore) {
+  TestPeer peer{Step::silence(), Step::answer(kCompanyReply)};
+  TallyClient client("127.0.0.1", peer.port());
+  auto unanswered = std::async(std::launch::async, [&] { return error_of([&] { client.post(CURRENT_COMPANY_REQ, 0.5, 0); }); });
+  while (peer.connections().empty()) std::this_thread::yield();
+  EXPECT_TRUE(client.ping());
+  EXPECT_EQ(unanswered.get().kind(), "timeout");
+  auto exchanges = peer.connections();
+  ASSERT_EQ(exchanges.size(), 2u);
+  EXPECT_GE(std::chrono::duration<double>(exchanges[1] - exchanges[0]).count(), 0.45)
+      << "the second exchange began while the first still waited for its reply";
 }
 
 TEST_F(GatewayTest, PostsTheTargetedRequestAsXml) {

@@ -2,14 +2,12 @@
 
 #include "bridge/bridge_state.h"
 #include "bridge/frame/gate.h"
-#include "bridge/frame/router.h"
 #include "bridge/frame/static_files.h"
 
 namespace ov::bridge {
 namespace {
 
-Reply route_or_file(const Request& req, const Routes& routes, BridgeState& state) {
-  if (std::optional<Reply> reply = routes.dispatch(req, state)) return std::move(*reply);
+Reply file_or_refusal(const Request& req, BridgeState& state) {
   const bool reads = req.method == "GET" || req.method == "HEAD";
   if (reads && !is_gated(req.path)) return static_file(state.webui_dir(), req.path);
   if (reads || req.method == "POST") return Reply::failure(404, "Not found.");
@@ -20,12 +18,28 @@ Reply route_or_file(const Request& req, const Routes& routes, BridgeState& state
 
 bool refused_at_gate(const Request& req) { return is_preflight(req) || (is_gated(req.path) && !admitted(req)); }
 
-Reply answer_request(const Request& req, const Routes& routes, BridgeState& state) {
-  if (is_preflight(req)) return preflight_reply(req);
-  if (is_gated(req.path) && !admitted(req)) return unadmitted_reply();
-  Reply reply = route_or_file(req, routes, state);
+void finish_answer(const Request& req, Reply& reply) {
   add_security_headers(reply);
   add_cross_origin_headers(req, reply);
+}
+
+Answer begin_answer(const Request& req, const Routes& routes, BridgeState& state) {
+  if (is_preflight(req)) return {preflight_reply(req), std::nullopt};
+  if (is_gated(req.path) && !admitted(req)) return {unadmitted_reply(), std::nullopt};
+  std::optional<std::variant<Reply, RouteRun>> prepared = routes.prepare(req, state);
+  if (prepared)
+    if (RouteRun* route = std::get_if<RouteRun>(&*prepared)) return {std::nullopt, std::move(*route)};
+  Reply reply = prepared ? std::get<Reply>(std::move(*prepared)) : file_or_refusal(req, state);
+  finish_answer(req, reply);
+  return {std::move(reply), std::nullopt};
+}
+
+Reply answer_request(const Request& req, const Routes& routes, BridgeState& state) {
+  Answer answer = begin_answer(req, routes, state);
+  if (answer.reply) return std::move(*answer.reply);
+  const double deadline = state.clock().now() + static_cast<double>(answer.route->busy.limit().count());
+  Reply reply = run_under_busy_policy(*answer.route, state.busy(), state.clock(), deadline);
+  finish_answer(req, reply);
   return reply;
 }
 

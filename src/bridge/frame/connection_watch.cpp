@@ -33,9 +33,8 @@ void ConnectionWatch::opened(const void* connection, std::intptr_t socket, std::
   const double now = clock_.now();
   Watched& watched = watched_[connection] = {socket, std::move(address), now, ++turns_,
                                                   now + seconds(limits_.header_timeout)};
-  ++open_;
-  const size_t from_address = ++open_by_address_[watched.address];
-  if (from_address > limits_.per_address) make_room(watched.address);
+  count(watched, +1);
+  if (open_by_address_[watched.address] > limits_.per_address) make_room(watched.address);
   if (open_ > limits_.max_connections) make_room("");
 }
 
@@ -44,7 +43,10 @@ void ConnectionWatch::headers_arrived(const void* connection, bool window) {
   auto it = watched_.find(connection);
   if (it == watched_.end()) return;
   it->second.deadline = it->second.waiting_since + seconds(limits_.request_timeout);
-  it->second.window = it->second.window || window;
+  if (window && !it->second.window) {
+    count(it->second, -1);
+    it->second.window = true;
+  }
 }
 
 void ConnectionWatch::body_complete(const void* connection) {
@@ -66,20 +68,24 @@ void ConnectionWatch::closed(const void* connection) {
   util::MutexLock lock(mutex_);
   auto it = watched_.find(connection);
   if (it == watched_.end()) return;
-  if (!it->second.ended) {
-    --open_;
-    if (--open_by_address_[it->second.address] == 0) open_by_address_.erase(it->second.address);
-  }
+  count(it->second, -1);
   watched_.erase(it);
 }
 
 void ConnectionWatch::end(Watched& watched) {
   if (watched.ended) return;
   platform::shutdown_socket(watched.socket);
+  count(watched, -1);
   watched.ended = true;
   watched.deadline = NEVER;
-  --open_;
-  if (--open_by_address_[watched.address] == 0) open_by_address_.erase(watched.address);
+}
+
+void ConnectionWatch::count(const Watched& watched, int change) {
+  if (watched.ended || watched.window) return;
+  size_t& from_address = open_by_address_[watched.address];
+  from_address += static_cast<size_t>(change);
+  open_ += static_cast<size_t>(change);
+  if (from_address == 0) open_by_address_.erase(watched.address);
 }
 
 void ConnectionWatch::make_room(const std::string& address) {
@@ -100,6 +106,11 @@ void ConnectionWatch::loop() NO_THREAD_SAFETY_ANALYSIS {
     const double now = clock_.now();
     for (auto& [connection, watched] : watched_)
       if (watched.deadline <= now) end(watched);
+    if (on_check_) {
+      lock.unlock();
+      on_check_();
+      lock.lock();
+    }
     wake_.wait_for(lock, CHECK_EVERY);
   }
 }

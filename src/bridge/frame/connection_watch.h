@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -31,12 +32,14 @@ struct ConnectionLimits {
 // time is over, by shutting its socket down (the server then sees the peer gone and closes
 // it). A connection that brings one limit too many ends the oldest waiting connection that
 // never carried the window's key, so the window always finds a slot however many others a
-// local client holds open. Times are read on `clock`'s monotonic scale (tests move it).
+// local client holds open; the window's own connections count toward no bound. Times are read on `clock`'s monotonic scale (tests move it).
 // Thread-safe.
 class ConnectionWatch {
  public:
-  // `clock` must outlive the watch.
-  ConnectionWatch(ConnectionLimits limits, const Clock& clock) : limits_(limits), clock_(clock) {}
+  // `clock` must outlive the watch. `on_check` also runs at every check, on the watch's thread
+  // (for other times the server keeps).
+  ConnectionWatch(ConnectionLimits limits, const Clock& clock, std::function<void()> on_check = {})
+      : limits_(limits), clock_(clock), on_check_(std::move(on_check)) {}
   ~ConnectionWatch() { stop(); }
   ConnectionWatch(const ConnectionWatch&) = delete;
   ConnectionWatch& operator=(const ConnectionWatch&) = delete;
@@ -67,19 +70,24 @@ class ConnectionWatch {
 
   void loop();
   void end(Watched& watched) REQUIRES(mutex_);
+  // Counts `watched` in or out (`change` +1 or -1) of the bounded connections: those neither
+  // ended nor the window's.
+  void count(const Watched& watched, int change) REQUIRES(mutex_);
   // Ends the oldest waiting connection (of `address` when not empty) that is not the window's.
   void make_room(const std::string& address) REQUIRES(mutex_);
   double seconds(std::chrono::milliseconds limit) const { return static_cast<double>(limit.count()) / 1000.0; }
 
   const ConnectionLimits limits_;
   const Clock& clock_;
+  const std::function<void()> on_check_;
   // Guards everything below; shutting a socket down happens under it, so a closed
   // connection's handle is never touched.
   util::Mutex mutex_;
   std::condition_variable_any wake_;
   std::unordered_map<const void*, Watched> watched_ GUARDED_BY(mutex_);
   unsigned long long turns_ GUARDED_BY(mutex_) = 0;
-  size_t open_ GUARDED_BY(mutex_) = 0;  // watched and not ended
+  size_t open_ GUARDED_BY(mutex_) = 0;  // counted in, in all and by address
+
   std::unordered_map<std::string, size_t> open_by_address_ GUARDED_BY(mutex_);
   bool stopping_ GUARDED_BY(mutex_) = false;
   std::thread thread_;

@@ -4,19 +4,19 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 
 #include "platform/local_clock.h"
+#include "util/thread_annotations.h"
 
 namespace ov::bridge {
 namespace {
 
 std::atomic<LogLevel> level{LogLevel::warning};
-std::mutex write_mutex;
+util::Mutex write_mutex;
 
 void write(const char* tag, const std::string& line) {
   std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::lock_guard<std::mutex> lock(write_mutex);
+  util::MutexLock lock(write_mutex);
   char stamp[32] = "";
   const std::tm local = platform::local_calendar(now);
   std::strftime(stamp, sizeof stamp, "%d-%m-%Y %H:%M:%S", &local);

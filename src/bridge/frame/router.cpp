@@ -35,10 +35,9 @@ Reply unexpected_failure(const Request& req, const char* what) {
 // How often a tries() route looks at the busy lock and the clock while it waits.
 constexpr std::chrono::milliseconds BUSY_POLL{20};
 
-// Takes the busy lock within `limit` as the bridge's clock counts it, so a test can move the
+// Takes the busy lock by `deadline` as the bridge's clock counts it, so a test can move the
 // clock past the limit instead of waiting for it.
-bool lock_within(std::unique_lock<BusyLock>& held, const Clock& clock, std::chrono::seconds limit) {
-  const double deadline = clock.now() + static_cast<double>(limit.count());
+bool lock_until(std::unique_lock<BusyLock>& held, const Clock& clock, double deadline) {
   while (!held.try_lock_for(BUSY_POLL))
     if (clock.now() >= deadline) return false;
   return true;
@@ -47,6 +46,20 @@ bool lock_within(std::unique_lock<BusyLock>& held, const Clock& clock, std::chro
 std::string guard_name(const RouteOptions& options) {
   if (options.window_only) return options.sign_in ? "window, sign-in" : "window";
   return options.sign_in ? "sign-in" : "none";
+}
+
+// The reply of `work`, or of what it throws.
+template <class Work>
+Reply answered(const Request& req, Work&& work) {
+  try {
+    return work();
+  } catch (const tally::TallyError& e) {
+    return Reply::failure(502, e.what());
+  } catch (const std::exception& e) {
+    return unexpected_failure(req, e.what());
+  } catch (...) {
+    return unexpected_failure(req, "unknown failure");
+  }
 }
 
 }  // namespace
@@ -167,8 +180,15 @@ const Routes::Route* Routes::find(const std::string& method, const std::string& 
   return nullptr;
 }
 
-Reply Routes::run(const Route& route, const Request& req, BridgeState& state, Json params,
-                  std::vector<Problem> problems) const {
+Reply run_under_busy_policy(RouteRun& route, BusyLock& busy, const Clock& clock, double deadline) {
+  std::unique_lock<BusyLock> held(busy, std::defer_lock);
+  if (route.busy.kind() == Busy::Kind::waits) held.lock();
+  if (route.busy.kind() == Busy::Kind::tries && !lock_until(held, clock, deadline)) return route.busy.refusal();
+  return route.run();
+}
+
+std::variant<Reply, RouteRun> Routes::check(const Route& route, const Request& req, BridgeState& state, Json params,
+                                            std::vector<Problem> problems) const {
   Json body = Json::object();
   if (route.body) {
     if (req.body.size() > MAX_JSON_BODY) {
@@ -184,14 +204,15 @@ Reply Routes::run(const Route& route, const Request& req, BridgeState& state, Js
     if (auto refusal = access_error(state)) return *refusal;
 
   const Busy& busy = route.options.busy;
-  Call call(req, state, busy, std::move(body), std::move(params));
-  std::unique_lock<BusyLock> held(state.busy(), std::defer_lock);
-  if (busy.kind() == Busy::Kind::waits) held.lock();
-  if (busy.kind() == Busy::Kind::tries && !lock_within(held, state.clock(), busy.limit())) return busy.refusal();
-  return route.handler(call);
+  return RouteRun{busy, [&route, &req, &state, &busy, body = std::move(body), params = std::move(params)]() mutable {
+                    return answered(req, [&] {
+                      Call call(req, state, busy, std::move(body), std::move(params));
+                      return route.handler(call);
+                    });
+                  }};
 }
 
-std::optional<Reply> Routes::dispatch(const Request& req, BridgeState& state) const {
+std::optional<std::variant<Reply, RouteRun>> Routes::prepare(const Request& req, BridgeState& state) const {
   const std::string method = req.method == "HEAD" ? "GET" : req.method;
   Json params;
   std::vector<Problem> problems;
@@ -201,15 +222,13 @@ std::optional<Reply> Routes::dispatch(const Request& req, BridgeState& state) co
     if (!find(method, req.path, true, params, ignored)) return std::nullopt;
     return Reply::failure(405, "This address does not take a " + method + " request.");
   }
-  try {
-    return run(*route, req, state, std::move(params), std::move(problems));
-  } catch (const tally::TallyError& e) {
-    return Reply::failure(502, e.what());
-  } catch (const std::exception& e) {
-    return unexpected_failure(req, e.what());
-  } catch (...) {
-    return unexpected_failure(req, "unknown failure");
-  }
+  std::optional<std::variant<Reply, RouteRun>> checked;
+  Reply failure = answered(req, [&] {
+    checked = check(*route, req, state, std::move(params), std::move(problems));
+    return Reply();
+  });
+  if (!checked) return failure;
+  return checked;
 }
 
 }  // namespace ov::bridge

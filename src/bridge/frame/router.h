@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "bridge/frame/body_schema.h"
@@ -19,13 +20,14 @@
 namespace ov::bridge {
 
 class BridgeState;
+class Clock;
 
 // How a route takes the bridge's busy lock. The frame takes and releases it as declared; a
 // handler never takes it by hand.
 class Busy {
  public:
   // Never takes it: the route reads memory, or its TallyPrime requests need no more order
-  // than the client's own gateway lock gives.
+  // than the gateway client's own sequence gives.
   static Busy never();
   // Holds it around the whole handler, waiting while a job holds it.
   static Busy waits();
@@ -108,6 +110,19 @@ class Call {
 
 using Handler = std::function<Reply(Call&)>;
 
+// A request's route, past every check before it, ready to run: the handler bound to the
+// request, and the busy policy the route declared. `run` may be called once; it turns what
+// the handler throws into a reply as dispatch() does.
+struct RouteRun {
+  Busy busy;
+  std::function<Reply()> run;
+};
+
+// Runs `route` under its busy policy: waits for the lock (waits), or waits for it until
+// `deadline` on `clock` and answers the route's refusal after (tries), or leaves it to the
+// handler (waits for part, never). Blocks the calling thread while it waits.
+Reply run_under_busy_policy(RouteRun& route, BusyLock& busy, const Clock& clock, double deadline);
+
 // A route's body type: a struct with the schema it is checked against and the reading of a
 // checked body into the struct, side by side:
 //   static const Body& schema();
@@ -151,9 +166,11 @@ class Routes {
   // is never read: the frame refuses it before it arrives.
   bool takes_body(const Request& req) const;
 
-  // The reply of the route of `req` (HEAD counts as GET), or nothing when no route has that
-  // path. A route with that path but another method gives 405.
-  std::optional<Reply> dispatch(const Request& req, BridgeState& state) const;
+  // The route of `req` (HEAD counts as GET) ready to run, or its refusal before it runs (405
+  // when a route has that path but another method; 422, a guard's), or nothing when no route
+  // has that path. Never waits for the busy lock; run_under_busy_policy does. `req` and
+  // `state` must outlive the run.
+  std::optional<std::variant<Reply, RouteRun>> prepare(const Request& req, BridgeState& state) const;
 
   // The registered routes in order: the table the route-table test pins.
   std::vector<RouteEntry> entries() const;
@@ -178,8 +195,8 @@ class Routes {
   // The route for `path` and method (or with another method when `any_method`).
   const Route* find(const std::string& method, const std::string& path, bool any_method, Json& params,
                     std::vector<Problem>& problems) const;
-  Reply run(const Route& route, const Request& req, BridgeState& state, Json params,
-            std::vector<Problem> problems) const;
+  std::variant<Reply, RouteRun> check(const Route& route, const Request& req, BridgeState& state, Json params,
+                                      std::vector<Problem> problems) const;
 
   std::vector<Route> routes_;
   std::unordered_map<std::string, size_t> literal_;  // "METHOD path" -> index in routes_

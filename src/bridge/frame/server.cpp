@@ -15,10 +15,10 @@
 #include "bridge/frame/answer.h"
 #include "bridge/frame/connection_watch.h"
 #include "bridge/frame/gate.h"
+#include "bridge/frame/job_sequence.h"
 #include "bridge/frame/json_text.h"
 #include "bridge/frame/log.h"
 #include "bridge/frame/worker_pool.h"
-#include "bridge/routes/route_table.h"
 #include "platform/listen_socket.h"
 #include "platform/memory.h"
 #include "util/hex.h"
@@ -176,23 +176,25 @@ struct BridgeServer::Http {
       : server(server),
         options(options),
         workers(options.workers),
+        sequence(server.state_.busy(), server.state_.clock()),
         watch({options.header_timeout, options.request_timeout, options.max_connections,
                options.max_connections_per_address},
-              server.state_.clock()),
+              server.state_.clock(), [this] { sequence.expire(); }),
         budget(options.max_buffered) {}
 
   BridgeServer& server;
   const ServerOptions& options;
   WorkerPool workers;
+  JobSequence sequence;
   ConnectionWatch watch;
   BodyBudget budget;
   MHD_Daemon* daemon = nullptr;
   std::intptr_t listen_socket = -1;
 
-  std::mutex stop_mutex;
-  std::condition_variable stop_requested_cv;
-  bool stop_requested = false;  // the listening socket is quiet from then on
-  bool stopped = false;
+  util::Mutex stop_mutex;
+  std::condition_variable_any stop_requested_cv;
+  bool stop_requested GUARDED_BY(stop_mutex) = false;  // the listening socket is quiet from then on
+  bool stopped GUARDED_BY(stop_mutex) = false;
 
   static MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, const char* method,
                                const char*, const char* upload_data, size_t* upload_data_size, void** context) {
@@ -273,7 +275,7 @@ struct BridgeServer::Http {
 
   std::optional<Reply> refused_before_body(const Request& req) const {
     if (unclear_length(req)) return Reply::failure(400, "The request gives its length in two ways.");
-    if (refused_at_gate(req)) return answer_request(req, server.routes_, server.state_);
+    if (refused_at_gate(req)) return begin_answer(req, server.routes_, server.state_).reply;
     if (!sends_body(req)) return std::nullopt;
     if (!server.routes_.takes_body(req)) {
       // A few bytes sent out of habit ("{}") are read and dropped; more are not read at all.
@@ -326,18 +328,34 @@ struct BridgeServer::Http {
     exchange.submitted = true;
     watch.body_complete(connection);
     MHD_suspend_connection(connection);
+    // The worker answers at once or hands the route to the sequence; it never waits for the
+    // busy lock, nor for TallyPrime.
     const bool queued = workers.submit([this, connection, &exchange] {
-      Reply reply = answer_request(exchange.request, server.routes_, server.state_);
-      exchange.large = exchange.received >= LARGE_EXCHANGE || reply.json.size() >= 1000 ||
-                       (reply.text ? reply.text->size() : 0) >= LARGE_EXCHANGE;
-      exchange.reply = std::move(reply);
-      MHD_resume_connection(connection);
+      Answer answer = begin_answer(exchange.request, server.routes_, server.state_);
+      if (answer.reply) return complete(connection, exchange, std::move(*answer.reply));
+      if (answer.route->busy.kind() == Busy::Kind::never) {
+        Reply reply = answer.route->run();
+        finish_answer(exchange.request, reply);
+        return complete(connection, exchange, std::move(reply));
+      }
+      sequence.submit(std::move(*answer.route), [this, connection, &exchange](Reply reply) {
+        finish_answer(exchange.request, reply);
+        complete(connection, exchange, std::move(reply));
+      });
     });
     if (!queued) {
       exchange.reply = Reply::failure(503, "The connector is closing.");
       MHD_resume_connection(connection);
     }
     return MHD_YES;
+  }
+
+  // Sets the reply of a suspended request and lets the server send it.
+  static void complete(MHD_Connection* connection, Exchange& exchange, Reply reply) {
+    exchange.large = exchange.received >= LARGE_EXCHANGE || reply.json.size() >= 1000 ||
+                     (reply.text ? reply.text->size() : 0) >= LARGE_EXCHANGE;
+    exchange.reply = std::move(reply);
+    MHD_resume_connection(connection);
   }
 
   void bind(const std::string& host, int port) {
@@ -366,20 +384,22 @@ struct BridgeServer::Http {
 
   void start() {
     watch.start();
+    sequence.start();
     workers.start();
   }
 
   void request_stop() {
-    std::lock_guard<std::mutex> lock(stop_mutex);
+    util::MutexLock lock(stop_mutex);
     if (stop_requested) return;
     stop_requested = true;
     if (daemon) MHD_quiesce_daemon(daemon);
     stop_requested_cv.notify_all();
   }
 
-  void wait_for_stop_request() {
-    std::unique_lock<std::mutex> lock(stop_mutex);
-    stop_requested_cv.wait(lock, [this] { return stop_requested; });
+  // The analysis cannot follow the std::unique_lock that the condition variable needs.
+  void wait_for_stop_request() NO_THREAD_SAFETY_ANALYSIS {
+    std::unique_lock<util::Mutex> lock(stop_mutex);
+    stop_requested_cv.wait(lock, [this]() NO_THREAD_SAFETY_ANALYSIS { return stop_requested; });
   }
 
   // Every request handed to a worker resumes its connection when answered, so once the
@@ -387,11 +407,12 @@ struct BridgeServer::Http {
   void stop() {
     request_stop();
     {
-      std::lock_guard<std::mutex> lock(stop_mutex);
+      util::MutexLock lock(stop_mutex);
       if (stopped) return;
       stopped = true;
     }
     workers.finish();
+    sequence.finish();
     if (daemon) MHD_stop_daemon(daemon);
     daemon = nullptr;
     watch.stop();
@@ -405,8 +426,6 @@ BridgeServer::BridgeServer(BridgeState& state, ServerOptions options)
       options_(options),
       refresher_(state, options.refresh_interval),
       http_(std::make_unique<Http>(*this, options_)) {
-  add_all_routes(routes_);
-  add_account_refresh(refresher_);
 }
 
 BridgeServer::~BridgeServer() { stop(); }
@@ -423,6 +442,8 @@ void BridgeServer::adopt(std::intptr_t socket) {
   http_->serve_on(socket, "port " + std::to_string(platform::socket_port(socket)));
   port_ = platform::socket_port(socket);
 }
+
+size_t BridgeServer::jobs_waiting() const { return http_->sequence.waiting(); }
 
 void BridgeServer::before_serving() {
   if (!http_->daemon) throw std::logic_error("bind the bridge before starting it");

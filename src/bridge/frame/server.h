@@ -19,9 +19,9 @@ struct ServerOptions {
   // second copy of the program are the only callers; the count leaves room for a few long
   // requests (an import, an upload waiting minutes for the service) beside the status poll.
   size_t workers = 16;
-  // Open connections at most, and at most from one client address. A connection over either
-  // bound ends the oldest waiting one that never carried the window's key, so the window
-  // always finds a slot.
+  // Open connections at most, and at most from one client address, not counting the window's
+  // (those that carried its key). A connection over either bound ends the oldest waiting one
+  // of the others, so the window always finds a slot.
   size_t max_connections = 512;
   size_t max_connections_per_address = 256;
   // Time a connection has to send a request's headers, counted from when it opens or its
@@ -46,11 +46,13 @@ struct ServerOptions {
 // Every connection is answered in order, one request at a time (pipelined requests queue in
 // the connection); a refusal at the gate, of a body too large or of a body where the route
 // takes none, or of a request whose length is unclear, is sent at once and the connection then
-// closes, so bytes after a refused request are never read as a request. Times are read on the
-// bridge state's clock.
+// closes, so bytes after a refused request are never read as a request. Routes that take the
+// busy lock run one at a time on a thread of their own (JobSequence), so no worker waits for
+// the lock or for TallyPrime. Times are read on the bridge state's clock.
 class BridgeServer {
  public:
-  // Registers every route group of the bridge. `state` must outlive the server.
+  // A server with no route yet (routes/route_table.h installs the connector's). `state` must
+  // outlive the server.
   explicit BridgeServer(BridgeState& state, ServerOptions options = {});
   ~BridgeServer();  // stops the server and the refresher
   BridgeServer(const BridgeServer&) = delete;
@@ -80,6 +82,8 @@ class BridgeServer {
   void request_stop();
 
   int port() const { return port_; }
+  // Requests whose route waits for its turn with the busy lock.
+  size_t jobs_waiting() const;
 
  private:
   struct Http;  // the HTTP server and its threads

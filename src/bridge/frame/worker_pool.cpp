@@ -1,9 +1,11 @@
 #include "bridge/frame/worker_pool.h"
 
+#include <mutex>
+
 namespace ov::bridge {
 
 void WorkerPool::start() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  util::MutexLock lock(mutex_);
   if (started_ || finishing_) return;
   started_ = true;
   for (size_t i = 0; i < threads_; ++i) workers_.emplace_back([this] { loop(); });
@@ -11,7 +13,7 @@ void WorkerPool::start() {
 
 bool WorkerPool::submit(std::function<void()> task) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    util::MutexLock lock(mutex_);
     if (finishing_) return false;
     tasks_.push_back(std::move(task));
   }
@@ -22,7 +24,7 @@ bool WorkerPool::submit(std::function<void()> task) {
 void WorkerPool::finish() {
   bool never_started;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    util::MutexLock lock(mutex_);
     finishing_ = true;
     never_started = !started_;
   }
@@ -31,7 +33,7 @@ void WorkerPool::finish() {
     // No thread will run what was queued before start(): run it here, so every task ends.
     std::deque<std::function<void()>> left;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      util::MutexLock lock(mutex_);
       left.swap(tasks_);
     }
     for (auto& task : left) task();
@@ -40,12 +42,13 @@ void WorkerPool::finish() {
     if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
 }
 
-void WorkerPool::loop() {
+// The analysis cannot follow the std::unique_lock that the condition variable needs.
+void WorkerPool::loop() NO_THREAD_SAFETY_ANALYSIS {
   for (;;) {
     std::function<void()> task;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      ready_.wait(lock, [this] { return finishing_ || !tasks_.empty(); });
+      std::unique_lock<util::Mutex> lock(mutex_);
+      ready_.wait(lock, [this]() NO_THREAD_SAFETY_ANALYSIS { return finishing_ || !tasks_.empty(); });
       if (tasks_.empty()) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();

@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "util/thread_annotations.h"
 
 namespace ov::bridge {
 
@@ -30,11 +31,11 @@ class WorkerPool {
   void loop();
 
   size_t threads_;
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> tasks_;
-  bool started_ = false;
-  bool finishing_ = false;
+  util::Mutex mutex_;
+  std::condition_variable_any ready_;
+  std::deque<std::function<void()>> tasks_ GUARDED_BY(mutex_);
+  bool started_ GUARDED_BY(mutex_) = false;
+  bool finishing_ GUARDED_BY(mutex_) = false;
   std::vector<std::thread> workers_;
 };
 

@@ -17,12 +17,20 @@ Body statement_fields() {
           optional("toDate", Type::text().or_null(), nullptr)};
 }
 
+// One row's edits in the grid, by the row's index: what the user changed, each of its own type
+// (a ledger is text, never the number 5); a member left out or null leaves the row as it is.
+Type row_edit() {
+  const auto edit = [](const char* name, Type type) { return optional(name, type.or_null(), nullptr); };
+  return Type::record({edit("include", Type::boolean()), edit("narration", Type::text()), edit("date", Type::text()),
+                       edit("amount", Type::any()), edit("ledger", Type::text()), edit("voucherType", Type::text())});
+}
+
 Body import_fields() {
   Body fields = statement_fields();
   fields.push_back(optional("accountHolder", Type::text(), "Account Holder"));
   fields.push_back(optional("autoCreateLedgers", Type::boolean(), true));
   fields.push_back(optional("skipDuplicates", Type::boolean(), true));
-  fields.push_back(optional("mapping", Type::object().or_null(), nullptr));
+  fields.push_back(optional("mapping", Type::map_of(row_edit()).or_null(), nullptr));
   fields.push_back(optional("dryRun", Type::boolean(), false));
   fields.push_back(optional("ledgerGroups", Type::map_of(Type::text()), Json::object()));
   return fields;

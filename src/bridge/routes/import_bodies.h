@@ -28,7 +28,8 @@ struct StatementRequest {
 };
 
 // The body of /api/import: the statement's fields and accountHolder ("Account Holder"),
-// autoCreateLedgers (true), skipDuplicates (true), mapping (object or null), dryRun (false),
+// autoCreateLedgers (true), skipDuplicates (true), mapping (null, or the grid's edits by row
+// index: include, narration, date, amount, ledger, voucherType, each of its type), dryRun (false),
 // ledgerGroups ({ledger name: group} for the ledgers to create; those not named go under
 // "Suspense A/c").
 struct ImportRequest {

@@ -1,6 +1,7 @@
 #include "bridge/routes/import_job.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <unordered_set>
 
@@ -15,6 +16,7 @@
 #include "pipeline/diagnostics_files.h"
 #include "pipeline/known_ledgers.h"
 #include "pipeline/learned_ledgers.h"
+#include "pipeline/local_time.h"
 #include "pipeline/mapping.h"
 #include "pipeline/mapping_edits.h"
 #include "pipeline/progress.h"
@@ -72,6 +74,14 @@ std::vector<voucher::LedgerToCreate> once_regardless_of_case(const std::vector<v
   for (const auto& ledger : ledgers)
     if (seen.insert(pipeline::name_key(ledger.first)).second) out.push_back(ledger);
   return out;
+}
+
+// The computer's date, YYYYMMDD.
+std::string today() {
+  const pipeline::LocalTime t = pipeline::local_time();
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", t.year % 10000, t.month % 100, t.day % 100);
+  return text;
 }
 
 // Every path out of an import leaves the progress inactive, an unexpected failure included.
@@ -213,7 +223,7 @@ class ImportJob {
     pipeline::DataCheckResult checks =
         pipeline::data_checks(split.new_rows, statement.bank_ledger, masters.ledgers, masters.group_parents,
                               masters.voucher_type_names(), masters.company.books_from, request_.auto_create_ledgers,
-                              request_.ledger_groups);
+                              request_.ledger_groups, pipeline::latest_row_date(today()));
     append(issues_, checks.issues);
 
     Json to_create = Json::array();

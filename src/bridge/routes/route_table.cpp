@@ -1,6 +1,7 @@
 #include "bridge/routes/route_table.h"
 
 #include "bridge/frame/router.h"
+#include "bridge/frame/server.h"
 
 namespace ov::bridge {
 
@@ -16,6 +17,11 @@ void add_all_routes(Routes& routes) {
   add_bulk_edit_routes(routes);
   add_troubleshoot_routes(routes);
   add_login_start_routes(routes);
+}
+
+void install_routes(BridgeServer& server) {
+  add_all_routes(server.routes());
+  add_account_refresh(server.refresher());
 }
 
 }  // namespace ov::bridge

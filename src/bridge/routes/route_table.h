@@ -2,6 +2,7 @@
 
 namespace ov::bridge {
 
+class BridgeServer;
 class Refresher;
 class Routes;
 
@@ -47,5 +48,8 @@ void add_login_start_routes(Routes& routes);
 
 // Registers every group, in the order of the bridge's route table.
 void add_all_routes(Routes& routes);
+// The connector's bridge on `server` (the frame knows no route): every group and the account's
+// refresher hooks. Before the server binds.
+void install_routes(BridgeServer& server);
 
 }  // namespace ov::bridge

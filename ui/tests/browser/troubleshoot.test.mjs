@@ -101,7 +101,7 @@ test("the help pages list every known problem by group with what the connector d
   await groups.first().waitFor();
   const counts = await groups.evaluateAll((els) => els.map((e) => Number(/(\d+)$/.exec(e.textContent.trim())[1])));
   assert.equal(counts.length, 7);
-  assert.equal(counts.reduce((a, b) => a + b, 0), 47);
+  assert.equal(counts.reduce((a, b) => a + b, 0), 48);
   await help.getByText("Opening and reaching TallyPrime").click();
   await help.getByText("Several copies of TallyPrime are open").click();
   const item = help.locator("details.help-item").filter({ hasText: "Several copies of TallyPrime are open" });

@@ -1,4 +1,4 @@
-#include "bridge/demo.h"
+#include "demo/demo_session.h"
 
 #include <exception>
 #include <fstream>
@@ -13,7 +13,6 @@
 #include "app/store.h"
 #include "bridge/frame/log.h"
 #include "bridge/frame/router.h"
-#include "bridge/frame/server.h"
 #include "ov/build_config.h"
 #include "platform/environment.h"
 #include "service/account.h"
@@ -21,8 +20,12 @@
 #include "tools/tally_sim/tally_sim.h"
 #include "util/path_text.h"
 
-namespace ov::bridge {
+namespace ov::demo {
 namespace {
+
+using bridge::Busy;
+using bridge::Call;
+using bridge::Reply;
 
 constexpr const char* DEMO_FOLDER = "OrdovanTallyConnector-demo";
 
@@ -118,18 +121,18 @@ DemoSession::~DemoSession() = default;
 
 app::Store& DemoSession::store() { return *peers_->store; }
 
-BridgeOptions DemoSession::bridge_options() const {
-  BridgeOptions options;
+bridge::BridgeOptions DemoSession::bridge_options() const {
+  bridge::BridgeOptions options;
   options.api_base = peers_->service.base_url();
   return options;
 }
 
-void DemoSession::sign_in(BridgeState& state) const {
+void DemoSession::sign_in(bridge::BridgeState& state) const {
   if (auto refused = state.account().login(sim::ServiceSimulator::DEMO_EMAIL, sim::ServiceSimulator::DEMO_PASSWORD))
-    log_warning("the demo could not sign in to the simulated service: " + *refused);
+    bridge::log_warning("the demo could not sign in to the simulated service: " + *refused);
 }
 
-void DemoSession::add_routes(Routes& routes) {
+void DemoSession::add_routes(bridge::Routes& routes) const {
   routes.get("/api/demo/statement", {.busy = Busy::never()}, [](Call&) {
     std::ifstream in(sample_statement_path(), std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -153,32 +156,25 @@ void DemoSession::print_banner(const std::string& window_address) const {
   std::cout << std::flush;
 }
 
-int run_demo(const DemoOptions& options) {
-  set_log_level(LogLevel::info);
-  std::unique_ptr<DemoSession> demo;
-  try {
-    demo = std::make_unique<DemoSession>();
-  } catch (const std::exception& e) {
-    std::cerr << app::APP_NAME << ": " << e.what() << "\n";
-    return 1;
-  }
-  BridgeState state(demo->store(), demo->bridge_options());
-  demo->sign_in(state);
-  BridgeServer server(state);
-  DemoSession::add_routes(server.routes());
-  const std::string host(app::BRIDGE_HOST);
-  const int port = options.port > 0 ? options.port : app::BRIDGE_PORT;
-  try {
-    server.bind(host, port);
-  } catch (const std::exception& e) {
-    std::cerr << app::APP_NAME << ": " << e.what() << " (is another copy running? try --port N)\n";
-    return 1;
-  }
-  const std::string address = "http://" + host + ":" + std::to_string(server.port()) + "/";
-  log_info("demo bridge listening on " + address + ", UI files from " + state.webui_dir().string());
-  demo->print_banner(address);
-  server.run();
-  return 0;
+bridge::DemoMaker demo_maker() {
+  return []() -> std::unique_ptr<bridge::DemoRun> { return std::make_unique<DemoSession>(); };
 }
 
-}  // namespace ov::bridge
+cli::DemoGatewayMaker demo_gateway_maker() {
+  return []() -> std::unique_ptr<cli::DemoGateway> { return std::make_unique<DemoGateway>(); };
+}
+
+struct DemoGateway::Simulator {
+  sim::TallySimulator tally;
+};
+
+DemoGateway::DemoGateway() : simulator_(std::make_unique<Simulator>()) {
+  simulator_->tally.load_fixture_file(trading_fixture_path().string());
+  simulator_->tally.start(0, -1);
+}
+
+DemoGateway::~DemoGateway() = default;
+
+int DemoGateway::port() const { return simulator_->tally.port(); }
+
+}  // namespace ov::demo

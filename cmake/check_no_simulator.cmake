@@ -1,0 +1,22 @@
+# The program as built without the demo carries no simulator and no cpp-httplib (the test
+# peers' HTTP library): neither a symbol of theirs in it nor the library among what it loads.
+#   cmake -DPROGRAM=<path> -P check_no_simulator.cmake
+execute_process(COMMAND nm -C "${PROGRAM}" OUTPUT_VARIABLE _symbols RESULT_VARIABLE _nm_failed)
+if(_nm_failed)
+  message(FATAL_ERROR "nm could not read ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "[^\n]*(ov::sim::|httplib::)[^\n]*" _found "${_symbols}")
+list(LENGTH _found _count)
+if(_count GREATER 0)
+  list(SUBLIST _found 0 5 _some)
+  list(JOIN _some "\n  " _text)
+  message(FATAL_ERROR "${_count} symbols of a simulator or of cpp-httplib in ${PROGRAM}, such as:\n  ${_text}")
+endif()
+execute_process(COMMAND ldd "${PROGRAM}" OUTPUT_VARIABLE _libraries RESULT_VARIABLE _ldd_failed)
+if(_ldd_failed)
+  message(FATAL_ERROR "ldd could not read ${PROGRAM}")
+endif()
+if(_libraries MATCHES "httplib")
+  message(FATAL_ERROR "${PROGRAM} loads cpp-httplib:\n${_libraries}")
+endif()
+message(STATUS "no simulator and no cpp-httplib in ${PROGRAM}")

@@ -1,0 +1,22 @@
+#include "jobs/settle.h"
+
+#include "pipeline/send.h"
+
+namespace ov::jobs {
+
+SettleOutcome settle(tally::TallyClient& client, app::Store& store, const std::string& selected) {
+  SettleOutcome outcome;
+  const pipeline::ConnectionCheck connection = pipeline::connection_check(client);
+  if (!connection.ok) {
+    outcome.issues = connection.issues;
+    return outcome;
+  }
+  outcome.reachable = true;
+  outcome.company = !selected.empty() ? selected : connection.company.value_or("");
+  outcome.parked_before = store.pending_imports(outcome.company).size();
+  outcome.issues = pipeline::settle_pending(client, store, outcome.company);
+  outcome.parked_after = store.pending_imports(outcome.company).size();
+  return outcome;
+}
+
+}  // namespace ov::jobs

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "app/store.h"
+#include "diagnosis/diagnose.h"
+#include "tally/tally_client.h"
+
+namespace ov::jobs {
+
+// What settling a company's parked batches came to.
+struct SettleOutcome {
+  // TallyPrime could be used; when false, `issues` say why, nothing was asked and nothing
+  // parked changed.
+  bool reachable = false;
+  std::string company;  // the company settled
+  size_t parked_before = 0;
+  size_t parked_after = 0;  // left parked: TallyPrime could not say which of them landed
+  std::vector<diagnosis::Issue> issues;
+};
+
+// Settles the vouchers an interrupted send left parked for `selected` (the company in front
+// when empty): checks the connection, asks TallyPrime which of them landed, records those and
+// clears the parked records. The caller holds the busy lock around it.
+SettleOutcome settle(tally::TallyClient& client, app::Store& store, const std::string& selected);
+
+}  // namespace ov::jobs
