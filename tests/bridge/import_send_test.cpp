@@ -156,6 +156,14 @@ TEST_F(ImportSendTest, AmountsAreSentShownRecordedAndComparedWithOneRounding) {
   EXPECT_EQ(edited["altered"], 3) << edited.dump();
 }
 
+TEST_F(ImportSendTest, PrimaryGroupsExportedWithAnEmptyParentStillPlaceTheBankLedger) {
+  // Some releases write the root of the group tree as <PARENT/>, others as "&#4; Primary".
+  tally_.set_fault(sim::Fault::empty_primary_parent());
+  const Json reply = import(statement_body(smart_data(party_lines(2))));
+  EXPECT_EQ(reply["created"], 2) << reply.dump();
+  EXPECT_TRUE(issue_of(reply, "BANK_LEDGER_NOT_BANK").is_null());
+}
+
 TEST_F(ImportSendTest, TheSameStatementAgainImportsNothing) {
   const Json body = statement_body(smart_data(party_lines(30)));
   ASSERT_EQ(import(body)["created"], 30);

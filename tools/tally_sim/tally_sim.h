@@ -177,7 +177,7 @@ class TallySimulator {
   Json status() const;
 
   // Every field of the named company: {"name", "guid", "loaded", "booksFrom", "startingFrom",
-  // "period", "groups", "ledgers", "voucherTypes" (each {"name", "parent", "predefined", "guid",
+  // "period", "groups", "ledgers", "voucherTypes" (each {"name", "parent", "predefined", "reservedName", "guid",
   // "masterId", "alterId", "fields"}), "vouchers"}, vouchers in order of entry, each {"guid",
   // "masterId", "alterId", "remoteId" (as exported: a native voucher's is its GUID), "native",
   // "date", "voucherType", "voucherNumber", "narration", "partyLedger", "ledgerEntries": [{"ledger",
