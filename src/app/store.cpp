@@ -127,13 +127,18 @@ struct Store::Impl {
   // After a load: when the journal or state.json did not read whole, marks the records
   // unverified from the stamp that covers what may be lost, and says so in the notice.
   void note_losses(bool had_state_file, const JournalReplay& replay) REQUIRES(mu);
-  bool save() REQUIRES(mu);
+  // Writes what changed since the last write: an entry of the journal, or state.json whole
+  // when the journal cannot take it.
+  SaveStatus write_change() REQUIRES(mu);
   // Why this store must not write now (it only reads, or another program took the folder's
   // lock it could not take at the start); nothing when it may.
   std::optional<std::string> write_refusal() REQUIRES(mu);
-  bool compact(bool even_when_clean = false) REQUIRES(mu);
+  // Folds the journal into state.json: writes it whole and starts the journal afresh.
+  SaveStatus write_whole(bool even_when_clean = false) REQUIRES(mu);
   std::optional<platform::FileFailure> append_entry(EntryKind kind, std::string_view text) REQUIRES(mu);
-  void restart_journal(const JournalBase& base) REQUIRES(mu);
+  // Starts the journal afresh after state.json of `base`; false when it could not be, and the
+  // next change then writes state.json whole again.
+  bool restart_journal(const JournalBase& base) REQUIRES(mu);
   std::optional<std::string> set_aside_damaged() REQUIRES(mu);
   bool set_aside_journal() REQUIRES(mu);
   // Stamps state.json's `journal` member for the fold about to be written.
@@ -141,8 +146,8 @@ struct Store::Impl {
   std::string stored_token() REQUIRES(mu);
   void take_stored_token(const ReadOutcome& outcome) REQUIRES(mu);
   void publish_view() REQUIRES(mu);
-  // Sets save_error from the outcome of a write and publishes the view; true on success.
-  bool note_outcome(const std::optional<std::string>& failure) REQUIRES(mu);
+  // Sets save_error from the outcome of a write and publishes the view; that write's status.
+  SaveStatus note_outcome(const std::optional<std::string>& failure) REQUIRES(mu);
   void record_fingerprints(const std::string& key, const std::vector<std::string>& fingerprints,
                            const std::string& when) REQUIRES(mu);
 };
@@ -171,7 +176,7 @@ void Store::Impl::load() {
   written = member_texts(state, stored_token());
   publish_view();
   // Folded at start-up, so that the run begins with a short journal and state.json whole.
-  if (!read_only && (replay.replayed > 0 || journal_damaged)) (void)compact();
+  if (!read_only && (replay.replayed > 0 || journal_damaged)) (void)write_whole();
   add_sentence(damage_notice, books_words);
   publish_view();
 }
@@ -361,23 +366,24 @@ std::optional<platform::FileFailure> Store::Impl::append_entry(EntryKind kind, s
   return std::nullopt;
 }
 
-void Store::Impl::restart_journal(const JournalBase& base) {
+bool Store::Impl::restart_journal(const JournalBase& base) {
   // A journal that was not replayed whole is kept, never written over.
   journal_ready = false;
-  if (journal_damaged && !set_aside_journal()) return;
+  if (journal_damaged && !set_aside_journal()) return false;
   auto temp = journal_path;
   temp += ".tmp";
   journal_damaged = false;
-  if (platform::replace_file_durably(journal_path, temp, journal_header(base))) return;
+  if (platform::replace_file_durably(journal_path, temp, journal_header(base))) return false;
   journal_ready = true;
   journal_size = JOURNAL_HEADER_SIZE;
+  return true;
 }
 
-bool Store::Impl::compact(bool even_when_clean) {
+SaveStatus Store::Impl::write_whole(bool even_when_clean) {
   if (auto refusal = write_refusal()) return note_outcome(refusal);
   // Nothing to fold: the journal is empty and state.json mirrors the memory.
   if (!even_when_clean && journal_ready && !damaged && journal_size <= JOURNAL_HEADER_SIZE && save_error.empty())
-    return true;
+    return {};
   // A file that did not read whole is moved aside first, never written over.
   std::optional<std::string> failure = set_aside_damaged();
   size_t written_size = 0;
@@ -395,7 +401,7 @@ bool Store::Impl::compact(bool even_when_clean) {
       written_size = text.size();
       if (!failure) {
         if (hooks && hooks->mid_compaction) hooks->mid_compaction();
-        restart_journal(base);
+        (void)restart_journal(base);  // not started: the next change writes state.json whole
       }
     } catch (const std::exception& e) {
       failure = e.what();
@@ -414,15 +420,15 @@ std::optional<std::string> Store::Impl::write_refusal() {
   return lock->refusal();
 }
 
-bool Store::Impl::note_outcome(const std::optional<std::string>& failure) {
+SaveStatus Store::Impl::note_outcome(const std::optional<std::string>& failure) {
   save_error = failure ? util::path_to_utf8(path) + " — " + *failure : std::string();
   publish_view();
-  return !failure;
+  return failure ? SaveStatus::failed(save_error) : SaveStatus();
 }
 
-bool Store::Impl::save() {
+SaveStatus Store::Impl::write_change() {
   if (auto refusal = write_refusal()) return note_outcome(refusal);
-  if (damaged || !journal_ready) return compact();
+  if (damaged || !journal_ready) return write_whole();
   std::optional<std::string> failure;
   try {
     MemberTexts now = written;
@@ -431,7 +437,7 @@ bool Store::Impl::save() {
       if (append_entry(EntryKind::change, change)) {
         // What reached the journal of this entry is unknown: the whole file says it all.
         journal_ready = false;
-        return compact();
+        return write_whole();
       }
       take_changes(state);
     }
@@ -439,10 +445,10 @@ bool Store::Impl::save() {
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  if (!note_outcome(failure)) return false;
+  if (SaveStatus written = note_outcome(failure); !written) return written;
   // The change is in the journal; a compaction that fails leaves it there, to try again later.
-  if (journal_size > JOURNAL_COMPACT_SIZE && !compact()) note_outcome(std::nullopt);
-  return true;
+  if (journal_size > JOURNAL_COMPACT_SIZE && !write_whole()) return note_outcome(std::nullopt);
+  return {};
 }
 
 namespace {
@@ -482,14 +488,14 @@ void Store::load() {
   impl_->load();
 }
 
-bool Store::save() {
+SaveStatus Store::rewrite_file() {
   util::MutexLock lock(impl_->mu);
-  return impl_->compact(true);
+  return impl_->write_whole(true);
 }
 
-bool Store::compact() {
+SaveStatus Store::compact() {
   util::MutexLock lock(impl_->mu);
-  return impl_->compact();
+  return impl_->write_whole();
 }
 
 void Store::set_hooks(std::shared_ptr<const StoreHooks> hooks) {
@@ -528,25 +534,25 @@ std::optional<Json> Store::user() const {
   return optional_of(impl_->state.user);
 }
 
-bool Store::set_session(const std::string& token, const std::optional<Json>& user) {
+SaveStatus Store::set_session(const std::string& token, const std::optional<Json>& user) {
   util::MutexLock lock(impl_->mu);
   impl_->state.token = token;
   impl_->state.user = none_if_null(user);
-  return impl_->save();
+  return impl_->write_change();
 }
 
-bool Store::clear_session() {
+SaveStatus Store::clear_session() {
   util::MutexLock lock(impl_->mu);
   impl_->state.token.clear();
   impl_->state.user = Json();
-  return impl_->save();
+  return impl_->write_change();
 }
 
 Store::SessionChange Store::set_session_if(const std::string& expected, const std::optional<Json>& user) {
   util::MutexLock lock(impl_->mu);
   if (expected.empty() || impl_->state.token != expected) return {};
   impl_->state.user = none_if_null(user);
-  return {true, impl_->save()};
+  return {true, impl_->write_change()};
 }
 
 Store::SessionChange Store::clear_session_if(const std::string& expected) {
@@ -554,7 +560,7 @@ Store::SessionChange Store::clear_session_if(const std::string& expected) {
   if (expected.empty() || impl_->state.token != expected) return {};
   impl_->state.token.clear();
   impl_->state.user = Json();
-  return {true, impl_->save()};
+  return {true, impl_->write_change()};
 }
 
 std::optional<Json> Store::config() const {
@@ -562,10 +568,10 @@ std::optional<Json> Store::config() const {
   return optional_of(impl_->state.config);
 }
 
-bool Store::set_config(const Json& config) {
+SaveStatus Store::set_config(const Json& config) {
   util::MutexLock lock(impl_->mu);
   impl_->state.config = config;
-  return impl_->save();
+  return impl_->write_change();
 }
 
 std::string Store::company() const {
@@ -573,11 +579,11 @@ std::string Store::company() const {
   return impl_->state.company;
 }
 
-bool Store::set_company(const std::string& name) {
+SaveStatus Store::set_company(const std::string& name) {
   util::MutexLock lock(impl_->mu);
   impl_->state.company = name;
   impl_->state.mark(Member::company);
-  return impl_->save();
+  return impl_->write_change();
 }
 
 int Store::tally_port() const {
@@ -585,11 +591,11 @@ int Store::tally_port() const {
   return impl_->state.tally_port;
 }
 
-bool Store::set_tally_port(int port) {
+SaveStatus Store::set_tally_port(int port) {
   util::MutexLock lock(impl_->mu);
   impl_->state.tally_port = port;
   impl_->state.mark(Member::tally_port);
-  return impl_->save();
+  return impl_->write_change();
 }
 
 std::string Store::tally_exe() const {
@@ -597,11 +603,11 @@ std::string Store::tally_exe() const {
   return impl_->state.tally_exe;
 }
 
-bool Store::set_tally_exe(const std::string& path) {
+SaveStatus Store::set_tally_exe(const std::string& path) {
   util::MutexLock lock(impl_->mu);
   impl_->state.tally_exe = path;
   impl_->state.mark(Member::tally_exe);
-  return impl_->save();
+  return impl_->write_change();
 }
 
 ImportedKeys Store::imported_keys(const std::string& company) const {
@@ -642,11 +648,11 @@ void Store::Impl::record_fingerprints(const std::string& key, const std::vector<
   state.mark(Member::trimmed);
 }
 
-bool Store::record_imports(const std::string& company, const std::vector<std::string>& fingerprints,
+SaveStatus Store::record_imports(const std::string& company, const std::vector<std::string>& fingerprints,
                            const std::string& when) {
   util::MutexLock lock(impl_->mu);
   impl_->record_fingerprints(company_key(company), fingerprints, when);
-  return impl_->save();
+  return impl_->write_change();
 }
 
 void Store::keep_fingerprints(const std::string& company, std::optional<DateSpan> span) {
@@ -671,17 +677,17 @@ std::vector<VoucherRecord> Store::vouchers(const std::string& company) const {
   return typed_records(impl_->state.vouchers.find(company_key(company)), voucher_record_from);
 }
 
-bool Store::record_vouchers(const std::string& company, const std::vector<VoucherRecord>& records) {
+SaveStatus Store::record_vouchers(const std::string& company, const std::vector<VoucherRecord>& records) {
   util::MutexLock lock(impl_->mu);
   State& s = impl_->state;
   s.mark(Member::vouchers);
   VoucherList& list = s.vouchers[company_key(company)];
   for (const auto& record : records) list.push_back(to_json(record));
   while (list.size() > MAX_VOUCHERS) list.pop_front();
-  return impl_->save();
+  return impl_->write_change();
 }
 
-bool Store::record_sent(const std::string& company, const std::vector<ParkedRecord>& landed,
+SaveStatus Store::record_sent(const std::string& company, const std::vector<ParkedRecord>& landed,
                         const std::string& when, const std::vector<std::string>& cleared) {
   util::MutexLock lock(impl_->mu);
   State& s = impl_->state;
@@ -709,7 +715,7 @@ bool Store::record_sent(const std::string& company, const std::vector<ParkedReco
       parked->erase_if([&](const Json& record) { return gone.count(remote_id_of(record)) != 0; });
     }
   }
-  return impl_->save();
+  return impl_->write_change();
 }
 
 Store::VoucherUpdate Store::update_vouchers(const std::string& company, const std::map<std::string, Json>& updates) {
@@ -724,11 +730,11 @@ Store::VoucherUpdate Store::update_vouchers(const std::string& company, const st
       ++outcome.changed;
     }
   }
-  outcome.saved = impl_->save();
+  outcome.saved = impl_->write_change();
   return outcome;
 }
 
-bool Store::forget_sent(const std::string& company, const std::vector<std::string>& remote_ids,
+SaveStatus Store::forget_sent(const std::string& company, const std::vector<std::string>& remote_ids,
                         const std::vector<std::string>& fingerprints) {
   util::MutexLock lock(impl_->mu);
   State& s = impl_->state;
@@ -738,7 +744,7 @@ bool Store::forget_sent(const std::string& company, const std::vector<std::strin
     list->erase_if([&](const Json& record) { return ids.count(remote_id_of(record)) != 0; });
   if (Fingerprints* known = s.imported.find(company_key(company)))
     known->erase_if([&](const std::string& key, const std::string&) { return keys.count(key) != 0; });
-  return impl_->save();
+  return impl_->write_change();
 }
 
 std::optional<std::string> Store::unverified_since(const std::string& company) const {
@@ -752,10 +758,10 @@ std::optional<std::string> Store::unverified_since(const std::string& company) c
   return text_member(u, "since");
 }
 
-bool Store::records_checked(const std::string& company, size_t recorded) {
+SaveStatus Store::records_checked(const std::string& company, size_t recorded) {
   util::MutexLock lock(impl_->mu);
   Json& u = impl_->state.unverified;
-  if (!u.is_object()) return true;
+  if (!u.is_object()) return {};
   if (!u.contains("checked") || !u["checked"].is_array()) u["checked"] = Json::array();
   u["checked"].push_back(company_key(company));
   const std::string books = company.empty() ? std::string("TallyPrime's books") : "the books of " + company;
@@ -763,7 +769,7 @@ bool Store::records_checked(const std::string& company, size_t recorded) {
                recorded > 0 ? "It has looked in " + books + " and recorded the " + std::to_string(recorded) +
                                   " voucher(s) of its own that its records lacked."
                             : "It has looked in " + books + ": its records lacked none of its vouchers there.");
-  return impl_->save();
+  return impl_->write_change();
 }
 
 std::vector<std::string> Store::companies() const {
@@ -785,7 +791,7 @@ std::vector<ParkedRecord> Store::pending_imports(const std::string& company) con
   return typed_records(impl_->state.pending.find(company_key(company)), parked_record_from);
 }
 
-bool Store::park_pending(const std::string& company, const std::vector<ParkedRecord>& records) {
+SaveStatus Store::park_pending(const std::string& company, const std::vector<ParkedRecord>& records) {
   util::MutexLock lock(impl_->mu);
   State& s = impl_->state;
   s.mark(Member::pending);
@@ -793,19 +799,19 @@ bool Store::park_pending(const std::string& company, const std::vector<ParkedRec
   const size_t before = list.size();
   for (const auto& record : records)
     if (!list.holds_id(record.remote_id)) list.push_back(to_json(record));
-  if (impl_->save()) return true;
-  list.truncate(before);
-  return false;
+  SaveStatus parked = impl_->write_change();
+  if (!parked) list.truncate(before);
+  return parked;
 }
 
-bool Store::clear_pending(const std::string& company, const std::vector<std::string>& remote_ids) {
+SaveStatus Store::clear_pending(const std::string& company, const std::vector<std::string>& remote_ids) {
   util::MutexLock lock(impl_->mu);
   State& s = impl_->state;
   s.mark(Member::pending);
   PendingList& list = s.pending[company_key(company)];
   std::unordered_set<std::string_view> gone(remote_ids.begin(), remote_ids.end());
   list.erase_if([&](const Json& record) { return gone.count(remote_id_of(record)) != 0; });
-  return impl_->save();
+  return impl_->write_change();
 }
 
 std::vector<Lesson> Store::lessons(const std::string& company) const {
@@ -826,9 +832,9 @@ void teach(Lesson& lesson, const Lesson& choice, const std::string& when) {
 
 }  // namespace
 
-bool Store::record_lessons(const std::string& company, const std::vector<Lesson>& taught,
+SaveStatus Store::record_lessons(const std::string& company, const std::vector<Lesson>& taught,
                            const std::vector<LessonKey>& retracted, const std::string& when) {
-  if (taught.empty() && retracted.empty()) return true;
+  if (taught.empty() && retracted.empty()) return {};
   util::MutexLock lock(impl_->mu);
   State& s = impl_->state;
   s.mark(Member::learned);
@@ -872,7 +878,7 @@ bool Store::record_lessons(const std::string& company, const std::vector<Lesson>
   const size_t skip = kept.size() > MAX_LESSONS ? kept.size() - MAX_LESSONS : 0;
   list.clear();
   for (size_t k = skip; k < kept.size(); ++k) list.push_back(to_json(lessons[kept[k]]));
-  return impl_->save();
+  return impl_->write_change();
 }
 
 Store::LessonsForgotten Store::forget_lessons(const std::string& company, const std::vector<LessonKey>& keys) {
@@ -883,7 +889,7 @@ Store::LessonsForgotten Store::forget_lessons(const std::string& company, const 
   if (LessonList* list = impl_->state.learned.find(company_key(company)))
     outcome.forgotten = static_cast<int>(
         list->erase_if([&](const Json& record) { return gone.count(lesson_index_key(lesson_from(record))) != 0; }));
-  outcome.saved = impl_->save();
+  outcome.saved = impl_->write_change();
   return outcome;
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/records.h"
+#include "app/save_status.h"
 #include "app/state_lock.h"
 #include "util/json.h"
 
@@ -55,9 +56,10 @@ struct StoreHooks {
 // until it ends, so no other program reads them to write them back meanwhile; one that only
 // reads takes no lock and writes nothing, ever.
 // Every operation runs under one internal lock; readers return copies. Thread-safe. Company
-// names are keys as given; "" means the key "_". Every change returns whether it reached the
-// disk: on false the change stays in memory (save_error() says why) and the next save that
-// succeeds writes it.
+// names are keys as given; "" means the key "_". Every change appends itself to the journal
+// (or writes state.json whole when the journal cannot take it) and returns the SaveStatus of
+// that write: on a failure the change stays in memory and the next write that succeeds
+// carries it.
 class Store {
  public:
   // Takes the folder's lock for `holder`, then loads `state_file` (created on the first
@@ -68,7 +70,7 @@ class Store {
   // Uses app::state_file().
   Store();
   // Reads `state_file` and its journal without the lock and never writes: no fold, no damaged
-  // copy set aside, every change stays in memory and reports false. For a look beside a
+  // copy set aside, every change stays in memory and reports a failure. For a look beside a
   // running copy.
   struct ReadOnly {};
   Store(std::filesystem::path state_file, ReadOnly);
@@ -81,12 +83,12 @@ class Store {
   void load();
   // Writes the whole state to state.json (temporary file, flush, rename, folder flush) and
   // starts the journal afresh, also when nothing changed ("Try saving again"); never throws.
-  // False on a failure, which save_error() describes. (Each change saves itself, through the
-  // journal.)
-  [[nodiscard]] bool save();
-  // The same, only when the journal holds anything or the last save failed.
-  [[nodiscard]] bool compact();
-  // "" after a successful save, else "<path> — <reason>".
+  SaveStatus rewrite_file();
+  // The same, only when the journal holds anything or the last write failed.
+  SaveStatus compact();
+  // The error of the last write, whoever made it: "" after a successful one, else
+  // "<path> — <reason>". For the status shown to the user; a caller that wrote reads its own
+  // SaveStatus instead.
   std::string save_error() const;
   // A state file that did not read whole is moved aside as "state.json.damaged-<time>" by the
   // first save, so that nothing it held is lost, and so is a journal that did not replay
@@ -98,34 +100,34 @@ class Store {
   // The session and the last save's outcome as of the last load or save; never waits on the
   // store's lock, so a save in progress cannot hold it up.
   SessionView session_view() const;
-  [[nodiscard]] bool set_session(const std::string& token, const std::optional<Json>& user);
-  [[nodiscard]] bool clear_session();
+  SaveStatus set_session(const std::string& token, const std::optional<Json>& user);
+  SaveStatus clear_session();
   // The same, only while the store still holds `expected` as its token, checked and changed
   // under one lock: a session check that read a token stores its outcome only if no sign-out
   // or newer sign-in came in between. `changed` says whether the session was changed, `saved`
   // whether that reached the disk.
   struct SessionChange {
     bool changed = false;
-    bool saved = false;
+    SaveStatus saved;  // fine when nothing changed: nothing was written
   };
   [[nodiscard]] SessionChange set_session_if(const std::string& expected, const std::optional<Json>& user);
   [[nodiscard]] SessionChange clear_session_if(const std::string& expected);
 
   std::optional<Json> config() const;
-  [[nodiscard]] bool set_config(const Json& config);
+  SaveStatus set_config(const Json& config);
 
   std::string company() const;
-  [[nodiscard]] bool set_company(const std::string& name);
+  SaveStatus set_company(const std::string& name);
 
   // 0 when absent, empty or not a whole number.
   int tally_port() const;
-  [[nodiscard]] bool set_tally_port(int port);
+  SaveStatus set_tally_port(int port);
 
   std::string tally_exe() const;
-  [[nodiscard]] bool set_tally_exe(const std::string& path);
+  SaveStatus set_tally_exe(const std::string& path);
 
   ImportedKeys imported_keys(const std::string& company) const;
-  [[nodiscard]] bool record_imports(const std::string& company, const std::vector<std::string>& fingerprints,
+  SaveStatus record_imports(const std::string& company, const std::vector<std::string>& fingerprints,
                                     const std::string& when);
 
   // A span of voucher dates, YYYYMMDD to YYYYMMDD, both included.
@@ -141,32 +143,32 @@ class Store {
   std::optional<DateSpan> trimmed_fingerprints(const std::string& company) const;
 
   std::vector<VoucherRecord> vouchers(const std::string& company) const;
-  [[nodiscard]] bool record_vouchers(const std::string& company, const std::vector<VoucherRecord>& records);
+  SaveStatus record_vouchers(const std::string& company, const std::vector<VoucherRecord>& records);
   // For vouchers TallyPrime confirmed, in one save: the fingerprints of `landed` (those not
   // empty) into the import record at `when`, one voucher record each (a remoteId already among
   // the company's voucher records, or earlier in `landed`, is not appended again, so recording
   // the same vouchers twice keeps one record each), and the parked records `cleared` gone. So
   // there is no moment where a batch is both recorded and parked.
-  [[nodiscard]] bool record_sent(const std::string& company, const std::vector<ParkedRecord>& landed,
+  SaveStatus record_sent(const std::string& company, const std::vector<ParkedRecord>& landed,
                                  const std::string& when, const std::vector<std::string>& cleared);
   // `updates` maps a remote id to a patch object; `changed` counts the records it changed.
   struct VoucherUpdate {
     int changed = 0;
-    bool saved = false;
+    SaveStatus saved;
   };
   [[nodiscard]] VoucherUpdate update_vouchers(const std::string& company, const std::map<std::string, Json>& updates);
 
   // Forgets vouchers that are no longer in TallyPrime (an undone import): their voucher
   // records and the fingerprints of their statement rows, in one save, so those rows can be
   // imported again.
-  [[nodiscard]] bool forget_sent(const std::string& company, const std::vector<std::string>& remote_ids,
+  SaveStatus forget_sent(const std::string& company, const std::vector<std::string>& remote_ids,
                                  const std::vector<std::string>& fingerprints);
 
   std::vector<ParkedRecord> pending_imports(const std::string& company) const;
   // Appends the records whose remoteId is not parked yet. When the save fails nothing is
   // parked, in memory either: a batch whose park is not on disk must not be posted.
-  [[nodiscard]] bool park_pending(const std::string& company, const std::vector<ParkedRecord>& records);
-  [[nodiscard]] bool clear_pending(const std::string& company, const std::vector<std::string>& remote_ids);
+  SaveStatus park_pending(const std::string& company, const std::vector<ParkedRecord>& records);
+  SaveStatus clear_pending(const std::string& company, const std::vector<std::string>& remote_ids);
 
   // The company's lessons, least recently taught first.
   std::vector<Lesson> lessons(const std::string& company) const;
@@ -175,12 +177,12 @@ class Store {
   // of another ledger or type it is replaced and counts one), then the lessons of `retracted`
   // gone. Taught lessons become the most recent; past MAX_LESSONS the least recent go. Nothing
   // to teach or retract changes nothing and saves nothing.
-  [[nodiscard]] bool record_lessons(const std::string& company, const std::vector<Lesson>& taught,
+  SaveStatus record_lessons(const std::string& company, const std::vector<Lesson>& taught,
                                     const std::vector<LessonKey>& retracted, const std::string& when);
   // Forgets the company's lessons of `keys`, in one save.
   struct LessonsForgotten {
     int forgotten = 0;
-    bool saved = false;
+    SaveStatus saved;
   };
   [[nodiscard]] LessonsForgotten forget_lessons(const std::string& company, const std::vector<LessonKey>& keys);
 
@@ -194,7 +196,7 @@ class Store {
   // The company's records were checked against its books, `recorded` vouchers they lacked
   // recorded (through record_sent): unverified_since() is nothing for it from now on, and the
   // notice says what was found.
-  [[nodiscard]] bool records_checked(const std::string& company, size_t recorded);
+  SaveStatus records_checked(const std::string& company, size_t recorded);
 
   // Every company name the file keeps records under (fingerprints, voucher records, parked
   // records or lessons), each once; "" for the records of no company.

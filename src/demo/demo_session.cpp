@@ -112,9 +112,9 @@ DemoSession::DemoSession() : peers_(std::make_unique<Peers>()) {
   peers_->service.set_config(demo_config(peers_->service.base_url()));
   peers_->service.add_converted_sample("KCB-statement-Jul-Sep-2024.pdf");
   peers_->store = std::make_unique<app::Store>(peers_->state_file);
-  if (!peers_->store->set_tally_port(peers_->tally.port()) ||
-      !peers_->store->set_tally_exe(util::path_to_utf8(lay_out_demo_tally(peers_->tally.port()))))
-    throw std::runtime_error("the demo cannot save its state: " + peers_->store->save_error());
+  app::SaveStatus saved = peers_->store->set_tally_port(peers_->tally.port());
+  if (saved) saved = peers_->store->set_tally_exe(util::path_to_utf8(lay_out_demo_tally(peers_->tally.port())));
+  if (!saved) throw std::runtime_error("the demo cannot save its state: " + saved.error());
 }
 
 DemoSession::~DemoSession() = default;

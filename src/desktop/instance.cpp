@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "bridge/frame/port_holder.h"
 #include "net/http_client.h"
 #include "platform/tcp_connect.h"
 #include "util/json.h"
@@ -24,6 +25,12 @@ bool is_connector_answer(const net::HttpResponse& response) {
   return ok != body.end() && ok->is_boolean() && ok->get<bool>();
 }
 
+bool is_command_running(const net::HttpResponse& response) {
+  if (response.status != 503) return false;
+  Json body = Json::parse(response.body, nullptr, false);
+  return body.is_object() && body.value("error", Json()) == bridge::COMMAND_RUNNING;
+}
+
 milliseconds left_until(Clock::time_point deadline) {
   return std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
 }
@@ -36,7 +43,9 @@ ShowAnswer ask_to_show(const std::string& host, int port, milliseconds timeout) 
   request.connect_timeout = timeout;
   request.reply_timeout = timeout;
   try {
-    return is_connector_answer(net::perform(request)) ? ShowAnswer::shown : ShowAnswer::refused;
+    const net::HttpResponse response = net::perform(request);
+    if (is_connector_answer(response)) return ShowAnswer::shown;
+    return is_command_running(response) ? ShowAnswer::command_running : ShowAnswer::refused;
   } catch (const net::TransportError&) {
     return ShowAnswer::silent;
   }
@@ -50,6 +59,7 @@ PortClaim claim_bridge_port(const std::string& host, int port, milliseconds star
     const milliseconds ask = std::clamp(left_until(deadline), SHORTEST_ASK, SHOW_TIMEOUT);
     switch (ask_to_show(host, port, ask)) {
       case ShowAnswer::shown: return {PortClaim::Outcome::raised};
+      case ShowAnswer::command_running: return {PortClaim::Outcome::command_running};
       case ShowAnswer::refused: return {PortClaim::Outcome::stale};
       case ShowAnswer::silent: break;
     }

@@ -18,6 +18,7 @@ inline constexpr std::chrono::milliseconds START_WINDOW{20000};
 // What a program holding the bridge port said to GET /show.
 enum class ShowAnswer {
   shown,     // the connector's own answer: status 200 and a JSON object with `ok` true
+  command_running,  // the command line's answer while one of its commands runs (503)
   refused,   // any other answer: another program holds the port
   silent,    // no answer in time (or no connection): a copy still starting, or a stuck one
 };
@@ -31,6 +32,7 @@ struct PortClaim {
     serve,   // this copy holds the port: `socket` listens on it and is the bridge's to serve
     raised,  // the running copy has shown its window: end quietly
     stale,   // the port is held by something that does not answer as the connector: warn
+    command_running,  // a command of the command line holds the port: say so
   };
   Outcome outcome = Outcome::stale;
   std::intptr_t socket = platform::NO_SOCKET;

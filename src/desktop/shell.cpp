@@ -15,6 +15,7 @@
 #include "app/store.h"
 #include "bridge/bridge_state.h"
 #include "bridge/demo_run.h"
+#include "bridge/frame/port_holder.h"
 #include "bridge/frame/server.h"
 #include "bridge/launch.h"
 #include "bridge/routes/route_table.h"
@@ -133,6 +134,13 @@ void run_shell(const ShellOptions& options) {
 
   PortClaim claim = claim_bridge_port(HOST, options.port);
   if (claim.outcome == PortClaim::Outcome::raised) end_process(0);
+  if (claim.outcome == PortClaim::Outcome::command_running) {
+    const std::string text = std::string(app::APP_NAME) + " cannot start now: " + bridge::COMMAND_RUNNING +
+                             ".\n\nStart it again when the command has finished.";
+    std::cerr << text << "\n";
+    show_warning(std::string(app::APP_NAME), text);
+    end_process(1);
+  }
   if (claim.outcome == PortClaim::Outcome::stale) {
     std::cerr << stale_text() << "\n";
     show_warning(std::string(app::APP_NAME), stale_text());

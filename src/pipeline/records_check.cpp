@@ -6,6 +6,7 @@
 #include "pipeline/dedupe.h"
 #include "pipeline/dedupe_context.h"
 #include "pipeline/progress.h"
+#include "pipeline/send.h"
 #include "pipeline/send_records.h"
 #include "tally/amount.h"
 #include "tally/xml_reading.h"
@@ -81,8 +82,10 @@ std::vector<Issue> check_records_in_books(tally::TallyClient& client, app::Store
     if (!record || !is_stamped_since(record->remote_id, *since) || !known.insert(record->remote_id).second) continue;
     lacking.push_back(std::move(*record));
   }
-  if (!store.record_sent(company, lacking, recorded_time_text(), {}) || !store.records_checked(company, lacking.size()))
-    return {issue("STORE_NOT_SAVING", {.detail = store.save_error()})};
+  if (app::SaveStatus recorded = store.record_sent(company, lacking, recorded_time_text(), {}); !recorded)
+    return {store_not_saving(recorded)};
+  if (app::SaveStatus checked = store.records_checked(company, lacking.size()); !checked)
+    return {store_not_saving(checked)};
   return {issue("RECORDS_REBUILT", {.params = {{"since", since_text(*since)}, {"count", lacking.size()}}})};
 }
 

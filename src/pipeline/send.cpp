@@ -144,9 +144,7 @@ CompanyCheck company_checks(tally::TallyClient& client, const std::string& selec
   return check;
 }
 
-Issue store_not_saving(const app::Store& store) {
-  return issue("STORE_NOT_SAVING", {.detail = store.save_error()});
-}
+Issue store_not_saving(const app::SaveStatus& failed) { return issue("STORE_NOT_SAVING", {.detail = failed.error()}); }
 
 namespace {
 
@@ -168,8 +166,8 @@ Settled settle_key(tally::TallyClient& client, app::Store& store, const std::str
     return {{unverified(parked.size())}, {}};
   }
   Settled settled{{}, remote_ids_of(landed)};
-  if (!store.record_sent(company, landed, recorded_time_text(), remote_ids_of(parked)))
-    settled.issues.push_back(store_not_saving(store));
+  if (const app::SaveStatus saved = store.record_sent(company, landed, recorded_time_text(), remote_ids_of(parked)); !saved)
+    settled.issues.push_back(store_not_saving(saved));
   if (landed.empty()) {
     settled.issues.push_back(issue("NOTHING_LANDED"));
   } else {
@@ -220,8 +218,9 @@ struct Sender {
   // when that did not reach the disk, which keeps the batch parked there.
   bool record_and_clear(const std::vector<app::ParkedRecord>& batch_records,
                         const std::vector<app::ParkedRecord>& landed, int batch) {
-    if (!store.record_sent(company, landed, recorded_time_text(), remote_ids_of(batch_records))) {
-      result.issues.push_back(store_not_saving(store));
+    if (const app::SaveStatus saved = store.record_sent(company, landed, recorded_time_text(), remote_ids_of(batch_records));
+        !saved) {
+      result.issues.push_back(store_not_saving(saved));
       return false;
     }
     at(&SendHooks::after_record, batch);
@@ -270,8 +269,8 @@ struct Sender {
     // Built before parking, so that a batch that cannot be built leaves nothing parked.
     const std::string xml = build_batch(rows);
     // A batch posted without its park on disk could be posted again after a crash.
-    if (!store.park_pending(company, records)) {
-      result.issues.push_back(store_not_saving(store));
+    if (const app::SaveStatus parked = store.park_pending(company, records); !parked) {
+      result.issues.push_back(store_not_saving(parked));
       return false;
     }
     at(&SendHooks::after_park, batch);

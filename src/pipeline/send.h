@@ -76,8 +76,8 @@ struct CompanyCheck {
 CompanyCheck company_checks(tally::TallyClient& client, const std::string& selected,
                             const std::optional<std::string>& current);
 
-// "STORE_NOT_SAVING" with the store's save error as its detail.
-diagnosis::Issue store_not_saving(const app::Store& store);
+// "STORE_NOT_SAVING" with the failed write's error as its detail.
+diagnosis::Issue store_not_saving(const app::SaveStatus& failed);
 
 // Settles the company's parked records from an interrupted send, under every spelling of its
 // name the store holds: asks TallyPrime which of their remote ids it holds, and records those

@@ -127,7 +127,7 @@ TEST_F(StoreInput, ADamagedFileKeepsWhatIsReadableAndTheNextSaveIsValid) {
     EXPECT_TRUE(nlohmann::json::accept(file_text())) << file_text();
     EXPECT_TRUE(nlohmann::json::parse(file_text()).is_object());
     std::string saved = file_text();
-    EXPECT_TRUE(reopen().save());
+    EXPECT_TRUE(reopen().rewrite_file());
     EXPECT_EQ(file_text(), saved) << "a saved file reads back unchanged";
   }
 }

@@ -381,7 +381,7 @@ TEST_F(StoreJournal, ACrashAtAnyPointLoadsAsTheOperationsThatCompleted) {
   };
   // Each draws its arguments, applies them to the model and to the store, and says whether the
   // store saved.
-  const std::function<bool()> operations[] = {
+  const std::function<SaveStatus()> operations[] = {
       [&] {
         const auto name = company();
         model.set_company(name);

@@ -76,7 +76,7 @@ TEST_F(StoreLock, AReadingStoreBesideTheWriterSeesItsRecordsAndWritesNothing) {
     EXPECT_EQ(reader.vouchers("Acme").size(), 1u);
     EXPECT_EQ(reader.pending_imports("Acme").size(), 1u) << "the journal's changes are read too";
     EXPECT_FALSE(reader.clear_pending("Acme", {"OVC-2"}));
-    EXPECT_FALSE(reader.save());
+    EXPECT_FALSE(reader.rewrite_file());
     EXPECT_FALSE(reader.compact());
     EXPECT_NE(reader.save_error().find("only reads"), std::string::npos) << reader.save_error();
   }
@@ -114,13 +114,13 @@ TEST_F(StoreLock, ItsFilesAreTheUsersOwnAndSoIsTheFolder) {
   {
     Store s(folder / "state.json");
     ASSERT_TRUE(s.park_pending("Acme", {parked("OVC-1")}));
-    ASSERT_TRUE(s.save());
+    ASSERT_TRUE(s.rewrite_file());
     ASSERT_TRUE(s.park_pending("Acme", {parked("OVC-2")}));
   }
   testing::write_text(folder / "state.json", "{\"company\": \"Ac");  // damaged: set aside by the next fold
   {
     Store s(folder / "state.json");
-    ASSERT_TRUE(s.save());
+    ASSERT_TRUE(s.rewrite_file());
   }
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -185,7 +185,7 @@ TEST_F(StoreLosses, ALoadThatWasNotWholeLeavesTheRecordsUnverifiedUntilTheBooksA
     std::filesystem::remove_all(tmp_.path());
     std::filesystem::create_directories(tmp_.path());
     ASSERT_TRUE(reopen().set_company("Acme"));
-    ASSERT_TRUE(store().save());
+    ASSERT_TRUE(store().rewrite_file());
     ASSERT_TRUE(store().park_pending("Acme", {parked("OVC-1")}));  // in the journal only
     EXPECT_FALSE(store().unverified_since("Acme")) << "whole";
     EXPECT_FALSE(reopen().unverified_since("Acme")) << "a clean restart is whole";
@@ -228,7 +228,7 @@ TEST_F(StoreLosses, TheNoticeSaysHowManyChangesWereKept) {
     std::filesystem::remove_all(tmp_.path());
     std::filesystem::create_directories(tmp_.path());
     ASSERT_TRUE(reopen().set_company("Acme"));
-    ASSERT_TRUE(store().save());
+    ASSERT_TRUE(store().rewrite_file());
     ASSERT_TRUE(store().park_pending("Acme", {parked("OVC-1")}));
     ASSERT_TRUE(store().park_pending("Acme", {parked("OVC-2")}));
     close();

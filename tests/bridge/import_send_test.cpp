@@ -164,6 +164,32 @@ TEST_F(ImportSendTest, PrimaryGroupsExportedWithAnEmptyParentStillPlaceTheBankLe
   EXPECT_TRUE(issue_of(reply, "BANK_LEDGER_NOT_BANK").is_null());
 }
 
+TEST_F(ImportSendTest, ALedgerNamedInHindiIsFoundInUtf16RepliesAndNotCreatedAgain) {
+  const std::string party = "Caf\u00e9 Delhi \u2013 \u0936\u0930\u094d\u092e\u093e";
+  Json fixture = Json::parse(*util::read_file(sim::TallySimulator::fixture_path("trading")));
+  fixture["companies"][0]["ledgers"].push_back({{"name", party}, {"parent", "Sundry Debtors"}});
+  tally_.load_fixture(fixture);
+  for (bool bom : {true, false}) {
+    tally_.set_fault(sim::Fault::utf16_reply(bom));
+    const Json body = statement_body(smart_data(party_lines(2, [bom](int i) {
+                                       return std::string(bom ? "0" : "1") + std::to_string(2 + i) + "/08/24";
+                                     })),
+                                     {{"mapping", {{"0", {{"ledger", party}}}}}});
+    const Json reply = import(body);
+    EXPECT_EQ(reply["created"], 2) << reply.dump();
+    EXPECT_EQ(reply["ledgersCreated"], Json::array()) << "byte order mark: " << bom;
+  }
+  tally_.clear_faults();
+  int on_party = 0;
+  const Json books = tally_.books(kCompany);
+  for (const Json& v : books["vouchers"])
+    for (const Json& line : v["ledgerEntries"]) on_party += line["ledger"] == party;
+  EXPECT_EQ(on_party, 2);
+  int named = 0;
+  for (const Json& l : books["ledgers"]) named += l["name"].get<std::string>().starts_with("Caf");
+  EXPECT_EQ(named, 1) << "no ledger under a garbled name";
+}
+
 TEST_F(ImportSendTest, TheSameStatementAgainImportsNothing) {
   const Json body = statement_body(smart_data(party_lines(30)));
   ASSERT_EQ(import(body)["created"], 30);

@@ -151,7 +151,7 @@ TEST_F(TroubleshootRoutesTest, RetrySaveTriesTheRealStoreAgain) {
   // A folder where the store writes its temporary file stops every save.
   const std::filesystem::path blocker = dir_.path() / "state.json.tmp";
   std::filesystem::create_directories(blocker / "inside");
-  ASSERT_FALSE(store_->save());
+  ASSERT_FALSE(store_->rewrite_file());
   Json still = fix({{"id", "retry_save"}});
   EXPECT_EQ(still["ok"], false);
   EXPECT_EQ(still["message"], "Still can't save: " + store_->save_error() + ". Follow the steps shown.");

@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "bridge/frame/port_holder.h"
 #include "desktop/instance.h"
 #include "platform/listen_socket.h"
 #include "tools/portable/socket.h"
@@ -55,6 +56,8 @@ TEST(InstanceTest, OnlyTheConnectorsOwnAnswerCountsAsShown) {
       {200, "ok", ShowAnswer::refused},
       {404, R"({"ok":true})", ShowAnswer::refused},
       {302, "", ShowAnswer::refused},
+      {503, R"({"ok":false,"error":"a command is running"})", ShowAnswer::command_running},
+      {503, R"({"ok":false,"error":"busy"})", ShowAnswer::refused},
   };
   for (const Case& c : cases) {
     httplib::Server other;
@@ -66,10 +69,19 @@ TEST(InstanceTest, OnlyTheConnectorsOwnAnswerCountsAsShown) {
     std::thread serving([&] { other.listen_after_bind(); });
     while (!other.is_running()) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(ask_to_show(HOST, port), c.answer) << c.status << " " << c.body;
-    EXPECT_EQ(claim_bridge_port(HOST, port, 200ms).outcome, c.answer == ShowAnswer::shown ? Outcome::raised : Outcome::stale);
+    const Outcome expected = c.answer == ShowAnswer::shown             ? Outcome::raised
+                             : c.answer == ShowAnswer::command_running ? Outcome::command_running
+                                                                       : Outcome::stale;
+    EXPECT_EQ(claim_bridge_port(HOST, port, 200ms).outcome, expected);
     other.stop();
     serving.join();
   }
+}
+
+TEST(InstanceTest, ACommandOfTheCommandLineHoldingThePortIsToldApartAtOnce) {
+  bridge::PortHolder command(HOST, 0);
+  EXPECT_EQ(claim_bridge_port(HOST, command.port(), 20s).outcome, Outcome::command_running)
+      << "neither a stuck copy nor asked again until the start window is over";
 }
 
 TEST(InstanceTest, ACopyThatHasThePortButDoesNotAnswerIsAskedAgainWithinTheStartWindow) {

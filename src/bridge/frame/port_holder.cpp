@@ -20,7 +20,7 @@ MHD_Result answer(void*, MHD_Connection* connection, const char*, const char*, c
   // Answered on the headers, before any body; the server then closes the connection.
   static_cast<void>(upload_size);
   static_cast<void>(context);
-  const std::string body = dump_json(Reply::failure(503, "a command is running").json);
+  const std::string body = dump_json(Reply::failure(503, COMMAND_RUNNING).json);
   MHD_Response* response =
       MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
   if (!response) return MHD_NO;

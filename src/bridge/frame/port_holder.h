@@ -5,6 +5,9 @@
 
 namespace ov::bridge {
 
+// What the holder answers, in `error`, with status 503.
+inline constexpr const char* COMMAND_RUNNING = "a command is running";
+
 // Holds the bridge's port while a command of the command line runs, so that no connector
 // starts serving over the state the command changes, and answers every request on it at once:
 // 503 with "a command is running" (JSON, as the bridge's own refusals). A copy of the

@@ -151,13 +151,13 @@ Reply voucher_bulk_edit_reply(Call& call, VoucherBulkRequest request) {
     return std::nullopt;
   });
   if (refused) return *refused;
-  bool saved = true;
+  app::SaveStatus saved;
   if (!run.patches.empty()) saved = state.store().update_vouchers(company, run.patches).saved;
   state.recon_cache_stale();
 
   Json out{{"altered", run.altered}, {"requested", requested}, {"errors", run.errors},
            {"lineErrors", run.line_errors}, {"results", results_json(run.results)}};
-  if (!saved) out["storeError"] = state.store().save_error();
+  if (!saved) out["storeError"] = saved.error();
   if (run.copies_left > 0) {
     out["created"] = run.copies_left;
     return Reply::failure(500,
@@ -249,7 +249,7 @@ Reply import_undo_reply(Call& call, const UndoRequest& request) {
       left.push_back(std::move(v));
     }
   }
-  bool saved = true;
+  app::SaveStatus saved;
   if (!dry_run) {
     if (!gone_ids.empty()) saved = state.store().forget_sent(company, gone_ids, fingerprints);
     state.recon_cache_stale();
@@ -257,7 +257,7 @@ Reply import_undo_reply(Call& call, const UndoRequest& request) {
   const size_t total = run.vouchers.size();
   Json out{{"dryRun", dry_run}, {"stamp", stamp}, {dry_run ? "wouldDelete" : "deleted", gone}, {"left", left}};
   // The records are forgotten in memory either way; the next save that succeeds writes that.
-  if (!saved) out["storeError"] = state.store().save_error();
+  if (!saved) out["storeError"] = saved.error();
   if (gone_ids.empty() && run.gateway_error) return Reply::failure(502, *run.gateway_error, out);
   out["message"] = dry_run ? counted("Would delete ", static_cast<int>(gone_ids.size()), " of ", total,
                                      " voucher(s) from Tally.")

@@ -36,14 +36,13 @@ void add_learned_routes(Routes& routes) {
         BridgeState& state = call.state();
         const std::string company = company_or_current(state, body.company);
         int forgotten = 0;
-        bool saved = true;
+        app::SaveStatus saved;
         for (const std::string& name : pipeline::spellings_in_store(state.store(), company)) {
-          const app::Store::LessonsForgotten outcome = state.store().forget_lessons(name, body.lessons);
+          app::Store::LessonsForgotten outcome = state.store().forget_lessons(name, body.lessons);
           forgotten += outcome.forgotten;
-          saved = saved && outcome.saved;
+          if (saved && !outcome.saved) saved = std::move(outcome.saved);
         }
-        if (!saved)
-          return Reply::failure(500, "The connector could not save its records: " + state.store().save_error());
+        if (!saved) return Reply::failure(500, "The connector could not save its records: " + saved.error());
         return Reply::ok(Json{{"company", company}, {"forgotten", forgotten}});
       });
 }

@@ -117,7 +117,7 @@ repair::Context troubleshoot_context(BridgeState& state) {
       .download_url = download_address(config, base),
       .api_base = base,
       .store_error = [&store] { return store.save_error(); },
-      .retry_save = [&store] { return store.save() ? std::string() : store.save_error(); },
+      .retry_save = [&store] { return store.rewrite_file().error(); },
   });
 }
 
