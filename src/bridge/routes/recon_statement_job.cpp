@@ -132,6 +132,7 @@ Json brs_json(const books::Brs& brs, bool with_statement) {
 struct BrsWork {
   books::Brs brs;
   bool with_statement = false;
+  std::string statement_to;  // the statement's last date, YYYYMMDD
 };
 
 // The statement of `bank` as of the date typed, or the refusal.
@@ -156,6 +157,7 @@ std::variant<BrsWork, Reply> work_out_brs(Call& call, const std::string& bank, c
   work.brs = books::reconciliation_statement(
       {bank, *as_of, opening, &lines, statement.get(), statement ? &match : nullptr});
   work.with_statement = statement != nullptr;
+  if (statement) work.statement_to = period_of(*statement).second;
   return work;
 }
 
@@ -192,7 +194,8 @@ Reply recon_reject_reply(Call& call, const ReconRejectRequest& request) {
   BridgeState& state = call.state();
   const std::string company = state.books_company(state.tally_status());
   if (request.row_key.empty() || request.line_key.empty()) return Reply::failure(400, "Nothing selected.");
-  state.recon_statements().reject(company, request.row_key, request.line_key);
+  if (auto failure = state.recon_statements().reject(company, request.row_key, request.line_key))
+    return Reply::failure(500, "The connector could not keep that choice for later: " + *failure);
   return Reply::ok();
 }
 
@@ -200,7 +203,10 @@ Reply recon_brs_reply(Call& call, const std::string& bank, const std::string& as
   auto got = work_out_brs(call, bank, as_of);
   if (auto* refused = std::get_if<Reply>(&got)) return *refused;
   const BrsWork& work = std::get<BrsWork>(got);
-  return Reply::ok(brs_json(work.brs, work.with_statement));
+  Json out = brs_json(work.brs, work.with_statement);
+  out["statementTo"] = work.statement_to;
+  out["statementToDisplay"] = books::display_date(work.statement_to);
+  return Reply::ok(out);
 }
 
 Reply recon_brs_export_reply(Call& call, const BrsExportRequest& request) {
