@@ -9,6 +9,7 @@
 #include "books/dates.h"
 #include "books/ledger_edits.h"
 #include "bridge/bridge_state.h"
+#include "bridge/routes/master_replies.h"
 #include "bridge/routes/route_helpers.h"
 #include "tally/tally_client.h"
 #include "util/text.h"
@@ -143,7 +144,10 @@ std::string updated_message(int changed, size_t requested) {
 // here: a name mistyped would become a ledger of the wrong group.
 std::optional<Reply> refuse_unknown_ledger(BridgeState& state, Target& target, const std::string& name) {
   try {
-    const std::vector<tally::LedgerEntry> ledgers = state.lists().ledgers(target.client, true);
+    const tally::Outcome<std::vector<tally::LedgerEntry>> read = state.lists().ledgers(target.client, true);
+    // A list TallyPrime did not give cannot say the ledger is missing.
+    if (!read.answered()) return Reply::failure(502, tally::no_answer_text(read));
+    const std::vector<tally::LedgerEntry>& ledgers = read.answer();
     if (std::any_of(ledgers.begin(), ledgers.end(), [&](const auto& l) { return lower(l.name) == lower(name); }))
       return std::nullopt;
   } catch (const tally::TallyError& error) {
@@ -257,7 +261,9 @@ Reply ledger_bulk_edit_reply(Call& call, const LedgerBulkRequest& request) {
     std::vector<tally::LedgerEntry> ledgers;
     try {
       // Fresh: a cached list that lacks a ledger or holds its old group would move it.
-      ledgers = state.lists().ledgers(target->client, true);
+      tally::Outcome<std::vector<tally::LedgerEntry>> read = state.lists().ledgers(target->client, true);
+      if (!read.answered()) return Reply::failure(502, tally::no_answer_text(read));
+      ledgers = std::move(read).answer();
     } catch (const tally::TallyError& error) {
       return Reply::failure(502, error.what());
     }

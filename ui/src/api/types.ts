@@ -171,6 +171,10 @@ export interface ImportReply extends Partial<ImportSummary> {
   created?: number;
   expected?: number;
   reconciled?: boolean;
+  /** What is known of what reached TallyPrime: "unconfirmed" while sent vouchers wait to be checked. */
+  landed?: "confirmed" | "unconfirmed" | "none";
+  unconfirmed?: number;
+  dedupeSkipped?: boolean;
   ledgersCreated?: string[];
   sentRows?: number[]; // the statement rows TallyPrime confirmed, by index
   batches?: number;

@@ -12,7 +12,16 @@ import { ExportReviewed } from "./ExportReviewed";
 import { LedgerPlanDialog, type LedgerPlan } from "./LedgerPlanDialog";
 import { ReviewGrid, type ReviewGridHandle } from "./ReviewGrid";
 import { bulkNote, type ReviewModel, type RowField } from "./reviewModel";
-import { FILTERS, filterCount, forgetLesson, importBody, rowsOfAction, type GridRow, type RowFilter } from "./rowModel";
+import {
+  FILTERS,
+  filterCount,
+  forgetLesson,
+  importBody,
+  rowsOfAction,
+  SEND_WITHOUT_DAYBOOK_CHECK,
+  type GridRow,
+  type RowFilter,
+} from "./rowModel";
 import { NO_SEARCH, SEARCH_COLUMNS, type Search, type SearchColumn } from "./search";
 import { SendPanel, type Phase, type SendPanelProps } from "./SendPanel";
 import { ShownStore, useShown } from "./shownStore";
@@ -112,7 +121,11 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
     setNote(n ? `Undone: ${counted(n, "row")} as ${n === 1 ? "it was" : "they were"} before.` : "");
   }, [model]);
 
+  // Set by the Day Book blocker's action: the next send goes without that check, by the user's choice.
+  const withoutDayBookCheck = useRef(false);
   const run = async (dryRun: boolean, ledgerGroups?: Record<string, string>) => {
+    const skipDayBook = !dryRun && withoutDayBookCheck.current;
+    withoutDayBookCheck.current = false;
     setPhase(dryRun ? "checking" : "sending");
     setError(null);
     setOutcome(null);
@@ -133,7 +146,13 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
     const plan = model.ledgersToCreate();
     const checkGroups = Object.fromEntries(plan.map((l) => [l.name, l.group]));
     try {
-      const body = importBody({ smartData: review.statement.smartData, bankLedger: review.bankLedger }, model.rows, dryRun, dryRun ? checkGroups : ledgerGroups);
+      const body = importBody(
+        { smartData: review.statement.smartData, bankLedger: review.bankLedger },
+        model.rows,
+        dryRun,
+        dryRun ? checkGroups : ledgerGroups,
+        skipDayBook,
+      );
       const answer = await api.post<ImportReply>("/api/import", body);
       if (!dryRun) landed(answer, ledgerGroups ?? {});
       setOutcome(answer);
@@ -201,6 +220,10 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
   }, [undo]);
 
   const onAction = (action: IssueAction) => {
+    if (action.type === SEND_WITHOUT_DAYBOOK_CHECK) {
+      withoutDayBookCheck.current = true;
+      return send();
+    }
     const n = model.set(rowsOfAction(model.rows, action), "include", false);
     if (n > 0) setNote(`Unticked ${counted(n, "row")}.`);
   };
