@@ -8,6 +8,10 @@
 //   2. 5,000 bankers' dates spread over 90 days set in one call, against a simulator that adds
 //      1.7 s to every register read, and again adding 1.7 s plus 33 ms per day of the range
 //      read (a year then takes 13.7 s). Target: under 2 minutes.
+//   3. A 5,000-row statement matched against 5,000 lines entered by hand in TallyPrime (the
+//      connector's own time under 1 s), and the matched dates applied in one call with the
+//      1.7 s read (under 2 minutes); then the Bank Reconciliation Statement of the year's 20,000
+//      lines from the cache (under 200 ms).
 //
 // A measurement program, not a test: it prints its figures. Run build/bench/bridge/books_bench.
 #include <httplib.h>
@@ -46,14 +50,17 @@ std::string day(int i) {
 
 std::string remote_id(int i) { return "OVC-20240401090000-0badc0de-" + std::to_string(i + 1); }
 
-// `count` payments the connector sent, spread evenly over `days` days from 1 April 2024.
-Json company_with_vouchers(int count, int days) {
+double amount_of(int i) { return 100.0 + (i % 977) * 7.25; }
+
+// `count` payments the connector sent (or, `by_hand`, entered in TallyPrime itself), spread
+// evenly over `days` days from 1 April 2024.
+Json company_with_vouchers(int count, int days, bool by_hand = false) {
   Json vouchers = Json::array();
   for (int i = 0; i < count; ++i) {
-    const double amount = 100.0 + (i % 977) * 7.25;
+    const double amount = amount_of(i);
     const std::string date = day(i * days / count);
     vouchers.push_back(
-        {{"remoteId", remote_id(i)},
+        {{"remoteId", by_hand ? "" : remote_id(i)},
          {"date", date},
          {"voucherType", "Payment"},
          {"narration", "NEFT/" + std::to_string(500000 + i) + "/SUPPLIER " + std::to_string(i % 400)},
@@ -156,11 +163,63 @@ void set_five_thousand_dates(int per_request_ms, int per_day_ms) {
               bridge.tally().count_requests(ov::sim::RequestKind::import), bridge.tally().requests().size());
 }
 
+// The bank's statement of the first `count` payments, each cleared 0 to 3 days after its date.
+Json statement_of(int count, int days) {
+  Json rows = Json::array();
+  for (int i = 0; i < count; ++i) {
+    const std::string cleared = day(i * days / count + i % 4);
+    const std::string text = cleared.substr(6, 2) + "/" + cleared.substr(4, 2) + "/" + cleared.substr(2, 2);
+    char money[32];
+    std::snprintf(money, sizeof money, "%.2f", amount_of(i));
+    rows.push_back({text, "NEFT DR-SUPPLIER " + std::to_string(i % 400), "", text, money, "", ""});
+  }
+  return {{"headers", {"Date", "Narration", "Chq./Ref.No.", "Value Dt", "Withdrawal Amt.", "Deposit Amt.", "Closing Balance"}},
+          {"rows", rows}};
+}
+
+void match_and_apply_a_statement() {
+  Bridge bridge(company_with_vouchers(5000, 90, true));
+  bridge.call("GET", "/api/state");
+  bridge.call("GET", "/api/tally/recon");
+  bridge.tally().clear_requests();
+  double seconds = 0;
+  const Json body = {{"bank", kBank}, {"smartData", statement_of(5000, 90)}};
+  const Json m = bridge.call("POST", "/api/tally/recon/match", body.dump(), &seconds);
+  std::printf("a 5,000-row statement against 5,000 lines entered by hand: %zu matched, %zu to choose, %zu only on the "
+              "statement; %.3f s with %zu gateway requests (target < 1 s)\n",
+              m["matched"].size(), m["ambiguous"].size(), m["bankOnly"].size(), seconds,
+              bridge.tally().requests().size());
+  Json edits = Json::array();
+  for (const Json& p : m["matched"])
+    edits.push_back({{"remoteId", p["line"]["remoteId"]}, {"bank", kBank}, {"date", p["line"]["date"]}, {"bankDate", p["row"]["bankDate"]}});
+  bridge.tally().set_fault(ov::sim::Fault::slow_register(1700, 0));
+  bridge.tally().clear_requests();
+  const Json done = bridge.call("POST", "/api/tally/recon/set", Json{{"edits", edits}}.dump(), &seconds);
+  std::printf("  the %zu matched dates applied: %d verified in %.1f s (target < 120 s); %d register reads, %d imports\n",
+              edits.size(), done.value("applied", 0), seconds, reads(bridge),
+              bridge.tally().count_requests(ov::sim::RequestKind::import));
+}
+
+void brs_of_twenty_thousand_lines() {
+  Bridge bridge(company_with_vouchers(20000, 365));
+  bridge.call("GET", "/api/state");
+  bridge.call("GET", "/api/tally/recon");
+  double worst = 0;
+  for (int i = 0; i < 5; ++i) {
+    double t = 0;
+    bridge.call("GET", "/api/tally/recon/brs?bank=Kaveri%20Bank%20Current%20A%2Fc&asOf=31-03-2025", "", &t);
+    worst = std::max(worst, t);
+  }
+  std::printf("the BRS of a year of 20,000 lines from the cache: slowest of 5 %.1f ms (target < 200 ms)\n", worst * 1000);
+}
+
 }  // namespace
 
 int main(int argc, char**) {
   list_twenty_thousand_lines();
+  brs_of_twenty_thousand_lines();
   if (argc > 1) return 0;
+  match_and_apply_a_statement();
   set_five_thousand_dates(1700, 0);
   set_five_thousand_dates(1700, 33);
   return 0;

@@ -121,7 +121,13 @@ UndoRun undo_import(tally::TallyClient& client, const std::vector<BookVoucher>& 
   // Not on its date: either gone, or moved to another date in TallyPrime. Only a look at the
   // whole books tells which, and only a voucher found nowhere counts as gone.
   try {
-    const tally::RemoteIdCounts everywhere = client.remote_ids_between("20000101", "20991231");
+    const tally::Outcome<tally::RemoteIdCounts> read = client.remote_ids_between("20000101", "20991231");
+    // Without an answer nothing counts as gone: the records stay, to be undone again.
+    if (!read.answered()) {
+      run.gateway_error = tally::no_answer_text(read);
+      return run;
+    }
+    const tally::RemoteIdCounts& everywhere = read.answer();
     for (size_t i = 0; i < records.size(); ++i) {
       if (!done.outcomes[i].not_found) continue;
       UndoneVoucher& u = run.vouchers[i];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 #include "books/dates.h"
 #include "books/voucher_checks.h"
@@ -32,6 +33,8 @@ const std::string kChangedByHand =
     "it was left alone.";
 const std::string kNoLongerReturned = "Tally no longer returns this voucher.";
 const std::string kNotDeleted = "Tally did not delete this voucher.";
+const std::string kNotConfirmed =
+    "The change is not confirmed yet: look at the voucher in TallyPrime, or try again once Tally answers.";
 
 std::string copies_held(size_t copies) {
   return "Tally now holds " + std::to_string(copies) + " copies of this voucher. Check them in TallyPrime.";
@@ -56,6 +59,14 @@ std::unique_ptr<pugi::xml_document> alteration_copy(pugi::xml_node voucher) {
   return doc;
 }
 
+// A register read that gave no answer (a refusal, an unreadable reply): what it read cannot
+// say whether a change landed, so the changes still open stay unconfirmed, as after a failed
+// request.
+class NoAnswer : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class SpanWork {
  public:
   SpanWork(tally::TallyClient& client, const std::vector<VoucherChange>& changes, const std::vector<size_t>& members,
@@ -67,9 +78,9 @@ class SpanWork {
     }
   }
 
-  // Throws TallyError; what was settled before stays settled.
+  // Throws TallyError or NoAnswer; what was settled before stays settled.
   void run() {
-    before_ = client_.register_vouchers(from_, to_);
+    before_ = read_span();
     for (size_t i : members_) test(i);
     if (plans_.empty() || dry_run_) {
       for (Plan& p : plans_) settle(p, true, "");
@@ -78,8 +89,8 @@ class SpanWork {
     confirm_recorded();
     const bool first = first_pass();
     second_pass(first);
-    RegisterReading last = client_.register_vouchers(from_, to_);
-    if (remove_copies(last)) last = client_.register_vouchers(from_, to_);
+    RegisterReading last = read_span();
+    if (remove_copies(last)) last = read_span();
     for (Plan& p : plans_)
       if (!p.settled) verify(p, last);
   }
@@ -101,6 +112,16 @@ class SpanWork {
   }
 
   ChangeOutcome& outcome(size_t i) { return run_.outcomes[i]; }
+
+  RegisterReading read_span() {
+    tally::Outcome<RegisterReading> read = client_.register_vouchers(from_, to_);
+    switch (read.kind()) {
+      case tally::ReplyKind::answer: return std::move(read).answer();
+      case tally::ReplyKind::refused:
+      case tally::ReplyKind::unreadable: throw NoAnswer(tally::no_answer_text(read) + " " + kNotConfirmed);
+    }
+    throw NoAnswer(kNotConfirmed);
+  }
 
   void refuse(size_t i, std::string message, bool not_found = false) {
     outcome(i).error = std::move(message);
@@ -162,7 +183,7 @@ class SpanWork {
   void confirm_recorded() {
     if (std::none_of(plans_.begin(), plans_.end(), [](const Plan& p) { return p.change->recorded.has_value(); }))
       return;
-    confirm_ = client_.register_vouchers(from_, to_);
+    confirm_ = read_span();
     for (Plan& p : plans_) {
       const VoucherChange& c = *p.change;
       if (!c.recorded) continue;
@@ -222,7 +243,7 @@ class SpanWork {
   void second_pass(bool first_posted) {
     RegisterReading fresh;
     if (first_posted && std::any_of(plans_.begin(), plans_.end(), [](const Plan& p) { return p.second_pass; }))
-      fresh = client_.register_vouchers(from_, to_);
+      fresh = read_span();
     const RegisterReading& source = first_posted ? fresh : before_;
     std::string body;
     for (Plan& p : plans_) {
@@ -331,15 +352,20 @@ ChangeRun apply_changes(tally::TallyClient& client, const std::vector<VoucherCha
   const std::vector<Span> spans = spans_of(changes, run);
   for (size_t s = 0; s < spans.size(); ++s) {
     SpanWork work(client, changes, spans[s].members, run, dry_run);
+    std::string failure;
     try {
       work.run();
     } catch (const tally::TallyError& error) {
-      run.gateway_error = error.what();
-      work.fail_unsettled(error.what());
-      for (size_t later = s + 1; later < spans.size(); ++later)
-        for (size_t i : spans[later].members) run.outcomes[i].error = error.what();
-      break;
+      failure = error.what();
+    } catch (const NoAnswer& error) {
+      failure = error.what();
     }
+    if (failure.empty()) continue;
+    run.gateway_error = failure;
+    work.fail_unsettled(failure);
+    for (size_t later = s + 1; later < spans.size(); ++later)
+      for (size_t i : spans[later].members) run.outcomes[i].error = failure;
+    break;
   }
   return run;
 }

@@ -39,6 +39,7 @@ BridgeState::BridgeState(app::Store& store, BridgeOptions options)
       config_(stored_config(store)),
       lists_(clock_),
       recon_(clock_),
+      recon_statements_(store.path().parent_path() / RECON_FILE),
       downloads_(options.downloads),
       account_(std::make_unique<service::Account>(
           store, environment_.api_base, [this] { return get_config(); }, [this] { return refresh_config(); },

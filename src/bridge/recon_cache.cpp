@@ -49,7 +49,12 @@ tally::GroupParents ReconCache::group_parents(tally::TallyClient& client) {
     if (!group_parents_.empty() && clock_->now() - group_stamp_ < GROUP_TREE_MAX_AGE) return group_parents_;
   }
   try {
-    tally::GroupParents tree = client.group_parents();
+    tally::Outcome<tally::GroupParents> read = client.group_parents();
+    if (!read.answered()) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      return group_parents_;
+    }
+    tally::GroupParents tree = std::move(read).answer();
     std::lock_guard<std::mutex> lock(mutex_);
     group_parents_ = tree;
     group_stamp_ = clock_->now();

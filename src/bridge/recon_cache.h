@@ -30,6 +30,7 @@ struct ReconSnapshot {
   std::vector<std::string> voucher_types;
   std::vector<std::string> ledgers;
   std::shared_ptr<const books::ReconLines> lines;
+  std::string note;             // when TallyPrime did not answer the register read: why; no lines then
   std::map<std::string, double> opening_balances;  // bank -> its ledger's, TallyPrime's sign
   double stamp = 0;             // when it was read
   std::uint64_t generation = 0;  // the bridge's write generation at the read

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,6 +12,9 @@
 #include "util/thread_annotations.h"
 
 namespace ov::bridge {
+
+// The file beside the state file that keeps the pairs turned down and the undoable writes.
+inline constexpr const char* RECON_FILE = "reconciliation.json";
 
 // A bankers' date one reconciliation write set on a line, and what the line held before.
 struct RunLine {
@@ -30,18 +34,26 @@ struct ReconRunRecord {
 
 // What reconciliation from a statement keeps between requests, per company: the last
 // statement matched for each bank (the Bank Reconciliation Statement takes its bank-only rows
-// and closing balances from it), the pairs the user turned down, and the bankers' dates each
-// write set, so a run can be undone. Kept for the connector's run. Thread-safe.
+// and closing balances from it; kept for the connector's run), the pairs the user turned down,
+// and the bankers' dates each write set, so a run can be undone. The pairs and the runs are
+// kept in a file of their own beside the state file, rewritten whole (durably) at each
+// change. Thread-safe.
 class ReconStatements {
  public:
   // The most runs kept; older ones can no longer be undone.
   static constexpr size_t MAX_RUNS = 50;
 
+  // Reads `file` when it exists (a file that does not read is left and ignored); "" keeps
+  // nothing on disk.
+  explicit ReconStatements(std::filesystem::path file = {});
+
   void keep_statement(const std::string& company, const std::string& bank,
                       std::shared_ptr<const books::Statement> statement);
   std::shared_ptr<const books::Statement> statement(const std::string& company, const std::string& bank) const;
 
-  void reject(const std::string& company, const std::string& row_key, const std::string& line_key);
+  // The pair is not proposed again. The system's words when it could not be written down (it
+  // is still refused for this run).
+  std::optional<std::string> reject(const std::string& company, const std::string& row_key, const std::string& line_key);
   books::RejectedPairs rejected(const std::string& company) const;
 
   // Keeps a run and returns its id (1, 2, ...); a run without lines is not kept and gives 0.
@@ -51,6 +63,10 @@ class ReconStatements {
   void mark_undone(int id);
 
  private:
+  // Writes the pairs and runs to file_; the failure's words, if any.
+  std::optional<std::string> save() REQUIRES(mutex_);
+
+  const std::filesystem::path file_;
   mutable util::Mutex mutex_;
   std::map<std::pair<std::string, std::string>, std::shared_ptr<const books::Statement>> statements_
       GUARDED_BY(mutex_);

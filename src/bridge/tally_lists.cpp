@@ -9,7 +9,7 @@ namespace ov::bridge {
 TallyLists::TallyLists(std::shared_ptr<const Clock> clock) : clock_(std::move(clock)) {}
 
 template <class Row, class Read>
-std::vector<Row> TallyLists::read_through(Cache<Row>& cache, const Source& source, bool force, Read read) {
+tally::Outcome<std::vector<Row>> TallyLists::read_through(Cache<Row>& cache, const Source& source, bool force, Read read) {
   std::uint64_t generation = 0;
   {
     util::MutexLock lock(cache.mutex);
@@ -18,11 +18,11 @@ std::vector<Row> TallyLists::read_through(Cache<Row>& cache, const Source& sourc
       return cache.rows;
     generation = cache.generation;
   }
-  std::vector<Row> rows = read();
-  if (!rows.empty()) {
+  tally::Outcome<std::vector<Row>> rows = read();
+  if (rows.answered() && !rows.answer().empty()) {
     util::MutexLock lock(cache.mutex);
     if (cache.generation == generation) {
-      cache.rows = rows;
+      cache.rows = rows.answer();
       cache.source = source;
       cache.stamp = clock_->now();
     }
@@ -37,15 +37,16 @@ void TallyLists::invalidate(Cache<Row>& cache) {
   ++cache.generation;
 }
 
-std::vector<tally::LedgerEntry> TallyLists::ledgers(tally::TallyClient& client, bool force) {
+tally::Outcome<std::vector<tally::LedgerEntry>> TallyLists::ledgers(tally::TallyClient& client, bool force) {
   return read_through(ledgers_, Source{client.port(), client.company()}, force, [&] { return client.list_ledgers(); });
 }
 
-std::vector<tally::VoucherTypeEntry> TallyLists::vtypes(tally::TallyClient& client, bool force) {
+tally::Outcome<std::vector<tally::VoucherTypeEntry>> TallyLists::vtypes(tally::TallyClient& client, bool force) {
   return read_through(vtypes_, Source{client.port(), client.company()}, force, [&] {
-    auto rows = client.list_voucher_types();
-    std::erase_if(rows, [](const tally::VoucherTypeEntry& row) { return row.name.empty(); });
-    return rows;
+    return client.list_voucher_types().then([](std::vector<tally::VoucherTypeEntry> rows) {
+      std::erase_if(rows, [](const tally::VoucherTypeEntry& row) { return row.name.empty(); });
+      return rows;
+    });
   });
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bridge/clock.h"
+#include "tally/outcome.h"
 #include "tally/records.h"
 #include "util/thread_annotations.h"
 
@@ -32,11 +33,12 @@ class TallyLists {
   TallyLists& operator=(const TallyLists&) = delete;
 
   // The ledger list: the cached one when it has rows, is younger than LEDGER_MAX_AGE, was read
-  // for the client's port and company, and `force` is false; else read through `client`. A non-empty read becomes the cache; an empty
-  // one is returned but not kept. Throws the client's TallyError, leaving the cache as it was.
-  std::vector<tally::LedgerEntry> ledgers(tally::TallyClient& client, bool force = false);
+  // for the client's port and company, and `force` is false; else read through `client`. A
+  // non-empty answer becomes the cache; an empty one, a refusal or an unreadable reply is
+  // returned but not kept. Throws the client's TallyError, leaving the cache as it was.
+  tally::Outcome<std::vector<tally::LedgerEntry>> ledgers(tally::TallyClient& client, bool force = false);
   // The voucher-type list by the same rules, keeping only the types that have a name.
-  std::vector<tally::VoucherTypeEntry> vtypes(tally::TallyClient& client, bool force = false);
+  tally::Outcome<std::vector<tally::VoucherTypeEntry>> vtypes(tally::TallyClient& client, bool force = false);
 
   // Make a list stale: its rows stay but no unforced read returns them again.
   void invalidate_ledgers();
@@ -58,7 +60,7 @@ class TallyLists {
     std::uint64_t generation GUARDED_BY(mutex) = 0;  // raised by each invalidation
   };
   template <class Row, class Read>
-  std::vector<Row> read_through(Cache<Row>& cache, const Source& source, bool force, Read read);
+  tally::Outcome<std::vector<Row>> read_through(Cache<Row>& cache, const Source& source, bool force, Read read);
   template <class Row>
   static void invalidate(Cache<Row>& cache);
 

@@ -35,6 +35,7 @@ constexpr OptionInfo OPTIONS[] = {
     {"--bank-ledger", "NAME", CHECK | IMPORT, "the company's bank ledger the statement belongs to (required)"},
     {"--company", "NAME", CHECK | IMPORT | SETTLE, "the company to work on (default: the one chosen in the window, else the one open in TallyPrime)"},
     {"--create-ledgers", "", CHECK | IMPORT, "create the ledgers the rows need before sending (check: as if they would be)"},
+    {"--without-daybook-check", "", IMPORT, "send even when TallyPrime did not answer the duplicate check's Day Book read (rows sent before are still left out)"},
     {"--edits", "FILE", IMPORT, "a JSON object of the review grid's edits, keyed by row index"},
     {"--tally-port", "N", ALL, "TallyPrime's gateway port (default: the saved one, else 9000)"},
     {"--bridge-port", "N", ALL, "the port a running connector listens on (default 8765)"},
@@ -81,6 +82,7 @@ std::string apply(Options& o, std::string_view name, const std::string& value) {
   if (name == "--bank-ledger") o.bank_ledger = value;
   else if (name == "--company") o.company = value;
   else if (name == "--create-ledgers") o.create_ledgers = true;
+  else if (name == "--without-daybook-check") o.without_daybook_check = true;
   else if (name == "--edits") o.edits = value;
   else if (name == "--demo") o.demo = true;
   else if (name == "--json") o.json = true;

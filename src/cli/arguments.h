@@ -17,6 +17,7 @@ struct Options {
   std::string bank_ledger;                   // check, import
   std::optional<std::string> company;        // the company instead of the saved selection
   bool create_ledgers = false;               // import: create the ledgers the rows need
+  bool without_daybook_check = false;        // import: send although TallyPrime's Day Book gave no answer
   std::optional<std::filesystem::path> edits;  // import: the review grid's edits, by row index
   std::optional<int> tally_port;             // TallyPrime's gateway port instead of the saved one
   std::optional<int> bridge_port;            // the port a running connector would hold

@@ -56,6 +56,7 @@ Json import_body(const Options& o, bool dry_run) {
   Json body{{"smartData", read_smart_data(o.statement)},
             {"bankLedger", o.bank_ledger},
             {"autoCreateLedgers", o.create_ledgers},
+            {"sendWithoutDayBookCheck", o.without_daybook_check},
             {"dryRun", dry_run}};
   if (o.edits) body["mapping"] = read_json_file(*o.edits, "edits file");
   std::vector<bridge::Problem> problems;

@@ -76,6 +76,9 @@ void print_import(std::ostream& out, const Json& answer) {
     out << "Created " << count(member(answer, "created")) << " of " << count(member(answer, "expected"))
         << " voucher(s); skipped " << count(member(answer, "duplicatesSkipped")) << " duplicate(s) and "
         << count(member(answer, "invalidSkipped")) << " invalid row(s).\n";
+    if (member(answer, "landed") == "unconfirmed")
+      out << count(member(answer, "unconfirmed"))
+          << " voucher(s) not confirmed yet \u2014 the connector checks before sending anything again.\n";
     if (const Json& ledgers = member(answer, "ledgersCreated"); ledgers.is_array() && !ledgers.empty()) {
       out << "Ledgers created:";
       for (const auto& name : ledgers) out << " \"" << text(name) << "\"";

@@ -55,6 +55,11 @@ namespace ov::diagnosis {
   X(NOTHING_LANDED) \
   X(IMPORT_UNVERIFIED) \
   X(TALLY_REJECTED) \
+  X(TALLY_REJECTED_NO_REASON) \
+  X(LEDGERS_NOT_CREATED) \
+  X(DAYBOOK_NOT_CHECKED) \
+  X(DAYBOOK_CHECK_SKIPPED) \
+  X(MASTERS_NOT_READ) \
   X(UNKNOWN)
 
 enum class Code : unsigned char {

@@ -86,14 +86,21 @@ DedupeCoverage dedupe_context(tally::TallyClient& client, const std::optional<Da
                               bool own_record_whole) {
   DedupeCoverage coverage;
   if (!range) return coverage;
-  std::vector<tally::DaybookEntry> vouchers;
-  try {
-    vouchers = client.daybook(range->from, range->to);
-  } catch (const tally::TallyError&) {
+  const auto not_checked = [&](std::string failure, const std::string& why) {
     coverage.covered = false;
-    coverage.note = NOTE_DAYBOOK_UNREADABLE;
+    coverage.answered = false;
+    coverage.note = std::string(NOTE_DAYBOOK_UNREADABLE) + " " + why;
+    coverage.failure = std::move(failure);
     return coverage;
+  };
+  std::optional<tally::Outcome<std::vector<tally::DaybookEntry>>> read;
+  try {
+    read = client.daybook(range->from, range->to);
+  } catch (const tally::TallyError& error) {
+    return not_checked(error.what(), error.what());
   }
+  if (!read->answered()) return not_checked(tally::tally_words(*read), tally::no_answer_text(*read));
+  const std::vector<tally::DaybookEntry>& vouchers = read->answer();
   coverage.keys = daybook_keys(vouchers);
   if (std::optional<std::string> gap = daybook_gap_note(vouchers, *range, own_record_whole)) {
     coverage.covered = false;

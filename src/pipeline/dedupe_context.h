@@ -29,6 +29,10 @@ struct DedupeCoverage {
   KeySet keys;
   bool covered = true;
   std::string note;  // "" when covered
+  // False when TallyPrime did not answer the Day Book read (a refusal, a reply that could not
+  // be read, a failed request): the check was not done, and rows must not be sent as new.
+  bool answered = true;
+  std::string failure;  // then TallyPrime's words, or what was wrong with its reply or the request
 };
 
 // Where a row of the review grid was found already: "tally", "local", "batch", or "" when new.
@@ -57,7 +61,8 @@ std::vector<std::string> spellings_in_store(const app::Store& store, const std::
 app::ImportedKeys local_imported(const app::Store& store, const std::string& company);
 
 // Reads TallyPrime's Day Book for `range` and tells whether it covers the statement. No range:
-// nothing to compare, covered. A gateway failure: no keys, not covered. A Day Book that cannot
+// nothing to compare, covered. A gateway failure, a refusal or an unreadable reply: no keys,
+// not covered, not answered, with the reason in `failure`. A Day Book that cannot
 // cover it (daybook_gap_note): its keys, not covered, with that note; `own_record_whole`
 // says whether the connector's own record still holds every row it sent of those dates.
 DedupeCoverage dedupe_context(tally::TallyClient& client, const std::optional<DateRange>& range,

@@ -67,12 +67,16 @@ std::vector<Issue> check_records_in_books(tally::TallyClient& client, app::Store
   const std::optional<std::string> since = store.unverified_since(company);
   if (!since) return {};
   set_progress(STAGE_SETTLING);
-  tally::RegisterReading books;
+  std::optional<tally::Outcome<tally::RegisterReading>> read;
   try {
-    books = client.register_vouchers(BOOKS_FIRST_DAY, BOOKS_LAST_DAY);
+    read = client.register_vouchers(BOOKS_FIRST_DAY, BOOKS_LAST_DAY);
   } catch (const tally::TallyError& error) {
     return {issue("RECORDS_UNVERIFIED", {.detail = error.what()})};
   }
+  // A refused or unreadable register is no list of what is in the books: the records stay
+  // unverified, and nothing is sent, until TallyPrime answers.
+  if (!read->answered()) return {issue("RECORDS_UNVERIFIED", {.detail = tally::tally_words(*read)})};
+  const tally::RegisterReading& books = read->answer();
   std::unordered_set<std::string> known;
   for (const std::string& name : spellings_in_store(store, company))
     for (const app::VoucherRecord& record : store.vouchers(name)) known.insert(record.remote_id);

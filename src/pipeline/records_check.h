@@ -23,7 +23,8 @@ std::optional<app::ParkedRecord> record_from_books(pugi::xml_node voucher);
 // stamped since then and records those the records lack, so that nothing in the books is sent
 // a second time. Must run before anything new is sent to the company. No issue when the
 // records are whole; "RECORDS_REBUILT" once checked; "RECORDS_UNVERIFIED" (a blocker) when the
-// register could not be read, and the records stay unverified until it can.
+// register could not be read or gave no answer (a refusal, an unreadable reply), and the
+// records stay unverified until it answers.
 std::vector<diagnosis::Issue> check_records_in_books(tally::TallyClient& client, app::Store& store,
                                                      const std::string& company);
 

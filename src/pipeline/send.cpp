@@ -1,7 +1,6 @@
 #include "pipeline/send.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "diagnosis/classify.h"
 #include "diagnosis/tally_health.h"
@@ -21,7 +20,9 @@ void append(std::vector<Issue>& to, std::vector<Issue> more) {
   to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
-Issue unverified(size_t sent) { return issue("IMPORT_UNVERIFIED", {.params = {{"sent", sent}}}); }
+Issue unverified(size_t sent, std::string detail = "") {
+  return issue("IMPORT_UNVERIFIED", {.params = {{"sent", sent}}, .detail = std::move(detail)});
+}
 
 std::vector<std::string> remote_ids_of(const std::vector<app::ParkedRecord>& records) {
   std::vector<std::string> ids;
@@ -31,9 +32,10 @@ std::vector<std::string> remote_ids_of(const std::vector<app::ParkedRecord>& rec
 }
 
 // The records among `records` whose remote id TallyPrime holds, asked for the range of their
-// dates. Throws TallyError when TallyPrime cannot be asked.
-std::vector<app::ParkedRecord> landed_records(tally::TallyClient& client,
-                                              const std::vector<app::ParkedRecord>& records) {
+// dates; no answer when TallyPrime refused the read or its reply could not be read. Throws
+// TallyError when TallyPrime cannot be asked.
+tally::Outcome<std::vector<app::ParkedRecord>> landed_records(tally::TallyClient& client,
+                                                              const std::vector<app::ParkedRecord>& records) {
   std::string first, last;
   for (const auto& record : records) {
     const std::string& date = record.date;
@@ -41,15 +43,16 @@ std::vector<app::ParkedRecord> landed_records(tally::TallyClient& client,
     if (first.empty() || date < first) first = date;
     if (last.empty() || date > last) last = date;
   }
-  if (first.empty()) return {};
-  const tally::RemoteIdCounts held = client.remote_ids_between(first, last);
-  std::vector<app::ParkedRecord> landed;
-  for (const auto& record : records) {
-    const std::string& id = record.remote_id;
-    auto it = held.find(id);
-    if (!id.empty() && it != held.end() && it->second > 0) landed.push_back(record);
-  }
-  return landed;
+  if (first.empty()) return std::vector<app::ParkedRecord>{};
+  return client.remote_ids_between(first, last).then([&](const tally::RemoteIdCounts& held) {
+    std::vector<app::ParkedRecord> landed;
+    for (const auto& record : records) {
+      const std::string& id = record.remote_id;
+      auto it = held.find(id);
+      if (!id.empty() && it != held.end() && it->second > 0) landed.push_back(record);
+    }
+    return landed;
+  });
 }
 
 // Posts one request of the send and keeps its copies; the reply copy of a failed request says why.
@@ -64,37 +67,51 @@ tally::ImportResult post_and_keep(tally::TallyClient& client, const std::string&
   }
 }
 
+// TallyPrime answered with every voucher of the batch in the books: created, or (a Create
+// whose remote id it already held) altered in place, and nothing refused.
 bool is_clean(const tally::ImportResult& reply, size_t batch_size) {
-  return reply.created == static_cast<int>(batch_size) && reply.errors == 0 && reply.exceptions == 0 &&
-         reply.line_errors.empty();
+  return reply.reply == tally::ReplyKind::answer && reply.created + reply.altered == static_cast<int>(batch_size) &&
+         reply.errors == 0 && reply.exceptions == 0 && reply.line_errors.empty();
 }
 
-std::string rejected_detail(const tally::ImportResult& reply, size_t batch_size) {
-  char text[160];
-  std::snprintf(text, sizeof text, "Tally created %d of %zu and gave no reason (errors=%d, exceptions=%d).",
-                reply.created, batch_size, reply.errors, reply.exceptions);
-  return text;
+// TallyPrime's own words for what it refused: its line errors, else the words of a refusal of
+// the whole request; none when it gave none.
+std::vector<std::string> tally_reasons(const tally::ImportResult& reply) {
+  if (!reply.line_errors.empty()) return reply.line_errors;
+  if (reply.reply == tally::ReplyKind::refused && !reply.reason.empty()) return {reply.reason};
+  return {};
 }
 
-// Posts the ledger masters; false (with the issues in `result`) when the send must stop.
-bool create_ledgers(tally::TallyClient& client, const std::string& masters_xml,
+// The issues for `count` vouchers TallyPrime did not take: its reasons classified, or, when it
+// gave none, one that says so and where TallyPrime wrote them.
+std::vector<Issue> rejection_issues(const tally::ImportResult& reply, size_t count) {
+  std::vector<Issue> reasons = diagnosis::classify_line_errors(tally_reasons(reply));
+  if (reasons.empty()) reasons.push_back(issue("TALLY_REJECTED_NO_REASON", {.params = {{"count", count}}}));
+  return reasons;
+}
+
+// Posts the ledger masters; false (with the issues in `result`) when the send must stop: a
+// failed request, a refusal, or fewer ledgers created than asked for.
+bool create_ledgers(tally::TallyClient& client, const MastersRequest& masters,
                     const std::optional<std::vector<std::uint32_t>>& pids_before, SendResult& result) {
   set_progress(STAGE_CREATING_LEDGERS);
   tally::ImportResult reply;
   try {
-    reply = post_and_keep(client, "masters", masters_xml);
+    reply = post_and_keep(client, "masters", masters.xml);
   } catch (const tally::TallyError& error) {
     result.issues.push_back(explain_failure(error, true, pids_before, client.port()));
     return false;
   }
-  if (reply.errors != 0 || !reply.line_errors.empty()) {
-    const std::vector<std::string> reasons =
-        reply.line_errors.empty() ? std::vector<std::string>{"Ledger creation failed."} : reply.line_errors;
-    append(result.issues, diagnosis::classify_line_errors(reasons));
-    return false;
-  }
   result.ledgers_created = reply.created;
-  return true;
+  if (is_clean(reply, static_cast<size_t>(masters.ledgers))) return true;
+  const int made = reply.created + reply.altered;
+  std::vector<Issue> reasons = diagnosis::classify_line_errors(tally_reasons(reply));
+  if (reasons.empty())
+    reasons.push_back(issue("LEDGERS_NOT_CREATED",
+                            {.params = {{"made", made < 0 ? 0 : made}, {"asked", masters.ledgers}},
+                             .detail = reply.reply == tally::ReplyKind::unreadable ? reply.reason : ""}));
+  append(result.issues, std::move(reasons));
+  return false;
 }
 
 }  // namespace
@@ -102,8 +119,9 @@ bool create_ledgers(tally::TallyClient& client, const std::string& masters_xml,
 Json SendResult::to_json() const {
   Json list = Json::array();
   for (const auto& i : issues) list.push_back(i.to_json());
-  return Json{{"created", created}, {"sent", sent},       {"ledgersCreated", ledgers_created}, {"issues", list},
-              {"stopped", stopped}, {"batches", batches}, {"batchesTotal", batches_total}};
+  return Json{{"created", created},       {"sent", sent},       {"unconfirmed", unconfirmed},
+              {"ledgersCreated", ledgers_created}, {"issues", list}, {"stopped", stopped},
+              {"batches", batches},       {"batchesTotal", batches_total}};
 }
 
 Issue explain_failure(const tally::TallyError& error, bool during_import,
@@ -152,6 +170,7 @@ namespace {
 struct Settled {
   std::vector<Issue> issues;
   std::vector<std::string> landed_ids;
+  size_t unverified = 0;  // parked records left parked because the books could not be read
 };
 
 // Settles what is parked under the one store key `company`.
@@ -159,12 +178,16 @@ Settled settle_key(tally::TallyClient& client, app::Store& store, const std::str
   const std::vector<app::ParkedRecord> parked = store.pending_imports(company);
   if (parked.empty()) return {};
   set_progress(STAGE_SETTLING);
-  std::vector<app::ParkedRecord> landed;
+  std::optional<tally::Outcome<std::vector<app::ParkedRecord>>> read;
   try {
-    landed = landed_records(client, parked);
-  } catch (const tally::TallyError&) {
-    return {{unverified(parked.size())}, {}};
+    read = landed_records(client, parked);
+  } catch (const tally::TallyError& error) {
+    return {{unverified(parked.size(), error.what())}, {}, parked.size()};
   }
+  // Only an answer may clear the park: a refused or unreadable register read says nothing of
+  // what is in the books, and clearing on it would let the next send post them again.
+  if (!read->answered()) return {{unverified(parked.size(), tally::tally_words(*read))}, {}, parked.size()};
+  const std::vector<app::ParkedRecord>& landed = read->answer();
   Settled settled{{}, remote_ids_of(landed)};
   if (const app::SaveStatus saved = store.record_sent(company, landed, recorded_time_text(), remote_ids_of(parked)); !saved)
     settled.issues.push_back(store_not_saving(saved));
@@ -183,6 +206,7 @@ Settled settle(tally::TallyClient& client, app::Store& store, const std::string&
   for (const std::string& name : spellings_in_store(store, company)) {
     Settled one = settle_key(client, store, name);
     all.landed_ids.insert(all.landed_ids.end(), one.landed_ids.begin(), one.landed_ids.end());
+    all.unverified += one.unverified;
     append(all.issues, std::move(one.issues));
   }
   return all;
@@ -209,6 +233,12 @@ struct Sender {
     if (hooks && hooks->*point) (hooks->*point)(batch);
   }
 
+  // `count` vouchers sent stay parked, not confirmed yet: the books could not be read.
+  void unknown(size_t count, std::string detail) {
+    result.issues.push_back(unverified(count, std::move(detail)));
+    result.unconfirmed += static_cast<int>(count);
+  }
+
   void confirmed(const std::vector<std::string>& ids) {
     result.created += static_cast<int>(ids.size());
     result.confirmed_ids.insert(result.confirmed_ids.end(), ids.begin(), ids.end());
@@ -232,32 +262,41 @@ struct Sender {
     result.issues.push_back(explain_failure(error, true, pids_before, client.port()));
     try {
       client.current_company_quick();
-    } catch (const tally::TallyError&) {
-      result.issues.push_back(unverified(batch_size));
+    } catch (const tally::TallyError& again) {
+      unknown(batch_size, again.what());
       return;
     }
     // What the settling finds in the books is confirmed, so it counts as created.
     Settled settled = settle(client, store, company);
     confirmed(settled.landed_ids);
+    result.unconfirmed += static_cast<int>(settled.unverified);
     append(result.issues, std::move(settled.issues));
   }
 
-  // TallyPrime did not confirm the whole batch: record what the register holds, then explain.
+  // TallyPrime did not confirm the whole batch: record what the register holds, then explain
+  // what it did not take. When the register gives no answer the batch stays parked, unknown.
   void read_back(const std::vector<app::ParkedRecord>& records, const tally::ImportResult& reply, int batch) {
-    size_t landed_count = 0;
+    std::optional<tally::Outcome<std::vector<app::ParkedRecord>>> read;
     try {
-      const std::vector<app::ParkedRecord> landed = landed_records(client, records);
-      record_and_clear(records, landed, batch);
-      landed_count = landed.size();
-      confirmed(remote_ids_of(landed));
-    } catch (const tally::TallyError&) {
-      result.issues.push_back(unverified(records.size()));
+      read = landed_records(client, records);
+    } catch (const tally::TallyError& error) {
+      unknown(records.size(), error.what());
+      return;
     }
-    std::vector<Issue> reasons = diagnosis::classify_line_errors(reply.line_errors);
-    if (reasons.empty())
-      reasons.push_back(issue("TALLY_REJECTED", {.params = {{"count", records.size() - landed_count}},
-                                                 .detail = rejected_detail(reply, records.size())}));
-    append(result.issues, std::move(reasons));
+    switch (read->kind()) {
+      case tally::ReplyKind::answer: {
+        const std::vector<app::ParkedRecord>& landed = read->answer();
+        record_and_clear(records, landed, batch);
+        confirmed(remote_ids_of(landed));
+        // A voucher the register holds was not rejected, whatever the counts said.
+        if (landed.size() < records.size()) append(result.issues, rejection_issues(reply, records.size() - landed.size()));
+        return;
+      }
+      case tally::ReplyKind::refused:
+      case tally::ReplyKind::unreadable:
+        unknown(records.size(), tally::tally_words(*read));
+        return;
+    }
   }
 
   // Parks, posts, records and clears one batch; false when the send stops here.
@@ -300,7 +339,7 @@ struct Sender {
 
 SendResult send_in_batches(tally::TallyClient& client, app::Store& store, const std::string& company,
                            const std::vector<voucher::Transaction>& to_import,
-                           const std::optional<std::string>& masters_xml, const BuildBatch& build_batch,
+                           const std::optional<MastersRequest>& masters, const BuildBatch& build_batch,
                            const BookRow& book_row, const std::optional<std::vector<std::uint32_t>>& pids_before,
                            int batch_size,
                            const SendHooks* hooks) {
@@ -310,7 +349,7 @@ SendResult send_in_batches(tally::TallyClient& client, app::Store& store, const 
   SendResult& result = sender.result;
   result.batches_total = static_cast<int>((total + size - 1) / size);
 
-  if (masters_xml && !create_ledgers(client, *masters_xml, pids_before, result)) {
+  if (masters && !create_ledgers(client, *masters, pids_before, result)) {
     result.stopped = true;
     return result;
   }

@@ -22,6 +22,7 @@ inline constexpr int BATCH_SIZE = 25;
 struct SendResult {
   int created = 0;         // vouchers confirmed to be in TallyPrime
   int sent = 0;            // vouchers in batches that TallyPrime answered
+  int unconfirmed = 0;     // vouchers sent that stay parked: not confirmed yet, in or not
   int ledgers_created = 0;  // created count of the masters request (0 when there was none)
   std::vector<diagnosis::Issue> issues;
   bool stopped = false;    // the send stopped at a failure
@@ -32,6 +33,12 @@ struct SendResult {
 
   // The members above but the ids, in order; issues in the window's form.
   Json to_json() const;
+};
+
+// The ledgers a send creates before its vouchers: the import envelope and how many it names.
+struct MastersRequest {
+  std::string xml;
+  int ledgers = 0;
 };
 
 // The caller's parts of a send.
@@ -83,23 +90,26 @@ diagnosis::Issue store_not_saving(const app::SaveStatus& failed);
 // name the store holds: asks TallyPrime which of their remote ids it holds, and records those
 // and clears every parked record in one save.
 // Returns no issue when nothing was parked, else "PARTIAL_IMPORT" or "NOTHING_LANDED"; when
-// TallyPrime cannot be asked, "IMPORT_UNVERIFIED" and the records stay parked; when the save
+// TallyPrime cannot be asked or its register read gives no answer (refused, unreadable),
+// "IMPORT_UNVERIFIED" with the reason as detail and the records stay parked; when the save
 // fails, "STORE_NOT_SAVING" as well, and the file keeps them parked. Must run before anything
 // new is sent to the company.
 std::vector<diagnosis::Issue> settle_pending(tally::TallyClient& client, app::Store& store,
                                              const std::string& company);
 
-// Posts `masters_xml` first when given (never parked), then `to_import` in order in batches of
+// Posts `masters` first when given (never parked; fewer ledgers created than it names, or any
+// refusal, stops the send before a voucher goes), then `to_import` in order in batches of
 // `batch_size`: each batch is parked (saved), posted, and when confirmed recorded and cleared in
 // one save. A batch whose park does not reach the disk is not posted, and a confirmed batch
 // whose record does not reach it stops the send, the file keeping it parked (both with
 // "STORE_NOT_SAVING"). A batch TallyPrime does not confirm in full is read back by remote id,
-// its landed records recorded, and the send stops there; a batch whose request fails is settled
-// at once when TallyPrime answers again, else left parked. Failures become issues in the
+// its landed records recorded, and the send stops there; a read-back without an answer (a
+// refusal, an unreadable reply) leaves the batch parked with "IMPORT_UNVERIFIED". A batch whose
+// request fails is settled at once when TallyPrime answers again, else left parked. Failures become issues in the
 // result; it throws only what the callbacks throw.
 SendResult send_in_batches(tally::TallyClient& client, app::Store& store, const std::string& company,
                            const std::vector<voucher::Transaction>& to_import,
-                           const std::optional<std::string>& masters_xml, const BuildBatch& build_batch,
+                           const std::optional<MastersRequest>& masters, const BuildBatch& build_batch,
                            const BookRow& book_row,
                            const std::optional<std::vector<std::uint32_t>>& pids_before = std::nullopt,
                            int batch_size = BATCH_SIZE, const SendHooks* hooks = nullptr);

@@ -22,13 +22,14 @@ const std::vector<GroupCodes>& library_groups() {
         "PORT_TAKEN", "FIREWALL_BLOCKED"}},
       {"Company", {"NO_COMPANY", "COMPANY_NOT_OPEN", "COMPANY_UNREADABLE", "SECURITY", "EDUCATIONAL_MODE"}},
       {"Dates and amounts",
-       {"DATE_BEFORE_BOOKS", "DATE_FAR_AHEAD", "PERIOD_HIDES_DUPLICATES", "ZERO_AMOUNT", "AMOUNT_MISMATCH",
-        "TEXT_CLEANED"}},
+       {"DATE_BEFORE_BOOKS", "DATE_FAR_AHEAD", "PERIOD_HIDES_DUPLICATES", "DAYBOOK_NOT_CHECKED", "DAYBOOK_CHECK_SKIPPED",
+        "ZERO_AMOUNT", "AMOUNT_MISMATCH", "TEXT_CLEANED"}},
       {"Ledgers and voucher types",
        {"BANK_LEDGER_NOT_BANK", "BANK_LEDGER_IS_PARTICULARS", "LEDGER_WILL_BE_CREATED", "LEDGER_MISSING",
-        "GROUP_MISSING", "VOUCHER_TYPE_MISSING", "VOUCHER_NUMBER_DUPLICATE"}},
+        "GROUP_MISSING", "VOUCHER_TYPE_MISSING", "VOUCHER_NUMBER_DUPLICATE", "MASTERS_NOT_READ", "LEDGERS_NOT_CREATED"}},
       {"During and after a send",
-       {"PENDING_IMPORT", "PARTIAL_IMPORT", "NOTHING_LANDED", "IMPORT_UNVERIFIED", "TALLY_REJECTED", "UNKNOWN"}},
+       {"PENDING_IMPORT", "PARTIAL_IMPORT", "NOTHING_LANDED", "IMPORT_UNVERIFIED", "TALLY_REJECTED",
+        "TALLY_REJECTED_NO_REASON", "UNKNOWN"}},
       {"This connector",
        {"STORE_NOT_SAVING", "RECORDS_UNVERIFIED", "RECORDS_REBUILT", "NO_INTERNET", "UPDATE_AVAILABLE"}},
   };
@@ -55,6 +56,9 @@ diagnosis::Params library_params(int port) {
           {"names", "any ledgers that don't exist yet"},
           {"sent", "sent"},
           {"rest", "vouchers"},
+          {"list", "ledgers, groups or voucher types"},
+          {"made", "only some"},
+          {"asked", "the"},
           {"note", "TallyPrime only shows vouchers in the period it has open, so duplicates outside it can't be seen."}};
 }
 

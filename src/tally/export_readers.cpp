@@ -12,11 +12,14 @@
 namespace ov::tally {
 
 std::vector<CompanyEntry> read_companies(std::string_view reply) {
-  std::vector<CompanyEntry> companies;
   const auto parsed = parse(reply);
-  if (!parsed) return companies;
+  return parsed ? read_companies(parsed->root()) : std::vector<CompanyEntry>{};
+}
+
+std::vector<CompanyEntry> read_companies(pugi::xml_node root) {
+  std::vector<CompanyEntry> companies;
   std::unordered_set<std::string> taken;
-  for_each_element(parsed->root(), "COMPANY", [&](pugi::xml_node company) {
+  for_each_element(root, "COMPANY", [&](pugi::xml_node company) {
     std::string name = object_name(company);
     if (name.empty() || !taken.insert(name).second) return;
     companies.push_back({std::move(name), child_text(company, "STARTINGFROM")});
@@ -43,11 +46,14 @@ CompanyInfo read_company_info(std::string_view reply, std::string_view wanted) {
 }
 
 std::vector<LedgerEntry> read_ledgers(std::string_view reply) {
-  std::vector<LedgerEntry> ledgers;
   const auto parsed = parse(reply);
-  if (!parsed) return ledgers;
+  return parsed ? read_ledgers(parsed->root()) : std::vector<LedgerEntry>{};
+}
+
+std::vector<LedgerEntry> read_ledgers(pugi::xml_node root) {
+  std::vector<LedgerEntry> ledgers;
   std::unordered_set<std::string> taken;  // lower-cased names
-  for_each_element(parsed->root(), "LEDGER", [&](pugi::xml_node ledger) {
+  for_each_element(root, "LEDGER", [&](pugi::xml_node ledger) {
     std::string name = object_name(ledger);
     if (name.empty() || !taken.insert(util::to_lower_ascii(name)).second) return;
     ledgers.push_back({std::move(name), child_text(ledger, "PARENT"), amount(child_text(ledger, "OPENINGBALANCE"))});
@@ -56,11 +62,14 @@ std::vector<LedgerEntry> read_ledgers(std::string_view reply) {
 }
 
 std::vector<std::string> read_groups(std::string_view reply) {
-  std::vector<std::string> groups;
   const auto parsed = parse(reply);
-  if (!parsed) return groups;
+  return parsed ? read_groups(parsed->root()) : std::vector<std::string>{};
+}
+
+std::vector<std::string> read_groups(pugi::xml_node root) {
+  std::vector<std::string> groups;
   std::unordered_set<std::string> taken;
-  for_each_element(parsed->root(), "GROUP", [&](pugi::xml_node group) {
+  for_each_element(root, "GROUP", [&](pugi::xml_node group) {
     std::string name = object_name(group);
     if (!name.empty() && taken.insert(name).second) groups.push_back(std::move(name));
   });
@@ -68,10 +77,13 @@ std::vector<std::string> read_groups(std::string_view reply) {
 }
 
 GroupParents read_group_parents(std::string_view reply) {
-  GroupParents parents;
   const auto parsed = parse(reply);
-  if (!parsed) return parents;
-  for_each_element(parsed->root(), "GROUP", [&](pugi::xml_node group) {
+  return parsed ? read_group_parents(parsed->root()) : GroupParents{};
+}
+
+GroupParents read_group_parents(pugi::xml_node root) {
+  GroupParents parents;
+  for_each_element(root, "GROUP", [&](pugi::xml_node group) {
     std::string name = object_name(group);
     if (!name.empty()) parents[std::move(name)] = child_text(group, "PARENT");
   });
@@ -79,11 +91,14 @@ GroupParents read_group_parents(std::string_view reply) {
 }
 
 std::vector<VoucherTypeEntry> read_voucher_types(std::string_view reply) {
-  std::vector<VoucherTypeEntry> types;
   const auto parsed = parse(reply);
-  if (!parsed) return types;
+  return parsed ? read_voucher_types(parsed->root()) : std::vector<VoucherTypeEntry>{};
+}
+
+std::vector<VoucherTypeEntry> read_voucher_types(pugi::xml_node root) {
+  std::vector<VoucherTypeEntry> types;
   std::unordered_set<std::string> taken;
-  for_each_element(parsed->root(), "VOUCHERTYPE", [&](pugi::xml_node type) {
+  for_each_element(root, "VOUCHERTYPE", [&](pugi::xml_node type) {
     std::string name = object_name(type);
     if (name.empty() || !taken.insert(name).second) return;
     types.push_back({std::move(name), child_text(type, "PARENT"), attribute_text(type, "RESERVEDNAME")});
@@ -92,10 +107,13 @@ std::vector<VoucherTypeEntry> read_voucher_types(std::string_view reply) {
 }
 
 std::vector<DaybookEntry> read_daybook(std::string_view reply) {
-  std::vector<DaybookEntry> entries;
   const auto parsed = parse(reply);
-  if (!parsed) return entries;
-  for_each_element(parsed->root(), "VOUCHER", [&](pugi::xml_node voucher) {
+  return parsed ? read_daybook(parsed->root()) : std::vector<DaybookEntry>{};
+}
+
+std::vector<DaybookEntry> read_daybook(pugi::xml_node root) {
+  std::vector<DaybookEntry> entries;
+  for_each_element(root, "VOUCHER", [&](pugi::xml_node voucher) {
     DaybookEntry entry{child_text(voucher, "DATE"), child_text(voucher, "NARRATION"), 0.0};
     if (entry.date.empty()) return;
     // The largest line amount is the voucher's: its lines carry the same sum with both signs.
@@ -110,10 +128,13 @@ std::vector<DaybookEntry> read_daybook(std::string_view reply) {
 }
 
 RemoteIdCounts read_remote_id_counts(std::string_view reply) {
-  RemoteIdCounts counts;
   const auto parsed = parse(reply);
-  if (!parsed) return counts;
-  for_each_element(parsed->root(), "VOUCHER", [&](pugi::xml_node voucher) {
+  return parsed ? read_remote_id_counts(parsed->root()) : RemoteIdCounts{};
+}
+
+RemoteIdCounts read_remote_id_counts(pugi::xml_node root) {
+  RemoteIdCounts counts;
+  for_each_element(root, "VOUCHER", [&](pugi::xml_node voucher) {
     const std::string_view id = util::trim(voucher.attribute("REMOTEID").value());
     if (!id.empty()) ++counts[std::string(id)];
   });

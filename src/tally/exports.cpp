@@ -12,49 +12,61 @@ constexpr double kRegisterTimeout = 300.0;
 constexpr double kDayTimeout = 120.0;
 constexpr int kReadRetries = 1;
 
+// The reply judged, and when it is an answer read by `reader` from its root.
+template <typename Reader>
+auto read_as(const GatewayReply& reply, Reader&& reader) {
+  return judge_export(reply).then([&](std::unique_ptr<ParsedReply> parsed) { return reader(parsed->root()); });
+}
+
 }  // namespace
 
 std::vector<CompanyEntry> TallyClient::list_companies() {
   // Asks what exists, so it goes out aimed at no company; the client itself stays aimed.
-  return read_companies(exchange(COMPANIES_REQ, kCompanyQuestionTimeout, kReadRetries));
+  return read_companies(exchange(COMPANIES_REQ, kCompanyQuestionTimeout, kReadRetries).text);
 }
 
 CompanyInfo TallyClient::company_info() {
   return read_company_info(post(COMPANY_INFO_REQ, kCompanyQuestionTimeout, kReadRetries), company_);
 }
 
-std::vector<LedgerEntry> TallyClient::list_ledgers() {
-  return read_ledgers(post(LEDGERS_REQ, kMasterListTimeout, kReadRetries));
+Outcome<std::vector<LedgerEntry>> TallyClient::list_ledgers() {
+  return read_as(post_reply(LEDGERS_REQ, kMasterListTimeout, kReadRetries), [](pugi::xml_node root) { return read_ledgers(root); });
 }
 
-std::vector<std::string> TallyClient::ledger_groups() {
-  return read_groups(post(GROUPS_REQ, kMasterListTimeout, kReadRetries));
+Outcome<std::vector<std::string>> TallyClient::ledger_groups() {
+  return read_as(post_reply(GROUPS_REQ, kMasterListTimeout, kReadRetries), [](pugi::xml_node root) { return read_groups(root); });
 }
 
-GroupParents TallyClient::group_parents() {
-  return read_group_parents(post(GROUP_TREE_REQ, kMasterListTimeout, kReadRetries));
+Outcome<GroupParents> TallyClient::group_parents() {
+  return read_as(post_reply(GROUP_TREE_REQ, kMasterListTimeout, kReadRetries),
+                 [](pugi::xml_node root) { return read_group_parents(root); });
 }
 
-std::vector<VoucherTypeEntry> TallyClient::list_voucher_types() {
-  return read_voucher_types(post(VOUCHER_TYPES_REQ, kMasterListTimeout, kReadRetries));
+Outcome<std::vector<VoucherTypeEntry>> TallyClient::list_voucher_types() {
+  return read_as(post_reply(VOUCHER_TYPES_REQ, kMasterListTimeout, kReadRetries),
+                 [](pugi::xml_node root) { return read_voucher_types(root); });
 }
 
-std::vector<DaybookEntry> TallyClient::daybook(const std::string& from_yyyymmdd, const std::string& to_yyyymmdd) {
-  return read_daybook(post(with_dates(VOUCHERS_REQ, from_yyyymmdd, to_yyyymmdd), kDaybookTimeout, kReadRetries));
+Outcome<std::vector<DaybookEntry>> TallyClient::daybook(const std::string& from_yyyymmdd, const std::string& to_yyyymmdd) {
+  return read_as(post_reply(with_dates(VOUCHERS_REQ, from_yyyymmdd, to_yyyymmdd), kDaybookTimeout, kReadRetries),
+                 [](pugi::xml_node root) { return read_daybook(root); });
 }
 
-RemoteIdCounts TallyClient::remote_ids_between(const std::string& frm, const std::string& to) {
-  return read_remote_id_counts(post(with_dates(VOUCHER_REGISTER, frm, to), kRegisterTimeout, kReadRetries));
+Outcome<RemoteIdCounts> TallyClient::remote_ids_between(const std::string& frm, const std::string& to) {
+  return read_as(post_reply(with_dates(VOUCHER_REGISTER, frm, to), kRegisterTimeout, kReadRetries),
+                 [](pugi::xml_node root) { return read_remote_id_counts(root); });
 }
 
-std::vector<ReconLine> TallyClient::recon_rows(const BankNames& bank_names, const std::string& frm,
-                                               const std::string& to) {
-  return read_recon_lines(post(with_dates(VOUCHER_REGISTER, frm, to), kRegisterTimeout, kReadRetries), bank_names);
+Outcome<std::vector<ReconLine>> TallyClient::recon_rows(const BankNames& bank_names, const std::string& frm,
+                                                        const std::string& to) {
+  return read_as(post_reply(with_dates(VOUCHER_REGISTER, frm, to), kRegisterTimeout, kReadRetries),
+                 [&](pugi::xml_node root) { return read_recon_lines(root, bank_names); });
 }
 
-RegisterReading TallyClient::register_vouchers(const std::string& frm, const std::string& to) {
+Outcome<RegisterReading> TallyClient::register_vouchers(const std::string& frm, const std::string& to) {
   const double timeout = frm == to ? kDayTimeout : kRegisterTimeout;
-  return read_register(post(with_dates(VOUCHER_REGISTER, frm, to), timeout, kReadRetries));
+  return judge_export(post_reply(with_dates(VOUCHER_REGISTER, frm, to), timeout, kReadRetries))
+      .then([](std::unique_ptr<ParsedReply> reply) { return RegisterReading(std::move(reply)); });
 }
 
 }  // namespace ov::tally

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "tally/records.h"
+#include "tally/reply_verdict.h"
 
 namespace ov::tally {
 
@@ -13,5 +14,10 @@ ImportResult read_import_reply(std::string_view reply);
 
 // The same for a master write: counts and line errors, the latter trimmed only.
 MasterResult read_master_reply(std::string_view reply);
+
+// The same for a reply with its HTTP status, judged first (judge_import): a refusal of the
+// whole request or an unreadable reply is said in `reply` and `reason`, with no counts.
+ImportResult read_import_reply(const GatewayReply& reply);
+MasterResult read_master_reply(const GatewayReply& reply);
 
 }  // namespace ov::tally

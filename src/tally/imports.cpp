@@ -12,11 +12,11 @@ constexpr int kWritesAreNotRetried = 0;
 }  // namespace
 
 ImportResult TallyClient::import_data(const std::string& xml) {
-  return read_import_reply(post(xml, kImportTimeout, kWritesAreNotRetried));
+  return read_import_reply(post_reply(xml, kImportTimeout, kWritesAreNotRetried));
 }
 
 MasterResult TallyClient::import_master(const std::string& master_body) {
-  return read_master_reply(post(master_envelope(master_body), kMasterTimeout, kWritesAreNotRetried));
+  return read_master_reply(post_reply(master_envelope(master_body), kMasterTimeout, kWritesAreNotRetried));
 }
 
 MasterResult TallyClient::create_ledger(const std::string& name, const std::string& parent) {

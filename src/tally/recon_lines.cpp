@@ -69,10 +69,13 @@ std::vector<ReconLine> recon_lines(pugi::xml_node voucher, const BankNames& bank
 }
 
 std::vector<ReconLine> read_recon_lines(std::string_view reply, const BankNames& bank_names) {
-  std::vector<ReconLine> lines;
   const auto parsed = parse(reply);
-  if (!parsed) return lines;
-  for_each_element(parsed->root(), "VOUCHER", [&](pugi::xml_node voucher) {
+  return parsed ? read_recon_lines(parsed->root(), bank_names) : std::vector<ReconLine>{};
+}
+
+std::vector<ReconLine> read_recon_lines(pugi::xml_node root, const BankNames& bank_names) {
+  std::vector<ReconLine> lines;
+  for_each_element(root, "VOUCHER", [&](pugi::xml_node voucher) {
     std::vector<ReconLine> more = recon_lines(voucher, bank_names);
     lines.insert(lines.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
   });

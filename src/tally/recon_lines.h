@@ -59,5 +59,7 @@ std::vector<ReconLine> recon_lines(pugi::xml_node voucher, const BankNames& bank
 // The recon lines of every VOUCHER of a register reply, in document order; none when the
 // reply does not parse.
 std::vector<ReconLine> read_recon_lines(std::string_view reply, const BankNames& bank_names);
+// The same from the root of a parsed reply.
+std::vector<ReconLine> read_recon_lines(pugi::xml_node root, const BankNames& bank_names);
 
 }  // namespace ov::tally

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tally/outcome.h"
 #include "util/json.h"
 
 namespace ov::tally {
@@ -59,6 +60,10 @@ struct ImportResult {
   long long last_voucher_id = 0;
   std::vector<std::string> line_errors;
   std::string raw;  // first 4000 characters of the decoded, sanitized reply
+  // answer: the counts above are TallyPrime's; refused: it refused the request as a whole;
+  // unreadable: the reply could not be read, so nothing is known of what it did.
+  ReplyKind reply = ReplyKind::answer;
+  std::string reason;  // refused: TallyPrime's words ("" when none); unreadable: what was wrong
 };
 
 // TallyPrime's answer to a master write.
@@ -66,8 +71,15 @@ struct MasterResult {
   int created = 0;
   int altered = 0;
   int errors = 0;
+  int exceptions = 0;
   std::vector<std::string> line_errors;
+  ReplyKind reply = ReplyKind::answer;  // as for ImportResult
+  std::string reason;
 };
+
+// True when TallyPrime answered the master write with `asked` objects created or altered and
+// nothing refused: no errors, no exceptions, no line error (an empty <LINEERROR/> counts).
+bool master_write_succeeded(const MasterResult& result, int asked);
 
 // JSON forms with the members in the order above (ordered_json keeps it).
 OV_DEFINE_JSON(CompanyEntry, name, from)

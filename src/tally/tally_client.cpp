@@ -70,10 +70,14 @@ std::string TallyClient::target(const std::string& xml) const {
 }
 
 std::string TallyClient::post(const std::string& xml, std::optional<double> timeout, int retries) {
+  return post_reply(xml, timeout, retries).text;
+}
+
+GatewayReply TallyClient::post_reply(const std::string& xml, std::optional<double> timeout, int retries) {
   return exchange(target(xml), timeout.value_or(timeout_), retries);
 }
 
-std::string TallyClient::exchange(const std::string& body, double reply_timeout, int retries) {
+GatewayReply TallyClient::exchange(const std::string& body, double reply_timeout, int retries) {
   net::HttpRequest request;
   request.method = "POST";
   request.url = base_url_;
@@ -89,7 +93,7 @@ std::string TallyClient::exchange(const std::string& body, double reply_timeout,
         util::MutexLock in_sequence(tally_sequence());
         return net::perform(request);
       }();
-      return sanitize(decode(std::move(response.body)));
+      return GatewayReply{response.status, sanitize(decode(std::move(response.body)))};
     } catch (const net::TransportError& failure) {
       if (attempt >= attempts) throw TallyError(friendly_error(base_url_, failure), kind_of(failure));
     }

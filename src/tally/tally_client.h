@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "tally/outcome.h"
 #include "tally/recon_lines.h"
 #include "tally/records.h"
 #include "tally/register_reading.h"
+#include "tally/reply_verdict.h"
 #include "tally/tally_error.h"
 #include "util/thread_annotations.h"
 
@@ -22,7 +24,9 @@ util::Mutex& tally_sequence();
 // Talks to TallyPrime's XML gateway. A small value object: one is made per bridge request or
 // job and keeps no connection between requests. No method changes it, so any thread may use
 // it; the sequence above orders the exchanges of all clients. Only transport failures raise
-// TallyError; a reply that cannot be read gives an empty result.
+// TallyError. The reads whose answer decides something return an Outcome, which tells an
+// answer from TallyPrime's refusal and from a reply that cannot be read; the others give an
+// empty result for a reply that cannot be read.
 class TallyClient {
  public:
   // `company` is trimmed; empty aims requests at TallyPrime's active company (untargeted).
@@ -48,32 +52,33 @@ class TallyClient {
   // Throws TallyError.
   std::optional<std::string> current_company();
 
-  // --- Exports (each throws TallyError; an unreadable reply gives the empty result) ---
+  // --- Exports (each throws TallyError) ---
 
-  // The companies loaded in TallyPrime, in reply order; never aimed at a company.
+  // The companies loaded in TallyPrime, in reply order; never aimed at a company. An
+  // unreadable reply gives none.
   std::vector<CompanyEntry> list_companies();
   // Name and dates of this client's company (matched ignoring case), or of the first named
-  // company when the client has none; all empty when the reply lacks it.
+  // company when the client has none; all empty when the reply lacks it or cannot be read.
   CompanyInfo company_info();
   // Ledgers with their groups; of names equal ignoring case only the first is kept.
-  std::vector<LedgerEntry> list_ledgers();
+  Outcome<std::vector<LedgerEntry>> list_ledgers();
   // Group names, each once (exact comparison).
-  std::vector<std::string> ledger_groups();
+  Outcome<std::vector<std::string>> ledger_groups();
   // Group -> parent group; a group listed twice keeps its last parent.
-  GroupParents group_parents();
+  Outcome<GroupParents> group_parents();
   // Voucher types with their base types, each name once.
-  std::vector<VoucherTypeEntry> list_voucher_types();
+  Outcome<std::vector<VoucherTypeEntry>> list_voucher_types();
   // Dated vouchers of the range (dates YYYYMMDD, sent as given) with their largest amount.
-  std::vector<DaybookEntry> daybook(const std::string& from_yyyymmdd, const std::string& to_yyyymmdd);
+  Outcome<std::vector<DaybookEntry>> daybook(const std::string& from_yyyymmdd, const std::string& to_yyyymmdd);
   // How many vouchers of the range carry each remote id (from the Voucher Register).
-  RemoteIdCounts remote_ids_between(const std::string& frm, const std::string& to);
+  Outcome<RemoteIdCounts> remote_ids_between(const std::string& frm, const std::string& to);
   // Every bank line of the range's vouchers with its bankers' date (the Voucher Register, 300 s
   // reply time-out, one retry); `bank_names` none: every named ledger line.
-  std::vector<ReconLine> recon_rows(const BankNames& bank_names = std::nullopt, const std::string& frm = "20000101",
-                                    const std::string& to = "20991231");
-  // The range's vouchers as exported, whole (the Voucher Register); a reply that does not parse
-  // gives none. A single day waits 120 s for the reply, a longer span 300 s.
-  RegisterReading register_vouchers(const std::string& frm, const std::string& to);
+  Outcome<std::vector<ReconLine>> recon_rows(const BankNames& bank_names = std::nullopt,
+                                             const std::string& frm = "20000101", const std::string& to = "20991231");
+  // The range's vouchers as exported, whole (the Voucher Register). A single day waits 120 s
+  // for the reply, a longer span 300 s.
+  Outcome<RegisterReading> register_vouchers(const std::string& frm, const std::string& to);
 
   // --- Writes: posted once, never retried; refusals come back in the result ---
 
@@ -94,12 +99,14 @@ class TallyClient {
   // `timeout` is the reply time-out (default: the client's); `retries` further attempts follow
   // a failed one after 0.4 s, each attempt in the sequence. Throws TallyError after the last.
   std::string post(const std::string& xml, std::optional<double> timeout = std::nullopt, int retries = 1);
+  // The same with the HTTP status.
+  GatewayReply post_reply(const std::string& xml, std::optional<double> timeout = std::nullopt, int retries = 1);
   // `xml` with SVCURRENTCOMPANY for this client's company placed in it, or unchanged.
   std::string target(const std::string& xml) const;
 
  private:
   // Steps of post after targeting: the attempts, each in the sequence.
-  std::string exchange(const std::string& body, double reply_timeout, int retries);
+  GatewayReply exchange(const std::string& body, double reply_timeout, int retries);
   MasterResult import_master(const std::string& master_body);
 
   std::string host_;

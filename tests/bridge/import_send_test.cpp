@@ -398,17 +398,18 @@ TEST_F(ImportSendTest, ABatchPartlyRejectedIsReadBackAndTheSendStopsThere) {
   expect_every_voucher_accounted_for();
 }
 
-TEST_F(ImportSendTest, ABatchWithExceptionsAndNoReasonIsRejectedWithTheCounts) {
+TEST_F(ImportSendTest, ABatchWithExceptionsAndNoReasonIsRejectedPointingToTallysLog) {
   GatewayProxy proxy(tally_.port());
   EXPECT_TRUE(store_->set_tally_port(proxy.port()));
   hook_at(&pipeline::SendHooks::after_record, 1, [&] { proxy.answer_once("<VOUCHER", import_reply(0, 0, 1)); });
   const Json reply = import(statement_body(smart_data(party_lines(60))));
   EXPECT_EQ(reply["created"], 25);
   EXPECT_EQ(reply["batches"], 2);
-  const Json rejected = issue_of(reply, "TALLY_REJECTED");
+  const Json rejected = issue_of(reply, "TALLY_REJECTED_NO_REASON");
   ASSERT_FALSE(rejected.is_null()) << reply["issues"].dump();
   EXPECT_EQ(rejected["title"], "Vouchers Tally rejected: 25");
-  EXPECT_EQ(rejected["detail"], "Tally created 0 of 25 and gave no reason (errors=0, exceptions=1).");
+  EXPECT_EQ(rejected["detail"], "") << "no words of the connector's own are passed off as TallyPrime's";
+  EXPECT_NE(rejected["why"].get<std::string>().find("Tally.imp"), std::string::npos);
   EXPECT_TRUE(store_->pending_imports(kCompany).empty());
   EXPECT_EQ(connector_vouchers_by_id().size(), 25u);
 }
@@ -430,7 +431,10 @@ TEST_F(ImportSendTest, ALostConnectionLeavesTheBatchParkedAndTheNextImportSettle
   EXPECT_EQ(cut["created"], 25);
   EXPECT_EQ(cut["batches"], 1);
   EXPECT_EQ(cut["batchesTotal"], 3);
-  EXPECT_EQ(cut["message"], "Imported 25 of 60 vouchers — see below.");
+  EXPECT_EQ(cut["message"],
+            "Imported 25 of 60 vouchers; 25 not confirmed yet — the connector checks before sending anything again.");
+  EXPECT_EQ(cut["landed"], "unconfirmed");
+  EXPECT_EQ(cut["unconfirmed"], 25);
   const std::vector<std::string> codes = issue_codes(cut);
   ASSERT_EQ(codes.size(), 2u) << cut["issues"].dump();
   EXPECT_EQ(codes[1], "IMPORT_UNVERIFIED");

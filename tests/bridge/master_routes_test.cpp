@@ -171,7 +171,10 @@ TEST_F(MasterRoutesTest, ALedgerChangeTallyRefusesAnswersWithItsReason) {
   EXPECT_TRUE(store_->set_tally_port(proxy.port()));
   proxy.answer_once("<LEDGER NAME", master_reply(0, 0, 0));
   const Json silent = post_json("/api/tally/ledger", {{"name", "Rent"}, {"parent", "Office Expenses"}});
-  EXPECT_EQ(silent, Json({{"ok", false}, {"error", "Tally did not accept the change."}, {"created", 0}, {"altered", 0},
+  EXPECT_EQ(silent, Json({{"ok", false},
+                          {"error", "Tally did not accept the change. " + std::string(tally::TALLY_GAVE_NO_REASON)},
+                          {"created", 0},
+                          {"altered", 0},
                           {"errors", 0}, {"lineErrors", Json::array()}}));
 }
 

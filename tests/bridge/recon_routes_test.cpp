@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "books_fixture.h"
 #include "tally/envelopes.h"
 #include "tally/tally_client.h"
@@ -67,6 +69,19 @@ TEST_F(BooksTest, ListsEveryBankLineInOneRegisterReadAndFiltersFromTheCache) {
   EXPECT_EQ(register_reads(), 3);
 }
 
+// The grid only informs: a register TallyPrime refuses shows no rows with a note saying so, and
+// is not kept, so the next look asks again.
+TEST_F(BooksTest, ARefusedRegisterShowsNoRowsWithANoteAndIsNotKept) {
+  tally_.set_fault(sim::Fault::refuse("desc_not_found", "Voucher Register"));
+  const Json refused = recon();
+  EXPECT_EQ(refused["total"], 0);
+  EXPECT_EQ(refused["note"], "TallyPrime refused the request: \u201cDESC not found\u201d");
+  tally_.clear_faults();
+  const Json answered = recon();
+  EXPECT_EQ(answered["total"], 14);
+  EXPECT_EQ(answered["note"], "");
+}
+
 TEST_F(BooksTest, ReconcilesAndClearsOnTwoBanksReadingTheSpanOnceBeforeAndOnceAfter) {
   recon();
   tally_.clear_requests();
@@ -102,8 +117,13 @@ TEST_F(BooksTest, BothSidesOfATransferChangeInOneCall) {
 TEST_F(BooksTest, AnIdTallyAlreadyHoldsTwiceIsRefusedAndBothCopiesStay) {
   // A second voucher under the same remote id, as an earlier failed alteration could leave.
   tally::TallyClient gateway("127.0.0.1", tally_.port(), 30.0, kKapoor);
-  std::string xml = voucher(fixture_id(1))["xml"];
-  gateway.import_data(tally::import_envelope(xml));
+  const std::string xml = voucher(fixture_id(1))["xml"];
+  tally_.set_fault(sim::Fault::of(sim::FaultKind::alter_makes_copy));
+  const std::string altered = xml.find("ACTION=") != std::string::npos
+                                  ? std::regex_replace(xml, std::regex(R"(ACTION="[^"]*")"), R"(ACTION="Alter")")
+                                  : std::regex_replace(xml, std::regex("^<VOUCHER"), R"(<VOUCHER ACTION="Alter")");
+  gateway.import_data(tally::import_envelope(altered));
+  tally_.clear_faults();
   ASSERT_EQ(copies(fixture_id(1)), 2);
   const int imports = imports_of(tally_);
 

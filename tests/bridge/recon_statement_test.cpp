@@ -8,8 +8,6 @@
 namespace ov::bridge::testing {
 namespace {
 
-constexpr const char* kBank = "HDFC Bank";
-
 // A voucher entered by hand; `amount` negative for a payment. TallyPrime's signs: a debit is
 // negative.
 Json by_hand(const char* date, const char* party, double amount, const char* narration, const char* cheque = "") {
@@ -149,6 +147,7 @@ TEST_F(ReconStatementTest, APlantedDifferenceIsShown) {
   // Nothing applied: the lines through the bank count as outstanding too.
   EXPECT_EQ(b["difference"], 110922.0 - b["bankBalance"].get<double>());
   EXPECT_EQ(brs("31.07.2024", 400)["error"], "“31.07.2024” is not a date the connector recognises.");
+  EXPECT_EQ(brs("31-08-2024")["statementTo"], "20240731") << "the window warns the statement ends before the date";
 }
 
 TEST_F(ReconStatementTest, ARejectedMatchIsNotProposedAgain) {
@@ -161,6 +160,18 @@ TEST_F(ReconStatementTest, ARejectedMatchIsNotProposedAgain) {
   bool patel_alone = false;
   for (const Json& r : again["bankOnly"]) patel_alone = patel_alone || r["narration"] == "NEFT CR-ICIC0000826-PATEL WHOLESALE";
   EXPECT_TRUE(patel_alone);
+}
+
+TEST_F(ReconStatementTest, TheConnectorsOwnVouchersAreMatchedByTheRowsTheyCameFrom) {
+  const Json smart = smart_data(party_lines(20));
+  ASSERT_EQ(import(statement_body(smart))["created"], 20);
+  const Json m = match(smart);
+  ASSERT_EQ(m["matched"].size(), 20u) << m.dump(1).substr(0, 2000);
+  for (const Json& p : m["matched"]) {
+    EXPECT_EQ(p["why"], "sent by the connector");
+    EXPECT_EQ(p["line"]["remoteId"].get<std::string>().rfind("OVC-", 0), 0u);
+  }
+  EXPECT_TRUE(m["bankOnly"].empty());
 }
 
 TEST_F(ReconStatementTest, TheStatementMustBeOfABankLedgerAndHaveRows) {

@@ -16,11 +16,11 @@ class TallyListsTest : public BridgeTest {
   int vtype_reads() const { return tally_.count_requests(sim::RequestKind::collection, "OV_VTypes"); }
   std::vector<tally::LedgerEntry> ledgers(bool force = false) {
     tally::TallyClient client = state_->client();
-    return state_->lists().ledgers(client, force);
+    return state_->lists().ledgers(client, force).answer_or_empty();
   }
   std::vector<tally::VoucherTypeEntry> vtypes(bool force = false) {
     tally::TallyClient client = state_->client();
-    return state_->lists().vtypes(client, force);
+    return state_->lists().vtypes(client, force).answer_or_empty();
   }
   // The next gateway request gets a reply that lists nothing.
   void next_reply_empty() { tally_.set_fault(sim::Fault::scripted_reply("<ENVELOPE></ENVELOPE>")); }

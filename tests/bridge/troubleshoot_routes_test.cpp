@@ -10,6 +10,7 @@
 #include "bridge/routes/troubleshoot_context.h"
 #include "diagnosis/issue_codes.h"
 #include "books_fixture.h"
+#include "diagnosis/diagnose.h"
 #include "platform/desktop.h"
 
 namespace ov::bridge::testing {

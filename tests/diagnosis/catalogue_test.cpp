@@ -26,10 +26,10 @@ std::set<std::string> placeholders_of(const CatalogueEntry& e) {
 }
 
 // The names a caller may give a placeholder. A text asking for another would show "…" to the user.
-const std::set<std::string> PLACEHOLDERS = {"age",   "books", "company", "count",  "detail", "dialog", "files",
-                                            "found", "free",  "group",   "landed", "latest", "ledger", "mode",
-                                            "names", "note",  "port",    "program", "rest",  "sent",   "since",  "version",
-                                            "vtype"};
+const std::set<std::string> PLACEHOLDERS = {"age",   "asked", "books",   "company", "count", "detail", "dialog",
+                                            "files", "found", "free",    "group",   "landed", "latest", "ledger",
+                                            "list",  "made",  "mode",    "names",   "note",  "port",   "program",
+                                            "rest",  "sent",  "since",   "version", "vtype"};
 
 TEST(Catalogue, EveryCodeHasItsTextsInTheOrderOfTheCodes) {
   ASSERT_EQ(CATALOGUE.size(), CODE_COUNT);

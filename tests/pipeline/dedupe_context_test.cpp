@@ -1,5 +1,6 @@
 #include "pipeline/dedupe_context.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -124,8 +125,37 @@ TEST_F(DedupeContextTest, GatewayFailureIsNotCovered) {
   auto tally = client();
   DedupeCoverage coverage = dedupe_context(tally, DateRange{"20240501", "20240531"});
   EXPECT_FALSE(coverage.covered);
-  EXPECT_EQ(coverage.note, "Tally's vouchers could not be read, so duplicates were not checked.");
+  EXPECT_FALSE(coverage.answered);
+  EXPECT_THAT(coverage.note, ::testing::StartsWith("Tally's vouchers could not be read, so duplicates were not checked. "));
   EXPECT_TRUE(coverage.keys.empty());
+}
+
+// A refusal or a reply that cannot be read is no Day Book: not "no vouchers there".
+TEST_F(DedupeContextTest, DaybookWithoutAnAnswerIsNotChecked) {
+  struct Case {
+    const char* name;
+    sim::Fault fault;
+    std::string failure;  // TallyPrime's words, or what was wrong
+    std::string note_end;
+  };
+  const Case cases[] = {
+      {"refused", sim::Fault::scripted_reply("<RESPONSE>Unknown Request, cannot be processed</RESPONSE>"),
+       "Unknown Request, cannot be processed",
+       "TallyPrime refused the request: \u201cUnknown Request, cannot be processed\u201d"},
+      {"error page", sim::Fault::scripted_reply("<html>busy</html>", 500),
+       "TallyPrime's reply could not be read (an HTTP 500 page).", "TallyPrime's reply could not be read (an HTTP 500 page)."},
+      {"empty", sim::Fault::scripted_reply(""), "TallyPrime's reply could not be read (an empty reply).",
+       "TallyPrime's reply could not be read (an empty reply)."},
+  };
+  for (const Case& c : cases) {
+    sim_.set_fault(c.fault);
+    auto tally = client();
+    const DedupeCoverage coverage = dedupe_context(tally, DateRange{"20240501", "20240531"});
+    EXPECT_FALSE(coverage.answered) << c.name;
+    EXPECT_FALSE(coverage.covered) << c.name;
+    EXPECT_EQ(coverage.failure, c.failure) << c.name;
+    EXPECT_THAT(coverage.note, ::testing::EndsWith(c.note_end)) << c.name;
+  }
 }
 
 TEST_F(DedupeContextTest, StatementRowsMeetTheirVouchersInTally) {

@@ -56,7 +56,7 @@ TEST_F(SendBatchesTest, CleanRunRecordsEveryVoucherAndLeavesNothingParked) {
   EXPECT_EQ(result.ledgers_created, 0);
   EXPECT_FALSE(result.stopped);
   EXPECT_TRUE(result.issues.empty());
-  EXPECT_EQ(result.to_json(), Json({{"created", 60}, {"sent", 60}, {"ledgersCreated", 0}, {"issues", Json::array()},
+  EXPECT_EQ(result.to_json(), Json({{"created", 60}, {"sent", 60}, {"unconfirmed", 0}, {"ledgersCreated", 0}, {"issues", Json::array()},
                                     {"stopped", false}, {"batches", 3}, {"batchesTotal", 3}}));
   EXPECT_TRUE(store().pending_imports(kCompany).empty());
   EXPECT_EQ(vouchers_in_books(), 60);
@@ -133,9 +133,11 @@ TEST_F(SendBatchesTest, BatchWithAnExceptionAndNoReasonIsRejected) {
     if (batch == 1) sim_.set_fault(sim::Fault::scripted_reply(import_reply(0, 0, 1)));
   };
   SendResult result = send(statement_rows(60), &hooks);
-  ASSERT_EQ(codes(result.issues), std::vector<std::string>{"TALLY_REJECTED"});
+  // No reason was given, so none is quoted: the user is sent to TallyPrime's own import log.
+  ASSERT_EQ(codes(result.issues), std::vector<std::string>{"TALLY_REJECTED_NO_REASON"});
   EXPECT_EQ(result.issues[0].title, "Vouchers Tally rejected: 25");
-  EXPECT_EQ(result.issues[0].detail, "Tally created 0 of 25 and gave no reason (errors=0, exceptions=1).");
+  EXPECT_EQ(result.issues[0].detail, "");
+  EXPECT_THAT(result.issues[0].why, ::testing::HasSubstr("Tally.imp"));
   EXPECT_EQ(result.created, 25);
   EXPECT_EQ(result.sent, 50);
   EXPECT_EQ(result.batches, 2);
@@ -152,10 +154,10 @@ TEST_F(SendBatchesTest, FailedReadBackLeavesTheBatchParked) {
     if (batch == 2) sim_.set_fault(sim::Fault::port_closed());
   };
   SendResult result = send(statement_rows(60), &hooks);
-  ASSERT_EQ(codes(result.issues), (std::vector<std::string>{"IMPORT_UNVERIFIED", "TALLY_REJECTED"}));
-  EXPECT_EQ(result.issues[1].detail, "Tally created 3 of 25 and gave no reason (errors=0, exceptions=0).");
-  EXPECT_EQ(result.issues[1].title, "Vouchers Tally rejected: 25");
+  // What landed of batch 2 is unknown, so nothing of it is called rejected.
+  ASSERT_EQ(codes(result.issues), (std::vector<std::string>{"IMPORT_UNVERIFIED"}));
   EXPECT_EQ(result.created, 25);
+  EXPECT_EQ(result.unconfirmed, 25);
   EXPECT_EQ(store().pending_imports(kCompany).size(), 25u);
 }
 
@@ -289,7 +291,7 @@ TEST_F(SendBatchesTest, KeysAndRecordsHoldTheNarrationAsSent) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].narration, "UPIPAYTM/4471");
   auto tally = client();
-  const KeySet books = daybook_keys(tally.daybook("20240501", "20240531"));
+  const KeySet books = daybook_keys(tally.daybook("20240501", "20240531").answer());
   EXPECT_EQ(books.count(row_key(rows[0])), 1u) << "the books' copy has the row's key";
   EXPECT_EQ(store().imported_keys(kCompany).count(fingerprint(row_key(rows[0]))), 1u);
 }
@@ -339,15 +341,15 @@ TEST_F(SendBatchesTest, SettlingParkedRecords) {
 
 TEST_F(SendBatchesTest, LedgerMasters) {
   const std::vector<voucher::Transaction> none;
-  const std::string good = voucher::build_import_envelope(none, kBank, "Suspense", "Account Holder",
-                                                          {{"New Party", "Suspense A/c"}, {"Other Party", "Suspense A/c"}});
-  const std::string bad_group =
-      voucher::build_import_envelope(none, kBank, "Suspense", "Account Holder", {{"New Party", "No Such Group"}});
-  const std::vector<std::string> no_reason = {"Ledger creation failed."};
+  const MastersRequest good{voucher::build_import_envelope(none, kBank, "Suspense", "Account Holder",
+                                                           {{"New Party", "Suspense A/c"}, {"Other Party", "Suspense A/c"}}),
+                            2};
+  const MastersRequest bad_group{
+      voucher::build_import_envelope(none, kBank, "Suspense", "Account Holder", {{"New Party", "No Such Group"}}), 1};
 
   struct Case {
     const char* name;
-    const std::string* masters;
+    const MastersRequest* masters;
     std::optional<sim::Fault> fault;
     int ledgers_created;
     bool stopped;
@@ -359,7 +361,20 @@ TEST_F(SendBatchesTest, LedgerMasters) {
       {"created", &good, std::nullopt, 2, false, {}, 2},
       {"rejected", &bad_group, std::nullopt, 0, true, rejected_codes, 1},
       {"errors without a reason", &good, sim::Fault::scripted_reply(import_reply(0, 1, 0)), 0, true,
-       codes(diagnosis::classify_line_errors(no_reason)), 1},
+       {"LEDGERS_NOT_CREATED"}, 1},
+      {"an exception without a line", &good, sim::Fault::scripted_reply(import_reply(0, 0, 1)), 0, true,
+       {"LEDGERS_NOT_CREATED"}, 1},
+      {"fewer created than asked", &good, sim::Fault::scripted_reply(import_reply(1, 0, 0)), 1, true,
+       {"LEDGERS_NOT_CREATED"}, 1},
+      {"an empty line error", &good,
+       sim::Fault::scripted_reply("<RESPONSE><CREATED>0</CREATED><ERRORS>1</ERRORS><LINEERROR/></RESPONSE>"), 0, true,
+       {"LEDGERS_NOT_CREATED"}, 1},
+      {"a line error with no error counted", &good,
+       sim::Fault::scripted_reply("<RESPONSE><CREATED>0</CREATED><ERRORS>0</ERRORS><EXCEPTIONS>1</EXCEPTIONS>"
+                                  "<LINEERROR>Group &apos;Suspense A/c&apos; does not exist!</LINEERROR></RESPONSE>"),
+       0, true, codes(diagnosis::classify_line_errors({"Group 'Suspense A/c' does not exist!"})), 1},
+      {"unknown request", &good, sim::Fault::scripted_reply("<RESPONSE>Unknown Request, cannot be processed</RESPONSE>"),
+       0, true, {"TALLY_REJECTED"}, 1},
       {"request failed", &good, sim::Fault::port_closed(), 0, true, {diagnosis_when_closed().code}, 0},
   };
   for (const auto& c : cases) {
@@ -406,6 +421,52 @@ TEST_F(SendBatchesTest, CopiesOfRequestsAndRepliesAreKept) {
   const std::string failed = read_text(diagnostics_dir() / names[2]);
   EXPECT_TRUE(failed.starts_with("FAILED: ")) << failed;
   EXPECT_TRUE(failed.ends_with(" (connect)")) << failed;
+}
+
+// Import replies as TallyPrime writes them. What the register holds after the batch decides
+// what is confirmed and what is called rejected, and TallyPrime's own words reach the user.
+TEST_F(SendBatchesTest, ImportRepliesInTallyPrimesDialects) {
+  struct Case {
+    const char* name;
+    std::optional<sim::Fault> fault;
+    bool entered_before;  // the same vouchers, same remote ids, already in the books
+    int created;
+    std::vector<std::string> codes;
+    std::string detail;  // of the first issue
+  };
+  const Case cases[] = {
+      {"bare RESPONSE with CRLF", sim::Fault::bare_import_reply(), false, 25, {}, ""},
+      {"a Create answered ALTERED", std::nullopt, true, 25, {}, ""},
+      {"an exception, yet every voucher landed", sim::Fault::refuse("exceptions_line", "<VOUCHER ", true), false, 25,
+       {}, ""},
+      {"an exception without a line, nothing landed", sim::Fault::refuse("exceptions_silent", "<VOUCHER "), false, 0,
+       {"TALLY_REJECTED_NO_REASON"}, ""},
+      {"an empty line error", sim::Fault::refuse("empty_line_error", "<VOUCHER "), false, 0,
+       {"TALLY_REJECTED_NO_REASON"}, ""},
+      {"the Unknown Request text", sim::Fault::refuse("unknown_request", "<VOUCHER "), false, 0, {"TALLY_REJECTED"},
+       "Unknown Request, cannot be processed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_.reset();
+    store_.emplace(folder_ / (std::string(c.name) + ".json"));
+    const auto rows = statement_rows(25);
+    auto tally = client();
+    if (c.entered_before) {
+      ASSERT_EQ(tally.import_data(build(rows)).created, 25);
+    }
+    if (c.fault) sim_.set_fault(*c.fault);
+    const SendResult result = send(rows);
+    sim_.clear_faults();
+    EXPECT_EQ(result.created, c.created);
+    EXPECT_EQ(codes(result.issues), c.codes);
+    if (!c.codes.empty()) {
+      EXPECT_EQ(result.issues[0].detail, c.detail);
+    }
+    EXPECT_TRUE(store().pending_imports(kCompany).empty());
+    EXPECT_EQ(store().vouchers(kCompany).size(), static_cast<size_t>(c.created));
+    EXPECT_EQ(vouchers_in_books(), c.created > 0 ? 25 : 0) << "each voucher once";
+  }
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ class SendFixture : public ::testing::Test {
   static app::ParkedRecord park(const voucher::Transaction& row) { return book_row(row, kBank, "Account Holder"); }
 
   SendResult send(const std::vector<voucher::Transaction>& rows, const SendHooks* hooks = nullptr,
-                  const std::optional<std::string>& masters = std::nullopt) {
+                  const std::optional<MastersRequest>& masters = std::nullopt) {
     auto tally = client();
     return send_in_batches(tally, store(), kCompany, rows, masters, build, park, std::nullopt,
                            BATCH_SIZE, hooks);

@@ -166,12 +166,12 @@ TEST_F(GatewayTest, PostsTheTargetedRequestAsXml) {
   EXPECT_EQ(r.company, kCompany);
 }
 
-TEST_F(GatewayTest, Http500IsAReplyLikeAnyOther) {
+// The exchange hands back a 500 page like any reply; what a read makes of it is its own.
+TEST_F(GatewayTest, Http500IsAReplyButNotAnAnswer) {
   sim.set_fault(sim::Fault::http_500("Internal Server Error: <b>oops"));
   EXPECT_EQ(client().post(CURRENT_COMPANY_REQ), "Internal Server Error: <b>oops");
-  EXPECT_TRUE(client().list_ledgers().empty());
-  sim.set_fault(sim::Fault::http_500("<ENVELOPE><LEDGER NAME=\"Cash\"/></ENVELOPE>"));
-  EXPECT_EQ(client().list_ledgers().size(), 1u);
+  EXPECT_EQ(client().post_reply(CURRENT_COMPANY_REQ).status, 500);
+  EXPECT_EQ(client().list_ledgers().kind(), ReplyKind::unreadable);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST_F(GatewayTest, CreateLedgerWithQuotesAndAmpersands) {
   MasterResult r = aimed.create_ledger(name, "Sundry Debtors");
   EXPECT_EQ(r.created, 1);
   EXPECT_EQ(r.errors, 0);
-  EXPECT_TRUE(has_ledger(aimed.list_ledgers(), name, "Sundry Debtors"));
+  EXPECT_TRUE(has_ledger(aimed.list_ledgers().answer(), name, "Sundry Debtors"));
 
   MasterResult twice = aimed.create_ledger(name, "Sundry Debtors");
   EXPECT_EQ(twice.created, 0);
@@ -103,11 +103,11 @@ TEST_F(GatewayTest, SaveLedgerRenamesAndMoves) {
   TallyClient aimed = client(kCompany);
   MasterResult moved = aimed.save_ledger("Rent", "Office Expenses", "   ");
   EXPECT_EQ(moved.altered, 1);
-  EXPECT_TRUE(has_ledger(aimed.list_ledgers(), "Rent", "Office Expenses"));
+  EXPECT_TRUE(has_ledger(aimed.list_ledgers().answer(), "Rent", "Office Expenses"));
 
   MasterResult renamed = aimed.save_ledger("Rent", "Indirect Expenses", "  Office Rent ");
   EXPECT_EQ(renamed.altered, 1);
-  auto ledgers = aimed.list_ledgers();
+  auto ledgers = aimed.list_ledgers().answer();
   EXPECT_TRUE(has_ledger(ledgers, "Office Rent", "Indirect Expenses"));
   EXPECT_FALSE(has_ledger(ledgers, "Rent", "Indirect Expenses"));
 
@@ -120,7 +120,7 @@ TEST_F(GatewayTest, CreateVoucherType) {
   TallyClient aimed = client(kCompany);
   MasterResult r = aimed.create_voucher_type("Bank Transfer", "Contra");
   EXPECT_EQ(r.created, 1);
-  auto types = aimed.list_voucher_types();
+  auto types = aimed.list_voucher_types().answer();
   EXPECT_TRUE(std::any_of(types.begin(), types.end(),
                           [](const VoucherTypeEntry& t) { return t.name == "Bank Transfer" && t.parent == "Contra"; }));
 }
@@ -133,7 +133,7 @@ TEST_F(GatewayTest, ConnectionDroppedMidBatchRaisesAndIsNotResent) {
   EXPECT_EQ(sim.vouchers_with_remote_id(kCompany, "OVC-W-6").size(), 1u);
   EXPECT_TRUE(sim.vouchers_with_remote_id(kCompany, "OVC-W-7").empty());
   // The register tells what landed.
-  EXPECT_EQ(aimed.remote_ids_between("20240405", "20240405").count("OVC-W-6"), 1u);
+  EXPECT_EQ(aimed.remote_ids_between("20240405", "20240405").answer().count("OVC-W-6"), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "fault_board.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace ov::sim {
 
@@ -22,6 +25,9 @@ constexpr std::pair<FaultKind, const char*> kFaultNames[] = {
     {FaultKind::keep_bankers_date, "keep_bankers_date"},
     {FaultKind::slow_register, "slow_register"},
     {FaultKind::cut_after, "cut_after"},
+    {FaultKind::refuse, "refuse"},
+    {FaultKind::spoil_reply, "spoil_reply"},
+    {FaultKind::bare_import_reply, "bare_import_reply"},
     {FaultKind::empty_primary_parent, "empty_primary_parent"},
 };
 
@@ -74,6 +80,11 @@ Json Fault::to_json() const {
     j["status"] = status;
     j["body"] = body;
   }
+  if (kind == FaultKind::refuse || kind == FaultKind::spoil_reply) {
+    j["shape"] = shape;
+    j["match"] = match;
+  }
+  if (kind == FaultKind::refuse) j["carryOut"] = carry_out;
   return j;
 }
 
@@ -89,6 +100,17 @@ Fault Fault::from_json(const Json& j) {
   f.per_day_ms = j.value("perDayMs", 0);
   f.requests = j.value("requests", 0);
   f.bom = j.value("bom", true);
+  f.shape = j.value("shape", std::string());
+  f.match = j.value("match", std::string());
+  f.carry_out = j.value("carryOut", false);
+  static const std::vector<std::string> kRefusals = {"desc_not_found", "unknown_request", "company_not_loaded",
+                                                     "exceptions_line", "exceptions_silent", "empty_line_error"};
+  static const std::vector<std::string> kSpoils = {"error_page", "empty", "cut", "plain_text", "drop"};
+  const std::vector<std::string>* shapes = f.kind == FaultKind::refuse        ? &kRefusals
+                                           : f.kind == FaultKind::spoil_reply ? &kSpoils
+                                                                              : nullptr;
+  if (shapes && std::find(shapes->begin(), shapes->end(), f.shape) == shapes->end())
+    throw std::invalid_argument("unknown shape for " + std::string(fault_name(f.kind)) + ": " + f.shape);
   return f;
 }
 

@@ -222,14 +222,17 @@ class Importer {
     if (action == "alter" && options_.drop_bankers_date) {
       for (pugi::xpath_node d : copy.select_nodes(".//BANKALLOCATIONS.LIST/BANKERSDATE")) d.parent().remove_child(d.node());
     }
-    Voucher* existing = action == "alter" && !remote_id.empty() ? c_.indexed(remote_id) : nullptr;
-    if (existing && options_.alter_unchanged) {
+    // A Create whose remote id the importer already holds alters that voucher in place, as an
+    // Alter does: TallyPrime answers it CREATED 0, ALTERED 1.
+    Voucher* existing = !remote_id.empty() ? c_.indexed(remote_id) : nullptr;
+    const bool asked_to_alter = action == "alter";
+    if (existing && asked_to_alter && options_.alter_unchanged) {
       ++counts_.altered;
       counts_.last_voucher_id = existing->master_id;
       return;
     }
-    if (existing && options_.keep_bankers_date) keep_stored_bankers_dates(*existing, copy);
-    if (existing && !options_.alter_makes_copy) {
+    if (existing && asked_to_alter && options_.keep_bankers_date) keep_stored_bankers_dates(*existing, copy);
+    if (existing && !(asked_to_alter && options_.alter_makes_copy)) {
       c_.replace_voucher(*existing, std::move(doc));
       ++counts_.altered;
       counts_.last_voucher_id = existing->master_id;
@@ -278,7 +281,20 @@ class Importer {
   }
 };
 
-std::string import_reply(const Counts& counts) {
+std::string import_reply(const Counts& counts, bool bare) {
+  if (bare) {
+    return bare_import_reply({{{"CREATED", counts.created},
+                               {"ALTERED", counts.altered},
+                               {"DELETED", counts.deleted},
+                               {"LASTVCHID", counts.last_voucher_id},
+                               {"LASTMID", counts.last_master_id},
+                               {"COMBINED", counts.combined},
+                               {"IGNORED", counts.ignored},
+                               {"ERRORS", counts.errors},
+                               {"CANCELLED", counts.cancelled},
+                               {"EXCEPTIONS", counts.exceptions}},
+                              counts.line_errors});
+  }
   std::string out;
   open_reply(out, 1, false);
   for (const std::string& e : counts.line_errors) write_leaf(out, 3, "LINEERROR", e);
@@ -322,7 +338,7 @@ ImportOutcome apply_import(const GatewayRequest& request, Company* target, const
     Counts counts;
     counts.errors = 1;
     counts.line_errors.push_back(company_error.empty() ? "No Company is loaded!" : company_error);
-    outcome.reply = import_reply(counts);
+    outcome.reply = import_reply(counts, options.bare_reply);
     return outcome;
   }
   Importer importer(*target, options);
@@ -332,7 +348,7 @@ ImportOutcome apply_import(const GatewayRequest& request, Company* target, const
   }
   if (outcome.had_vouchers) importer.finish();
   outcome.dropped = importer.dropped();
-  if (!outcome.dropped) outcome.reply = import_reply(importer.counts());
+  if (!outcome.dropped) outcome.reply = import_reply(importer.counts(), options.bare_reply);
   return outcome;
 }
 

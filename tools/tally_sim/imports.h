@@ -15,6 +15,7 @@ struct ImportOptions {
   bool alter_makes_copy = false;    // alterations store a new voucher beside the old (a fault)
   bool keep_bankers_date = false;   // an alteration without a bankers' date keeps the stored one
   std::optional<int> crash_after;   // store this many vouchers, then give no reply (a fault)
+  bool bare_reply = false;          // answer as a bare RESPONSE with CRLF line ends
 };
 
 struct ImportOutcome {

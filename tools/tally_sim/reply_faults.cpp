@@ -1,5 +1,7 @@
 #include "reply_faults.h"
 
+#include <stdexcept>
+
 namespace ov::sim {
 
 std::string with_bad_char_refs(const std::string& xml) {
@@ -66,6 +68,25 @@ std::string to_utf16le(const std::string& utf8, bool bom) {
     append_unit_le(out, 0xDC00 + ((code - 0x10000) & 0x3FF));
   });
   return out;
+}
+
+void spoil_reply(RawReply& reply, const std::string& shape) {
+  if (shape == "error_page") {
+    reply.status = 500;
+    reply.content_type = "text/html";
+    reply.body = "<html><head><title>500 Internal Server Error</title></head><body><h1>Internal Server Error</h1></body></html>";
+  } else if (shape == "empty") {
+    reply.body.clear();
+  } else if (shape == "cut") {
+    reply.body.resize(reply.body.size() / 2);
+  } else if (shape == "plain_text") {
+    reply.content_type = "text/plain";
+    reply.body = "Server busy, please try again later.";
+  } else if (shape == "drop") {
+    reply.drop = true;
+  } else {
+    throw std::invalid_argument("unknown reply spoiling: " + shape);
+  }
 }
 
 void apply_reply_faults(RawReply& reply, const FaultBoard& faults) {

@@ -86,11 +86,20 @@ struct TallySimulator::Impl {
       reply.body = scripted->body;
       return reply;
     }
+    const std::optional<Fault> refusal = matching(FaultKind::refuse, raw.body);
     RawReply reply;
     int register_days = 0;
     {
       std::lock_guard lock(mu);
+      if (refusal && !(refusal->carry_out && pending.kind == RequestKind::import)) {
+        reply.body = refusal_reply(refusal->shape, refused_company(), refusal->body);
+        return reply;
+      }
       reply = answer(raw);
+      if (refusal) {
+        reply.body = refusal_reply(refusal->shape, refused_company(), refusal->body);
+        return reply;
+      }
       if (pending.kind == RequestKind::report) {
         register_days = days_in(pending.variable("SVFROMDATE"), pending.variable("SVTODATE"));
         apply_edits_after_read();
@@ -99,7 +108,22 @@ struct TallySimulator::Impl {
     if (reply.drop) return reply;
     if (register_days > 0) wait_like_a_slow_register(register_days);
     apply_reply_faults(reply, faults);
+    if (auto spoil = matching(FaultKind::spoil_reply, raw.body)) spoil_reply(reply, spoil->shape);
     return reply;
+  }
+
+  // The fault of `kind` when it is active and its match is in `body`.
+  std::optional<Fault> matching(FaultKind kind, const std::string& body) const {
+    std::optional<Fault> fault = faults.get(kind);
+    if (fault && !fault->match.empty() && body.find(fault->match) == std::string::npos) return std::nullopt;
+    return fault;
+  }
+
+  // The company a refusal names: the request's last SVCURRENTCOMPANY, else the one in front.
+  std::string refused_company() const {
+    for (auto it = pending.companies.rbegin(); it != pending.companies.rend(); ++it)
+      if (!it->empty()) return *it;
+    return books.current;
   }
 
   // The cut_after fault: true once its requests are used up.
@@ -185,6 +209,7 @@ struct TallySimulator::Impl {
   RawReply import(const GatewayRequest& request, Company* target, const std::string& error) {
     ImportOptions options;
     options.educational = books.educational;
+    options.bare_reply = faults.active(FaultKind::bare_import_reply);
     options.drop_bankers_date = faults.active(FaultKind::drop_bankers_date);
     options.alter_unchanged = faults.active(FaultKind::alter_unchanged);
     options.alter_makes_copy = faults.active(FaultKind::alter_makes_copy);

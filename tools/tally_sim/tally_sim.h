@@ -52,6 +52,11 @@ enum class FaultKind {
                       // keeps the date already stored there
   slow_register,      // register reads answer after delay_ms plus per_day_ms per day of their range
   cut_after,          // serves `requests` more requests, then cuts every connection until cleared
+  refuse,             // requests whose body contains `match` are refused in the way `shape` names
+                      // (see refusal_reply); with carry_out an import is still carried out
+  spoil_reply,        // requests whose body contains `match` are carried out, then their reply is
+                      // spoiled as `shape` says: error_page, empty, cut, plain_text or drop
+  bare_import_reply,  // import replies as a bare RESPONSE with CRLF line ends (TallyPrime 3.0 on)
   empty_primary_parent,  // primary groups (and ledgers under Primary) export <PARENT/>, as some
                          // TallyPrime releases write them, instead of "&#4; Primary"
 };
@@ -69,6 +74,9 @@ struct Fault {
   std::string body;       // http_500, scripted_reply
   int per_day_ms = 0;     // slow_register
   int requests = 0;       // cut_after: requests still served
+  std::string shape;      // refuse, spoil_reply
+  std::string match;      // refuse, spoil_reply: "" matches every request
+  bool carry_out = false;  // refuse: an import is carried out all the same
   bool bom = true;        // utf16_reply
 
   static Fault port_closed() { return of(FaultKind::port_closed); }
@@ -113,6 +121,20 @@ struct Fault {
     f.requests = requests;
     return f;
   }
+  static Fault refuse(std::string shape, std::string match = "", bool carry_out = false) {
+    Fault f = of(FaultKind::refuse);
+    f.shape = std::move(shape);
+    f.match = std::move(match);
+    f.carry_out = carry_out;
+    return f;
+  }
+  static Fault spoil_reply(std::string shape, std::string match = "") {
+    Fault f = of(FaultKind::spoil_reply);
+    f.shape = std::move(shape);
+    f.match = std::move(match);
+    return f;
+  }
+  static Fault bare_import_reply() { return of(FaultKind::bare_import_reply); }
   static Fault empty_primary_parent() { return of(FaultKind::empty_primary_parent); }
   static Fault of(FaultKind kind) {
     Fault f;

@@ -8,6 +8,7 @@
 #include "books/dates.h"
 #include "books/ledger_edits.h"
 #include "bridge/bridge_state.h"
+#include "bridge/routes/master_replies.h"
 #include "bridge/routes/route_helpers.h"
 #include "tally/tally_client.h"
 #include "util/text.h"
@@ -94,14 +95,16 @@ Json voucher_json(const books::BookVoucher& v) {
 // gateway failure is the answer to give instead of going on.
 std::optional<Reply> ensure_ledger(BridgeState& state, tally::TallyClient& client, const std::string& name) {
   try {
-    const std::vector<tally::LedgerEntry> ledgers = state.lists().ledgers(client, true);
+    const tally::Outcome<std::vector<tally::LedgerEntry>> read = state.lists().ledgers(client, true);
+    // A list TallyPrime did not give cannot say the ledger is missing.
+    if (!read.answered()) return Reply::failure(502, tally::no_answer_text(read));
+    const std::vector<tally::LedgerEntry>& ledgers = read.answer();
     if (std::any_of(ledgers.begin(), ledgers.end(), [&](const auto& l) { return lower(l.name) == lower(name); }))
       return std::nullopt;
     const tally::MasterResult created = client.create_ledger(name, kNewLedgerGroup);
     state.lists().invalidate_ledgers();
-    if (created.errors > 0 || created.created == 0)
-      return Reply::failure(502, created.line_errors.empty() ? "Tally did not create the ledger " + name + "."
-                                                            : created.line_errors.front());
+    if (!master_accepted(created))
+      return Reply::failure(502, refusal_text(created, "Tally did not create the ledger " + name + "."));
   } catch (const tally::TallyError& error) {
     return Reply::failure(502, error.what());
   }
@@ -191,7 +194,9 @@ Reply ledger_bulk_edit_reply(Call& call, const LedgerBulkRequest& request) {
     std::vector<tally::LedgerEntry> ledgers;
     try {
       // Fresh: a cached list that lacks a ledger or holds its old group would move it.
-      ledgers = state.lists().ledgers(target->client, true);
+      tally::Outcome<std::vector<tally::LedgerEntry>> read = state.lists().ledgers(target->client, true);
+      if (!read.answered()) return Reply::failure(502, tally::no_answer_text(read));
+      ledgers = std::move(read).answer();
     } catch (const tally::TallyError& error) {
       return Reply::failure(502, error.what());
     }

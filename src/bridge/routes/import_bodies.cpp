@@ -30,6 +30,7 @@ Body import_fields() {
   fields.push_back(optional("accountHolder", Type::text(), "Account Holder"));
   fields.push_back(optional("autoCreateLedgers", Type::boolean(), true));
   fields.push_back(optional("skipDuplicates", Type::boolean(), true));
+  fields.push_back(optional("sendWithoutDayBookCheck", Type::boolean(), false));
   fields.push_back(optional("mapping", Type::map_of(row_edit()).or_null(), nullptr));
   fields.push_back(optional("dryRun", Type::boolean(), false));
   fields.push_back(optional("ledgerGroups", Type::map_of(Type::text()), Json::object()));
@@ -70,6 +71,7 @@ ImportRequest ImportRequest::read(const Json& body) {
   request.account_holder = tally::clean_text(text_or_empty(body.value("accountHolder", Json())));
   request.auto_create_ledgers = body.value("autoCreateLedgers", true);
   request.skip_duplicates = body.value("skipDuplicates", true);
+  request.send_without_daybook_check = body.value("sendWithoutDayBookCheck", false);
   request.mapping = body.value("mapping", Json());
   request.dry_run = body.value("dryRun", false);
   if (auto groups = body.find("ledgerGroups"); groups != body.end() && groups->is_object())

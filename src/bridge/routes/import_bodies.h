@@ -28,15 +28,18 @@ struct StatementRequest {
 };
 
 // The body of /api/import: the statement's fields and accountHolder ("Account Holder"),
-// autoCreateLedgers (true), skipDuplicates (true), mapping (null, or the grid's edits by row
-// index: include, narration, date, amount, ledger, voucherType, each of its type), dryRun (false),
-// ledgerGroups ({ledger name: group} for the ledgers to create; those not named go under
-// "Suspense A/c").
+// autoCreateLedgers (true), skipDuplicates (true), sendWithoutDayBookCheck (false), mapping
+// (null, or the grid's edits by row index: include, narration, date, amount, ledger,
+// voucherType, each of its type), dryRun (false), ledgerGroups ({ledger name: group} for the
+// ledgers to create; those not named go under "Suspense A/c").
 struct ImportRequest {
   StatementRequest statement;
   std::string account_holder;
   bool auto_create_ledgers = true;
   bool skip_duplicates = true;
+  // The user chose to send although TallyPrime did not answer the Day Book read: the rows are
+  // still checked against what this connector sent, and the answer says the check was skipped.
+  bool send_without_daybook_check = false;
   Json mapping;  // the grid's edits, or null
   bool dry_run = false;
   pipeline::LedgerGroups ledger_groups;

@@ -76,6 +76,23 @@ std::vector<voucher::LedgerToCreate> once_regardless_of_case(const std::vector<v
   return out;
 }
 
+// What is known of the vouchers a send put into TallyPrime: "unconfirmed" when some stay
+// parked unverified (they may be in the books), else "confirmed" when some are in the books,
+// else "none".
+const char* landed_state(const pipeline::SendResult& result) {
+  if (result.unconfirmed > 0) return "unconfirmed";
+  return result.created > 0 ? "confirmed" : "none";
+}
+
+std::string send_message(const pipeline::SendResult& result, int expected, bool reconciled) {
+  const std::string of = "Imported " + std::to_string(result.created) + " of " + vouchers(expected);
+  if (reconciled) return "Imported " + vouchers(result.created) + " into Tally.";
+  if (result.unconfirmed > 0)
+    return of + "; " + std::to_string(result.unconfirmed) +
+           " not confirmed yet \u2014 the connector checks before sending anything again.";
+  return of + " — see below.";
+}
+
 // The computer's date, YYYYMMDD.
 std::string today() {
   const pipeline::LocalTime t = pipeline::local_time();
@@ -172,7 +189,7 @@ class ImportJob {
     pipeline::set_progress(pipeline::STAGE_READING_MASTERS);
     Masters masters;
     try {
-      masters = read_masters();
+      if (std::optional<Issue> refused = read_masters(masters)) return blocked({*refused});
     } catch (const tally::TallyError& error) {
       return blocked({pipeline::explain_failure(error, false, std::nullopt, client_.port())});
     }
@@ -186,13 +203,28 @@ class ImportJob {
 
  private:
 
-  Masters read_masters() {
-    Masters m;
-    m.ledgers = state_.lists().ledgers(client_);
-    m.voucher_types = state_.lists().vtypes(client_);
-    m.group_parents = client_.group_parents();
+  // Reads the masters into `m`; the blocker when TallyPrime refused a list or its reply could
+  // not be read, since a list that is not there would read as "no such ledger" and plan to
+  // create what exists.
+  std::optional<Issue> read_masters(Masters& m) {
+    if (auto failed = take(state_.lists().ledgers(client_), m.ledgers, "ledgers")) return failed;
+    if (auto failed = take(state_.lists().vtypes(client_), m.voucher_types, "voucher types")) return failed;
+    if (auto failed = take(client_.group_parents(), m.group_parents, "groups")) return failed;
     m.company = client_.company_info();
-    return m;
+    return std::nullopt;
+  }
+
+  template <typename T>
+  static std::optional<Issue> take(tally::Outcome<T> read, T& into, const char* list) {
+    switch (read.kind()) {
+      case tally::ReplyKind::answer:
+        into = std::move(read).answer();
+        return std::nullopt;
+      case tally::ReplyKind::refused:
+      case tally::ReplyKind::unreadable:
+        return diagnosis::issue("MASTERS_NOT_READ", {.params = {{"list", list}}, .detail = tally::tally_words(read)});
+    }
+    return std::nullopt;
   }
 
   // Steps 6 to 10: normalize, map with the grid's edits, leave out duplicates, check the data.
@@ -217,8 +249,7 @@ class ImportJob {
     const pipeline::KeySet known = pipeline::import_known_keys(
         mapped, coverage.keys, pipeline::local_imported(state_.store(), company_), request_.skip_duplicates);
     pipeline::NewAndDuplicate split = pipeline::split_new_and_duplicate(mapped, known);
-    if (!coverage.covered && !coverage.note.empty())
-      issues_.push_back(diagnosis::issue("PERIOD_HIDES_DUPLICATES", {.params = {{"note", coverage.note}}}));
+    add_coverage_issue(coverage);
 
     pipeline::DataCheckResult checks =
         pipeline::data_checks(split.new_rows, statement.bank_ledger, masters.ledgers, masters.group_parents,
@@ -239,10 +270,26 @@ class ImportJob {
                     {"ledgersToCreate", to_create},
                     {"ledgersToCreateGroups", to_create_groups},
                     {"dedupeChecked", coverage.covered},
+                    {"dedupeSkipped", !coverage.answered && request_.skip_duplicates},
                     {"company", company_.empty() ? Json() : Json(company_)}};
     plan.to_import = std::move(split.new_rows);
     plan.ledgers_to_create = once_regardless_of_case(checks.ledgers_to_create);
     return plan;
+  }
+
+  // What the Day Book check leaves the user to know. A Day Book that did not answer blocks the
+  // send (rows already in the books would go as new) unless the user chose to send without it.
+  void add_coverage_issue(const pipeline::DedupeCoverage& coverage) {
+    if (!coverage.answered && request_.skip_duplicates) {
+      if (request_.send_without_daybook_check) {
+        issues_.push_back(diagnosis::issue("DAYBOOK_CHECK_SKIPPED", {.detail = coverage.failure}));
+      } else {
+        const Json choice{{"type", "sendWithoutDayBookCheck"}, {"label", "Send without the Day Book check"}};
+        issues_.push_back(diagnosis::issue("DAYBOOK_NOT_CHECKED", {.detail = coverage.failure, .action = choice}));
+      }
+    } else if (!coverage.covered && !coverage.note.empty()) {
+      issues_.push_back(diagnosis::issue("PERIOD_HIDES_DUPLICATES", {.params = {{"note", coverage.note}}}));
+    }
   }
 
   Json send(Plan plan) {
@@ -252,9 +299,10 @@ class ImportJob {
     const std::string& holder = request_.account_holder;
 
     pipeline::stamp_remote_ids(plan.to_import);
-    std::optional<std::string> masters_xml;
+    std::optional<pipeline::MastersRequest> masters;
     if (!plan.ledgers_to_create.empty())
-      masters_xml = voucher::build_import_envelope({}, bank, contra, holder, plan.ledgers_to_create);
+      masters = pipeline::MastersRequest{voucher::build_import_envelope({}, bank, contra, holder, plan.ledgers_to_create),
+                                         static_cast<int>(plan.ledgers_to_create.size())};
     const std::vector<std::uint32_t> pids_before = diagnosis::probe(diagnosis::PROBE_HOST, client_.port(), false).pids;
 
     const pipeline::BuildBatch build = [&](const std::vector<voucher::Transaction>& rows) {
@@ -265,13 +313,13 @@ class ImportJob {
     pipeline::SendResult result;
     {
       const FingerprintsKept keep(state_.store(), company_, pipeline::date_range(plan.statement));
-      result = pipeline::send_in_batches(client_, state_.store(), company_, plan.to_import, masters_xml, build, park,
+      result = pipeline::send_in_batches(client_, state_.store(), company_, plan.to_import, masters, build, park,
                                          pids_before, pipeline::BATCH_SIZE, hooks.get());
     }
 
     // Ledgers may exist now even when a later batch stopped the send; a list that still lacked
     // them would have the next import try to create them again and fail.
-    if (masters_xml) state_.lists().invalidate_ledgers();
+    if (masters) state_.lists().invalidate_ledgers();
     state_.recon_cache_stale();
     // The send's changes went to the journal one by one; folded now, state.json (what an older
     // version reads) holds the import whole. A failure here is the next save's to report.
@@ -297,6 +345,8 @@ class ImportJob {
                 {"reconciled", reconciled},
                 {"expected", expected},
                 {"created", result.created},
+                {"landed", landed_state(result)},
+                {"unconfirmed", result.unconfirmed},
                 {"ledgersCreated", created_names},
                 {"sentRows", std::move(sent_rows)},
                 {"batches", result.batches},
@@ -304,9 +354,7 @@ class ImportJob {
                 {"issues", issues_json(issues_)},
                 {"diagnosticsDir", pipeline::diagnostics_dir().string()}};
     merge(answer, summary_);
-    answer["message"] = reconciled ? "Imported " + vouchers(result.created) + " into Tally."
-                                   : "Imported " + std::to_string(result.created) + " of " + vouchers(expected) +
-                                         " — see below.";
+    answer["message"] = send_message(result, expected, reconciled);
     return answer;
   }
 

@@ -32,11 +32,22 @@ Json newest_vouchers(std::vector<tally::DaybookEntry> vouchers, size_t limit) {
 }
 
 std::string refusal_text(const tally::MasterResult& result, const std::string& fallback) {
-  return result.line_errors.empty() ? fallback : tally::resolve_html_references(result.line_errors.front());
+  if (!result.line_errors.empty()) return tally::resolve_html_references(result.line_errors.front());
+  if (result.reply == tally::ReplyKind::refused && !result.reason.empty()) return result.reason;
+  if (result.reply == tally::ReplyKind::unreadable) return fallback + " " + tally::unreadable_text({result.reason});
+  return fallback + " " + std::string(tally::TALLY_GAVE_NO_REASON);
 }
 
-bool master_accepted(const tally::MasterResult& result) {
-  return result.created + result.altered != 0 && result.errors == 0;
+bool master_accepted(const tally::MasterResult& result) { return tally::master_write_succeeded(result, 1); }
+
+std::string list_note(const std::vector<std::string>& reasons) {
+  std::string note;
+  for (const std::string& reason : reasons) {
+    if (reason.empty()) continue;
+    if (!note.empty()) note += ' ';
+    note += reason;
+  }
+  return note;
 }
 
 Json ledger_save_answer(const tally::MasterResult& result) {

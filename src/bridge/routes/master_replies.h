@@ -31,7 +31,12 @@ Json ledger_save_answer(const tally::MasterResult& result);
 // character references resolved (it writes apostrophes as "&apos;"), or `fallback`.
 std::string refusal_text(const tally::MasterResult& result, const std::string& fallback);
 
-// True when TallyPrime took a master write: something created or altered and no error.
+// True when TallyPrime took a master write: one object created or altered, no error, no
+// exception, no line error.
 bool master_accepted(const tally::MasterResult& result);
+
+// The note beside a list shown without TallyPrime's answer: the non-empty `reasons`
+// (no_answer_text of each read) joined with a space; "" when every read answered.
+std::string list_note(const std::vector<std::string>& reasons);
 
 }  // namespace ov::bridge

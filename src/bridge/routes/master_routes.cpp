@@ -49,7 +49,10 @@ void add_master_routes(Routes& routes) {
     if (!status) return not_reachable();
     const auto ledgers = state.lists().ledgers(client, true);
     const auto groups = client.ledger_groups();
-    return Reply::ok(Json{{"company", company_json(status->company)}, {"ledgers", ledgers}, {"groups", groups}});
+    return Reply::ok(Json{{"company", company_json(status->company)},
+                          {"ledgers", ledgers.answer_or_empty()},
+                          {"groups", groups.answer_or_empty()},
+                          {"note", list_note({no_answer_text(ledgers), no_answer_text(groups)})}});
   });
 
   routes.post<LedgerRequest>("/api/tally/ledger", guarded_job(), [](Call& call, const LedgerRequest& body) {
@@ -85,7 +88,8 @@ void add_master_routes(Routes& routes) {
     BridgeState& state = call.state();
     tally::TallyClient client = state.client();
     if (!probe_reachable(state)) return not_reachable();
-    return Reply::ok(Json{{"voucherTypes", state.lists().vtypes(client, true)}});
+    const auto types = state.lists().vtypes(client, true);
+    return Reply::ok(Json{{"voucherTypes", types.answer_or_empty()}, {"note", list_note({no_answer_text(types)})}});
   });
 
   // TallyPrime answers the Day Book for its current period only, whatever range is asked, so
@@ -94,13 +98,20 @@ void add_master_routes(Routes& routes) {
     BridgeState& state = call.state();
     tally::TallyClient client = state.client();
     std::vector<tally::DaybookEntry> vouchers;
+    std::string note;
     const std::optional<TallyStatus> status = call.holding_busy([&] {
       std::optional<TallyStatus> probed = probe_reachable(state);
-      if (probed) vouchers = client.daybook("20000101", "20991231");
+      if (probed) {
+        auto read = client.daybook("20000101", "20991231");
+        note = list_note({no_answer_text(read)});
+        vouchers = std::move(read).answer_or_empty();
+      }
       return probed;
     });
     if (!status) return not_reachable();
-    return Reply::ok(Json{{"company", company_json(status->company)}, {"vouchers", newest_vouchers(std::move(vouchers))}});
+    return Reply::ok(Json{{"company", company_json(status->company)},
+                          {"vouchers", newest_vouchers(std::move(vouchers))},
+                          {"note", note}});
   });
 
   routes.get("/api/companies", guarded_job(), [](Call& call) {
@@ -108,7 +119,10 @@ void add_master_routes(Routes& routes) {
     tally::TallyClient client = state.client();
     const std::optional<TallyStatus> status = probe_reachable(state);
     if (!status) return not_reachable();
-    return Reply::ok(Json{{"company", company_json(status->company)}, {"ledgers", state.lists().ledgers(client, true)}});
+    const auto ledgers = state.lists().ledgers(client, true);
+    return Reply::ok(Json{{"company", company_json(status->company)},
+                          {"ledgers", ledgers.answer_or_empty()},
+                          {"note", list_note({no_answer_text(ledgers)})}});
   });
 }
 

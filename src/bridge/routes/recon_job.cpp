@@ -30,7 +30,7 @@ std::vector<std::string> names_of(const std::vector<Entry>& entries) {
 std::shared_ptr<const ReconSnapshot> read_snapshot(BridgeState& state, const std::string& company, bool force) {
   tally::TallyClient client = state.client_for(company);
   const std::vector<std::string> banks =
-      books::bank_ledgers(state.lists().ledgers(client), state.recon().group_parents(client));
+      books::bank_ledgers(state.lists().ledgers(client).answer_or_empty(), state.recon().group_parents(client));
   const std::uint64_t generation = state.recon_generation();
   if (!force)
     if (auto held = state.recon().fresh(company, generation, banks)) return held;
@@ -38,14 +38,18 @@ std::shared_ptr<const ReconSnapshot> read_snapshot(BridgeState& state, const std
   snapshot.company = company;
   snapshot.banks = banks;
   snapshot.generation = generation;
-  snapshot.lines = std::make_shared<const books::ReconLines>(
-      client.recon_rows(tally::BankNames(std::set<std::string>(banks.begin(), banks.end()))));
-  snapshot.voucher_types = names_of(state.lists().vtypes(client));
+  tally::Outcome<std::vector<tally::ReconLine>> rows =
+      client.recon_rows(tally::BankNames(std::set<std::string>(banks.begin(), banks.end())));
+  snapshot.note = tally::no_answer_text(rows);
+  snapshot.lines = std::make_shared<const books::ReconLines>(std::move(rows).answer_or_empty());
+  snapshot.voucher_types = names_of(state.lists().vtypes(client).answer_or_empty());
   if (snapshot.voucher_types.empty()) snapshot.voucher_types = kBaseVoucherTypes;
-  const std::vector<tally::LedgerEntry> ledgers = state.lists().ledgers(client);
+  const std::vector<tally::LedgerEntry> ledgers = state.lists().ledgers(client).answer_or_empty();
   snapshot.ledgers = names_of(ledgers);
   for (const tally::LedgerEntry& l : ledgers)
     if (std::find(banks.begin(), banks.end(), l.name) != banks.end()) snapshot.opening_balances[l.name] = l.opening_balance;
+  // Shown once with its note, never kept: the next look asks TallyPrime again.
+  if (!snapshot.note.empty()) return std::make_shared<const ReconSnapshot>(std::move(snapshot));
   return state.recon().keep(std::move(snapshot));
 }
 
@@ -57,7 +61,8 @@ Reply lines_answer(const ReconSnapshot& snapshot, const books::ReconQuery& query
                   {"company", snapshot.company},
                   {"banks", snapshot.banks},
                   {"voucherTypes", snapshot.voucher_types},
-                  {"ledgers", snapshot.ledgers}};
+                  {"ledgers", snapshot.ledgers},
+                  {"note", snapshot.note}};
   const Json tail{{"matched", view.matched},
                   {"truncated", view.matched > books::RECON_MAX_ROWS},
                   {"total", view.total},

@@ -8,6 +8,7 @@
 #include "books/brs.h"
 #include "books/dates.h"
 #include "books/statement_match.h"
+#include "platform/environment.h"
 #include "bridge/bridge_state.h"
 #include "bridge/routes/recon_job.h"
 #include "books/brs_workbook.h"
@@ -132,6 +133,7 @@ Json brs_json(const books::Brs& brs, bool with_statement) {
 struct BrsWork {
   books::Brs brs;
   bool with_statement = false;
+  std::string statement_to;  // the statement's last date, YYYYMMDD
 };
 
 // The statement of `bank` as of the date typed, or the refusal.
@@ -156,6 +158,7 @@ std::variant<BrsWork, Reply> work_out_brs(Call& call, const std::string& bank, c
   work.brs = books::reconciliation_statement(
       {bank, *as_of, opening, &lines, statement.get(), statement ? &match : nullptr});
   work.with_statement = statement != nullptr;
+  if (statement) work.statement_to = period_of(*statement).second;
   return work;
 }
 
@@ -192,7 +195,8 @@ Reply recon_reject_reply(Call& call, const ReconRejectRequest& request) {
   BridgeState& state = call.state();
   const std::string company = state.books_company(state.tally_status());
   if (request.row_key.empty() || request.line_key.empty()) return Reply::failure(400, "Nothing selected.");
-  state.recon_statements().reject(company, request.row_key, request.line_key);
+  if (auto failure = state.recon_statements().reject(company, request.row_key, request.line_key))
+    return Reply::failure(500, "The connector could not keep that choice for later: " + *failure);
   return Reply::ok();
 }
 
@@ -200,7 +204,10 @@ Reply recon_brs_reply(Call& call, const std::string& bank, const std::string& as
   auto got = work_out_brs(call, bank, as_of);
   if (auto* refused = std::get_if<Reply>(&got)) return *refused;
   const BrsWork& work = std::get<BrsWork>(got);
-  return Reply::ok(brs_json(work.brs, work.with_statement));
+  Json out = brs_json(work.brs, work.with_statement);
+  out["statementTo"] = work.statement_to;
+  out["statementToDisplay"] = books::display_date(work.statement_to);
+  return Reply::ok(out);
 }
 
 Reply recon_brs_export_reply(Call& call, const BrsExportRequest& request) {
@@ -216,7 +223,9 @@ Reply recon_brs_export_reply(Call& call, const BrsExportRequest& request) {
     case Kind::unusable_name: return Reply::failure(400, saved.error);
     case Kind::write_failed: return Reply::failure(500, saved.error);
   }
-  return Reply::ok({{"path", util::path_to_utf8(saved.path)}, {"fileName", saved.file_name}});
+  return Reply::ok({{"path", util::path_to_utf8(saved.path)},
+                    {"fileName", saved.file_name},
+                    {"message", service::saved_message(saved, platform::home_folder())}});
 }
 
 }  // namespace ov::bridge

@@ -13,13 +13,20 @@
 namespace ov::bridge {
 namespace {
 
-// A list read on its own: a gateway failure gives the empty list, not a failed route.
+// A list read on its own, only to inform: a gateway failure, a refusal or an unreadable reply
+// gives the empty list, not a failed route, and adds to `notes` that TallyPrime did not answer.
 template <class Read>
-auto read_or_empty(Read read) -> decltype(read()) {
+auto read_or_empty(Read read, const char* list, std::vector<std::string>& notes) {
+  using Answer = std::decay_t<decltype(read().answer())>;
   try {
-    return read();
-  } catch (const tally::TallyError&) {
-    return {};
+    auto outcome = read();
+    if (!outcome.answered())
+      notes.push_back(std::string("TallyPrime did not answer the request for its ") + list + ": " +
+                      tally::no_answer_text(outcome));
+    return std::move(outcome).answer_or_empty();
+  } catch (const tally::TallyError& error) {
+    notes.push_back(std::string("TallyPrime did not answer the request for its ") + list + ": " + error.what());
+    return Answer{};
   }
 }
 
@@ -36,6 +43,7 @@ struct PrepareReads {
   std::vector<std::string> groups;
   tally::GroupParents group_parents;  // places the company's ledgers for the proposals
   pipeline::DedupeCoverage coverage;
+  std::vector<std::string> notes;  // the lists TallyPrime did not answer
 };
 
 PrepareReads read_for_prepare(BridgeState& state, const std::optional<pipeline::DateRange>& period) {
@@ -47,10 +55,10 @@ PrepareReads read_for_prepare(BridgeState& state, const std::optional<pipeline::
     return reads;
   }
   tally::TallyClient client = state.client();
-  reads.ledgers = read_or_empty([&] { return state.lists().ledgers(client); });
-  reads.voucher_types = read_or_empty([&] { return state.lists().vtypes(client); });
-  reads.groups = read_or_empty([&] { return client.ledger_groups(); });
-  reads.group_parents = read_or_empty([&] { return client.group_parents(); });
+  reads.ledgers = read_or_empty([&] { return state.lists().ledgers(client); }, "ledgers", reads.notes);
+  reads.voucher_types = read_or_empty([&] { return state.lists().vtypes(client); }, "voucher types", reads.notes);
+  reads.groups = read_or_empty([&] { return client.ledger_groups(); }, "groups", reads.notes);
+  reads.group_parents = read_or_empty([&] { return client.group_parents(); }, "groups", reads.notes);
   const std::string company = import_company(state.selected_company(), reads.status.company);
   reads.coverage = pipeline::dedupe_context(client, period, pipeline::own_record_covers(state.store(), company, period));
   return reads;
@@ -104,6 +112,7 @@ Json prepare_statement(BridgeState& state, const StatementRequest& request, cons
               {"groups", reads.groups},
               {"dedupeChecked", reads.coverage.covered},
               {"dedupeNote", reads.coverage.note},
+              {"listsNote", reads.notes},
               {"rows", std::move(grid.rows)},
               {"summary", std::move(grid.summary)}};
 }
@@ -113,23 +122,15 @@ Json preview_statement(BridgeState& state, const StatementRequest& request) {
   const std::optional<pipeline::DateRange> period = period_of(request, rows);
   tally::TallyClient client = state.client();
 
-  pipeline::KeySet daybook;
-  bool checked = true;
-  if (period) {
-    try {
-      daybook = pipeline::daybook_keys(client.daybook(period->from, period->to));
-    } catch (const tally::TallyError&) {
-      checked = false;
-    }
-  }
-  const pipeline::NewAndDuplicate split = pipeline::split_new_and_duplicate(rows, daybook);
+  const pipeline::DedupeCoverage coverage = pipeline::dedupe_context(client, period);
+  const pipeline::NewAndDuplicate split = pipeline::split_new_and_duplicate(rows, coverage.keys);
 
-  std::vector<std::string> missing;
-  try {
-    missing = missing_ledgers(request.bank_ledger, request.contra_ledger, state.lists().ledgers(client));
-  } catch (const tally::TallyError&) {
-    // Ledgers that cannot be read are not reported missing.
-  }
+  // Ledgers that cannot be read are not reported missing.
+  std::vector<std::string> notes;
+  const std::vector<tally::LedgerEntry> ledgers =
+      read_or_empty([&] { return state.lists().ledgers(client); }, "ledgers", notes);
+  const std::vector<std::string> missing =
+      notes.empty() ? missing_ledgers(request.bank_ledger, request.contra_ledger, ledgers) : std::vector<std::string>{};
 
   const Json invalid = invalid_rows(rows);
   return Json{{"ok", true},
@@ -138,7 +139,8 @@ Json preview_statement(BridgeState& state, const StatementRequest& request) {
               {"invalid", invalid},
               {"toImport", split.new_rows.size()},
               {"duplicates", split.duplicates.size()},
-              {"dedupeChecked", checked},
+              {"dedupeChecked", coverage.answered},
+              {"dedupeNote", coverage.note},
               {"missingLedgers", missing},
               {"sample", preview_sample(split.new_rows)}};
 }

@@ -251,9 +251,24 @@ TEST_F(BooksFaultsTest, KeepBankersDateKeepsAStoredDateAnAlterationLeavesOut) {
   EXPECT_EQ(bankers_date(), "") << "without the fault an alteration replaces the whole voucher";
 }
 
+// A Create of a remote id the importer holds alters that voucher in place, as TallyPrime does.
+TEST_F(BooksFaultsTest, ACreateOfAHeldRemoteIdAltersInPlace) {
+  post(sim, batch(1));
+  const std::string again =
+      post(sim, import_request("Vouchers", "", voucher_xml(VoucherLines{.remote_id = "OVC-1", .narration = "AGAIN"})))
+          .body;
+  EXPECT_NE(again.find("<CREATED>0</CREATED>"), std::string::npos) << again;
+  EXPECT_NE(again.find("<ALTERED>1</ALTERED>"), std::string::npos) << again;
+  ASSERT_EQ(vouchers().size(), 1u);
+  EXPECT_EQ(vouchers()[0]["narration"], "AGAIN");
+}
+
 TEST_F(BooksFaultsTest, DeletingByRemoteIdTakesTheNewestCopyThenTheNext) {
   post(sim, batch(1));
-  post(sim, import_request("Vouchers", "", voucher_xml(VoucherLines{.remote_id = "OVC-1", .narration = "SECOND"})));
+  sim.set_fault(Fault::of(FaultKind::alter_makes_copy));
+  post(sim, import_request("Vouchers", "",
+                           voucher_xml(VoucherLines{.remote_id = "OVC-1", .action = "Alter", .narration = "SECOND"})));
+  sim.clear_faults();
   const std::string del = import_request(
       "Vouchers", "", "<VOUCHER REMOTEID=\"OVC-1\" VCHTYPE=\"Payment\" ACTION=\"Delete\"><DATE>20240510</DATE></VOUCHER>");
   post(sim, del);

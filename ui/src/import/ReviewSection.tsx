@@ -11,7 +11,16 @@ import { CreateMasterDialog, type CreateRequest } from "./CreateMasterDialog";
 import { LedgerPlanDialog, type LedgerPlan } from "./LedgerPlanDialog";
 import { ReviewGrid, type ReviewGridHandle } from "./ReviewGrid";
 import { bulkNote, type ReviewModel, type RowField } from "./reviewModel";
-import { FILTERS, filterCount, forgetLesson, importBody, rowsOfAction, type GridRow, type RowFilter } from "./rowModel";
+import {
+  FILTERS,
+  filterCount,
+  forgetLesson,
+  importBody,
+  rowsOfAction,
+  SEND_WITHOUT_DAYBOOK_CHECK,
+  type GridRow,
+  type RowFilter,
+} from "./rowModel";
 import { NO_SEARCH, SEARCH_COLUMNS, type Search, type SearchColumn } from "./search";
 import { SendPanel, type Phase, type SendPanelProps } from "./SendPanel";
 import { ShownStore, useShown } from "./shownStore";
@@ -68,6 +77,9 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
   const [error, setError] = useState<unknown>(null);
   const [progress, setProgress] = useState<Progress | null>(null);
   const searchRef = useRef<HTMLInputElement>(null);
+  const sectionRef = useRef<HTMLElement>(null);
+  const phaseRef = useRef(phase);
+  phaseRef.current = phase;
   const ledgerRef = useRef(ledgerNames);
   ledgerRef.current = ledgerNames;
   const vtypeRef = useRef(voucherTypes);
@@ -81,7 +93,7 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
       setCreating({
         kind,
         name: typed,
-        parent: kind === "ledger" ? row.newLedgerGroup || "Suspense A/c" : row.direction === "credit" ? "Receipt" : "Payment",
+        parent: kind === "ledger" ? row.partyGroup || "Suspense A/c" : row.direction === "credit" ? "Receipt" : "Payment",
         row,
       }),
     [],
@@ -108,7 +120,11 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
     setNote(n ? `Undone: ${counted(n, "row")} as ${n === 1 ? "it was" : "they were"} before.` : "");
   }, [model]);
 
+  // Set by the Day Book blocker's action: the next send goes without that check, by the user's choice.
+  const withoutDayBookCheck = useRef(false);
   const run = async (dryRun: boolean, ledgerGroups?: Record<string, string>) => {
+    const skipDayBook = !dryRun && withoutDayBookCheck.current;
+    withoutDayBookCheck.current = false;
     setPhase(dryRun ? "checking" : "sending");
     setError(null);
     setOutcome(null);
@@ -129,7 +145,13 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
     const plan = model.ledgersToCreate();
     const checkGroups = Object.fromEntries(plan.map((l) => [l.name, l.group]));
     try {
-      const body = importBody({ smartData: review.statement.smartData, bankLedger: review.bankLedger }, model.rows, dryRun, dryRun ? checkGroups : ledgerGroups);
+      const body = importBody(
+        { smartData: review.statement.smartData, bankLedger: review.bankLedger },
+        model.rows,
+        dryRun,
+        dryRun ? checkGroups : ledgerGroups,
+        skipDayBook,
+      );
       const answer = await api.post<ImportReply>("/api/import", body);
       if (!dryRun) landed(answer, ledgerGroups ?? {});
       setOutcome(answer);
@@ -161,6 +183,7 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
   };
 
   const send = () => {
+    if (phaseRef.current !== "idle" || model.summary.live.ticked === 0) return; // as the disabled button
     const plan = { ledgers: model.ledgersToCreate(), toSuspense: model.summary.live.toSuspense };
     if (plan.ledgers.length || plan.toSuspense) setConfirming(plan);
     else void run(false);
@@ -168,11 +191,15 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
   const sendRef = useRef(send);
   sendRef.current = send;
   const checkRef = useRef(() => void run(true));
-  checkRef.current = () => void run(true);
+  checkRef.current = () => {
+    if (phaseRef.current === "idle") void run(true);
+  };
 
   // Ctrl+F finds in the statement; Ctrl+Z takes back the last change; Alt+C checks, Alt+S sends.
+  // Only while this screen is the one shown (screens stay mounted behind the others).
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
+      if (!sectionRef.current || sectionRef.current.closest("[hidden]")) return;
       const ctrl = e.ctrlKey || e.metaKey;
       const letter = e.key.toLowerCase();
       if (ctrl && letter === "f") {
@@ -192,6 +219,10 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
   }, [undo]);
 
   const onAction = (action: IssueAction) => {
+    if (action.type === SEND_WITHOUT_DAYBOOK_CHECK) {
+      withoutDayBookCheck.current = true;
+      return send();
+    }
     const n = model.set(rowsOfAction(model.rows, action), "include", false);
     if (n > 0) setNote(`Unticked ${counted(n, "row")}.`);
   };
@@ -242,7 +273,7 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
   const companyName = company || reply.company || "";
   const sourceName = review.statement.source.toLowerCase() === "the sample statement" ? "the sample statement" : review.statement.source;
   return (
-    <section className="card review" aria-labelledby="review-h">
+    <section ref={sectionRef} className="card review" aria-labelledby="review-h">
       <div className="review-head">
         {/* The statement's name is on the folded steps' line; the heading still says it to a screen reader. */}
         <h2 id="review-h" aria-label={`Review ${sourceName}`}>

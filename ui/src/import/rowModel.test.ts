@@ -155,6 +155,7 @@ describe("what travels to /api/import", () => {
       autoCreateLedgers: true,
       ledgerGroups: {},
       skipDuplicates: true,
+      sendWithoutDayBookCheck: false,
       dryRun: true,
       mapping: {
         "0": { ledger: "Office Rent", voucherType: "Payment" },
@@ -235,6 +236,26 @@ describe("outcomes", () => {
       ["25 vouchers created in Tally.", "Some vouchers did not get in: follow the steps below, then send again. Nothing is sent twice."],
     ],
     ["a blocked send", { ok: false, blocked: true, error: "TallyPrime isn't answering", issues: [] }, "bad", []],
+    [
+      "a send whose vouchers are not confirmed yet",
+      {
+        ok: false,
+        created: 0,
+        expected: 10,
+        landed: "unconfirmed",
+        unconfirmed: 10,
+        issues: [],
+        message: "Imported 0 of 10 voucher(s); 10 not confirmed yet \u2014 the connector checks before sending anything again.",
+      },
+      "warn",
+      ["0 vouchers confirmed in Tally so far."],
+    ],
+    [
+      "a part send whose last batch is not confirmed yet",
+      { ok: true, created: 25, expected: 60, landed: "unconfirmed", unconfirmed: 25, issues: [], message: "" },
+      "warn",
+      ["25 vouchers confirmed in Tally so far.", "10 vouchers not sent yet: send again once the others are confirmed."],
+    ],
     [
       "a failed masters request",
       { ok: false, created: 0, expected: 5, issues: [], message: "Imported 0 of 5 voucher(s) — see below." },

@@ -13,6 +13,7 @@ export interface GridRow extends PreparedRow {
   proposedVoucherType: string;
   reference: string;
   newLedgerGroup: string;
+  partyGroup: string;
   needsLedger: boolean; // its ledger is Suspense, or one the company does not have yet
   toSuspense: boolean; // its ledger is Suspense or sits under Suspense A/c
   sent: boolean; // sent in this review and confirmed by TallyPrime
@@ -93,6 +94,7 @@ export function buildRows(prepared: readonly PreparedRow[], smartData: SmartData
       proposedVoucherType: row.voucherType,
       reference: row.reference ?? "",
       newLedgerGroup: row.newLedgerGroup ?? "",
+      partyGroup: row.partyGroup ?? "",
       needsLedger: false,
       toSuspense: false,
       sent: false,
@@ -263,7 +265,13 @@ export function prepareBody(choice: StatementChoice) {
  * the user's confirmed group for each; without it a send that needs one is stopped by the
  * check. A Check lists what would be created all the same.
  */
-export function importBody(choice: StatementChoice, rows: readonly GridRow[], dryRun: boolean, ledgerGroups?: Record<string, string>) {
+export function importBody(
+  choice: StatementChoice,
+  rows: readonly GridRow[],
+  dryRun: boolean,
+  ledgerGroups?: Record<string, string>,
+  withoutDayBookCheck = false,
+) {
   return {
     smartData: choice.smartData,
     bankLedger: choice.bankLedger,
@@ -271,9 +279,13 @@ export function importBody(choice: StatementChoice, rows: readonly GridRow[], dr
     autoCreateLedgers: dryRun || ledgerGroups !== undefined,
     ledgerGroups: ledgerGroups ?? {},
     skipDuplicates: true,
+    sendWithoutDayBookCheck: withoutDayBookCheck,
     dryRun,
   };
 }
+
+/** The issue action by which the user chooses to send although TallyPrime did not answer the Day Book read. */
+export const SEND_WITHOUT_DAYBOOK_CHECK = "sendWithoutDayBookCheck";
 
 /** The ticked rows an issue's row action unticks (it names them by Sr number); none for other actions. */
 export function rowsOfAction(rows: readonly GridRow[], action: IssueAction): GridRow[] {
@@ -318,6 +330,14 @@ export function outcomeOf(reply: ImportReply): Outcome {
   const invalid = reply.invalidSkipped ?? 0;
   const toCreate = reply.ledgersToCreate ?? [];
   if (reply.blocked) return { tone: "bad", headline: "Nothing was sent to Tally: see what needs doing below.", lines };
+  const unconfirmed = reply.landed === "unconfirmed" ? (reply.unconfirmed ?? 0) : 0;
+  if (unconfirmed > 0) {
+    const created = reply.created ?? 0;
+    const rest = (reply.expected ?? 0) - created - unconfirmed;
+    lines.push(`${counted(created, "voucher")} confirmed in Tally so far.`);
+    if (rest > 0) lines.push(`${counted(rest, "voucher")} not sent yet: send again once the others are confirmed.`);
+    return { tone: "warn", headline: reply.message ?? "", lines };
+  }
   if (!reply.ok && !reply.dryRun) {
     lines.push("Nothing was sent to Tally: see what needs doing below.");
     return { tone: "bad", headline: reply.message || reply.error || "Tally could not be used.", lines };

@@ -41,7 +41,7 @@ test("three ticked lines get a bankers' date and show as reconciled", async () =
   await screen.getByRole("searchbox", { name: "Find in bank lines" }).fill("UPI-");
   const grid = screen.getByRole("region", { name: "Bank lines" });
   // The grid shows the search's answer: ticks made before it came would be lost with the rows.
-  await grid.locator('.ag-row [col-id="narration"]').first().getByText(/^UPI-/).waitFor();
+  await grid.locator('.ag-row [col-id="shownNarration"]').first().getByText(/^UPI-/).waitFor();
 
   // Every line TallyPrime exports whole can be ticked, those entered in TallyPrime itself too.
   const ticks = grid.locator(".ag-row .ag-selection-checkbox input:not([disabled])");
@@ -50,19 +50,22 @@ test("three ticked lines get a bankers' date and show as reconciled", async () =
   for (let i = 0; i < 3; i++) {
     const tick = ticks.nth(i);
     const index = await tick.evaluate((el) => el.closest(".ag-row").getAttribute("row-index"));
-    chosen.push((await grid.locator(`.ag-row[row-index="${index}"] [col-id="narration"]`).textContent()).trim());
+    chosen.push((await grid.locator(`.ag-row[row-index="${index}"] [col-id="shownNarration"]`).textContent()).trim());
     await tick.check();
   }
+  // The date goes on the ticked lines as changes, written in one save after a preview.
   await screen.getByLabel("Bankers' date for the ticked lines").fill("31-12-2024");
-  await screen.getByRole("button", { name: "Set date on 3 line(s)" }).click();
+  await screen.getByRole("button", { name: "Put on 3 ticked lines" }).click();
+  await screen.getByRole("button", { name: "Save 3 changes" }).click();
+  await page.getByRole("dialog", { name: "Save 3 changes to Tally" }).getByRole("button", { name: "Save 3 changes" }).click();
   await screen.getByRole("status").getByText("Reconciled 3 of 3 row(s).").waitFor({ timeout: 60000 });
 
   // The saved lines are now reconciled: shown with all lines, each with its result.
   await screen.getByRole("combobox", { name: "Show", exact: true }).selectOption("reconciled");
   for (const narration of chosen) {
-    const row = grid.locator(".ag-row", { hasText: narration }).filter({ has: page.locator('[col-id="bankDateDisplay"]') }).first();
-    await row.locator('[col-id="bankDateDisplay"]').getByText("31-12-2024").waitFor();
-    await row.locator('[col-id="result"]').getByText("Saved").waitFor();
+    const row = grid.locator(".ag-row", { hasText: narration }).filter({ has: page.locator('[col-id="shownBankDate"]') }).first();
+    await row.locator('[col-id="shownBankDate"]').getByText("31-12-2024").waitFor();
+    await row.locator('[col-id="status"]').getByText("Saved").waitFor();
   }
   await shot(page, "20-reconciled");
   const vouchers = (await control(demo, `/books?company=${encodeURIComponent(COMPANY)}`)).vouchers;

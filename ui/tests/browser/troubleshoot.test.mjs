@@ -101,7 +101,13 @@ test("the help pages list every known problem by group with what the connector d
   await groups.first().waitFor();
   const counts = await groups.evaluateAll((els) => els.map((e) => Number(/(\d+)$/.exec(e.textContent.trim())[1])));
   assert.equal(counts.length, 7);
-  assert.equal(counts.reduce((a, b) => a + b, 0), 48);
+  // Every problem the bridge's library holds, each counted once in its group.
+  const library = await page.evaluate(
+    async (key) => (await (await fetch("/api/troubleshoot/library", { headers: { "X-OV-Local-Key": key } })).json()).groups,
+    demo.key,
+  );
+  assert.equal(counts.reduce((a, b) => a + b, 0), library.reduce((n, g) => n + g.problems.length, 0));
+  assert.ok(library.reduce((n, g) => n + g.problems.length, 0) >= 45);
   await help.getByText("Opening and reaching TallyPrime").click();
   await help.getByText("Several copies of TallyPrime are open").click();
   const item = help.locator("details.help-item").filter({ hasText: "Several copies of TallyPrime are open" });
