@@ -89,12 +89,15 @@ std::string_view source_name(ProposalSource source) {
 }
 
 std::string_view new_ledger_group(const Suggestion& suggestion, bool is_debit) {
-  if (suggestion.rule >= 0) {
-    const MappingRule& rule = RULES[static_cast<size_t>(suggestion.rule)];
-    return is_debit ? rule.group_out : rule.group_in;
-  }
-  if (name_key(suggestion.ledger) == name_key(DEFAULT_LEDGER)) return SUSPENSE_GROUP;
-  return is_debit ? PARTY_GROUP_OUT : PARTY_GROUP_IN;
+  const MappingRule* rule = suggestion.rule >= 0 ? &RULES[static_cast<size_t>(suggestion.rule)] : nullptr;
+  if (!rule || rule->placeholder) return SUSPENSE_GROUP;
+  return is_debit ? rule->group_out : rule->group_in;
+}
+
+std::string_view party_ledger_group(const Suggestion& suggestion, bool is_debit) {
+  const MappingRule* rule = suggestion.rule >= 0 ? &RULES[static_cast<size_t>(suggestion.rule)] : nullptr;
+  if (!rule || rule->placeholder) return is_debit ? PARTY_GROUP_OUT : PARTY_GROUP_IN;
+  return is_debit ? rule->group_out : rule->group_in;
 }
 
 void to_json(Json& j, const Suggestion& suggestion) {

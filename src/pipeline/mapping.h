@@ -43,11 +43,15 @@ std::string source_text(const Suggestion& suggestion);
 // "learned", "rule" (own_ledger too), "ledger" or "default".
 std::string_view source_name(ProposalSource source);
 
-// The group a new ledger for a row with this proposal would go under: the matched rule's group
-// for the row's direction, a party group when no rule matched but a ledger is wanted
-// ("Sundry Creditors" for money out, "Sundry Debtors" for money in), SUSPENSE_GROUP for
-// DEFAULT_LEDGER.
+// The group a new ledger of the proposed name would go under: the matched account rule's group
+// for the row's direction; SUSPENSE_GROUP for a placeholder's category ("Bank Transfer" gathers
+// many payees and clears into their ledgers later) and for DEFAULT_LEDGER.
 std::string_view new_ledger_group(const Suggestion& suggestion, bool is_debit);
+
+// The group a ledger the user names for the row would go under: a party group ("Sundry
+// Creditors" for money out, "Sundry Debtors" for money in) unless an account rule matched, whose
+// group it is then.
+std::string_view party_ledger_group(const Suggestion& suggestion, bool is_debit);
 
 // {"ledger", "voucherType", "category"}, as the review grid shows it.
 void to_json(Json& j, const Suggestion& suggestion);

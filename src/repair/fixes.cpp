@@ -378,7 +378,15 @@ FixResult locate_tally(System& system, Context& ctx, const Json& params) {
   if (folder.size() >= 1 && folder.front() == '"') folder.erase(0, 1);
   if (!folder.empty() && folder.back() == '"') folder.pop_back();
   if (ends_with_exe(folder)) folder = parent_of(folder);
-  const std::string exe = join_path(folder, TALLY_EXE);
+  std::string exe = join_path(folder, TALLY_EXE);
+  // A Wine prefix given in place of TallyPrime's folder: its usual folders are looked in.
+  if (!folder.empty() && !system.exists(exe))
+    for (const std::string& dir : common_folders_in_prefix(folder))
+      if (system.exists(join_path(dir, TALLY_EXE))) {
+        folder = dir;
+        exe = join_path(dir, TALLY_EXE);
+        break;
+      }
   if (folder.empty() || !system.exists(exe))
     return failed(util::printf_text("There's no tally.exe in “%s”.", folder.empty() ? "(empty)" : folder.c_str()));
   ctx.remember_exe(exe);

@@ -139,6 +139,16 @@ std::vector<InstallRecord> find_installs(std::string_view remembered) {
   return find_installs(remembered, system_install_readings());
 }
 
+std::vector<std::string> common_folders_in_prefix(std::string_view folder) {
+  std::vector<std::string> out;
+  if (!is_native_posix_path(folder)) return out;
+  const std::filesystem::path prefix = util::path_from_utf8(folder);
+  if (platform::wine_prefix_of(prefix) != prefix) return out;
+  for (auto dir : COMMON_DIRS)
+    if (auto located = platform::path_in_wine_prefix(prefix, dir)) out.push_back(util::path_to_utf8(*located));
+  return out;
+}
+
 std::string resolve_tdl(std::string_view entry, std::string_view tally_dir) {
   std::string path = unquote_path(entry);
   if (path.empty()) return path;

@@ -84,6 +84,10 @@ InstallReadings system_install_readings();
 std::vector<InstallRecord> find_installs(std::string_view remembered, const InstallReadings& readings);
 std::vector<InstallRecord> find_installs(std::string_view remembered = "");
 
+// Off Windows, where `folder` is a Wine prefix (a folder the user gives), the common folders
+// inside it (COMMON_DIRS through its drive links), as native paths; empty otherwise.
+std::vector<std::string> common_folders_in_prefix(std::string_view folder);
+
 // The full path of a TDL entry of tally.ini: trimmed and unquoted; an absolute path as it is,
 // a relative one inside TallyPrime's folder `tally_dir`; empty for an empty entry.
 std::string resolve_tdl(std::string_view entry, std::string_view tally_dir);

@@ -33,7 +33,7 @@ TEST_F(ImportReviewTest, TheSampleStatementGivesAFullGrid) {
                                    {"tallyDate", "20240701"}, {"narration", "OPENING BALANCE"},
                                    {"reference", ""},     {"amount", 0.0},     {"direction", ""},
                                    {"voucherType", ""},   {"ledger", ""},      {"category", ""},
-                                   {"newLedgerGroup", ""}, {"source", ""},
+                                   {"newLedgerGroup", ""}, {"partyGroup", ""}, {"source", ""},
                                    {"sourceText", ""},    {"lesson", nullptr}, {"rules", nullptr},
                                    {"duplicate", false},
                                    {"dupSource", ""},     {"dupWhen", ""},     {"valid", false},

@@ -149,6 +149,33 @@ TEST_F(CliTest, ABlockedImportSaysWhyWithStepsAndWritesNothing) {
   EXPECT_EQ(run({"status"}).status, 4);
 }
 
+// A Day Book TallyPrime refuses blocks the import with its words; only the flag sends anyway.
+TEST_F(CliTest, ARefusedDaybookBlocksTheImportUnlessTheUserChoosesToSendWithoutIt) {
+  const size_t before = vouchers_in_books();
+  tally_.set_fault(sim::Fault::refuse("desc_not_found", "OV_Vouchers"));
+  Outcome blocked = run({"import", SAMPLE, "--bank-ledger", "HDFC Bank", "--create-ledgers"});
+  EXPECT_EQ(blocked.status, 3) << blocked.out;
+  EXPECT_NE(blocked.out.find("Duplicates could not be checked"), std::string::npos) << blocked.out;
+  EXPECT_NE(blocked.out.find("DESC not found"), std::string::npos) << blocked.out;
+  EXPECT_EQ(vouchers_in_books(), before);
+
+  const Json sent = run_json({"import", SAMPLE, "--bank-ledger", "HDFC Bank", "--create-ledgers", "--without-daybook-check"}, 0);
+  EXPECT_EQ(sent["dedupeSkipped"], true);
+  EXPECT_GT(sent["created"].get<int>(), 300);
+}
+
+// The settling read after a dropped batch comes back as an error page: the batch is not
+// confirmed yet, and the command line says so.
+TEST_F(CliTest, AnImportWhoseLandingCannotBeReadSaysNotConfirmedYet) {
+  tally_.set_fault(sim::Fault::crash_mid_batch(25));
+  tally_.set_fault(sim::Fault::spoil_reply("error_page", "Voucher Register"));
+  Outcome unsure = run({"import", SAMPLE, "--bank-ledger", "HDFC Bank", "--create-ledgers"});
+  EXPECT_EQ(unsure.status, 1) << unsure.out;
+  EXPECT_NE(unsure.out.find("25 voucher(s) not confirmed yet \u2014 the connector checks before sending anything again."),
+            std::string::npos)
+      << unsure.out;
+}
+
 TEST_F(CliTest, AnInterruptedSendIsPartialAndTheNextImportSendsOnlyTheRest) {
   const size_t before = vouchers_in_books();
   tally_.set_fault(sim::Fault::crash_mid_batch(10));

@@ -132,33 +132,35 @@ TEST(Suggest, TheCompanysOwnLedgerForEachRule) {
     bool is_debit;
     const char* ledger;
     const char* source;
-    const char* group;  // where a new ledger for the row would go
+    const char* group;  // where a new ledger of the proposed name would go
+    const char* party;  // and one the user names for the row
   };
   const Case cases[] = {
-      {"SMS CHG FOR QTR", true, "Bank Commission A/c", "your ledger for bank charges", "Indirect Expenses"},
-      {"INT.PD ON OD", true, "Interest on OD", "your ledger for interest", "Indirect Expenses"},
-      {"INT.CR FOR QTR", false, "Interest Earned", "your ledger for interest", "Indirect Incomes"},
-      {"FINDIV 2024", false, "Dividend Income", "your ledger for dividends", "Indirect Incomes"},
+      {"SMS CHG FOR QTR", true, "Bank Commission A/c", "your ledger for bank charges", "Indirect Expenses", "Indirect Expenses"},
+      {"INT.PD ON OD", true, "Interest on OD", "your ledger for interest", "Indirect Expenses", "Indirect Expenses"},
+      {"INT.CR FOR QTR", false, "Interest Earned", "your ledger for interest", "Indirect Incomes", "Indirect Incomes"},
+      {"FINDIV 2024", false, "Dividend Income", "your ledger for dividends", "Indirect Incomes", "Indirect Incomes"},
       // Two fit the tax rule: the narration says which; it not saying leaves the choice open.
-      {"TDS DEPOSIT Q1", true, "TDS Payable", "your ledger for taxes", "Duties & Taxes"},
-      {"GST CHALLAN 44", true, "GST Payable", "your ledger for taxes", "Duties & Taxes"},
-      {"IGST CHALLAN 44", true, "Duties & Taxes", "new ledger for taxes", "Duties & Taxes"},
-      {"SALARY JUL", true, "Staff Salaries", "your ledger for salaries", "Indirect Expenses"},  // under a sub-group
-      {"NEFT RENT JUL", true, "Office Rent", "your ledger for rent", "Indirect Expenses"},  // not the deposit
-      {"BILLPAY ELECTRICITY 99", true, "Electricity Charges", "your ledger for utilities", "Indirect Expenses"},
-      {"BROADBAND BILL PAY", true, "Utilities", "new ledger for utilities", "Indirect Expenses"},  // neither named
-      {"BILL PAY INTERNET JUL", true, "Telephone & Internet", "your ledger for utilities", "Indirect Expenses"},
-      {"ATM WDL 1234", true, "Petty Cash", "your ledger for cash", "Cash-in-Hand"},
-      {"CHQ PAID-MICR CTS-BANSAL TRADING CO", true, "Bansal Trading Co", "named in the narration", "Sundry Creditors"},
-      {"CHQ DEP-CLG-JOSHI & CO", false, "Cheque Clearing", "new ledger for cheques", "Sundry Debtors"},
-      {"UPI-PORTER-PAYMENT", true, "Bank Transfer", "new ledger for transfers", "Sundry Creditors"},
-      {"SOMETHING ELSE", true, "Suspense", "no rule fits", "Suspense A/c"},
+      {"TDS DEPOSIT Q1", true, "TDS Payable", "your ledger for taxes", "Duties & Taxes", "Duties & Taxes"},
+      {"GST CHALLAN 44", true, "GST Payable", "your ledger for taxes", "Duties & Taxes", "Duties & Taxes"},
+      {"IGST CHALLAN 44", true, "Duties & Taxes", "new ledger for taxes", "Duties & Taxes", "Duties & Taxes"},
+      {"SALARY JUL", true, "Staff Salaries", "your ledger for salaries", "Indirect Expenses", "Indirect Expenses"},  // under a sub-group
+      {"NEFT RENT JUL", true, "Office Rent", "your ledger for rent", "Indirect Expenses", "Indirect Expenses"},  // not the deposit
+      {"BILLPAY ELECTRICITY 99", true, "Electricity Charges", "your ledger for utilities", "Indirect Expenses", "Indirect Expenses"},
+      {"BROADBAND BILL PAY", true, "Utilities", "new ledger for utilities", "Indirect Expenses", "Indirect Expenses"},  // neither named
+      {"BILL PAY INTERNET JUL", true, "Telephone & Internet", "your ledger for utilities", "Indirect Expenses", "Indirect Expenses"},
+      {"ATM WDL 1234", true, "Petty Cash", "your ledger for cash", "Cash-in-Hand", "Cash-in-Hand"},
+      {"CHQ PAID-MICR CTS-BANSAL TRADING CO", true, "Bansal Trading Co", "named in the narration", "Suspense A/c", "Sundry Creditors"},
+      {"CHQ DEP-CLG-JOSHI & CO", false, "Cheque Clearing", "new ledger for cheques", "Suspense A/c", "Sundry Debtors"},
+      {"UPI-PORTER-PAYMENT", true, "Bank Transfer", "new ledger for transfers", "Suspense A/c", "Sundry Creditors"},
+      {"SOMETHING ELSE", true, "Suspense", "no rule fits", "Suspense A/c", "Sundry Creditors"},
   };
   for (const auto& c : cases) {
     const Suggestion s = suggest(c.narration, c.is_debit, known);
     EXPECT_EQ(s.ledger, c.ledger) << c.narration;
     EXPECT_EQ(source_text(s), c.source) << c.narration;
     EXPECT_EQ(new_ledger_group(s, c.is_debit), c.group) << c.narration;
+    EXPECT_EQ(party_ledger_group(s, c.is_debit), c.party) << c.narration;
   }
   // Without the groups, only names decide.
   EXPECT_EQ(suggest("SMS CHG FOR QTR", true, KnownLedgers({"Bank Commission A/c"})).ledger, "Bank Charges");

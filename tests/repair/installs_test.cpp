@@ -158,6 +158,10 @@ TEST(FindInstalls, OffWindowsTheCommonFoldersAreSearchedInTheWinePrefix) {
   ASSERT_EQ(remembered.size(), 1u);
   EXPECT_FALSE(remembered[0].needs_confirmation());
 
+  EXPECT_EQ(common_folders_in_prefix(util::path_to_utf8(prefix)).front(), native_folder) << "a prefix the user gives";
+  EXPECT_TRUE(common_folders_in_prefix(native_folder).empty()) << "not a prefix";
+  EXPECT_TRUE(common_folders_in_prefix("C:\\Users\\asha").empty());
+
   const std::string drive_c = util::path_to_utf8(std::filesystem::canonical(prefix / "drive_c"));
   EXPECT_EQ(resolve_tdl("C:\\TDL\\gst.tcp", native_folder), drive_c + "/TDL/gst.tcp");
   EXPECT_EQ(resolve_tdl("\"Addons\\gst.tcp\"", native_folder), native_folder + "/Addons/gst.tcp");

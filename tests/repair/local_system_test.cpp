@@ -3,6 +3,7 @@
 
 #include "platform/system.h"
 #include "repair/checks.h"
+#include "repair/fixes.h"
 #include "repair/system.h"
 #include "repair_fixture.h"
 #include "tally_sim.h"
@@ -58,6 +59,30 @@ TEST(LocalSystem, OffWindowsAnAnsweringGatewayIsAnOpenTallyPrime) {
   auto closed = sys.probe(gateway.port(), false);
   EXPECT_NE(closed.running, true);
   EXPECT_TRUE(closed.listening_ports.empty());
+}
+
+// Off Windows the user may give the Wine prefix TallyPrime is installed in rather than its
+// folder: the usual folders are looked in there.
+TEST(LocalSystem, OffWindowsAWinePrefixGivenAsTheFolderFindsTallyPrimeInIt) {
+  if (platform::is_windows()) GTEST_SKIP() << "no Wine on Windows";
+  TempDir dir;
+  const auto prefix = dir / "wine-tally";
+  const auto folder = prefix / "drive_c" / "TallyPrime";
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(prefix / "dosdevices");
+  std::filesystem::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
+  write_all(folder / "tally.exe", "MZ");
+  LocalSystem sys = local_system(dir);
+  std::vector<std::string> remembered;
+  Context ctx({.remember_exe = [&](const std::string& exe) { remembered.push_back(exe); }});
+
+  const std::string native = util::path_to_utf8(std::filesystem::canonical(folder));
+  EXPECT_EQ(apply_fix(sys, ctx, "locate_tally", {{"folder", util::path_to_utf8(prefix)}}).message,
+            "The connector will use TallyPrime from " + native + ".");
+  EXPECT_EQ(apply_fix(sys, ctx, "locate_tally", {{"folder", util::path_to_utf8(dir.path())}}).message,
+            "There's no tally.exe in “" + util::path_to_utf8(dir.path()) + "”.")
+      << "a folder that is no prefix is only itself";
+  EXPECT_EQ(remembered, std::vector<std::string>{native + "/tally.exe"});
 }
 
 }  // namespace

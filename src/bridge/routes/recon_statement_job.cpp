@@ -8,6 +8,7 @@
 #include "books/brs.h"
 #include "books/dates.h"
 #include "books/statement_match.h"
+#include "platform/environment.h"
 #include "bridge/bridge_state.h"
 #include "bridge/routes/recon_job.h"
 #include "books/brs_workbook.h"
@@ -222,7 +223,9 @@ Reply recon_brs_export_reply(Call& call, const BrsExportRequest& request) {
     case Kind::unusable_name: return Reply::failure(400, saved.error);
     case Kind::write_failed: return Reply::failure(500, saved.error);
   }
-  return Reply::ok({{"path", util::path_to_utf8(saved.path)}, {"fileName", saved.file_name}});
+  return Reply::ok({{"path", util::path_to_utf8(saved.path)},
+                    {"fileName", saved.file_name},
+                    {"message", service::saved_message(saved, platform::home_folder())}});
 }
 
 }  // namespace ov::bridge

@@ -42,7 +42,9 @@ Json grid_row(const voucher::Transaction& row, const pipeline::DuplicateMark& ma
   j["voucherType"] = suggestion.voucher_type;
   j["ledger"] = suggestion.ledger;
   j["category"] = suggestion.category;
-  j["newLedgerGroup"] = row.valid ? std::string(pipeline::new_ledger_group(suggestion, row.is_debit.value_or(false))) : "";
+  const bool is_debit = row.is_debit.value_or(false);
+  j["newLedgerGroup"] = row.valid ? std::string(pipeline::new_ledger_group(suggestion, is_debit)) : "";
+  j["partyGroup"] = row.valid ? std::string(pipeline::party_ledger_group(suggestion, is_debit)) : "";
   if (row.valid) {
     put_source(j, suggestion);
   } else {

@@ -31,8 +31,9 @@ struct ReviewGrid {
 // Marks duplicates against the Day Book keys, the local import record and the statement's own
 // earlier rows, and proposes a voucher type and ledger for every valid row from the company's
 // lessons, else the rules and `known`. Each row says where its proposal came from (`source`,
-// `sourceText`), the group a new ledger for it would go under (`newLedgerGroup`) and its
-// cheque or reference number (`reference`); a learned one also names its `lesson` {core, isDebit} and what the rules
+// `sourceText`), the group a new ledger of the proposed name would go under (`newLedgerGroup`),
+// the group of a ledger the user names for it (`partyGroup`) and its cheque or reference number
+// (`reference`); a learned one also names its `lesson` {core, isDebit} and what the rules
 // would propose instead (`rules`: {ledger, voucherType, source, sourceText}).
 ReviewGrid review_grid(const std::vector<voucher::Transaction>& rows, const pipeline::KeySet& daybook,
                        const app::ImportedKeys& local, const pipeline::KnownLedgers& known,

@@ -101,7 +101,8 @@ export interface PreparedRow {
   lesson: LessonKey | null; // the lesson behind a learned proposal
   rules: RulesProposal | null; // what the rules propose instead of a lesson
   reference?: string; // the statement's cheque or reference number
-  newLedgerGroup?: string; // the group a new ledger for the row would go under
+  newLedgerGroup?: string; // the group a new ledger of the proposed name would go under
+  partyGroup?: string; // the group of a ledger the user names for the row
 }
 
 export type ProposalSource = "learned" | "rule" | "ledger" | "default";

@@ -77,6 +77,9 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
   const [error, setError] = useState<unknown>(null);
   const [progress, setProgress] = useState<Progress | null>(null);
   const searchRef = useRef<HTMLInputElement>(null);
+  const sectionRef = useRef<HTMLElement>(null);
+  const phaseRef = useRef(phase);
+  phaseRef.current = phase;
   const ledgerRef = useRef(ledgerNames);
   ledgerRef.current = ledgerNames;
   const vtypeRef = useRef(voucherTypes);
@@ -90,7 +93,7 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
       setCreating({
         kind,
         name: typed,
-        parent: kind === "ledger" ? row.newLedgerGroup || "Suspense A/c" : row.direction === "credit" ? "Receipt" : "Payment",
+        parent: kind === "ledger" ? row.partyGroup || "Suspense A/c" : row.direction === "credit" ? "Receipt" : "Payment",
         row,
       }),
     [],
@@ -180,6 +183,7 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
   };
 
   const send = () => {
+    if (phaseRef.current !== "idle" || model.summary.live.ticked === 0) return; // as the disabled button
     const plan = { ledgers: model.ledgersToCreate(), toSuspense: model.summary.live.toSuspense };
     if (plan.ledgers.length || plan.toSuspense) setConfirming(plan);
     else void run(false);
@@ -187,11 +191,15 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
   const sendRef = useRef(send);
   sendRef.current = send;
   const checkRef = useRef(() => void run(true));
-  checkRef.current = () => void run(true);
+  checkRef.current = () => {
+    if (phaseRef.current === "idle") void run(true);
+  };
 
   // Ctrl+F finds in the statement; Ctrl+Z takes back the last change; Alt+C checks, Alt+S sends.
+  // Only while this screen is the one shown (screens stay mounted behind the others).
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
+      if (!sectionRef.current || sectionRef.current.closest("[hidden]")) return;
       const ctrl = e.ctrlKey || e.metaKey;
       const letter = e.key.toLowerCase();
       if (ctrl && letter === "f") {
@@ -265,7 +273,7 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
   const companyName = company || reply.company || "";
   const sourceName = review.statement.source.toLowerCase() === "the sample statement" ? "the sample statement" : review.statement.source;
   return (
-    <section className="card review" aria-labelledby="review-h">
+    <section ref={sectionRef} className="card review" aria-labelledby="review-h">
       <div className="review-head">
         {/* The statement's name is on the folded steps' line; the heading still says it to a screen reader. */}
         <h2 id="review-h" aria-label={`Review ${sourceName}`}>

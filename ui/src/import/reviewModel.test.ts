@@ -28,7 +28,8 @@ function prepared(index: number, over: Partial<PreparedRow> = {}): PreparedRow {
     sourceText: "",
     lesson: null,
     rules: null,
-    newLedgerGroup: "Sundry Creditors",
+    newLedgerGroup: "Suspense A/c",
+    partyGroup: "Sundry Creditors",
     ...over,
   };
 }
@@ -89,18 +90,21 @@ describe("the review model", () => {
   });
 
   it("lists the ledgers a send would create, once each, with the proposed group and the rows using them", () => {
+    // The proposal's placeholder goes under its own group; a ledger the user named, under a party's.
     const m = model([
-      prepared(0, { ledger: "Cheque Clearing", newLedgerGroup: "Sundry Debtors" }),
+      prepared(0, { ledger: "Cheque Clearing" }),
       prepared(1, { ledger: "cheque clearing" }),
       prepared(2, { ledger: "Porter Logistics" }),
       prepared(3, { ledger: "Office Mart", include: false }), // not ticked: not sent
       prepared(4, { ledger: "HDFC Bank" }), // the bank: refused by the check, never created
       prepared(5, { ledger: "Kumar Suppliers" }),
     ]);
+    m.set([m.rows[2]], "ledger", "Porter Logistics Pvt");
     expect(m.ledgersToCreate()).toEqual([
-      { name: "Cheque Clearing", group: "Sundry Debtors", rows: 2 },
-      { name: "Porter Logistics", group: "Sundry Creditors", rows: 1 },
+      { name: "Cheque Clearing", group: "Suspense A/c", rows: 2 },
+      { name: "Porter Logistics Pvt", group: "Sundry Creditors", rows: 1 },
     ]);
+    m.undo();
     m.addLedgers([{ name: "Porter Logistics", parent: "Sundry Creditors" }]);
     expect(m.ledgersToCreate().map((l) => l.name)).toEqual(["Cheque Clearing"]);
     expect(m.rows[2].needsLedger).toBe(false);

@@ -78,7 +78,9 @@ export class ReviewModel {
     const found = new Map<string, { name: string; group: string; rows: number }>();
     for (const row of this.rows) {
       if (!row.include || this.groups.has(key(row.ledger)) || key(row.ledger) === key(this.bankLedger) || !row.ledger.trim()) continue;
-      const entry = found.get(key(row.ledger)) ?? { name: row.ledger.trim(), group: row.newLedgerGroup || "Suspense A/c", rows: 0 };
+      // The proposal's own ledger goes where the rule says; one the user named, where a party's would.
+      const group = (row.ledger === row.proposedLedger ? row.newLedgerGroup : row.partyGroup) || "Suspense A/c";
+      const entry = found.get(key(row.ledger)) ?? { name: row.ledger.trim(), group, rows: 0 };
       entry.rows++;
       found.set(key(row.ledger), entry);
     }

@@ -13,6 +13,7 @@ export interface GridRow extends PreparedRow {
   proposedVoucherType: string;
   reference: string;
   newLedgerGroup: string;
+  partyGroup: string;
   needsLedger: boolean; // its ledger is Suspense, or one the company does not have yet
   toSuspense: boolean; // its ledger is Suspense or sits under Suspense A/c
   sent: boolean; // sent in this review and confirmed by TallyPrime
@@ -93,6 +94,7 @@ export function buildRows(prepared: readonly PreparedRow[], smartData: SmartData
       proposedVoucherType: row.voucherType,
       reference: row.reference ?? "",
       newLedgerGroup: row.newLedgerGroup ?? "",
+      partyGroup: row.partyGroup ?? "",
       needsLedger: false,
       toSuspense: false,
       sent: false,

@@ -72,8 +72,8 @@ export function BrsPanel({ banks, bank: initialBank, asOf: suggested, generation
     if (!check.ok) return;
     setSaved("");
     try {
-      const done = await api.post<{ fileName: string }>("/api/tally/recon/brs/export", { bank, asOf: check.date });
-      setSaved(`Saved ${done.fileName} in your Downloads folder.`);
+      const done = await api.post<{ message: string }>("/api/tally/recon/brs/export", { bank, asOf: check.date });
+      setSaved(done.message);
     } catch (e) {
       setError(e);
     }

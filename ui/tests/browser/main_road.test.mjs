@@ -256,13 +256,13 @@ test("Send follows the progress to the end and the books hold exactly the ticked
   await page.getByRole("button", { name: "Send", exact: true }).click();
   const before = page.getByRole("dialog", { name: "Before sending" });
   const chequeGroup = before.getByRole("combobox", { name: "Group of Cheque Clearing" });
-  assert.equal(await chequeGroup.inputValue(), "Sundry Creditors");
+  assert.equal(await chequeGroup.inputValue(), "Suspense A/c");
   await shot(page, "05b-before-sending");
   await before.getByRole("button", { name: "Back to the review" }).click();
   await before.waitFor({ state: "detached" });
   assert.equal((await control(demo, `/books?company=${encodeURIComponent(COMPANY)}`)).ledgers.some((l) => l.name === "Cheque Clearing"), false);
   await page.getByRole("button", { name: "Send", exact: true }).click();
-  await chequeGroup.selectOption("Suspense A/c");
+  await chequeGroup.selectOption("Sundry Creditors");
   await before.getByRole("button", { name: /^Create \d+ ledgers and send$/ }).click();
   const bar = page.getByRole("progressbar", { name: "Sending to Tally" });
   await bar.waitFor();
@@ -284,8 +284,8 @@ test("Send follows the progress to the end and the books hold exactly the ticked
   assert.ok(createdVoucher.ledgerEntries.some((e) => e.ledger === "Staff Welfare"), JSON.stringify(createdVoucher.ledgerEntries));
   assert.equal(createdVoucher.voucherType, "Staff Payment");
   const ledgers = (await control(demo, `/books?company=${encodeURIComponent(COMPANY)}`)).ledgers;
-  assert.equal(ledgers.find((l) => l.name === "Cheque Clearing")?.parent, "Suspense A/c");
-  assert.equal(ledgers.find((l) => l.name === "Bank Transfer")?.parent, "Sundry Creditors");
+  assert.equal(ledgers.find((l) => l.name === "Cheque Clearing")?.parent, "Sundry Creditors"); // as changed
+  assert.equal(ledgers.find((l) => l.name === "Bank Transfer")?.parent, "Suspense A/c"); // as proposed
   // The statement's cheque number is the bank allocation's instrument number.
   const chequeRow = prepared.rows.find((r) => r.reference === "500302");
   const cheque = vouchers.find((v) => v.narration === chequeRow.narration);

@@ -55,6 +55,8 @@ test("the sample statement is matched, reviewed, applied and read back, and the 
   await table.getByRole("rowheader", { name: "Balance as per bank" }).waitFor();
   await table.getByRole("rowheader", { name: /Debited by the bank, not in the books/ }).waitFor();
   await brs.getByText(/Agrees with the statement's closing balance\.|^Difference ₹/).waitFor();
+  await brs.getByRole("button", { name: "Export to Excel" }).click();
+  await brs.getByRole("status").getByText(/^Saved ordovan_HDFC_Bank_BRS_[\d-]+_\d+\.xlsx to /).waitFor();
   await shot(page, "32-brs-1366");
   await page.setViewportSize({ width: 900, height: 700 });
   await shot(page, "33-brs-900");
