@@ -31,13 +31,16 @@ ov::cli::DemoGatewayMaker demo_gateway_maker() { return {}; }
 
 int main(int argc, char** argv) {
   ov::platform::ensure_standard_streams();
-  ov::desktop::record_failures();
-  if (argc > 1 && ov::cli::is_command(argv[1])) return ov::cli::run(argc, argv, demo_gateway_maker());
+  // The one reading of the process's surroundings; everything below is handed what it needs.
+  const ov::app::Environment environment = ov::app::read_environment();
+  ov::desktop::record_failures(environment.local_key);
+  if (argc > 1 && ov::cli::is_command(argv[1])) return ov::cli::run(argc, argv, environment, demo_gateway_maker());
   if (std::optional<ov::desktop::ShellOptions> options = ov::desktop::shell_options(argc, argv)) {
+    options->environment = environment;
     options->make_demo = demo_maker();
     if (ov::desktop::open_desktop()) ov::desktop::run_shell(*options);  // ends the process
     std::cerr << ov::app::APP_NAME << ": there is no display to show the window on; serving without it.\n";
-    return ov::bridge::serve_headless(options->demo, options->port, options->make_demo);
+    return ov::bridge::serve_headless(environment, options->demo, options->port, options->make_demo);
   }
-  return ov::bridge::launch(argc, argv, demo_maker());
+  return ov::bridge::launch(argc, argv, environment, demo_maker());
 }

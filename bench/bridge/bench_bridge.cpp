@@ -37,6 +37,11 @@ BenchBridge::BenchBridge(const char* name, const Json& fixture) {
   if (!store_->set_tally_port(tally_.port())) std::abort();
 }
 
+const app::Environment& environment() {
+  static const app::Environment read = app::read_environment();
+  return read;
+}
+
 BenchBridge::~BenchBridge() {
   if (server_) server_->stop();
   tally_.stop();
@@ -48,6 +53,7 @@ BenchBridge::~BenchBridge() {
 bridge::BridgeState& BenchBridge::state() {
   if (!state_) {
     bridge::BridgeOptions options;
+    options.environment = environment();
     options.api_base = service_.base_url();
     state_ = std::make_unique<bridge::BridgeState>(*store_, options);
   }

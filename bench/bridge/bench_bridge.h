@@ -21,6 +21,9 @@ double seconds_since(std::chrono::steady_clock::time_point start);
 // 1 April 2024 to 31 March 2025, holding `ledgers` and `vouchers` (the simulator's shapes).
 Json one_company(const std::string& name, Json ledgers, Json vouchers);
 
+// The environment of every benchmark's bridge, read once.
+const app::Environment& environment();
+
 // A real bridge for the benchmarks: the gateway simulator on `fixture`, the service simulator
 // asking for no sign-in, and the store in a new temporary folder that is also the
 // application-data folder, so nothing reaches the real one. Everything stops and the folder

@@ -84,7 +84,7 @@ class Bridge {
             double* seconds = nullptr) {
     httplib::Client client("127.0.0.1", port_);
     client.set_read_timeout(std::chrono::seconds(600));
-    httplib::Headers headers = {{"X-OV-Local-Key", ov::app::LOCAL_KEY()}};
+    httplib::Headers headers = {{"X-OV-Local-Key", ov::bench::environment().local_key}};
     const auto start = Clock::now();
     auto r = method == "GET" ? client.Get(path, headers) : client.Post(path, headers, body, "application/json");
     if (seconds) *seconds = seconds_since(start);

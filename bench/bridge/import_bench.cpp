@@ -139,7 +139,7 @@ class PrepareBridge {
   bool prepare() {
     httplib::Client client("127.0.0.1", port_);
     client.set_read_timeout(std::chrono::seconds(120));
-    auto r = client.Post("/api/prepare", {{"X-OV-Local-Key", ov::app::LOCAL_KEY()}}, body_, "application/json");
+    auto r = client.Post("/api/prepare", {{"X-OV-Local-Key", ov::bench::environment().local_key}}, body_, "application/json");
     return r && r->status == 200 && r->body.size() > size_t(kRows) * 100;
   }
 

@@ -84,6 +84,7 @@ void BM_StateWhileHeadersTrickle(benchmark::State& state) {
   {
     ov::app::Store store(std::filesystem::path(dir) / "state.json");
     ov::bridge::BridgeOptions options;
+    options.environment = ov::app::read_environment();
     options.api_base = "http://127.0.0.1:9";  // nothing listens: the configuration stays the default
     ov::bridge::BridgeState bridge_state(store, options);
     ov::bridge::ServerOptions server_options;
@@ -95,7 +96,7 @@ void BM_StateWhileHeadersTrickle(benchmark::State& state) {
     Tricklers tricklers(port, slow);
     std::this_thread::sleep_for(std::chrono::seconds(2));  // all of them connected and trickling
 
-    const httplib::Headers key = {{"X-OV-Local-Key", ov::app::LOCAL_KEY()}};
+    const httplib::Headers key = {{"X-OV-Local-Key", bridge_state.environment().local_key}};
     std::vector<double> latencies_ms;
     int failed = 0;
     for (auto _ : state) {

@@ -57,7 +57,7 @@ class HungBridge {
   void queue_waiting_requests(int count) {
     // The re-check: no sign-in guard, whose configuration fetch the hung service would hold.
     const std::string request = "POST /api/recheck HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\nX-OV-Local-Key: " +
-                                ov::app::LOCAL_KEY() + "\r\n\r\n";
+                                ov::bench::environment().local_key + "\r\n\r\n";
     for (int i = 0; i < count; ++i) {
       waiting_.push_back(ov::portable::Socket::connect_loopback(port_));
       waiting_.back().send_all(request);
@@ -101,7 +101,7 @@ void BM_StateWhileJobAndPeersHang(benchmark::State& state) {
   const int requests_each = static_cast<int>(state.range(1));
   HungBridge bridge;
   bridge.queue_waiting_requests(static_cast<int>(state.range(2)));
-  const httplib::Headers key = {{"X-OV-Local-Key", ov::app::LOCAL_KEY()}};
+  const httplib::Headers key = {{"X-OV-Local-Key", ov::bench::environment().local_key}};
 
   std::vector<double> latencies_us;
   std::atomic<int> failures{0};

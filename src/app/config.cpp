@@ -4,7 +4,6 @@
 
 #include "ov/build_config.h"
 #include "platform/environment.h"
-#include "platform/file_lock.h"
 #include "platform/random.h"
 #include "util/address.h"
 #include "util/base64.h"
@@ -28,24 +27,11 @@ const std::string& SITE_URL() {
   return url;
 }
 
-const std::string& LOCAL_KEY() {
-  static const std::string key = util::base64url_encode(platform::random_bytes(32));
-  return key;
-}
-
 std::string resolve_api_base(std::optional<std::string_view> ov_api_base) {
   std::string value(util::trim(ov_api_base.value_or("")));
   while (!value.empty() && value.back() == '/') value.pop_back();
   if (value.empty()) return SITE_URL();
   return util::secure_or_local_address(value) ? value : SITE_URL();
-}
-
-const std::string& DEFAULT_API_BASE() {
-  static const std::string base = [] {
-    auto v = env("OV_API_BASE");
-    return resolve_api_base(v ? std::optional<std::string_view>(*v) : std::nullopt);
-  }();
-  return base;
 }
 
 std::vector<std::string> allowed_origins(std::optional<std::string_view> ov_dev) {
@@ -58,14 +44,6 @@ std::vector<std::string> allowed_origins(std::optional<std::string_view> ov_dev)
   return origins;
 }
 
-const std::vector<std::string>& ALLOWED_ORIGINS() {
-  static const std::vector<std::string> origins = [] {
-    auto v = env("OV_DEV");
-    return allowed_origins(v ? std::optional<std::string_view>(*v) : std::nullopt);
-  }();
-  return origins;
-}
-
 std::filesystem::path app_data_dir() {
   // Read as paths, never as narrow text: the folder may hold any character (a user named Иван).
   std::optional<std::filesystem::path> root = platform::environment_path("LOCALAPPDATA");
@@ -74,11 +52,18 @@ std::filesystem::path app_data_dir() {
     if (!home) home = platform::environment_path("USERPROFILE");
     root = home.value_or(".") / ".config";
   }
-  std::filesystem::path dir = *root / APP_DATA_FOLDER;
-  platform::make_private_folder(dir);
-  return dir;
+  return *root / APP_DATA_FOLDER;
 }
 
-std::filesystem::path state_file() { return app_data_dir() / "state.json"; }
+Environment read_environment() {
+  const std::optional<std::string> api_base = env("OV_API_BASE");
+  const std::optional<std::string> dev = env("OV_DEV");
+  return Environment{
+      .local_key = util::base64url_encode(platform::random_bytes(32)),
+      .allowed_origins = allowed_origins(dev ? std::optional<std::string_view>(*dev) : std::nullopt),
+      .api_base = resolve_api_base(api_base ? std::optional<std::string_view>(*api_base) : std::nullopt),
+      .data_dir = app_data_dir(),
+  };
+}
 
 }  // namespace ov::app

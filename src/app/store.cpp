@@ -469,8 +469,6 @@ Store::Store(std::filesystem::path state_file, const StateHolder& holder) : impl
 
 Store::Store(std::filesystem::path state_file) : Store(std::move(state_file), this_process("the connector")) {}
 
-Store::Store() : Store(app::state_file()) {}
-
 Store::Store(std::filesystem::path state_file, ReadOnly) : impl_(std::make_unique<Impl>()) {
   impl_->read_only = true;
   impl_->path = std::move(state_file);

@@ -67,8 +67,6 @@ class Store {
   Store(std::filesystem::path state_file, const StateHolder& holder);
   // The same for this process as "the connector".
   explicit Store(std::filesystem::path state_file);
-  // Uses app::state_file().
-  Store();
   // Reads `state_file` and its journal without the lock and never writes: no fold, no damaged
   // copy set aside, every change stays in memory and reports a failure. For a look beside a
   // running copy.

@@ -18,12 +18,19 @@ Json stored_config(app::Store& store) {
   return config && config->is_object() ? *config : Json();
 }
 
+// An environment made by hand (tests) may leave the base out: the site's then.
+app::Environment with_a_base(app::Environment environment) {
+  environment.api_base = app::resolve_api_base(environment.api_base);
+  return environment;
+}
+
 }  // namespace
 
 BridgeState::BridgeState(app::Store& store, BridgeOptions options)
     : store_(store),
       clock_(options.clock ? options.clock : system_clock()),
-      api_base_(options.api_base.empty() ? app::DEFAULT_API_BASE() : options.api_base),
+      environment_(with_a_base(std::move(options.environment))),
+      api_base_(options.api_base.empty() ? environment_.api_base : options.api_base),
       config_timeout_(options.config_timeout),
       tally_host_(options.tally_host),
       tally_port_(options.tally_port),
@@ -35,7 +42,7 @@ BridgeState::BridgeState(app::Store& store, BridgeOptions options)
       recon_statements_(store.path().parent_path() / RECON_FILE),
       downloads_(options.downloads),
       account_(std::make_unique<service::Account>(
-          store, [this] { return get_config(); }, [this] { return refresh_config(); },
+          store, environment_.api_base, [this] { return get_config(); }, [this] { return refresh_config(); },
           [clock = clock_] { return clock->now(); })) {}
 
 BridgeState::~BridgeState() = default;

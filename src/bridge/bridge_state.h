@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/config.h"
 #include "bridge/frame/busy_lock.h"
 #include "bridge/clock.h"
 #include "bridge/recon_cache.h"
@@ -35,7 +36,9 @@ inline constexpr double CONFIG_MAX_AGE = 120.0;
 inline constexpr double TALLY_STATUS_MAX_AGE = 20.0;
 
 struct BridgeOptions {
-  // Where the remote configuration is fetched; empty means app::DEFAULT_API_BASE().
+  // The run's key, admitted origins and default service base; the default admits nobody.
+  app::Environment environment;
+  // Where the remote configuration is fetched; empty means the environment's base.
   std::string api_base;
   // Limit of one configuration fetch, connection included.
   std::chrono::milliseconds config_timeout{10000};
@@ -66,6 +69,7 @@ class BridgeState {
 
   app::Store& store() { return store_; }
   const Clock& clock() const { return *clock_; }
+  const app::Environment& environment() const { return environment_; }
   // The base the configuration is fetched from.
   const std::string& api_base() const { return api_base_; }
   // The UI folder.
@@ -162,6 +166,7 @@ class BridgeState {
 
   app::Store& store_;
   std::shared_ptr<Clock> clock_;
+  const app::Environment environment_;
   std::string api_base_;
   std::chrono::milliseconds config_timeout_;
   std::string tally_host_;

@@ -29,7 +29,7 @@ class DemoRun {
   // The demo's own routes (the sample statement).
   virtual void add_routes(Routes& routes) const = 0;
   // Says once on standard output that TallyPrime is simulated and where things are; with a
-  // non-empty `window_address` (the headless demo) also the window's address with the key.
+  // non-empty `window_address` (the headless demo: the window's address with the key) also that.
   virtual void print_banner(const std::string& window_address) const = 0;
 };
 

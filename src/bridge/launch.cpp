@@ -42,21 +42,23 @@ void print_usage(std::ostream& out) {
 }
 
 // The state of the bridge on `port`; nothing, having said why, when another copy holds it.
-std::unique_ptr<app::Store> open_store(int port) {
+std::unique_ptr<app::Store> open_store(const app::Environment& env, int port) {
   try {
-    return std::make_unique<app::Store>(app::state_file(), app::this_process("the bridge", port));
+    return std::make_unique<app::Store>(env.state_file(), app::this_process("the bridge", port));
   } catch (const app::StateFolderHeld& held) {
     std::cerr << app::APP_NAME << ": " << held.what() << " Stop that copy, or use it, then start this again.\n";
     return nullptr;
   }
 }
 
-int serve(int port) {
+int serve(const app::Environment& env, int port) {
   set_log_level(LogLevel::info);
-  std::unique_ptr<app::Store> held = open_store(port);
+  std::unique_ptr<app::Store> held = open_store(env, port);
   if (!held) return 1;
   app::Store& store = *held;
-  BridgeState state(store);
+  BridgeOptions options;
+  options.environment = env;
+  BridgeState state(store, std::move(options));
   BridgeServer server(state);
   install_routes(server);
   const std::string host(app::BRIDGE_HOST);
@@ -70,7 +72,7 @@ int serve(int port) {
   log_info("bridge listening on " + root + ", UI files from " + state.webui_dir().string() + ", service at " +
            state.api_base());
   // Development mode only: the address the window would open, printed once and never logged.
-  std::cout << root << "?k=" << app::LOCAL_KEY() << std::endl;
+  std::cout << root << "?k=" << env.local_key << std::endl;
   server.run();
   (void)store.compact();  // a clean exit leaves state.json whole
   return 0;
@@ -85,7 +87,7 @@ std::optional<int> port_number(std::string_view text) {
 
 // The headless demo: a demo run served by the bridge in the foreground, printing the
 // window's address with this run's key.
-int serve_demo(const DemoMaker& make_demo, int port) {
+int serve_demo(const app::Environment& env, const DemoMaker& make_demo, int port) {
   set_log_level(LogLevel::info);
   std::unique_ptr<DemoRun> demo;
   try {
@@ -95,7 +97,9 @@ int serve_demo(const DemoMaker& make_demo, int port) {
     std::cerr << app::APP_NAME << ": " << e.what() << "\n";
     return 1;
   }
-  BridgeState state(demo->store(), demo->bridge_options());
+  BridgeOptions options = demo->bridge_options();
+  options.environment = env;
+  BridgeState state(demo->store(), std::move(options));
   demo->sign_in(state);
   BridgeServer server(state);
   install_routes(server);
@@ -109,7 +113,7 @@ int serve_demo(const DemoMaker& make_demo, int port) {
   }
   const std::string address = "http://" + host + ":" + std::to_string(server.port()) + "/";
   log_info("demo bridge listening on " + address + ", UI files from " + state.webui_dir().string());
-  demo->print_banner(address);
+  demo->print_banner(address + "?k=" + env.local_key);
   server.run();
   return 0;
 }
@@ -135,12 +139,12 @@ std::optional<LaunchOptions> launch_options(int argc, char** argv) {
   return options;
 }
 
-int serve_headless(bool demo, int port, const DemoMaker& make_demo) {
-  if (demo) return serve_demo(make_demo, port);
-  return serve(port);
+int serve_headless(const app::Environment& env, bool demo, int port, const DemoMaker& make_demo) {
+  if (demo) return serve_demo(env, make_demo, port);
+  return serve(env, port);
 }
 
-int launch(int argc, char** argv, const DemoMaker& make_demo) {
+int launch(int argc, char** argv, const app::Environment& env, const DemoMaker& make_demo) {
   const std::string_view command = argc == 2 ? std::string_view(argv[1]) : std::string_view();
   if (command == "--version") {
     std::cout << app::APP_NAME << " " << app::VERSION << "\n";
@@ -152,7 +156,7 @@ int launch(int argc, char** argv, const DemoMaker& make_demo) {
   }
   if (command == FORGET_LOGIN_START_OPTION) return platform::set_start_at_login(connector_login_item(), false) ? 0 : 1;
   if (std::optional<LaunchOptions> options = launch_options(argc, argv); options && argc > 1)
-    return serve_headless(options->demo, options->port, make_demo);
+    return serve_headless(env, options->demo, options->port, make_demo);
   print_usage(std::cerr);
   return 2;
 }

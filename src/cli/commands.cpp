@@ -74,10 +74,11 @@ Json import_body(const Options& o, bool dry_run) {
 // state over it, and what holds the bridge's port while the command runs.
 class Session {
  public:
-  Session(const Options& o, const DemoGatewayMaker& make_demo) {
+  Session(const Options& o, app::Environment env, const DemoGatewayMaker& make_demo) : env_(std::move(env)) {
     if (o.demo) start_demo(make_demo);
-    store_ = open_store(o);
+    store_ = open_store(o, env_.state_file());
     bridge::BridgeOptions options;
+    options.environment = env_;
     if (o.tally_port) options.tally_port = *o.tally_port;
     else if (demo_) options.tally_port = demo_->port();
     state_ = std::make_unique<bridge::BridgeState>(*store_, options);
@@ -102,11 +103,11 @@ class Session {
  private:
   // The state, taken for this command before anything of it is read; `status` only reads, so
   // it may look beside a running copy.
-  static std::unique_ptr<app::Store> open_store(const Options& o) {
-    if (o.command == Command::status) return std::make_unique<app::Store>(app::state_file(), app::Store::ReadOnly{});
+  static std::unique_ptr<app::Store> open_store(const Options& o, const std::filesystem::path& state_file) {
+    if (o.command == Command::status) return std::make_unique<app::Store>(state_file, app::Store::ReadOnly{});
     const int port = o.demo ? 0 : o.bridge_port.value_or(app::BRIDGE_PORT);
     try {
-      return std::make_unique<app::Store>(app::state_file(),
+      return std::make_unique<app::Store>(state_file,
                                           app::this_process("the command " + std::string(command_name(o.command)), port));
     } catch (const app::StateFolderHeld& held) {
       throw Failure{EXIT_RUNNING, std::string(held.what()) + " Quit it from its tray icon, or use its window, then run this again."};
@@ -122,6 +123,7 @@ class Session {
     std::filesystem::create_directories(demo_root_);
     if (!platform::set_environment_variable("LOCALAPPDATA", demo_root_.string()))
       throw Failure{EXIT_USAGE, "cannot keep the demo apart from the real settings"};
+    env_.data_dir = demo_root_ / app::APP_DATA_FOLDER;
     demo_ = make_demo();
   }
 
@@ -138,6 +140,7 @@ class Session {
     }
   }
 
+  app::Environment env_;
   std::filesystem::path demo_root_;
   std::unique_ptr<DemoGateway> demo_;
   std::unique_ptr<app::Store> store_;
@@ -278,10 +281,10 @@ int status(Session& s, const Options& o, std::ostream& out) {
 
 }  // namespace
 
-int run_command(const Options& o, std::ostream& out, std::ostream& err, bool err_is_terminal,
+int run_command(const Options& o, const app::Environment& env, std::ostream& out, std::ostream& err, bool err_is_terminal,
                 const DemoGatewayMaker& make_demo) {
   try {
-    Session session(o, make_demo);
+    Session session(o, env, make_demo);
     switch (o.command) {
       case Command::check: return check(session, o, out);
       case Command::import: return import(session, o, out, err, err_is_terminal);
@@ -296,7 +299,7 @@ int run_command(const Options& o, std::ostream& out, std::ostream& err, bool err
   }
 }
 
-int run(int argc, char** argv, const DemoGatewayMaker& make_demo) {
+int run(int argc, char** argv, const app::Environment& env, const DemoGatewayMaker& make_demo) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const Parsed parsed = parse_arguments(args);
   if (!parsed.options) {
@@ -309,7 +312,7 @@ int run(int argc, char** argv, const DemoGatewayMaker& make_demo) {
     std::cout << usage(parsed.options->command);
     return EXIT_DONE;
   }
-  return run_command(*parsed.options, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, make_demo);
+  return run_command(*parsed.options, env, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, make_demo);
 }
 
 }  // namespace ov::cli

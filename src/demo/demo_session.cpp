@@ -62,7 +62,7 @@ std::filesystem::path demo_state_file() {
   // Before anything reads the application-data folder: the demo never touches the real one.
   if (!platform::set_environment_variable("LOCALAPPDATA", util::path_to_utf8(demo_data_root())))
     throw std::runtime_error("cannot keep the demo apart from the real settings");
-  std::filesystem::path state_file = app::state_file();
+  std::filesystem::path state_file = app::app_data_dir() / app::STATE_FILE_NAME;
   if (std::optional<std::string> failure = clear_earlier_demo(state_file.parent_path()))
     throw std::runtime_error("the demo starts only on a fresh folder, and the earlier demo's records cannot be removed (" +
                              *failure + "). Close any other copy of the demo, or remove that folder by hand.");
@@ -152,7 +152,7 @@ void DemoSession::print_banner(const std::string& window_address) const {
             << "  TallyPrime folder (stand-in)  " << (demo_data_root() / "TallyPrime").string() << "\n"
             << "  sample statement             " << sample_statement_path().string() << "  (GET /api/demo/statement)\n";
   if (!window_address.empty())
-    std::cout << "Open the connector's window in a browser:\n" << window_address << "?k=" << app::LOCAL_KEY() << "\n";
+    std::cout << "Open the connector's window in a browser:\n" << window_address << "\n";
   std::cout << std::flush;
 }
 

@@ -68,22 +68,23 @@ std::filesystem::path crash_log_path() {
   return folder.empty() ? folder : folder / CRASH_LOG_NAME;
 }
 
-std::string crash_text(std::string_view type, std::string_view message, std::string_view trace) {
+std::string crash_text(std::string_view type, std::string_view message, std::string_view trace,
+                       const std::string& local_key) {
   std::string text = std::string(app::APP_NAME) + " failed to start:\n\n";
   text += std::string(type) + ": " + std::string(message) + "\n\n";
   text += "Stack trace, innermost call first:\n";
   text += trace.empty() ? std::string("  (not available)\n") : std::string(trace);
-  return blank_out(std::move(text), run_key.empty() ? app::LOCAL_KEY() : run_key);
+  return blank_out(std::move(text), local_key);
 }
 
 std::filesystem::path log_crash(std::string_view type, std::string_view message, std::string_view trace) {
   std::filesystem::path file = crash_log_path();
-  if (file.empty() || !platform::replace_private_file(file, crash_text(type, message, trace))) return {};
+  if (file.empty() || !platform::replace_private_file(file, crash_text(type, message, trace, run_key))) return {};
   return file;
 }
 
-void record_failures() {
-  run_key = app::LOCAL_KEY();
+void record_failures(std::string local_key) {
+  run_key = std::move(local_key);
   previous_terminate = std::set_terminate(on_terminate);
   platform::on_crash(on_crash);
 }

@@ -13,8 +13,9 @@ inline constexpr std::string_view CRASH_LOG_NAME = "ov_tally_connector_crash.log
 std::filesystem::path crash_log_path();
 
 // The crash log's text: the heading, a blank line, the failure's type and message, then the
-// stack trace. Any occurrence of this run's local key is blanked out.
-std::string crash_text(std::string_view type, std::string_view message, std::string_view trace);
+// stack trace. Any occurrence of `local_key` is blanked out.
+std::string crash_text(std::string_view type, std::string_view message, std::string_view trace,
+                       const std::string& local_key);
 
 // Replaces the crash log with the report of one failure. Returns its path, empty when it could
 // not be written (which is otherwise ignored).
@@ -22,7 +23,8 @@ std::filesystem::path log_crash(std::string_view type, std::string_view message,
 
 // From now on every failure that ends the process is written to the crash log first: an
 // exception that no one catches, on any thread (with the stack where it was thrown), and a
-// crash. The process then ends as it would have without the log. Call once, early.
-void record_failures();
+// crash. The process then ends as it would have without the log; this run's `local_key`
+// never appears in it. Call once, early.
+void record_failures(std::string local_key);
 
 }  // namespace ov::desktop

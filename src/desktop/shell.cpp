@@ -52,9 +52,10 @@ std::unique_ptr<Bridge> set_up_bridge(const ShellOptions& options, std::intptr_t
     store = &b->demo->store();
     bridge_options = b->demo->bridge_options();
   } else {
-    b->store = std::make_unique<app::Store>(app::state_file(), app::this_process("the connector's window", options.port));
+    b->store = std::make_unique<app::Store>(options.environment.state_file(), app::this_process("the connector's window", options.port));
     store = b->store.get();
   }
+  bridge_options.environment = options.environment;
   b->state = std::make_unique<bridge::BridgeState>(*store, bridge_options);
   if (b->demo) b->demo->sign_in(*b->state);
   b->server = std::make_unique<bridge::BridgeServer>(*b->state);
@@ -110,11 +111,11 @@ namespace {
   end_process(0);
 }
 
-WindowSettings window_settings(int port) {
+WindowSettings window_settings(int port, const std::string& local_key) {
   WindowSettings settings;
   settings.title = std::string(app::APP_NAME);
   settings.origin = "http://" + HOST + ":" + std::to_string(port);
-  settings.url = settings.origin + "/?k=" + app::LOCAL_KEY();
+  settings.url = settings.origin + "/?k=" + local_key;
   return settings;
 }
 
@@ -163,7 +164,7 @@ void run_shell(const ShellOptions& options) {
   if (b->demo) b->demo->print_banner("");
   wait_until_ready(HOST, options.port);
 
-  const WindowSettings settings = window_settings(options.port);
+  const WindowSettings settings = window_settings(options.port, options.environment.local_key);
   std::unique_ptr<Window> window;
   bool in_browser = false;
   try {

@@ -14,6 +14,8 @@ namespace ov::desktop {
 inline constexpr std::chrono::seconds QUIT_JOB_WAIT{5};
 
 struct ShellOptions {
+  // The run's key, origins, service base and folder, read once by the program's main.
+  app::Environment environment;
   int port = app::BRIDGE_PORT;
   bool demo = false;  // simulated TallyPrime and service, with the demo's own state
   // Makes the demo's run; the program's main sets it in a build with the demo.

@@ -25,11 +25,15 @@ std::string make_verifier() { return util::base64url_encode(platform::random_byt
 
 std::string challenge_of(const std::string& verifier) { return util::hex_encode(platform::sha256(verifier)); }
 
-Account::Account(app::Store& store, ConfigSource config, ConfigSource fresh_config, Now now)
-    : store_(store), config_(std::move(config)), fresh_config_(std::move(fresh_config)), now_(std::move(now)) {}
+Account::Account(app::Store& store, std::string default_base, ConfigSource config, ConfigSource fresh_config, Now now)
+    : store_(store),
+      default_base_(std::move(default_base)),
+      config_(std::move(config)),
+      fresh_config_(std::move(fresh_config)),
+      now_(std::move(now)) {}
 
 std::optional<std::string> Account::login(const std::string& email, const std::string& password) {
-  SaasClient client(fresh_config_());
+  SaasClient client(fresh_config_(), default_base_);
   LoginResult result;
   try {
     result = client.login(email, password);
@@ -59,7 +63,7 @@ SessionCheck Account::check_token(const std::string& token) {
   if (token.empty()) return SessionCheck::no_token;
   std::optional<Json> session;
   try {
-    session = SaasClient(config_()).check_session(token);
+    session = SaasClient(config_(), default_base_).check_session(token);
   } catch (const SaasError&) {
     return SessionCheck::unreachable;  // the next re-check asks again
   }
@@ -81,7 +85,7 @@ BrowserStart Account::start_browser_sign_in() {
     util::MutexLock lock(flow_mutex_);
     pending_verifier_ = verifier;
   }
-  SaasClient client(config_());
+  SaasClient client(config_(), default_base_);
   BrowserStart start;
   try {
     if (client.probe_exchange() == ExchangeSupport::unsupported) {
@@ -114,7 +118,7 @@ BrowserFinish Account::finish_browser_sign_in(const std::string& code) {
   if (code.empty() || verifier.empty()) return finish;
   std::optional<std::string> token;
   try {
-    token = SaasClient(config_()).exchange(code, verifier);
+    token = SaasClient(config_(), default_base_).exchange(code, verifier);
   } catch (const SaasError&) {
     finish.explanation = EXCHANGE_UNREACHABLE;
     return finish;
@@ -141,7 +145,7 @@ Json Account::refresh_content() {
     util::MutexLock lock(content_mutex_);
     if (content_stamp_ > 0 && now_() - content_stamp_ < CONTENT_MAX_AGE) return Json{{"slots", slots_}};
   }
-  std::optional<Json> slots = SaasClient(config_()).content_slots();
+  std::optional<Json> slots = SaasClient(config_(), default_base_).content_slots();
   util::MutexLock lock(content_mutex_);
   if (slots) slots_ = std::move(*slots);
   content_stamp_ = now_();

@@ -54,9 +54,10 @@ class Account {
   using ConfigSource = std::function<Json()>;
   using Now = std::function<double()>;  // monotonic seconds, always above 0
 
-  // `config` gives the remote configuration (cached), `fresh_config` fetches it now. `store`
-  // must outlive this object.
-  Account(app::Store& store, ConfigSource config, ConfigSource fresh_config, Now now);
+  // `config` gives the remote configuration (cached), `fresh_config` fetches it now;
+  // `default_base` serves when the configuration names no usable base. `store` must outlive
+  // this object.
+  Account(app::Store& store, std::string default_base, ConfigSource config, ConfigSource fresh_config, Now now);
   Account(const Account&) = delete;
   Account& operator=(const Account&) = delete;
 
@@ -90,6 +91,7 @@ class Account {
   SessionCheck check_token(const std::string& token);
 
   app::Store& store_;
+  const std::string default_base_;
   ConfigSource config_;
   ConfigSource fresh_config_;
   Now now_;

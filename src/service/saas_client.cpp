@@ -77,10 +77,11 @@ std::string nonempty_text(const Json& object, const char* member) {
 
 }  // namespace
 
-SaasClient::SaasClient(Json config, size_t max_reply) : config_(std::move(config)), max_reply_(max_reply) {
+SaasClient::SaasClient(Json config, std::string default_base, size_t max_reply)
+    : config_(std::move(config)), max_reply_(max_reply) {
   if (config_.is_object() && config_.contains("effectiveApiBase") && config_["effectiveApiBase"].is_string())
     base_ = config_["effectiveApiBase"].get<std::string>();
-  if (base_.empty() || !secure_or_local_address(base_)) base_ = app::DEFAULT_API_BASE();
+  if (base_.empty() || !secure_or_local_address(base_)) base_ = std::move(default_base);
   while (!base_.empty() && base_.back() == '/') base_.pop_back();
 }
 

@@ -39,10 +39,10 @@ enum class ExchangeSupport { supported, unsupported };
 class SaasClient {
  public:
   // `config` is the remote configuration record; its effectiveApiBase is the base of every
-  // call (DEFAULT_API_BASE when it has none, or names an address a password must not travel
+  // call (`default_base` when it has none, or names an address a password must not travel
   // to in the clear).
   // `max_reply` is the longest reply read (MAX_REPLY_BYTES); a longer one counts as no answer.
-  explicit SaasClient(Json config, size_t max_reply = MAX_REPLY_BYTES);
+  SaasClient(Json config, std::string default_base, size_t max_reply = MAX_REPLY_BYTES);
 
   const Json& config() const { return config_; }
   const std::string& base() const { return base_; }

@@ -53,28 +53,46 @@ TEST(AllowedOrigins, AddsTheDevelopmentOriginsOnlyForExactlyOne) {
   EXPECT_EQ(allowed_origins("1"), dev);
 }
 
-TEST(AppDataDir, LivesInLocalAppDataAndIsCreated) {
+// Reading the surroundings leaves no trace: a `--version` or a read-only `status` makes no folder.
+TEST(AppDataDir, LivesInLocalAppDataAndReadingItCreatesNothing) {
   TempFolder tmp;
   ScopedEnv base("LOCALAPPDATA", (tmp / "Local").string());
-  auto dir = app_data_dir();
-  EXPECT_EQ(dir, tmp / "Local" / "OrdovanTallyConnector");
-  EXPECT_TRUE(std::filesystem::is_directory(dir));
-  EXPECT_EQ(state_file(), dir / "state.json");
+  const Environment env = read_environment();
+  EXPECT_EQ(env.data_dir, tmp / "Local" / "OrdovanTallyConnector");
+  EXPECT_EQ(env.state_file(), env.data_dir / "state.json");
+  EXPECT_FALSE(std::filesystem::exists(tmp / "Local"));
 }
 
 TEST(AppDataDir, FallsBackToDotConfigInHomeWhenLocalAppDataIsEmpty) {
   TempFolder tmp;
   ScopedEnv base("LOCALAPPDATA", "");
   ScopedEnv home("HOME", tmp.path().string());
-  auto dir = app_data_dir();
-  EXPECT_EQ(dir, tmp / ".config" / "OrdovanTallyConnector");
-  EXPECT_TRUE(std::filesystem::is_directory(dir));
+  EXPECT_EQ(read_environment().data_dir, tmp / ".config" / "OrdovanTallyConnector");
 }
 
-TEST(AppDataDir, AFreshStoreReadsAsSignedOutAndWritesOnTheFirstChange) {
+TEST(ReadEnvironment, TakesTheVariablesAsTheyAreWhenReadAndANewKeyEachTime) {
+  ScopedEnv base("OV_API_BASE", "http://localhost:5000/");
+  ScopedEnv dev("OV_DEV", "1");
+  const Environment first = read_environment();
+  EXPECT_EQ(first.api_base, "http://localhost:5000");
+  EXPECT_EQ(first.allowed_origins, allowed_origins("1"));
+  EXPECT_EQ(first.local_key.size(), 43u);
+  EXPECT_EQ(first.local_key.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+            std::string::npos);
+  EXPECT_NE(read_environment().local_key, first.local_key);
+  {
+    ScopedEnv unset_base("OV_API_BASE", std::nullopt);
+    ScopedEnv unset_dev("OV_DEV", std::nullopt);
+    const Environment plain = read_environment();
+    EXPECT_EQ(plain.api_base, SITE_URL());
+    EXPECT_EQ(plain.allowed_origins, allowed_origins(std::nullopt));
+  }
+}
+
+TEST(AppDataDir, AFreshStoreMakesTheFolderReadsAsSignedOutAndWritesOnTheFirstChange) {
   TempFolder tmp;
   ScopedEnv base("LOCALAPPDATA", tmp.path().string());
-  Store store;
+  Store store(read_environment().state_file());
   EXPECT_TRUE(std::filesystem::is_directory(tmp / "OrdovanTallyConnector"));
   EXPECT_EQ(store.path(), tmp / "OrdovanTallyConnector" / "state.json");
   EXPECT_FALSE(std::filesystem::exists(store.path()));

@@ -110,9 +110,9 @@ TEST_F(StoreLock, ItsFilesAreTheUsersOwnAndSoIsTheFolder) {
   const std::filesystem::path folder = tmp_.path() / "OrdovanTallyConnector";
   testing::ScopedEnv home("LOCALAPPDATA", tmp_.path().string());
   ASSERT_EQ(app_data_dir(), folder);
-  EXPECT_EQ(mode_of(folder), 0700u);
   {
     Store s(folder / "state.json");
+    EXPECT_EQ(mode_of(folder), 0700u);
     ASSERT_TRUE(s.park_pending("Acme", {parked("OVC-1")}));
     ASSERT_TRUE(s.rewrite_file());
     ASSERT_TRUE(s.park_pending("Acme", {parked("OVC-2")}));
@@ -131,7 +131,7 @@ TEST_F(StoreLock, ItsFilesAreTheUsersOwnAndSoIsTheFolder) {
 
   // A folder an earlier version left open is closed on the next start.
   ::chmod(folder.c_str(), 0755);
-  (void)app_data_dir();
+  { Store s(folder / "state.json"); }
   EXPECT_EQ(mode_of(folder), 0700u);
 }
 

@@ -7,6 +7,11 @@
 
 namespace ov::bridge::testing {
 
+const app::Environment& environment() {
+  static const app::Environment read = app::read_environment();
+  return read;
+}
+
 void BridgeTest::SetUp() {
   service_.start(0);
   tally_.load_fixture_file(sim::TallySimulator::fixture_path("trading"));
@@ -15,6 +20,7 @@ void BridgeTest::SetUp() {
   EXPECT_TRUE(store_->set_tally_port(tally_.port()));
 
   BridgeOptions options;
+  options.environment = environment();
   options.api_base = service_.base_url();
   options.config_timeout = std::chrono::milliseconds(1500);
   options.clock = clock_;
@@ -47,7 +53,7 @@ httplib::Client BridgeTest::client() const {
   return c;
 }
 
-httplib::Headers BridgeTest::key() { return {{"X-OV-Local-Key", app::LOCAL_KEY()}}; }
+httplib::Headers BridgeTest::key() { return {{"X-OV-Local-Key", environment().local_key}}; }
 
 httplib::Result BridgeTest::get(const std::string& path, const httplib::Headers& headers) const {
   return client().Get(path, headers);

@@ -23,6 +23,9 @@ class TempDir : public portable::TempFolder {
   TempDir() : portable::TempFolder("ov-bridge-") {}
 };
 
+// The environment of every test bridge: this run's key, the site's origins and base, read once.
+const app::Environment& environment();
+
 // A real bridge on a free loopback port, with its store in a temporary folder, the service
 // simulator as the remote service, the gateway simulator as TallyPrime (its port in the
 // store) and a manual clock. The refresher does not run unless a test starts it.

@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string& site() { return app::ALLOWED_ORIGINS().front(); }
+const std::string& site() { return environment().allowed_origins.front(); }
 
 struct Echo {
   Json checked;
@@ -63,7 +63,7 @@ std::string request_head(const std::string& line, const std::string& headers, si
 }
 
 TEST_F(ConnectionTest, ARefusedRequestsBodyIsNeverReadAsARequest) {
-  const std::string key = "X-OV-Local-Key: " + app::LOCAL_KEY() + "\r\n";
+  const std::string key = "X-OV-Local-Key: " + environment().local_key + "\r\n";
   struct Refusal {
     const char* name;
     std::string line;
@@ -123,7 +123,7 @@ TEST_F(ConnectionTest, ARefusedRequestsBodyIsNeverReadAsARequest) {
 }
 
 TEST_F(ConnectionTest, PipelinedRequestsAreAllAnsweredInOrder) {
-  const std::string key = "X-OV-Local-Key: " + app::LOCAL_KEY() + "\r\n";
+  const std::string key = "X-OV-Local-Key: " + environment().local_key + "\r\n";
   const std::string state = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n" + key + "\r\n";
   const std::string progress = "GET /api/import/progress HTTP/1.1\r\nHost: 127.0.0.1\r\n" + key + "\r\n";
   const std::string count = request_head("POST /api/test/count", key, 0);
@@ -143,7 +143,7 @@ TEST_F(ConnectionTest, PipelinedRequestsAreAllAnsweredInOrder) {
 }
 
 TEST_F(ConnectionTest, ABodyNoRouteTakesIsRefusedBeforeItIsSent) {
-  const std::string key = "X-OV-Local-Key: " + app::LOCAL_KEY() + "\r\n";
+  const std::string key = "X-OV-Local-Key: " + environment().local_key + "\r\n";
   for (const char* line : {"GET /", "GET /index.html", "POST /api/test/count", "POST /elsewhere"}) {
     SCOPED_TRACE(line);
     RawConnection connection(port_);
@@ -165,7 +165,7 @@ std::pair<size_t, RawResponse> first_answered(std::vector<std::unique_ptr<RawCon
 }
 
 TEST_F(ConnectionTest, BodiesHeldAtOnceAreBounded) {
-  const std::string key = "X-OV-Local-Key: " + app::LOCAL_KEY() + "\r\n";
+  const std::string key = "X-OV-Local-Key: " + environment().local_key + "\r\n";
   const std::string body = R"({"name":"x"})" + std::string(16 * 1024 - 12, ' ');
   // Three bodies of 16 KiB begun, none complete: two fit the 40 KiB the bridge holds at once.
   std::vector<std::unique_ptr<RawConnection>> begun;
@@ -192,7 +192,7 @@ TEST_F(ConnectionTest, BodiesHeldAtOnceAreBounded) {
 }
 
 TEST_F(ConnectionTest, ARequestThatTricklesInEndsWhenItsTimeIsOver) {
-  const std::string key = "X-OV-Local-Key: " + app::LOCAL_KEY() + "\r\n";
+  const std::string key = "X-OV-Local-Key: " + environment().local_key + "\r\n";
   struct Slow {
     const char* name;
     std::string begun;
@@ -243,7 +243,7 @@ class ConnectionBoundsTest : public BridgeTest, public ::testing::WithParamInter
 };
 
 TEST_P(ConnectionBoundsTest, TheWindowFindsASlotHoweverManyOthersHold) {
-  const std::string state = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nX-OV-Local-Key: " + app::LOCAL_KEY() + "\r\n\r\n";
+  const std::string state = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nX-OV-Local-Key: " + environment().local_key + "\r\n\r\n";
   RawConnection window(port_);  // the window's connection, kept alive between requests
   window.send(state);
   ASSERT_EQ(window.read_responses(1, 5s).size(), 1u);

@@ -9,7 +9,7 @@
 namespace ov::bridge::testing {
 namespace {
 
-const std::string& site() { return app::ALLOWED_ORIGINS().front(); }
+const std::string& site() { return environment().allowed_origins.front(); }
 const std::string FOREIGN = "https://elsewhere.example.net";
 
 std::string util_upper(std::string s) {
@@ -100,7 +100,7 @@ struct GateCase {
 };
 
 TEST_F(GateTest, GateAdmitsTheKeyOrAnAllowedOriginAndNothingElse) {
-  const std::string& k = app::LOCAL_KEY();
+  const std::string& k = environment().local_key;
   const GateCase cases[] = {
       {"neither key nor origin", {}, 403, ""},
       {"the key", {{"X-OV-Local-Key", k}}, 200, ""},

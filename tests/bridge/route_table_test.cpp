@@ -124,7 +124,7 @@ TEST_F(BusyPolicyTest, WaitsForPartHoldsTheLockOnlyAroundThatPart) {
 TEST_F(BusyPolicyTest, RequestsWaitingForTheLockHoldNoWorker) {
   using namespace std::chrono_literals;
   const size_t waiting = ServerOptions().workers + 8;
-  const std::string local_key = "X-OV-Local-Key: " + app::LOCAL_KEY() + "\r\n";
+  const std::string local_key = "X-OV-Local-Key: " + environment().local_key + "\r\n";
   std::vector<std::unique_ptr<RawConnection>> requests;
   {
     std::lock_guard<BusyLock> job(state_->busy());  // a job that a hung TallyPrime holds up
@@ -154,7 +154,7 @@ TEST_F(BusyPolicyTest, RequestsWaitingForTheLockHoldNoWorker) {
 
 TEST_F(BusyPolicyTest, ARouteThatTriesGivesUpInTheLineToo) {
   std::lock_guard<BusyLock> job(state_->busy());
-  const std::string request = "POST /api/test/tries HTTP/1.1\r\nHost: 127.0.0.1\r\nX-OV-Local-Key: " + app::LOCAL_KEY() +
+  const std::string request = "POST /api/test/tries HTTP/1.1\r\nHost: 127.0.0.1\r\nX-OV-Local-Key: " + environment().local_key +
                               "\r\nContent-Length: 0\r\n\r\n";
   std::vector<std::unique_ptr<RawConnection>> tries;
   for (int i = 0; i < 3; ++i) {

@@ -203,7 +203,7 @@ TEST_F(StateRouteTest, SignInGuardUsesTheCachedConfiguration) {
 }
 
 TEST_F(StateRouteTest, WindowOnlyGuardWantsTheKeyNotTheOrigin) {
-  const std::string& site = app::ALLOWED_ORIGINS().front();
+  const std::string& site = environment().allowed_origins.front();
   auto by_origin = post("/api/test/window", "{}", {{"Origin", site}});
   ASSERT_TRUE(by_origin);
   EXPECT_EQ(by_origin->status, 403);

@@ -38,6 +38,7 @@ class StaticFilesTest : public BridgeTest {
   void use_test_folder() {
     server_.reset();
     BridgeOptions options;
+    options.environment = environment();
     options.api_base = service_.base_url();
     options.clock = clock_;
     options.webui = root_;

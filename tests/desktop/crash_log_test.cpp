@@ -24,8 +24,9 @@ mode_t mode_of(const fs::path& p) {
 }
 
 TEST(CrashLogTest, TheTextHasTheFailureAndNeverTheKey) {
+  const std::string key = app::read_environment().local_key;
   const std::string text =
-      crash_text("std::runtime_error", "cannot open http://127.0.0.1:8765/?k=" + app::LOCAL_KEY(), "  frame one\n");
+      crash_text("std::runtime_error", "cannot open http://127.0.0.1:8765/?k=" + key, "  frame one\n", key);
   EXPECT_EQ(text, "Ordovan Rovuv Ozuriveva failed to start:\n\nstd::runtime_error: cannot open http://127.0.0.1:8765/?k=…\n\n"
                   "Stack trace, innermost call first:\n  frame one\n");
   EXPECT_NE(platform::stack_trace().find("\n"), std::string::npos);

@@ -116,19 +116,21 @@ int main(int argc, char** argv) {
     std::cerr << "usage: crash_connector --tally-port N --service URL\n";
     return 2;
   }
-  ov::app::Store store;
+  const ov::app::Environment environment = ov::app::read_environment();
+  ov::app::Store store(environment.state_file());
   arm_crash_point(store);
   if (!store.set_tally_port(tally_port)) {
     std::cerr << "crash_connector: " << store.save_error() << "\n";
     return 2;
   }
   ov::bridge::BridgeOptions options;
+  options.environment = environment;
   options.api_base = service;
   ov::bridge::BridgeState state(store, options);
   ov::bridge::BridgeServer server(state);
   ov::bridge::install_routes(server);
   const int port = server.bind("127.0.0.1", 0);
-  std::cout << "http://127.0.0.1:" << port << "/?k=" << ov::app::LOCAL_KEY() << std::endl;
+  std::cout << "http://127.0.0.1:" << port << "/?k=" << environment.local_key << std::endl;
   server.run();
   return 0;
 }

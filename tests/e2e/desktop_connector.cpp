@@ -15,7 +15,8 @@
 #include "platform/desktop.h"
 
 int main(int argc, char** argv) {
-  ov::desktop::record_failures();
+  const ov::app::Environment environment = ov::app::read_environment();
+  ov::desktop::record_failures(environment.local_key);
   if (argc > 1 && std::strcmp(argv[1], "--record-opened") == 0) {
     ov::platform::set_open_handler([](const std::string& target) {
       std::cout << "opened " << target << std::endl;
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   }
   std::optional<ov::desktop::ShellOptions> options = ov::desktop::shell_options(argc, argv);
   if (!options || !ov::desktop::open_desktop()) return 3;
+  options->environment = environment;
   options->make_demo = ov::demo::demo_maker();
   options->on_tray_started = [](const ov::desktop::TrayActions& actions) {
     std::thread([actions] {

@@ -25,7 +25,7 @@ class SaasClientTest : public ::testing::Test {
   SaasClient client(Json extra = Json::object()) const {
     Json config{{"effectiveApiBase", sim_.base_url()}};
     for (auto& [k, v] : extra.items()) config[k] = v;
-    return SaasClient(config);
+    return SaasClient(config, app::SITE_URL());
   }
   std::string signed_in_token() const {
     return client().login(ServiceSimulator::DEMO_EMAIL, ServiceSimulator::DEMO_PASSWORD).token;
@@ -87,14 +87,14 @@ TEST_F(SaasClientTest, SignInFailuresCarryTheServicesWordsOrTheFixedMessages) {
   sim_.clear_faults();
   EXPECT_EQ(failure_of([&] { client().login(ServiceSimulator::DEMO_EMAIL, "wrong"); }), "Invalid email or password.");
 
-  SaasClient unreachable(Json{{"effectiveApiBase", "http://127.0.0.1:1"}});
+  SaasClient unreachable(Json{{"effectiveApiBase", "http://127.0.0.1:1"}}, app::SITE_URL());
   EXPECT_EQ(failure_of([&] { unreachable.login("a@b.c", "pw"); }),
             "Cannot reach http://127.0.0.1:1. Check your internet connection.");
 }
 
 TEST_F(SaasClientTest, ARepliesLengthIsCapped) {
   sim_.set_fault(LOGIN, ServiceFault::with_status(200, R"({"sessionToken":")" + std::string(5000, 'a') + "\"}"));
-  SaasClient capped(Json{{"effectiveApiBase", sim_.base_url()}}, 4096);
+  SaasClient capped(Json{{"effectiveApiBase", sim_.base_url()}}, app::SITE_URL(), 4096);
   EXPECT_EQ(failure_of([&] { capped.login("a@b.c", "pw"); }),
             "Cannot reach " + sim_.base_url() + ". Check your internet connection.");
 }
@@ -171,7 +171,7 @@ TEST_F(SaasClientTest, ListAndDetailGiveNothingOnAnyFailure) {
   sim_.set_fault("/api/conversions/" + std::to_string(id), ServiceFault::not_json(200));
   EXPECT_FALSE(client().conversion_detail(token, id));
 
-  SaasClient unreachable(Json{{"effectiveApiBase", "http://127.0.0.1:1"}});
+  SaasClient unreachable(Json{{"effectiveApiBase", "http://127.0.0.1:1"}}, app::SITE_URL());
   EXPECT_EQ(unreachable.conversions(token), (Json{{"conversions", Json::array()}}));
   sim_.set_fault("/api/conversions", ServiceFault::not_json(200));
   EXPECT_EQ(client().conversions(token), (Json{{"conversions", Json::array()}}));
@@ -189,7 +189,8 @@ TEST(ServiceAddresses, OnlyHttpsOrThisComputerMaySeeAPassword) {
   };
   for (const auto& [url, safe] : cases) EXPECT_EQ(secure_or_local_address(url), safe) << url;
   // A base that is not such an address is never used.
-  EXPECT_EQ(SaasClient(Json{{"effectiveApiBase", "http://localhost.example.com"}}).base(), app::DEFAULT_API_BASE());
+  const std::string fallback = "https://fallback.example.com";
+  EXPECT_EQ(SaasClient(Json{{"effectiveApiBase", "http://localhost.example.com"}}, fallback).base(), fallback);
 }
 
 TEST(ServiceAddresses, CookieSafeTokens) {

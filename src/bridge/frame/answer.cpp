@@ -16,21 +16,24 @@ Reply file_or_refusal(const Request& req, BridgeState& state) {
 
 }  // namespace
 
-bool refused_at_gate(const Request& req) { return is_preflight(req) || (is_gated(req.path) && !admitted(req)); }
+bool refused_at_gate(const Request& req, const app::Environment& env) {
+  return is_preflight(req) || (is_gated(req.path) && !admitted(req, env));
+}
 
-void finish_answer(const Request& req, Reply& reply) {
+void finish_answer(const Request& req, const app::Environment& env, Reply& reply) {
   add_security_headers(reply);
-  add_cross_origin_headers(req, reply);
+  add_cross_origin_headers(req, env, reply);
 }
 
 Answer begin_answer(const Request& req, const Routes& routes, BridgeState& state) {
-  if (is_preflight(req)) return {preflight_reply(req), std::nullopt};
-  if (is_gated(req.path) && !admitted(req)) return {unadmitted_reply(), std::nullopt};
+  const app::Environment& env = state.environment();
+  if (is_preflight(req)) return {preflight_reply(req, env), std::nullopt};
+  if (is_gated(req.path) && !admitted(req, env)) return {unadmitted_reply(), std::nullopt};
   std::optional<std::variant<Reply, RouteRun>> prepared = routes.prepare(req, state);
   if (prepared)
     if (RouteRun* route = std::get_if<RouteRun>(&*prepared)) return {std::nullopt, std::move(*route)};
   Reply reply = prepared ? std::get<Reply>(std::move(*prepared)) : file_or_refusal(req, state);
-  finish_answer(req, reply);
+  finish_answer(req, env, reply);
   return {std::move(reply), std::nullopt};
 }
 
@@ -39,7 +42,7 @@ Reply answer_request(const Request& req, const Routes& routes, BridgeState& stat
   if (answer.reply) return std::move(*answer.reply);
   const double deadline = state.clock().now() + static_cast<double>(answer.route->busy.limit().count());
   Reply reply = run_under_busy_policy(*answer.route, state.busy(), state.clock(), deadline);
-  finish_answer(req, reply);
+  finish_answer(req, state.environment(), reply);
   return reply;
 }
 

@@ -6,6 +6,9 @@
 #include "bridge/frame/request.h"
 #include "bridge/frame/router.h"
 
+namespace ov::app {
+struct Environment;
+}
 namespace ov::bridge {
 
 class BridgeState;
@@ -25,10 +28,10 @@ struct Answer {
 };
 Answer begin_answer(const Request& req, const Routes& routes, BridgeState& state);
 // Adds the security and cross-origin headers to a route's reply.
-void finish_answer(const Request& req, Reply& reply);
+void finish_answer(const Request& req, const app::Environment& env, Reply& reply);
 
 // True when the reply is the gate's refusal or a preflight answer, which the HTTP layer
 // sends as it is (no security or cross-origin headers).
-bool refused_at_gate(const Request& req);
+bool refused_at_gate(const Request& req, const app::Environment& env);
 
 }  // namespace ov::bridge

@@ -19,8 +19,8 @@ void set_if_absent(Reply& reply, const char* name, const char* value) {
   if (!reply.has_header(name)) reply.header(name, value);
 }
 
-bool is_admitted_origin(const std::string& origin) {
-  const auto& allowed = app::ALLOWED_ORIGINS();
+bool is_admitted_origin(const std::string& origin, const app::Environment& env) {
+  const auto& allowed = env.allowed_origins;
   return std::find(allowed.begin(), allowed.end(), origin) != allowed.end();
 }
 
@@ -37,7 +37,7 @@ bool constant_time_equal(std::string_view given, std::string_view expected) {
 
 bool is_preflight(const Request& req) { return req.method == "OPTIONS" && req.has_header("Access-Control-Request-Method"); }
 
-Reply preflight_reply(const Request& req) {
+Reply preflight_reply(const Request& req, const app::Environment& env) {
   Reply reply = Reply::empty(204);
   reply.header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
   reply.header("Access-Control-Allow-Headers", req.has_header("Access-Control-Request-Headers")
@@ -45,7 +45,7 @@ Reply preflight_reply(const Request& req) {
                                                    : "Content-Type");
   reply.header("Access-Control-Max-Age", "600");
   reply.header("Vary", "Origin");
-  if (auto origin = admitted_origin(req)) {
+  if (auto origin = admitted_origin(req, env)) {
     reply.header("Access-Control-Allow-Origin", *origin);
     if (req.header("Access-Control-Request-Private-Network") == "true")
       reply.header("Access-Control-Allow-Private-Network", "true");
@@ -55,18 +55,20 @@ Reply preflight_reply(const Request& req) {
 
 bool is_gated(std::string_view path) { return path.starts_with("/api/"); }
 
-bool has_local_key(const Request& req) {
+bool has_local_key(const Request& req, const app::Environment& env) {
   auto key = single_header(req, app::LOCAL_KEY_HEADER);
-  return key && !key->empty() && constant_time_equal(*key, app::LOCAL_KEY());
+  return key && !key->empty() && !env.local_key.empty() && constant_time_equal(*key, env.local_key);
 }
 
-std::optional<std::string> admitted_origin(const Request& req) {
+std::optional<std::string> admitted_origin(const Request& req, const app::Environment& env) {
   auto origin = single_header(req, "Origin");
-  if (origin && is_admitted_origin(*origin)) return origin;
+  if (origin && is_admitted_origin(*origin, env)) return origin;
   return std::nullopt;
 }
 
-bool admitted(const Request& req) { return has_local_key(req) || admitted_origin(req).has_value(); }
+bool admitted(const Request& req, const app::Environment& env) {
+  return has_local_key(req, env) || admitted_origin(req, env).has_value();
+}
 
 Reply unadmitted_reply() { return Reply::failure(403, "Not authorised for this connector."); }
 
@@ -76,8 +78,8 @@ void add_security_headers(Reply& reply) {
   set_if_absent(reply, "X-Frame-Options", "DENY");
 }
 
-void add_cross_origin_headers(const Request& req, Reply& reply) {
-  if (auto origin = admitted_origin(req)) {
+void add_cross_origin_headers(const Request& req, const app::Environment& env, Reply& reply) {
+  if (auto origin = admitted_origin(req, env)) {
     reply.header("Access-Control-Allow-Origin", *origin);
     reply.header("Vary", "Origin");
   }

@@ -13,8 +13,8 @@ std::optional<Reply> access_error(BridgeState& state) {
       Json{{"ok", false}, {"code", "login_required"}, {"message", "Please sign in to the Rovuv Ozuriveva."}}, 401);
 }
 
-std::optional<Reply> window_only(const Request& req) {
-  if (has_local_key(req)) return std::nullopt;
+std::optional<Reply> window_only(const Request& req, const app::Environment& env) {
+  if (has_local_key(req, env)) return std::nullopt;
   return Reply::failure(403, "Only the connector window can do this.");
 }
 

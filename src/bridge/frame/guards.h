@@ -5,6 +5,9 @@
 #include "bridge/frame/reply.h"
 #include "bridge/frame/request.h"
 
+namespace ov::app {
+struct Environment;
+}
 namespace ov::bridge {
 
 class BridgeState;
@@ -16,6 +19,6 @@ std::optional<Reply> access_error(BridgeState& state);
 
 // The window-only guard: nothing when the request carries the per-run local key (an admitted
 // origin is not enough); else 403 with `ok` false and `error`.
-std::optional<Reply> window_only(const Request& req);
+std::optional<Reply> window_only(const Request& req, const app::Environment& env);
 
 }  // namespace ov::bridge

@@ -89,7 +89,7 @@ std::string Call::query(const std::string& name, const std::string& fallback) co
   return request_.param(name).value_or(fallback);
 }
 
-bool Call::has_local_key() const { return bridge::has_local_key(request_); }
+bool Call::has_local_key() const { return bridge::has_local_key(request_, state_.environment()); }
 
 std::unique_lock<BusyLock> Call::take_part_lock() {
   if (busy_.kind() != Busy::Kind::waits_for_part)
@@ -199,7 +199,7 @@ std::variant<Reply, RouteRun> Routes::check(const Route& route, const Request& r
   }
   if (!problems.empty()) return malformed_request(problems);
   if (route.options.window_only)
-    if (auto refusal = window_only(req)) return *refusal;
+    if (auto refusal = window_only(req, state.environment())) return *refusal;
   if (route.options.sign_in)
     if (auto refusal = access_error(state)) return *refusal;
 

@@ -254,7 +254,7 @@ struct BridgeServer::Http {
     req.path = url;
     MHD_get_connection_values(connection, MHD_HEADER_KIND, add_value, &req.headers);
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, add_value, &req.params);
-    watch.headers_arrived(connection, has_local_key(req));
+    watch.headers_arrived(connection, has_local_key(req, server.state_.environment()));
     // Answered before any of the body is read; the server then closes the connection rather
     // than read what follows as a request.
     if (std::optional<Reply> refusal = refused_before_body(req)) {
@@ -275,7 +275,7 @@ struct BridgeServer::Http {
 
   std::optional<Reply> refused_before_body(const Request& req) const {
     if (unclear_length(req)) return Reply::failure(400, "The request gives its length in two ways.");
-    if (refused_at_gate(req)) return begin_answer(req, server.routes_, server.state_).reply;
+    if (refused_at_gate(req, server.state_.environment())) return begin_answer(req, server.routes_, server.state_).reply;
     if (!sends_body(req)) return std::nullopt;
     if (!server.routes_.takes_body(req)) {
       // A few bytes sent out of habit ("{}") are read and dropped; more are not read at all.
@@ -335,11 +335,11 @@ struct BridgeServer::Http {
       if (answer.reply) return complete(connection, exchange, std::move(*answer.reply));
       if (answer.route->busy.kind() == Busy::Kind::never) {
         Reply reply = answer.route->run();
-        finish_answer(exchange.request, reply);
+        finish_answer(exchange.request, server.state_.environment(), reply);
         return complete(connection, exchange, std::move(reply));
       }
       sequence.submit(std::move(*answer.route), [this, connection, &exchange](Reply reply) {
-        finish_answer(exchange.request, reply);
+        finish_answer(exchange.request, server.state_.environment(), reply);
         complete(connection, exchange, std::move(reply));
       });
     });

@@ -19,6 +19,11 @@
 namespace ov::bridge {
 namespace {
 
+// The service as the configuration names it, else as the environment does.
+service::SaasClient service_client(BridgeState& state) {
+  return service::SaasClient(state.get_config(), state.environment().api_base);
+}
+
 namespace fs = std::filesystem;
 
 Type smart_data_type() {
@@ -63,7 +68,7 @@ Reply convert(Call& call) {
   BridgeState& state = call.state();
   service::ConvertOutcome outcome;
   try {
-    outcome = service::convert_statement(service::SaasClient(state.get_config()), state.store().token(), file->filename,
+    outcome = service::convert_statement(service_client(state), state.store().token(), file->filename,
                                          file->content);
   } catch (const service::SaasError& e) {
     return Reply::failure(502, e.what());
@@ -74,8 +79,8 @@ Reply convert(Call& call) {
 
 Reply reopen(Call& call) {
   BridgeState& state = call.state();
-  service::ReopenOutcome outcome = service::reopen_conversion(service::SaasClient(state.get_config()),
-                                                              state.store().token(), call.path()["cid"].get<long long>());
+  service::ReopenOutcome outcome =
+      service::reopen_conversion(service_client(state), state.store().token(), call.path()["cid"].get<long long>());
   switch (outcome.kind) {
     case service::ReopenOutcome::Kind::found: return Reply::ok(outcome.members);
     case service::ReopenOutcome::Kind::not_found: return Reply::failure(404, "Conversion not found or expired.");
@@ -139,7 +144,7 @@ void add_conversion_routes(Routes& routes) {
   routes.get("/api/history", {.busy = Busy::never()}, [](Call& call) {
     BridgeState& state = call.state();
     const std::string token = state.store().token();
-    Json list = token.empty() ? Json::array() : service::recent_conversions(service::SaasClient(state.get_config()), token);
+    Json list = token.empty() ? Json::array() : service::recent_conversions(service_client(state), token);
     return Reply::ok(Json{{"conversions", list}});
   });
 

@@ -80,7 +80,7 @@ repair::Context troubleshoot_context(BridgeState& state) {
   Json config = state.config_snapshot();
   if (!config.is_object() || config.empty()) config = DEFAULT_STATE_CONFIG();
   std::string base = text_member(config, "effectiveApiBase");
-  if (base.empty()) base = app::DEFAULT_API_BASE();
+  if (base.empty()) base = state.api_base();
   while (base.ends_with('/')) base.pop_back();
   std::string latest = text_member(config, "latestVersion");
   if (latest.empty()) latest = std::string(app::VERSION);

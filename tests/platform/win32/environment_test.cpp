@@ -35,14 +35,15 @@ TEST(Win32Environment, ANonAsciiLocalAppDataHoldsTheStateFile) {
   const std::filesystem::path local = base.path() / util::path_from_utf8(IVAN) / "AppData" / "Local";
   std::filesystem::create_directories(local);
   portable::ScopedEnv app_data("LOCALAPPDATA", util::path_to_utf8(local));
-  EXPECT_EQ(app::app_data_dir(), local / "OrdovanTallyConnector");
-  ASSERT_TRUE(std::filesystem::is_directory(local / "OrdovanTallyConnector"));
+  const app::Environment env = app::read_environment();
+  EXPECT_EQ(env.data_dir, local / "OrdovanTallyConnector");
   {
-    app::Store store(app::state_file());
+    app::Store store(env.state_file());
+    ASSERT_TRUE(std::filesystem::is_directory(local / "OrdovanTallyConnector"));
     EXPECT_TRUE(store.set_company("Sharma & Sons Traders"));
     EXPECT_EQ(store.save_error(), "");
   }
-  app::Store again(app::state_file());
+  app::Store again(env.state_file());
   EXPECT_EQ(again.company(), "Sharma & Sons Traders");
   EXPECT_TRUE(std::filesystem::exists(local / "OrdovanTallyConnector" / "state.json"));
 }
