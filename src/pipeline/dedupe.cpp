@@ -48,7 +48,12 @@ DuplicateKey row_key(const voucher::Transaction& row) {
 KeySet daybook_keys(const std::vector<tally::DaybookEntry>& vouchers) {
   KeySet keys;
   keys.reserve(vouchers.size());
-  for (const tally::DaybookEntry& v : vouchers) keys.insert(make_key(v.date, v.amount, v.narration));
+  for (const tally::DaybookEntry& v : vouchers) {
+    keys.insert(make_key(v.date, v.amount, v.narration));
+    // Which line is the bank's the Day Book does not say: a row may match any. Setting aside a
+    // row that is new only asks the user to tick it; posting one that is in the books doubles it.
+    for (double line : v.line_amounts) keys.insert(make_key(v.date, line, v.narration));
+  }
   return keys;
 }
 

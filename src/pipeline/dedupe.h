@@ -37,7 +37,8 @@ DuplicateKey make_key(std::string_view date, double amount, std::string_view nar
 // they are now, that is after any edits.
 DuplicateKey row_key(const voucher::Transaction& row);
 
-// The keys of the vouchers of a Day Book.
+// The keys of the vouchers of a Day Book: each voucher under its largest amount and under every
+// other amount its lines show (the bank's line of a payment less TDS is not the largest).
 KeySet daybook_keys(const std::vector<tally::DaybookEntry>& vouchers);
 
 struct NewAndDuplicate {

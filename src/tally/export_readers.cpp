@@ -116,12 +116,18 @@ std::vector<DaybookEntry> read_daybook(pugi::xml_node root) {
   for_each_element(root, "VOUCHER", [&](pugi::xml_node voucher) {
     DaybookEntry entry{child_text(voucher, "DATE"), child_text(voucher, "NARRATION"), 0.0};
     if (entry.date.empty()) return;
-    // The largest line amount is the voucher's: its lines carry the same sum with both signs.
+    // The largest amount is the voucher's: its lines carry the same sum with both signs. The
+    // others are kept, since the bank's line of a voucher with several may be any of them.
+    std::vector<double> amounts;
     for_each_element(voucher, "AMOUNT", [&](pugi::xml_node amount) {
       const std::string text = own_text(amount);
       const auto value = parse_decimal(util::trim(text).empty() ? std::string_view("0") : std::string_view(text));
-      if (value) entry.amount = std::max(entry.amount, std::fabs(*value));
+      if (value) amounts.push_back(std::fabs(*value));
     });
+    for (double a : amounts) entry.amount = std::max(entry.amount, a);
+    for (double a : amounts)
+      if (a != entry.amount && std::find(entry.line_amounts.begin(), entry.line_amounts.end(), a) == entry.line_amounts.end())
+        entry.line_amounts.push_back(a);
     entries.push_back(std::move(entry));
   });
   return entries;

@@ -39,7 +39,10 @@ struct VoucherTypeEntry {
 struct DaybookEntry {
   std::string date;  // YYYYMMDD
   std::string narration;
-  double amount = 0.0;  // non-negative, not rounded
+  double amount = 0.0;  // non-negative, not rounded: the largest amount the voucher shows
+  // Every other amount its lines show, non-negative: a payment less TDS moves less through the
+  // bank than its largest line, and the statement shows the bank's.
+  std::vector<double> line_amounts{};
 };
 
 // Remote id -> number of vouchers carrying it.

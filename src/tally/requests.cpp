@@ -95,7 +95,9 @@ const std::string GROUPS_REQ = export_request({"Collection", "OV_Groups", {}, "G
 const std::string VOUCHER_TYPES_REQ =
     export_request({"Collection", "OV_VTypes", {}, "VoucherType", {kName, kParent}});
 const std::string VOUCHERS_REQ = export_request(
-    {"Collection", "OV_Vouchers", kDateRange, "Voucher", {{"FETCH", "Date"}, {"FETCH", "Narration"}, {"FETCH", "Amount"}}});
+    {"Collection", "OV_Vouchers", kDateRange, "Voucher",
+     {{"FETCH", "Date"}, {"FETCH", "Narration"}, {"FETCH", "Amount"}, {"FETCH", "AllLedgerEntries.LedgerName"},
+      {"FETCH", "AllLedgerEntries.Amount"}}});
 const std::string VOUCHER_REGISTER = export_request({"Data", "Voucher Register", kDateRange, "", {}});
 
 std::string with_dates(const std::string& request, const std::string& frm, const std::string& to) {

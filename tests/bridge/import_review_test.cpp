@@ -7,6 +7,8 @@
 
 #include "app/store.h"
 #include "import_fixture.h"
+#include "tools/tally_sim/tally_sim.h"
+#include "util/file.h"
 
 namespace ov::bridge::testing {
 namespace {
@@ -97,6 +99,29 @@ TEST_F(ImportReviewTest, RowsSentBeforeAreMarkedByWhereTheyWereFound) {
     EXPECT_TRUE(std::regex_match(row_at(grid, i)["dupWhen"].get<std::string>(), recorded)) << i;
   }
   EXPECT_EQ(grid["summary"]["ready"], 0);
+}
+
+TEST_F(ImportReviewTest, AVoucherEnteredInTallyLessTdsIsFoundByItsBankLine) {
+  // Paid from the bank 9,000 against fees of 10,000 less TDS: the voucher's own amount is the
+  // fees', the statement shows the bank's.
+  Json fixture = Json::parse(*util::read_file(sim::TallySimulator::fixture_path("trading")));
+  fixture["companies"][0]["ledgers"].push_back({{"name", "Professional Fees"}, {"parent", "Indirect Expenses"}});
+  fixture["companies"][0]["ledgers"].push_back({{"name", "TDS on Professional Fees"}, {"parent", "Duties & Taxes"}});
+  fixture["companies"][0]["vouchers"].push_back(
+      {{"date", "20240710"},
+       {"voucherType", "Payment"},
+       {"narration", "NEFT DR-RAO ASSOCIATES-FEES JUNE"},
+       {"partyLedger", "Professional Fees"},
+       {"ledgerEntries",
+        {{{"ledger", "Professional Fees"}, {"amount", -10000.0}},
+         {{"ledger", "TDS on Professional Fees"}, {"amount", 1000.0}},
+         {{"ledger", kBank}, {"amount", 9000.0}}}}});
+  tally_.load_fixture(fixture);
+  const Json grid = prepare(statement_body(smart_data({{"10/07/24", "NEFT DR-RAO ASSOCIATES-FEES JUNE", 9000, 0},
+                                                       {"11/07/24", "NEFT DR-RAO ASSOCIATES-FEES JULY", 9000, 0}})));
+  EXPECT_EQ(row_at(grid, 0)["dupSource"], "tally") << grid.dump();
+  EXPECT_EQ(row_at(grid, 1)["dupSource"], "") << "only the voucher's own row is in the books";
+  EXPECT_EQ(grid["summary"]["ready"], 1);
 }
 
 TEST_F(ImportReviewTest, PrepareWithTallyClosedStillProposes) {

@@ -40,7 +40,7 @@ TEST(Requests, ExportFrameAndCollections) {
       {&GROUPS_REQ, "Collection", "OV_Groups", {"SVEXPORTFORMAT"}, "Group", {"Name"}},
       {&VOUCHER_TYPES_REQ, "Collection", "OV_VTypes", {"SVEXPORTFORMAT"}, "VoucherType", {"Name", "Parent"}},
       {&VOUCHERS_REQ, "Collection", "OV_Vouchers", {"SVEXPORTFORMAT", "SVFROMDATE", "SVTODATE"}, "Voucher",
-       {"Date", "Narration", "Amount"}},
+       {"Date", "Narration", "Amount", "AllLedgerEntries.LedgerName", "AllLedgerEntries.Amount"}},
       {&VOUCHER_REGISTER, "Data", "Voucher Register", {"SVEXPORTFORMAT", "SVFROMDATE", "SVTODATE"}, nullptr, {}},
   };
   for (const auto& c : cases) {

@@ -170,6 +170,22 @@ void write_voucher_fields(std::string& out, const Voucher& v, const std::vector<
   }
 }
 
+// A field of the lines asked for (AllLedgerEntries.LedgerName, AllLedgerEntries.Amount) lists them,
+// each with its ledger and its signed amount.
+void write_ledger_lines(std::string& out, const Voucher& v, const std::vector<std::string>& fields) {
+  if (!wants(fields, "allledgerentries.ledgername") && !wants(fields, "allledgerentries.amount")) return;
+  for (pugi::xml_node line : v.element().children()) {
+    const std::string_view n = line.name();
+    if (n != "ALLLEDGERENTRIES.LIST" && n != "LEDGERENTRIES.LIST") continue;
+    out.append(5, ' ');
+    out += "<ALLLEDGERENTRIES.LIST>\n";
+    write_leaf(out, 6, "LEDGERNAME", line.child("LEDGERNAME").text().get(), "String");
+    write_leaf(out, 6, "AMOUNT", format_grouped(parse_paise(line.child("AMOUNT").text().get()).value_or(0)), "Amount");
+    out.append(5, ' ');
+    out += "</ALLLEDGERENTRIES.LIST>\n";
+  }
+}
+
 void write_day_book(std::string& out, Company& c, const std::vector<std::string>& fields) {
   // The Day Book shows the current period only, whatever range was asked for.
   for (Voucher* v : vouchers_between(c, c.period_from, c.period_to)) {
@@ -177,6 +193,7 @@ void write_day_book(std::string& out, Company& c, const std::vector<std::string>
     append_escaped(out, v->voucher_type);
     out += "\" ACTION=\"Create\" OBJVIEW=\"Accounting Voucher View\">\n";
     write_voucher_fields(out, *v, fields);
+    write_ledger_lines(out, *v, fields);
     out += "    </VOUCHER>\n";
   }
 }
