@@ -17,6 +17,7 @@
 #include "platform/durable_file.h"
 #include "platform/local_clock.h"
 #include "util/file.h"
+#include "util/text.h"
 #include "util/path_text.h"
 #include "util/thread_annotations.h"
 
@@ -252,7 +253,7 @@ void Store::Impl::note_losses(bool had_state_file, const JournalReplay& replay) 
                       "or replaced after the journal began.";
     else if (replay.replayed > 0)
       journal_words = "The connector's journal of recent changes was damaged. It kept the " +
-                      std::to_string(replay.replayed) + " change(s) it could read.";
+                      util::count_of(replay.replayed, "change", "changes") + " it could read.";
     else
       journal_words = "The connector's journal of recent changes was damaged. It could read none of its changes.";
   } else if (!replay.present && state.journal.is_object()) {
@@ -764,8 +765,8 @@ SaveStatus Store::records_checked(const std::string& company, size_t recorded) {
   u["checked"].push_back(company_key(company));
   const std::string books = company.empty() ? std::string("TallyPrime's books") : "the books of " + company;
   add_sentence(impl_->damage_notice,
-               recorded > 0 ? "It has looked in " + books + " and recorded the " + std::to_string(recorded) +
-                                  " voucher(s) of its own that its records lacked."
+               recorded > 0 ? "It has looked in " + books + " and recorded the " +
+                                  util::count_of(recorded, "voucher", "vouchers") + " of its own that its records lacked."
                             : "It has looked in " + books + ": its records lacked none of its vouchers there.");
   return impl_->write_change();
 }

@@ -21,6 +21,7 @@
 #include "bridge/routes/statement_review.h"
 #include "cli/progress_line.h"
 #include "cli/text_report.h"
+#include "jobs/import.h"
 #include "jobs/settle.h"
 #include "pipeline/send.h"
 #include "pipeline/send_records.h"
@@ -159,22 +160,34 @@ void require_sign_in(bridge::BridgeState& state, const Options& o) {
   }
 }
 
-int blocked_status(bridge::BridgeState& state) {
-  return state.tally_status().reachable ? EXIT_BLOCKED : EXIT_UNREACHABLE;
-}
+int blocked_status(const jobs::ImportOutcome& outcome) { return outcome.reachable ? EXIT_BLOCKED : EXIT_UNREACHABLE; }
 
 void print_json(std::ostream& out, const Json& value) { out << value.dump(2) << "\n"; }
+
+// What the check and the import run with: TallyPrime and the records of this command's state.
+// The caller holds the busy lock while the job runs.
+struct ImportRun {
+  explicit ImportRun(bridge::BridgeState& state)
+      : around(state), client(state.client()), context{client, state.store(), around, state.selected_company()} {}
+  bridge::BridgeSurroundings around;
+  tally::TallyClient client;
+  jobs::ImportContext context;
+};
 
 int check(Session& s, const Options& o, std::ostream& out) {
   const Json body = import_body(o, true);
   require_sign_in(s.state(), o);
   const bridge::ImportRequest request = bridge::ImportRequest::read(body);
-  Json grid, checked;
+  const jobs::ImportInput input = bridge::import_input(request);
+  Json grid;
+  jobs::ImportOutcome outcome;
   {
     std::lock_guard<bridge::BusyLock> lock(s.state().busy());
     grid = bridge::prepare_statement(s.state(), request.statement, [](const std::function<void()>& work) { work(); });
-    checked = bridge::run_import(s.state(), request);
+    ImportRun run(s.state());
+    outcome = jobs::check_statement(run.context, input);
   }
+  const Json checked = bridge::import_answer(outcome);
   if (o.json) {
     Json answer = checked;
     answer["review"] = grid;
@@ -182,23 +195,30 @@ int check(Session& s, const Options& o, std::ostream& out) {
   } else {
     print_check(out, grid, checked);
   }
-  return checked.value("blocked", false) ? blocked_status(s.state()) : EXIT_DONE;
+  return outcome.end == jobs::ImportEnd::blocked ? blocked_status(outcome) : EXIT_DONE;
 }
 
 int import(Session& s, const Options& o, std::ostream& out, std::ostream& err, bool terminal) {
   const Json body = import_body(o, false);
   require_sign_in(s.state(), o);
-  const bridge::ImportRequest request = bridge::ImportRequest::read(body);
-  Json answer;
+  const jobs::ImportInput input = bridge::import_input(bridge::ImportRequest::read(body));
+  jobs::ImportOutcome outcome;
   {
     std::lock_guard<bridge::BusyLock> lock(s.state().busy());
     ProgressLine progress(err, terminal);
-    answer = bridge::run_import(s.state(), request);
+    ImportRun run(s.state());
+    outcome = jobs::import_statement(run.context, input);
   }
+  const Json answer = bridge::import_answer(outcome);
   if (o.json) print_json(out, answer);
   else print_import(out, answer);
-  if (answer.value("blocked", false)) return blocked_status(s.state());
-  return answer.value("reconciled", false) ? EXIT_DONE : EXIT_PARTIAL;
+  switch (outcome.end) {
+    case jobs::ImportEnd::blocked: return blocked_status(outcome);
+    case jobs::ImportEnd::sent: return outcome.send->reconciled ? EXIT_DONE : EXIT_PARTIAL;
+    case jobs::ImportEnd::checked:
+    case jobs::ImportEnd::nothing_to_send: break;
+  }
+  return EXIT_DONE;
 }
 
 // The settle job's outcome as the command prints it.

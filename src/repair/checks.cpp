@@ -243,8 +243,8 @@ void addons(Findings& f, CheckRecord& check) {
   for (const auto& entry : entries) unreachable += f.system.exists(resolve_tdl(entry, dir)) ? 0 : 1;
   int count = static_cast<int>(entries.size());
   if (unreachable > 0)
-    return verdict(check, OK, util::printf_text("%d add-on(s), %d in a folder that can't be reached now", count, unreachable));
-  verdict(check, OK, util::printf_text("%d add-on(s), all present", count));
+    return verdict(check, OK, util::count_of(count, "add-on", "add-ons") + util::printf_text(", %d in a folder that can't be reached now", unreachable));
+  verdict(check, OK, util::count_of(count, "add-on", "add-ons") + ", all present");
 }
 
 // --- Company ---
@@ -304,9 +304,9 @@ void pending(Findings& f, CheckRecord& check) {
   if (waiting == 0) return verdict(check, OK);
   auto found = issue("PENDING_IMPORT", {.params = {{"count", waiting}}});
   if (f.answered)
-    return verdict(check, WARN, util::printf_text("%d voucher(s) to check", waiting), std::move(found),
+    return verdict(check, WARN, util::count_of(waiting, "voucher", "vouchers") + " to check", std::move(found),
                    {fix("settle_now", "Check them now", {{"company", company.value_or("")}})});
-  verdict(check, WARN, util::printf_text("%d voucher(s) — checked as soon as TallyPrime answers", waiting), std::move(found));
+  verdict(check, WARN, util::count_of(waiting, "voucher", "vouchers") + " — checked as soon as TallyPrime answers", std::move(found));
 }
 
 // --- Connector ---

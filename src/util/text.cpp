@@ -117,6 +117,13 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+std::string count_of(long long n, std::string_view one, std::string_view many) {
+  std::string text = std::to_string(n);
+  text += ' ';
+  text += n == 1 ? one : many;
+  return text;
+}
+
 std::string printf_text(const char* pattern, ...) {
   va_list args;
   va_start(args, pattern);

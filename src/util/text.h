@@ -33,6 +33,10 @@ std::string sanitize_utf8(std::string_view s);
 // Appends the UTF-8 form of code point `cp` (which must be a valid scalar value).
 void append_utf8(std::string& out, char32_t cp);
 
+// `n` and the noun that agrees with it: count_of(1, "voucher", "vouchers") is "1 voucher",
+// count_of(3, ...) "3 vouchers".
+std::string count_of(long long n, std::string_view one, std::string_view many);
+
 // The text std::snprintf makes of `pattern` and the arguments, of any length. The compiler checks
 // the arguments against the pattern, as for printf itself.
 [[gnu::format(printf, 1, 2)]] std::string printf_text(const char* pattern, ...);

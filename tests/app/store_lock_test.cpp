@@ -203,7 +203,7 @@ TEST_F(StoreLosses, ALoadThatWasNotWholeLeavesTheRecordsUnverifiedUntilTheBooksA
     ASSERT_TRUE(store().records_checked("Acme", 2));
     EXPECT_FALSE(store().unverified_since("Acme"));
     EXPECT_EQ(store().unverified_since("Other Co"), since) << "each company is checked in its own books";
-    EXPECT_NE(store().damage_notice().find("recorded the 2 voucher(s) of its own that its records lacked"),
+    EXPECT_NE(store().damage_notice().find("recorded the 2 vouchers of its own that its records lacked"),
               std::string::npos)
         << store().damage_notice();
     EXPECT_FALSE(reopen().unverified_since("Acme"));
@@ -217,7 +217,7 @@ TEST_F(StoreLosses, TheNoticeSaysHowManyChangesWereKept) {
     const char* says;
   } cases[] = {
       {"the last entry cut", [](std::string j) { return j.substr(0, j.size() - 2); },
-       "It kept the 1 change(s) it could read."},
+       "It kept the 1 change it could read."},
       {"the first entry damaged", [](std::string j) { j[JOURNAL_HEADER_SIZE + 9] ^= 0x20; return j; },
        "It could read none of its changes."},
       {"zero-filled", [](std::string j) { return std::string(j.size(), '\0'); }, "It could read none of its changes."},

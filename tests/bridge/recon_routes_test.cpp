@@ -87,7 +87,7 @@ TEST_F(BooksTest, ReconcilesAndClearsOnTwoBanksReadingTheSpanOnceBeforeAndOnceAf
   tally_.clear_requests();
   const Json done = set({edit(1, kHdfc, {{"bankDate", "05-07-2024"}}), edit(3, kIcici, {{"bankDate", "2024-07-06"}})});
   EXPECT_EQ(done["applied"], 2);
-  EXPECT_EQ(done["message"], "Reconciled 2 of 2 row(s).");
+  EXPECT_EQ(done["message"], "Reconciled 2 of 2 rows.");
   EXPECT_EQ(done["results"][0]["wanted"], "20240705");
   EXPECT_EQ(done["results"][1]["wanted"], "20240706");
   EXPECT_EQ(bankers_date(fixture_id(1), kHdfc), "20240705");
@@ -101,9 +101,9 @@ TEST_F(BooksTest, ReconcilesAndClearsOnTwoBanksReadingTheSpanOnceBeforeAndOnceAf
   EXPECT_EQ(after["reconciled"], 5);
 
   const Json cleared = set({edit(2, kHdfc, {{"bankDate", ""}})});
-  EXPECT_EQ(cleared["message"], "Cleared 1 of 1 row(s).");
+  EXPECT_EQ(cleared["message"], "Cleared 1 of 1 row.");
   EXPECT_EQ(bankers_date(fixture_id(2), kHdfc), "");
-  EXPECT_EQ(set({edit(4, kIcici, {{"narration", "IMPS SALES 1182 MEHTA"}})})["message"], "Updated 1 of 1 row(s).");
+  EXPECT_EQ(set({edit(4, kIcici, {{"narration", "IMPS SALES 1182 MEHTA"}})})["message"], "Updated 1 of 1 row.");
 }
 
 TEST_F(BooksTest, BothSidesOfATransferChangeInOneCall) {

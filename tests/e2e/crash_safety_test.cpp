@@ -212,7 +212,7 @@ const Damage DAMAGES[] = {
        std::string bytes = app::testing::read_text(f / "state.journal");
        app::testing::write_text(f / "state.journal", bytes.substr(0, bytes.size() - 5));
      },
-     "change(s) it could read"},
+     "it could read."},
 };
 
 class DamagedStateTest : public CrashSafetyTest {};

@@ -276,14 +276,14 @@ const std::vector<Case>& computer_states() {
          w.sys.add_file("C:\\TDL\\gst.tcp", "x");
          w.open_tally();
        },
-       "ooooo ooooo oooo ooo", {}, {}, {{"addons", "1 add-on(s), all present"}}},
+       "ooooo ooooo oooo ooo", {}, {}, {{"addons", "1 add-on, all present"}}},
       // A network share that is offline says nothing about its files: nothing to remove.
       {"add-on on a share that can't be reached",
        [](World& w) {
          w.sys.add_file(INI, GOOD_INI + "TDL=\\\\office-server\\tdl\\bank.tcp\r\n");
          w.open_tally();
        },
-       "ooooo ooooo oooo ooo", {}, {}, {{"addons", "1 add-on(s), 1 in a folder that can't be reached now"}}},
+       "ooooo ooooo oooo ooo", {}, {}, {{"addons", "1 add-on, 1 in a folder that can't be reached now"}}},
       {"add-ons switched off",
        [](World& w) {
          w.sys.add_file(INI, GOOD_INI + "User TDL=No\r\nTDL=addons\\bank.tcp\r\n");
@@ -323,11 +323,11 @@ const std::vector<Case>& computer_states() {
          w.parked = 3;
          w.open_tally();
        },
-       "ooooo ooooo ooow ooo", {"PENDING_IMPORT"}, {"settle_now"}, {{"pending", "3 voucher(s) to check"}}},
+       "ooooo ooooo ooow ooo", {"PENDING_IMPORT"}, {"settle_now"}, {{"pending", "3 vouchers to check"}}},
       {"parked batch while TallyPrime is closed",
        [](World& w) { w.parked = 3; },
        "ofsss oosso sssw ooo", {"TALLY_NOT_RUNNING", "PENDING_IMPORT"}, {"start_tally"},
-       {{"pending", "3 voucher(s) — checked as soon as TallyPrime answers"}}},
+       {{"pending", "3 vouchers — checked as soon as TallyPrime answers"}}},
       {"store not saving",
        [](World& w) {
          w.store_failure = "state.json — disk full";

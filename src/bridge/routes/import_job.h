@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "bridge/routes/import_bodies.h"
+#include "jobs/import.h"
 #include "pipeline/send.h"
 #include "util/json.h"
 
@@ -10,12 +11,34 @@ namespace ov::bridge {
 
 class BridgeState;
 
-// /api/import after the sign-in guard; the caller holds the busy lock for the whole call.
-// Checks the connection and the company, settles what an interrupted send left parked, reads
-// the masters, maps and keys the rows, runs the data checks and then, unless told to check
-// only or blocked, sends in parked batches. Always an answer for status 200: blocked (ok
-// false, blocked true, issues, error), a dry run, nothing to send, or what the send did. The
-// progress record is inactive again when it returns, whichever way it returns.
+// The import job's surroundings in the bridge: the cached master lists, the status the window
+// shows of TallyPrime, and the reconciliation cache a send makes stale.
+class BridgeSurroundings final : public jobs::ImportSurroundings {
+ public:
+  explicit BridgeSurroundings(BridgeState& state);
+  tally::Outcome<std::vector<tally::LedgerEntry>> ledgers(tally::TallyClient& client) override;
+  tally::Outcome<std::vector<tally::VoucherTypeEntry>> voucher_types(tally::TallyClient& client) override;
+  void tally_reached(const tally::TallyClient& client, const std::optional<std::string>& company) override;
+  void ledgers_changed() override;
+  void books_changed() override;
+
+ private:
+  BridgeState& state_;
+};
+
+// The job's input from a body of /api/import: the Smart Data normalized, the grid's edits read.
+jobs::ImportInput import_input(const ImportRequest& request);
+
+// The check (dryRun) or the import of `request` on the bridge's state, with the send hooks set
+// for this process; the caller holds the busy lock for the whole call.
+jobs::ImportOutcome run_import_job(BridgeState& state, const ImportRequest& request);
+
+// The job's outcome as /api/import answers it, for status 200: blocked (ok false, blocked
+// true, issues, error), a dry run, nothing to send, or what the send did.
+Json import_answer(const jobs::ImportOutcome& outcome);
+
+// /api/import after the sign-in guard: run_import_job answered by import_answer. The progress
+// record is inactive again when it returns, whichever way it returns.
 Json run_import(BridgeState& state, const ImportRequest& request);
 
 // Points inside every send of this process where a test program steps in, for instance to

@@ -114,7 +114,7 @@ std::string set_message(const std::vector<ReconSetEdit>& edits, int applied, con
     any_set = any_set || !util::trim(*e.bank_date).empty();
   }
   std::string message = !any_date ? "Updated" : any_set ? "Reconciled" : "Cleared";
-  message += " " + std::to_string(applied) + " of " + std::to_string(edits.size()) + " row(s).";
+  message += " " + std::to_string(applied) + " of " + util::count_of(static_cast<long long>(edits.size()), "row", "rows") + ".";
   if (!first_error.empty()) message += " " + first_error;
   return message;
 }

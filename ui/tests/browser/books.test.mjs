@@ -58,7 +58,7 @@ test("three ticked lines get a bankers' date and show as reconciled", async () =
   await screen.getByRole("button", { name: "Put on 3 ticked lines" }).click();
   await screen.getByRole("button", { name: "Save 3 changes" }).click();
   await page.getByRole("dialog", { name: "Save 3 changes to Tally" }).getByRole("button", { name: "Save 3 changes" }).click();
-  await screen.getByRole("status").getByText("Reconciled 3 of 3 row(s).").waitFor({ timeout: 60000 });
+  await screen.getByRole("status").getByText("Reconciled 3 of 3 rows.").waitFor({ timeout: 60000 });
 
   // The saved lines are now reconciled: shown with all lines, each with its result.
   await screen.getByRole("combobox", { name: "Show", exact: true }).selectOption("reconciled");

@@ -44,7 +44,7 @@ test("the sample statement is matched, reviewed, applied and read back, and the 
   await apply.click();
   const dialog = page.getByRole("dialog", { name: /^Apply/ });
   await dialog.getByRole("button", { name: /^Apply/ }).click();
-  await panel.getByRole("status").getByText(`Reconciled ${wanted} of ${wanted} row(s).`).waitFor({ timeout: 60000 });
+  await panel.getByRole("status").getByText(`Reconciled ${wanted} of ${wanted} ${wanted === 1 ? "row" : "rows"}.`).waitFor({ timeout: 60000 });
   await until(async () => (await books()).filter((v) => hdfcDate(v)).length === before + wanted, { what: "the dates in the books" });
   await grid.getByText("Saved").first().waitFor();
 
@@ -104,7 +104,7 @@ test("a bankers' date is checked in the box as it is typed, and saved with a pre
   const dialog = page.getByRole("dialog", { name: "Save 1 change to Tally" });
   await dialog.getByRole("cell", { name: narration }).waitFor();
   await dialog.getByRole("button", { name: "Save 1 change" }).click();
-  await panel.getByRole("status").getByText("Reconciled 1 of 1 row(s).").waitFor({ timeout: 60000 });
+  await panel.getByRole("status").getByText("Reconciled 1 of 1 row.").waitFor({ timeout: 60000 });
   await panel.getByRole("combobox", { name: "Show", exact: true }).selectOption("reconciled");
   const saved = grid.locator(".ag-row", { hasText: narration }).first();
   await saved.locator('[col-id="shownBankDate"]').getByText(voucherDate).waitFor();

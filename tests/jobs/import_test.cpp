@@ -1,0 +1,135 @@
+// The check and the import job against the gateway simulator: a check posts nothing and says
+// what an import would; an import says what landed as confirmed, not confirmed yet or none,
+// and a send cut short is finished by the next import without doubling a voucher.
+#include "jobs/import.h"
+
+#include <gtest/gtest.h>
+
+#include "pipeline/send_fixture.h"
+
+namespace ov::jobs {
+namespace {
+
+using pipeline::testing::codes;
+using pipeline::testing::kBank;
+using pipeline::testing::kCompany;
+
+// Reads the lists straight from TallyPrime and notes what the job told it.
+class Recorded final : public ImportSurroundings {
+ public:
+  tally::Outcome<std::vector<tally::LedgerEntry>> ledgers(tally::TallyClient& client) override {
+    return client.list_ledgers();
+  }
+  tally::Outcome<std::vector<tally::VoucherTypeEntry>> voucher_types(tally::TallyClient& client) override {
+    return client.list_voucher_types();
+  }
+  void tally_reached(const tally::TallyClient&, const std::optional<std::string>& company) override {
+    reached = company.value_or("");
+  }
+  void ledgers_changed() override { ++ledger_changes; }
+  void books_changed() override { ++book_changes; }
+
+  std::string reached;
+  int ledger_changes = 0;
+  int book_changes = 0;
+};
+
+class ImportJobTest : public pipeline::testing::SendFixture {
+ protected:
+  // `count` rows of the statement, each given its ledger in the grid; the last names a party
+  // TallyPrime lacks, and one more row has no date it could be read by.
+  static ImportInput statement(int count) {
+    ImportInput input;
+    input.rows = pipeline::testing::statement_rows(count);
+    for (auto& row : input.rows) {
+      row.remote_id.clear();
+      input.edits[row.index].ledger = row.ledger;  // as the user chose in the grid
+    }
+    input.edits[count - 1].ledger = "New Party";
+    voucher::Transaction unreadable;
+    unreadable.index = count;
+    unreadable.raw_date = "31/02/2024";
+    unreadable.reason = "date not recognised";
+    input.rows.push_back(unreadable);
+    input.bank_ledger = kBank;
+    input.contra_ledger = "Suspense";
+    input.account_holder = "Account Holder";
+    return input;
+  }
+
+  ImportOutcome run(const ImportInput& input, bool send, const pipeline::SendHooks* hooks = nullptr) {
+    tally::TallyClient tally = client();
+    const ImportContext context{tally, store(), around_, kCompany, hooks};
+    return send ? import_statement(context, input) : check_statement(context, input);
+  }
+
+  Recorded around_;
+};
+
+TEST_F(ImportJobTest, TheCheckPostsNothingAndTheImportSendsWhatItSaid) {
+  const ImportInput input = statement(60);
+
+  const ImportOutcome checked = run(input, false);
+  ASSERT_EQ(checked.end, ImportEnd::checked) << testing::PrintToString(codes(checked.issues));
+  EXPECT_TRUE(checked.reachable);
+  EXPECT_EQ(around_.reached, kCompany);
+  ASSERT_TRUE(checked.plan);
+  EXPECT_EQ(checked.plan->company, kCompany);
+  EXPECT_EQ(checked.plan->to_import, 60u);
+  ASSERT_EQ(checked.plan->invalid.size(), 1u);
+  EXPECT_EQ(checked.plan->invalid[0].index, 60);
+  ASSERT_EQ(checked.plan->ledgers_to_create.size(), 1u);
+  EXPECT_EQ(checked.plan->ledgers_to_create[0].first, "New Party");
+  EXPECT_FALSE(checked.send);
+  EXPECT_EQ(imports_posted(), 0);
+  EXPECT_EQ(around_.book_changes, 0);
+
+  const ImportOutcome sent = run(input, true);
+  ASSERT_EQ(sent.end, ImportEnd::sent) << testing::PrintToString(codes(sent.issues));
+  ASSERT_TRUE(sent.send);
+  EXPECT_EQ(sent.send->landed, Landed::confirmed);
+  EXPECT_TRUE(sent.send->reconciled);
+  EXPECT_EQ(sent.send->created, 60);
+  EXPECT_EQ(sent.send->sent_rows.size(), 60u);
+  EXPECT_EQ(sent.send->ledgers_created, std::vector<std::string>{"New Party"});
+  EXPECT_EQ(around_.ledger_changes, 1) << "a cached ledger list lacks the new party";
+  EXPECT_EQ(around_.book_changes, 1);
+  EXPECT_EQ(vouchers_in_books(), 60);
+
+  const ImportOutcome again = run(input, true);
+  ASSERT_EQ(again.end, ImportEnd::nothing_to_send) << testing::PrintToString(codes(again.issues));
+  EXPECT_EQ(again.plan->duplicates_skipped, 60u);
+  EXPECT_EQ(vouchers_in_books(), 60);
+}
+
+TEST_F(ImportJobTest, ASendCutShortIsNotConfirmedYetAndTheNextImportFinishesItOnce) {
+  const ImportInput input = statement(60);
+  // TallyPrime drops the connection ten vouchers into the second batch and stays away.
+  pipeline::SendHooks hooks;
+  hooks.after_record = [&](int batch) {
+    if (batch == 1) sim_.set_fault(sim::Fault::crash_mid_batch(10));
+  };
+  hooks.after_failed_post = [&](int) { sim_.set_fault(sim::Fault::port_closed()); };
+
+  const ImportOutcome cut = run(input, true, &hooks);
+  ASSERT_EQ(cut.end, ImportEnd::sent) << testing::PrintToString(codes(cut.issues));
+  EXPECT_EQ(cut.send->landed, Landed::unconfirmed);
+  EXPECT_FALSE(cut.send->reconciled);
+  EXPECT_GT(cut.send->unconfirmed, 0);
+  EXPECT_EQ(static_cast<int>(cut.send->sent_rows.size()), cut.send->created) << "only rows TallyPrime confirmed";
+
+  const ImportOutcome away = run(input, true);
+  EXPECT_EQ(away.end, ImportEnd::blocked);
+  EXPECT_FALSE(away.reachable);
+  EXPECT_FALSE(away.plan) << "nothing was checked";
+
+  sim_.clear_faults();
+  const ImportOutcome rest = run(input, true);
+  ASSERT_EQ(rest.end, ImportEnd::sent) << testing::PrintToString(codes(rest.issues));
+  EXPECT_EQ(rest.send->landed, Landed::confirmed);
+  EXPECT_EQ(rest.send->created + static_cast<int>(rest.plan->duplicates_skipped), 60);
+  EXPECT_EQ(vouchers_in_books(), 60) << "no voucher twice";
+}
+
+}  // namespace
+}  // namespace ov::jobs
