@@ -27,6 +27,7 @@
 #include "pipeline/send_records.h"
 #include "platform/environment.h"
 #include "tally/tally_client.h"
+#include "util/text.h"
 
 namespace ov::cli {
 namespace {
@@ -234,9 +235,10 @@ Json settle_answer(const jobs::SettleOutcome& outcome) {
   answer["parkedBefore"] = before;
   answer["parkedAfter"] = after;
   answer["message"] = before == 0 ? std::string("Nothing was parked: nothing to settle.")
-                      : after == 0 ? "Settled " + std::to_string(before) + " parked voucher(s)."
-                                   : std::to_string(after) + " of " + std::to_string(before) +
-                                         " parked voucher(s) could not be settled yet.";
+                      : after == 0 ? "Settled " + util::count_of(before, "parked voucher", "parked vouchers") + "."
+                                   : std::to_string(after) + " of " +
+                                         util::count_of(before, "parked voucher", "parked vouchers") +
+                                         " could not be settled yet.";
   return answer;
 }
 
