@@ -2,9 +2,11 @@
 // write, records every failure that ends the process in the crash log, then runs a command of
 // the command line, or starts the desktop program (the window and the tray), or the bridge alone.
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "app/config.h"
+#include "bridge/clock.h"
 #include "bridge/launch.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -33,14 +35,17 @@ int main(int argc, char** argv) {
   ov::platform::ensure_standard_streams();
   // The one reading of the process's surroundings; everything below is handed what it needs.
   const ov::app::Environment environment = ov::app::read_environment();
+  // The one clock of the run: calendar time and a monotonic scale for ages and deadlines.
+  const std::shared_ptr<ov::bridge::Clock> clock = std::make_shared<ov::bridge::SystemClock>();
   ov::desktop::record_failures(environment.local_key);
-  if (argc > 1 && ov::cli::is_command(argv[1])) return ov::cli::run(argc, argv, environment, demo_gateway_maker());
+  if (argc > 1 && ov::cli::is_command(argv[1])) return ov::cli::run(argc, argv, environment, clock, demo_gateway_maker());
   if (std::optional<ov::desktop::ShellOptions> options = ov::desktop::shell_options(argc, argv)) {
     options->environment = environment;
+    options->clock = clock;
     options->make_demo = demo_maker();
     if (ov::desktop::open_desktop()) ov::desktop::run_shell(*options);  // ends the process
     std::cerr << ov::app::APP_NAME << ": there is no display to show the window on; serving without it.\n";
-    return ov::bridge::serve_headless(environment, options->demo, options->port, options->make_demo);
+    return ov::bridge::serve_headless(environment, options->clock, options->demo, options->port, options->make_demo);
   }
-  return ov::bridge::launch(argc, argv, environment, demo_maker());
+  return ov::bridge::launch(argc, argv, environment, clock, demo_maker());
 }

@@ -25,7 +25,7 @@ using ov::fuzz::read_all;
 
 std::string save_what_loads(const std::filesystem::path& file) {
   ov::app::Store store(file);
-  check(store.save() && store.save_error().empty(), "a loaded state failed to save");
+  check(store.rewrite_file().ok(), "a loaded state failed to save");
   return read_all(file);
 }
 

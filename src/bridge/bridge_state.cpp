@@ -28,7 +28,7 @@ app::Environment with_a_base(app::Environment environment) {
 
 BridgeState::BridgeState(app::Store& store, BridgeOptions options)
     : store_(store),
-      clock_(options.clock ? options.clock : system_clock()),
+      clock_(options.clock ? options.clock : std::make_shared<SystemClock>()),
       environment_(with_a_base(std::move(options.environment))),
       api_base_(options.api_base.empty() ? environment_.api_base : options.api_base),
       config_timeout_(options.config_timeout),

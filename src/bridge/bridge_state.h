@@ -46,7 +46,7 @@ struct BridgeOptions {
   std::string tally_host = "127.0.0.1";
   // The gateway port for this run instead of the store's (0: the store's); never saved.
   int tally_port = 0;
-  // Null means the system clock.
+  // Null means a clock of its own on the system's time (the program's main hands down one).
   std::shared_ptr<Clock> clock;
   // The UI folder the bridge serves; empty means webui_dir().
   std::filesystem::path webui;

@@ -13,9 +13,4 @@ std::int64_t SystemClock::unix_seconds() const {
       .count();
 }
 
-std::shared_ptr<Clock> system_clock() {
-  static const std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
-  return clock;
-}
-
 }  // namespace ov::bridge

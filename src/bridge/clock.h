@@ -43,7 +43,4 @@ class ManualClock final : public Clock {
   std::atomic<std::int64_t> unix_;
 };
 
-// A shared SystemClock.
-std::shared_ptr<Clock> system_clock();
-
 }  // namespace ov::bridge

@@ -51,13 +51,14 @@ std::unique_ptr<app::Store> open_store(const app::Environment& env, int port) {
   }
 }
 
-int serve(const app::Environment& env, int port) {
+int serve(const app::Environment& env, std::shared_ptr<Clock> clock, int port) {
   set_log_level(LogLevel::info);
   std::unique_ptr<app::Store> held = open_store(env, port);
   if (!held) return 1;
   app::Store& store = *held;
   BridgeOptions options;
   options.environment = env;
+  options.clock = std::move(clock);
   BridgeState state(store, std::move(options));
   BridgeServer server(state);
   install_routes(server);
@@ -87,7 +88,7 @@ std::optional<int> port_number(std::string_view text) {
 
 // The headless demo: a demo run served by the bridge in the foreground, printing the
 // window's address with this run's key.
-int serve_demo(const app::Environment& env, const DemoMaker& make_demo, int port) {
+int serve_demo(const app::Environment& env, std::shared_ptr<Clock> clock, const DemoMaker& make_demo, int port) {
   set_log_level(LogLevel::info);
   std::unique_ptr<DemoRun> demo;
   try {
@@ -99,6 +100,7 @@ int serve_demo(const app::Environment& env, const DemoMaker& make_demo, int port
   }
   BridgeOptions options = demo->bridge_options();
   options.environment = env;
+  options.clock = std::move(clock);
   BridgeState state(demo->store(), std::move(options));
   demo->sign_in(state);
   BridgeServer server(state);
@@ -139,12 +141,13 @@ std::optional<LaunchOptions> launch_options(int argc, char** argv) {
   return options;
 }
 
-int serve_headless(const app::Environment& env, bool demo, int port, const DemoMaker& make_demo) {
-  if (demo) return serve_demo(env, make_demo, port);
-  return serve(env, port);
+int serve_headless(const app::Environment& env, std::shared_ptr<Clock> clock, bool demo, int port,
+                   const DemoMaker& make_demo) {
+  if (demo) return serve_demo(env, std::move(clock), make_demo, port);
+  return serve(env, std::move(clock), port);
 }
 
-int launch(int argc, char** argv, const app::Environment& env, const DemoMaker& make_demo) {
+int launch(int argc, char** argv, const app::Environment& env, std::shared_ptr<Clock> clock, const DemoMaker& make_demo) {
   const std::string_view command = argc == 2 ? std::string_view(argv[1]) : std::string_view();
   if (command == "--version") {
     std::cout << app::APP_NAME << " " << app::VERSION << "\n";
@@ -156,7 +159,7 @@ int launch(int argc, char** argv, const app::Environment& env, const DemoMaker& 
   }
   if (command == FORGET_LOGIN_START_OPTION) return platform::set_start_at_login(connector_login_item(), false) ? 0 : 1;
   if (std::optional<LaunchOptions> options = launch_options(argc, argv); options && argc > 1)
-    return serve_headless(env, options->demo, options->port, make_demo);
+    return serve_headless(env, std::move(clock), options->demo, options->port, make_demo);
   print_usage(std::cerr);
   return 2;
 }

@@ -27,6 +27,7 @@
 #include "pipeline/send_records.h"
 #include "platform/environment.h"
 #include "tally/tally_client.h"
+#include "util/text.h"
 
 namespace ov::cli {
 namespace {
@@ -74,11 +75,13 @@ Json import_body(const Options& o, bool dry_run) {
 // state over it, and what holds the bridge's port while the command runs.
 class Session {
  public:
-  Session(const Options& o, app::Environment env, const DemoGatewayMaker& make_demo) : env_(std::move(env)) {
+  Session(const Options& o, app::Environment env, std::shared_ptr<bridge::Clock> clock, const DemoGatewayMaker& make_demo)
+      : env_(std::move(env)) {
     if (o.demo) start_demo(make_demo);
     store_ = open_store(o, env_.state_file());
     bridge::BridgeOptions options;
     options.environment = env_;
+    options.clock = std::move(clock);
     if (o.tally_port) options.tally_port = *o.tally_port;
     else if (demo_) options.tally_port = demo_->port();
     state_ = std::make_unique<bridge::BridgeState>(*store_, options);
@@ -232,9 +235,10 @@ Json settle_answer(const jobs::SettleOutcome& outcome) {
   answer["parkedBefore"] = before;
   answer["parkedAfter"] = after;
   answer["message"] = before == 0 ? std::string("Nothing was parked: nothing to settle.")
-                      : after == 0 ? "Settled " + std::to_string(before) + " parked voucher(s)."
-                                   : std::to_string(after) + " of " + std::to_string(before) +
-                                         " parked voucher(s) could not be settled yet.";
+                      : after == 0 ? "Settled " + util::count_of(before, "parked voucher", "parked vouchers") + "."
+                                   : std::to_string(after) + " of " +
+                                         util::count_of(before, "parked voucher", "parked vouchers") +
+                                         " could not be settled yet.";
   return answer;
 }
 
@@ -281,10 +285,10 @@ int status(Session& s, const Options& o, std::ostream& out) {
 
 }  // namespace
 
-int run_command(const Options& o, const app::Environment& env, std::ostream& out, std::ostream& err, bool err_is_terminal,
-                const DemoGatewayMaker& make_demo) {
+int run_command(const Options& o, const app::Environment& env, std::shared_ptr<bridge::Clock> clock, std::ostream& out,
+                std::ostream& err, bool err_is_terminal, const DemoGatewayMaker& make_demo) {
   try {
-    Session session(o, env, make_demo);
+    Session session(o, env, std::move(clock), make_demo);
     switch (o.command) {
       case Command::check: return check(session, o, out);
       case Command::import: return import(session, o, out, err, err_is_terminal);
@@ -299,7 +303,8 @@ int run_command(const Options& o, const app::Environment& env, std::ostream& out
   }
 }
 
-int run(int argc, char** argv, const app::Environment& env, const DemoGatewayMaker& make_demo) {
+int run(int argc, char** argv, const app::Environment& env, std::shared_ptr<bridge::Clock> clock,
+        const DemoGatewayMaker& make_demo) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const Parsed parsed = parse_arguments(args);
   if (!parsed.options) {
@@ -312,7 +317,8 @@ int run(int argc, char** argv, const app::Environment& env, const DemoGatewayMak
     std::cout << usage(parsed.options->command);
     return EXIT_DONE;
   }
-  return run_command(*parsed.options, env, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, make_demo);
+  return run_command(*parsed.options, env, std::move(clock), std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1,
+                     make_demo);
 }
 
 }  // namespace ov::cli

@@ -2,6 +2,9 @@
 
 #include <map>
 #include <string>
+#include <string_view>
+
+#include "util/text.h"
 
 namespace ov::cli {
 namespace {
@@ -14,6 +17,11 @@ long long count(const Json& value) {
   if (value.is_number()) return value.get<long long>();
   if (value.is_array()) return static_cast<long long>(value.size());
   return 0;
+}
+
+// A count from the answer with the noun that agrees with it.
+std::string counted(const Json& value, std::string_view one, std::string_view many) {
+  return util::count_of(count(value), one, many);
 }
 
 const Json& member(const Json& object, const char* name) {
@@ -73,12 +81,12 @@ void print_check(std::ostream& out, const Json& grid, const Json& checked) {
 void print_import(std::ostream& out, const Json& answer) {
   out << text(member(answer, "message"), text(member(answer, "error"))) << "\n";
   if (member(answer, "blocked") != true) {
-    out << "Created " << count(member(answer, "created")) << " of " << count(member(answer, "expected"))
-        << " voucher(s); skipped " << count(member(answer, "duplicatesSkipped")) << " duplicate(s) and "
-        << count(member(answer, "invalidSkipped")) << " invalid row(s).\n";
+    out << "Created " << count(member(answer, "created")) << " of " << counted(member(answer, "expected"), "voucher", "vouchers")
+        << "; skipped " << counted(member(answer, "duplicatesSkipped"), "duplicate", "duplicates") << " and "
+        << counted(member(answer, "invalidSkipped"), "invalid row", "invalid rows") << ".\n";
     if (member(answer, "landed") == "unconfirmed")
-      out << count(member(answer, "unconfirmed"))
-          << " voucher(s) not confirmed yet \u2014 the connector checks before sending anything again.\n";
+      out << counted(member(answer, "unconfirmed"), "voucher", "vouchers")
+          << " not confirmed yet \u2014 the connector checks before sending anything again.\n";
     if (const Json& ledgers = member(answer, "ledgersCreated"); ledgers.is_array() && !ledgers.empty()) {
       out << "Ledgers created:";
       for (const auto& name : ledgers) out << " \"" << text(name) << "\"";
@@ -105,9 +113,10 @@ void print_status(std::ostream& out, const Json& status) {
     return;
   }
   for (const auto& c : companies)
-    out << "  " << text(member(c, "name"), "(unnamed)") << ": " << count(member(c, "vouchers")) << " voucher record(s), "
-        << count(member(c, "fingerprints")) << " imported row(s), " << count(member(c, "parked"))
-        << " voucher(s) parked\n";
+    out << "  " << text(member(c, "name"), "(unnamed)") << ": "
+        << counted(member(c, "vouchers"), "voucher record", "voucher records") << ", "
+        << counted(member(c, "fingerprints"), "imported row", "imported rows") << ", "
+        << counted(member(c, "parked"), "voucher", "vouchers") << " parked\n";
 }
 
 void print_settle(std::ostream& out, const Json& answer) {

@@ -56,6 +56,7 @@ std::unique_ptr<Bridge> set_up_bridge(const ShellOptions& options, std::intptr_t
     store = b->store.get();
   }
   bridge_options.environment = options.environment;
+  bridge_options.clock = options.clock;
   b->state = std::make_unique<bridge::BridgeState>(*store, bridge_options);
   if (b->demo) b->demo->sign_in(*b->state);
   b->server = std::make_unique<bridge::BridgeServer>(*b->state);

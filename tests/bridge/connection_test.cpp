@@ -116,8 +116,9 @@ TEST_F(ConnectionTest, ARefusedRequestsBodyIsNeverReadAsARequest) {
     // The next answer on the connection, if it stays open, is the next request's.
     a.connection->send(state);
     responses = a.connection->read_responses(1, 5s);
-    if (!responses.empty())
+    if (!responses.empty()) {
       EXPECT_NE(responses[0].body.find("\"version\""), std::string::npos) << "the body was answered as a request";
+    }
   }
   EXPECT_EQ(smuggled_.load(), 0) << "a request hidden in a refused one's body ran";
 }

@@ -171,7 +171,7 @@ TEST_F(CliTest, AnImportWhoseLandingCannotBeReadSaysNotConfirmedYet) {
   tally_.set_fault(sim::Fault::spoil_reply("error_page", "Voucher Register"));
   Outcome unsure = run({"import", SAMPLE, "--bank-ledger", "HDFC Bank", "--create-ledgers"});
   EXPECT_EQ(unsure.status, 1) << unsure.out;
-  EXPECT_NE(unsure.out.find("25 voucher(s) not confirmed yet \u2014 the connector checks before sending anything again."),
+  EXPECT_NE(unsure.out.find("25 vouchers not confirmed yet \u2014 the connector checks before sending anything again."),
             std::string::npos)
       << unsure.out;
 }
