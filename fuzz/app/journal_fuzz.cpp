@@ -67,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(read_all(entry.path()) == journal, "the journal kept aside differs");
   {
     ov::app::Store again(file);
-    check(again.compact(), "the state failed to compact again");
+    check(again.compact().ok(), "the state failed to compact again");
     check(read_all(file) == first, "a loaded state saved and loaded again changed");
-    check(again.set_tally_port(9001), "a change failed");
+    check(again.set_tally_port(9001).ok(), "a change failed");
   }
   check(ov::app::Store(file).tally_port() == 9001, "a change was lost");
   return 0;
