@@ -65,7 +65,7 @@ class BulkEditTest : public BooksTest {
 TEST_F(BulkEditTest, AltersVouchersAsTallyHoldsThemSoTheirBankDatesStay) {
   const int imports = tally_.count_requests(RequestKind::import);
   const Json done = bulk({{"remoteIds", ids({fixture_id(1), fixture_id(2)})}, {"findText", "UPI "}, {"replaceText", "IMPS "}});
-  EXPECT_EQ(done["message"], "Updated 1 of 2 voucher(s) in Tally. The other one is listed with the reason.");
+  EXPECT_EQ(done["message"], "Updated 1 of 2 vouchers in Tally. The other one is listed with the reason.");
   EXPECT_EQ(done["results"][0], (Json{{"remoteId", fixture_id(1)}, {"ok", true}, {"changed", false},
                                       {"reason", "The particulars do not contain \u201cUPI \u201d."}}));
   EXPECT_EQ(done["results"][1], (Json{{"remoteId", fixture_id(2)}, {"ok", true}, {"changed", true}}));
@@ -84,7 +84,7 @@ TEST_F(BulkEditTest, AltersVouchersAsTallyHoldsThemSoTheirBankDatesStay) {
 TEST_F(BulkEditTest, AVoucherChangedByHandIsLeftAloneAndListed) {
   tally_.edit_voucher(kKapoor, fixture_id(1), {{"amount", 26000.0}});
   const Json done = bulk({{"remoteIds", ids({fixture_id(1), fixture_id(6)})}, {"narration", "PAID"}});
-  EXPECT_EQ(done["message"], "Updated 1 of 2 voucher(s) in Tally. The other one is listed with the reason.");
+  EXPECT_EQ(done["message"], "Updated 1 of 2 vouchers in Tally. The other one is listed with the reason.");
   EXPECT_EQ(done["results"][0]["error"],
             "This voucher was changed in TallyPrime since the connector sent it (its amount, date or ledgers differ), "
             "so it was left alone.");
@@ -144,7 +144,7 @@ TEST_F(BulkEditTest, ALedgerTheCompanyLacksIsRefusedUntilItIsCreatedWithItsGroup
   EXPECT_EQ(tally_.books(kKapoor)["ledgers"].size(), ledgers + 1) << "another letter case is the same ledger";
   const Json again = bulk({{"remoteIds", ids({fixture_id(1)})}, {"ledger", "OFFICE RENT"}}, 200);
   EXPECT_EQ(again["ok"], false) << "already on that ledger: nothing to change";
-  EXPECT_EQ(again["error"], "Nothing was changed: none of the 1 voucher(s) needed a change. Each is listed with the reason.");
+  EXPECT_EQ(again["error"], "Nothing was changed: none of the 1 voucher needed a change. Each is listed with the reason.");
   EXPECT_EQ(again["results"][0]["reason"], "It already holds what was asked.");
 }
 
@@ -155,7 +155,7 @@ TEST_F(BulkEditTest, APreviewListsEachVoucherBeforeAndAfterAndChangesNothing) {
                            {"replaceText", "OFFICE RENT"},
                            {"voucherType", "Payment"},
                            {"preview", true}});
-  EXPECT_EQ(shown["message"], "2 of 3 voucher(s) would change in Tally.");
+  EXPECT_EQ(shown["message"], "2 of 3 vouchers would change in Tally.");
   ASSERT_EQ(shown["preview"].size(), 3u);
   const Json& rent = shown["preview"][0];
   EXPECT_EQ(rent["before"]["narration"], "NEFT RENT JULY");
@@ -182,7 +182,7 @@ TEST_F(BulkEditTest, LedgerRenamesReachTheRecordsAndNeverMoveALedger) {
   const Json done = post_json("/api/tally/ledgers/bulk-edit",
                               {{"names", ids({"Rent", "rent", "", "Kumar Suppliers", "Axis Bank", "Nowhere"})}, {"suffix", " (old)"}});
   EXPECT_EQ(done["updated"], 3);
-  EXPECT_EQ(done["message"], "Updated 3 of 4 ledger(s).");
+  EXPECT_EQ(done["message"], "Updated 3 of 4 ledgers.");
   ASSERT_EQ(done["failed"].size(), 1u);
   EXPECT_EQ(done["failed"][0]["name"], "Nowhere");
   EXPECT_EQ(parent_of("Axis Bank (old)"), "Bank Accounts");
@@ -239,7 +239,7 @@ TEST_F(UndoTest, UndoingAnImportRemovesExactlyItsVouchersAndLetsTheStatementInOn
   tally_.edit_voucher(kCompany, changed, {{"amount", 1.0}});
 
   const Json undone = post_json("/api/tally/imports/undo", {{"stamp", stamp}});
-  EXPECT_EQ(undone["message"], "Deleted 2 of 3 voucher(s) from Tally.");
+  EXPECT_EQ(undone["message"], "Deleted 2 of 3 vouchers from Tally.");
   ASSERT_EQ(undone["left"].size(), 1u);
   EXPECT_EQ(undone["left"][0]["remoteId"], changed);
   EXPECT_EQ(connector_vouchers_by_id().size(), 3u);

@@ -21,8 +21,10 @@ constexpr size_t kMaxListed = 1000;
 
 std::string lower(std::string_view text) { return util::to_lower_ascii(util::trim(text)); }
 
-std::string counted(const char* before, int n, const char* middle, size_t of, const char* after) {
-  return before + std::to_string(n) + middle + std::to_string(of) + after;
+// "Updated 9 of 11 vouchers", the noun agreeing with the whole.
+std::string of_all(const char* before, long long n, size_t all, std::string_view one, std::string_view many,
+                   const char* after) {
+  return before + std::to_string(n) + " of " + util::count_of(static_cast<long long>(all), one, many) + after;
 }
 
 // The forced probe every edit begins with, and the company it then works on.
@@ -130,9 +132,9 @@ Json edit_results_json(const std::vector<books::PlannedEdit>& plan, const std::v
   return out;
 }
 
-// "Updated 9 of 11 voucher(s) in Tally.", and where the others are told.
+// "Updated 9 of 11 vouchers in Tally.", and where the others are told.
 std::string updated_message(int changed, size_t requested) {
-  std::string out = counted("Updated ", changed, " of ", requested, " voucher(s) in Tally.");
+  std::string out = of_all("Updated ", changed, requested, "voucher", "vouchers", " in Tally.");
   const size_t others = requested - static_cast<size_t>(changed);
   if (others == 1) out += " The other one is listed with the reason.";
   if (others > 1) out += " The other " + std::to_string(others) + " are listed with the reason.";
@@ -213,8 +215,7 @@ Reply voucher_bulk_edit_reply(Call& call, VoucherBulkRequest request) {
     const auto changing = std::count_if(plan.begin(), plan.end(), [](const auto& p) { return p.changes; });
     return Reply::ok(Json{{"preview", preview_json(plan)},
                           {"requested", requested},
-                          {"message", counted("", static_cast<int>(changing), " of ", requested,
-                                              " voucher(s) would change in Tally.")}});
+                          {"message", of_all("", changing, requested, "voucher", "vouchers", " would change in Tally.")}});
   }
   app::SaveStatus saved;
   if (!run.patches.empty()) saved = state.store().update_vouchers(company, run.patches).saved;
@@ -226,15 +227,16 @@ Reply voucher_bulk_edit_reply(Call& call, VoucherBulkRequest request) {
   if (run.copies_left > 0) {
     out["created"] = run.copies_left;
     return Reply::failure(500,
-                          "Tally created " + std::to_string(run.copies_left) +
-                              " duplicate voucher(s) instead of editing. Check them in Tally before retrying.",
+                          "Tally created " + util::count_of(run.copies_left, "duplicate voucher", "duplicate vouchers") +
+                              " instead of editing. Check them in Tally before retrying.",
                           out);
   }
   if (run.altered == 0) {
     if (run.results.empty())
       return Reply::failure(200,
-                            "Nothing was changed: none of the " + std::to_string(requested) +
-                                " voucher(s) needed a change. Each is listed with the reason.",
+                            "Nothing was changed: none of the " +
+                                util::count_of(static_cast<long long>(requested), "voucher", "vouchers") +
+                                " needed a change. Each is listed with the reason.",
                             out);
     std::string error = run.gateway_error.value_or("");
     if (error.empty() && !run.line_errors.empty()) error = run.line_errors.front();
@@ -284,7 +286,7 @@ Reply ledger_bulk_edit_reply(Call& call, const LedgerBulkRequest& request) {
   return Reply::ok(Json{{"updated", run.updated},
                         {"failed", failed},
                         {"recordsUpdated", records},
-                        {"message", counted("Updated ", run.updated, " of ", run.requested, " ledger(s).")}});
+                        {"message", of_all("Updated ", run.updated, run.requested, "ledger", "ledgers", ".")}});
 }
 
 Reply import_undo_reply(Call& call, const UndoRequest& request) {
@@ -331,10 +333,8 @@ Reply import_undo_reply(Call& call, const UndoRequest& request) {
   // The records are forgotten in memory either way; the next save that succeeds writes that.
   if (!saved) out["storeError"] = saved.error();
   if (gone_ids.empty() && run.gateway_error) return Reply::failure(502, *run.gateway_error, out);
-  out["message"] = dry_run ? counted("Would delete ", static_cast<int>(gone_ids.size()), " of ", total,
-                                     " voucher(s) from Tally.")
-                           : counted("Deleted ", static_cast<int>(gone_ids.size()), " of ", total,
-                                     " voucher(s) from Tally.");
+  out["message"] = dry_run ? of_all("Would delete ", static_cast<long long>(gone_ids.size()), total, "voucher", "vouchers", " from Tally.")
+                           : of_all("Deleted ", static_cast<long long>(gone_ids.size()), total, "voucher", "vouchers", " from Tally.");
   return Reply::ok(out);
 }
 

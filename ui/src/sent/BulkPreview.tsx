@@ -1,6 +1,6 @@
 // The bulk edit's preview: each ticked voucher before and after, and those that stay as they
 // are with the reason. Nothing changes in TallyPrime until the user confirms.
-import { count } from "../format/format";
+import { count, counted } from "../format/format";
 import type { PreviewLine, VoucherFields } from "./sentModel";
 
 const FIELDS: [keyof VoucherFields, string][] = [
@@ -44,7 +44,7 @@ export function BulkPreview({
     <div className="card preview" role="dialog" aria-label="Preview of the changes">
       <p>
         <strong>
-          {count(changing.length)} of {count(lines.length)} voucher(s) would change in Tally.
+          {count(changing.length)} of {counted(lines.length, "voucher")} would change in Tally.
         </strong>{" "}
         Nothing is changed until you confirm.
       </p>
@@ -68,7 +68,7 @@ export function BulkPreview({
       )}
       {staying.length > 0 && (
         <>
-          <p className="warn-text">{count(staying.length)} voucher(s) stay as they are:</p>
+          <p className="warn-text">Left as they are: {counted(staying.length, "voucher")}</p>
           <ul className="undo-list" aria-label="Vouchers that stay as they are">
             {staying.map((l) => (
               <li key={l.remoteId}>
@@ -80,7 +80,7 @@ export function BulkPreview({
       )}
       <div className="row-buttons">
         <button type="button" className="primary" disabled={busy || !changing.length} onClick={onConfirm}>
-          Change {count(changing.length)} voucher(s) in Tally
+          Change {counted(changing.length, "voucher")} in Tally
         </button>
         <button type="button" onClick={onCancel}>
           Keep them as they are

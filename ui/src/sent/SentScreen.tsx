@@ -320,7 +320,7 @@ export function SentScreen() {
         {undo && (
           <div className="card undo" role="dialog" aria-label="Undo an import">
             <p>
-              {count(undo.wouldDelete?.length ?? 0)} voucher(s) of this import would be deleted from Tally, and their rows could be imported again.
+              {counted(undo.wouldDelete?.length ?? 0, "voucher")} of this import would be deleted from Tally, and their rows could be imported again.
             </p>
             <ul className="undo-list">
               {(undo.wouldDelete ?? []).map((v) => (
@@ -331,7 +331,7 @@ export function SentScreen() {
             </ul>
             {undo.left.length > 0 && (
               <>
-                <p className="warn-text">{count(undo.left.length)} voucher(s) stay in Tally:</p>
+                <p className="warn-text">Staying in Tally: {counted(undo.left.length, "voucher")}</p>
                 <ul className="undo-list">
                   {undo.left.map((v) => (
                     <li key={v.remoteId}>
@@ -343,7 +343,7 @@ export function SentScreen() {
             )}
             <div className="row-buttons">
               <button type="button" className="danger" disabled={busy || !undo.wouldDelete?.length} onClick={() => void confirmUndo()}>
-                Delete {count(undo.wouldDelete?.length ?? 0)} voucher(s) from Tally
+                Delete {counted(undo.wouldDelete?.length ?? 0, "voucher")} from Tally
               </button>
               <button type="button" onClick={() => setUndo(null)}>
                 Keep them
@@ -395,7 +395,7 @@ export function SentScreen() {
             <input type="text" className="date-input" aria-label="New date" placeholder="DD-MM-YYYY" value={form.date} onChange={setField("date")} />
           </label>
           <button type="button" className="primary" disabled={busy || !shownTicked.length || !formChangesSomething(form)} onClick={() => void askPreview()}>
-            Preview for {count(shownTicked.length)} voucher(s)
+            Preview for {counted(shownTicked.length, "voucher")}
           </button>
         </div>
         {missingLedger && (

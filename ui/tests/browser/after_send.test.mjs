@@ -68,7 +68,7 @@ test("the Sent list shows the new import without a reload, and Refresh keeps a t
   const reloaded = page.waitForResponse((r) => r.url().endsWith("/api/tally/my-vouchers"));
   await sentScreen().getByRole("button", { name: "Refresh" }).click();
   await reloaded;
-  await sentScreen().getByRole("button", { name: "Preview for 1 voucher(s)" }).waitFor();
+  await sentScreen().getByRole("button", { name: "Preview for 1 voucher" }).waitFor();
   assert.equal(await grid.locator(`.ag-row[row-id="${ticked}"] .ag-selection-checkbox input`).first().isChecked(), true);
   await shot(page, "31-sent-current");
 });
@@ -77,7 +77,7 @@ test("a bulk edit to a ledger the company lacks is refused, offering to create i
   const screen = sentScreen();
   const before = await connectorVouchers();
   await screen.getByRole("combobox", { name: "New ledger" }).fill("Nair Provisons");
-  await screen.getByRole("button", { name: "Preview for 1 voucher(s)" }).click();
+  await screen.getByRole("button", { name: "Preview for 1 voucher" }).click();
   await screen
     .getByRole("alert")
     .getByText(`${COMPANY} has no ledger “Nair Provisons”. Create it with its group, or choose a ledger the company has.`)
@@ -103,22 +103,22 @@ test("the preview lists each voucher before and after, and only the confirmed ch
   await screen.getByRole("searchbox", { name: "Find vouchers" }).fill("swiggy");
   await screen.getByText(`${swiggy.length} shown`, { exact: true }).waitFor();
   await grid.getByRole("checkbox", { name: "Column with Header Selection" }).check();
-  const previewButton = screen.getByRole("button", { name: `Preview for ${swiggy.length} voucher(s)` });
+  const previewButton = screen.getByRole("button", { name: `Preview for ${swiggy.length} ${swiggy.length === 1 ? "voucher" : "vouchers"}` });
 
   // Already so: the preview says each stays, and there is nothing to confirm.
   await screen.getByRole("combobox", { name: "New voucher type" }).fill("Payment");
   await previewButton.click();
   const preview = screen.getByRole("dialog", { name: "Preview of the changes" });
-  await preview.getByText(`0 of ${swiggy.length} voucher(s) would change in Tally.`).waitFor();
+  await preview.getByText(`0 of ${swiggy.length} ${swiggy.length === 1 ? "voucher" : "vouchers"} would change in Tally.`).waitFor();
   await preview.getByRole("list", { name: "Vouchers that stay as they are" }).getByText(/It already holds what was asked\./).first().waitFor();
-  assert.equal(await preview.getByRole("button", { name: "Change 0 voucher(s) in Tally" }).isDisabled(), true);
+  assert.equal(await preview.getByRole("button", { name: "Change 0 vouchers in Tally" }).isDisabled(), true);
   await preview.getByRole("button", { name: "Keep them as they are" }).click();
   await screen.getByRole("combobox", { name: "New voucher type" }).fill("");
 
   await screen.getByRole("textbox", { name: "Find in particulars" }).fill("SWIGGY");
   await screen.getByRole("textbox", { name: "Replace with" }).fill("ZOMATO");
   await previewButton.click();
-  await preview.getByText(`${swiggy.length} of ${swiggy.length} voucher(s) would change in Tally.`).waitFor();
+  await preview.getByText(`${swiggy.length} of ${swiggy.length} ${swiggy.length === 1 ? "voucher" : "vouchers"} would change in Tally.`).waitFor();
   const lines = preview.getByRole("row").filter({ has: page.getByRole("cell") });
   assert.equal(await lines.count(), swiggy.length);
   await lines.first().getByRole("insertion").filter({ hasText: "ZOMATO" }).waitFor();
@@ -127,10 +127,10 @@ test("the preview lists each voucher before and after, and only the confirmed ch
   assert.equal((await connectorVouchers()).filter((v) => v.narration.includes("ZOMATO")).length, 0, "the preview changes nothing");
 
   const edited = page.waitForResponse((r) => r.url().endsWith("/api/tally/vouchers/bulk-edit"));
-  await preview.getByRole("button", { name: `Change ${swiggy.length} voucher(s) in Tally` }).click();
+  await preview.getByRole("button", { name: `Change ${swiggy.length} ${swiggy.length === 1 ? "voucher" : "vouchers"} in Tally` }).click();
   const { results } = await (await edited).json();
   assert.deepEqual(results.map((r) => r.changed), swiggy.map(() => true));
-  await screen.getByRole("status").getByText(`Updated ${swiggy.length} of ${swiggy.length} voucher(s) in Tally.`).waitFor({ timeout: 60000 });
+  await screen.getByRole("status").getByText(`Updated ${swiggy.length} of ${swiggy.length} ${swiggy.length === 1 ? "voucher" : "vouchers"} in Tally.`).waitFor({ timeout: 60000 });
   const after = await connectorVouchers();
   assert.equal(after.filter((v) => v.narration.includes("ZOMATO")).length, swiggy.length);
   assert.equal(after.filter((v) => v.narration.includes("SWIGGY")).length, 0);

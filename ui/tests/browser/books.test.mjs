@@ -84,11 +84,11 @@ test("the sample's import is undone after its dry run, and TallyPrime holds none
   await importPicker.selectOption((await option.getAttribute("value")) ?? "");
   await screen.getByRole("button", { name: "Undo this import…" }).click();
   const dialog = screen.getByRole("dialog", { name: "Undo an import" });
-  await dialog.getByText(`${imported.created} voucher(s) of this import would be deleted from Tally`).waitFor();
+  await dialog.getByText(`${imported.created} ${imported.created === 1 ? "voucher" : "vouchers"} of this import would be deleted from Tally`).waitFor();
   assert.equal((await connectorVouchers()).length, imported.created, "the dry run deletes nothing");
   await shot(page, "21-undo-dry-run");
-  await dialog.getByRole("button", { name: `Delete ${imported.created} voucher(s) from Tally` }).click();
-  await screen.getByRole("status").getByText(`Deleted ${imported.created} of ${imported.created} voucher(s) from Tally.`).waitFor({ timeout: 60000 });
+  await dialog.getByRole("button", { name: `Delete ${imported.created} ${imported.created === 1 ? "voucher" : "vouchers"} from Tally` }).click();
+  await screen.getByRole("status").getByText(`Deleted ${imported.created} of ${imported.created} ${imported.created === 1 ? "voucher" : "vouchers"} from Tally.`).waitFor({ timeout: 60000 });
   await shot(page, "22-undone");
   assert.equal((await connectorVouchers()).length, 0);
   const mine = await bridge("/api/tally/my-vouchers");
