@@ -29,6 +29,14 @@ std::string save_what_loads(const std::filesystem::path& file) {
   return read_all(file);
 }
 
+// The saved state without the time of the save it records (its journal's start), which two saves
+// a second apart write differently.
+nlohmann::json without_save_time(const std::string& saved) {
+  nlohmann::json state = nlohmann::json::parse(saved);
+  if (state.contains("journal") && state["journal"].is_object()) state["journal"].erase("since");
+  return state;
+}
+
 // The copies of damaged state files in the folder.
 std::vector<std::filesystem::path> damaged_copies() {
   std::vector<std::filesystem::path> out;
@@ -56,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(nlohmann::json::parse(first).is_object(), "the saved file is not an object");
   check(!std::filesystem::exists(folder() / "state.json.tmp"), "a temporary file was left behind");
 
-  check(save_what_loads(file) == first, "saving what the saved file loads changed it");
+  check(without_save_time(save_what_loads(file)) == without_save_time(first), "saving what the saved file loads changed it");
   check(damaged_copies().size() == copies.size(), "a whole file was moved aside");
   return 0;
 }
