@@ -4,6 +4,7 @@
 #include <future>
 #include <thread>
 
+#include "eventually.h"
 #include "gateway_fixture.h"
 #include "tally/exchange_watch.h"
 #include "tally/requests.h"
@@ -153,7 +154,7 @@ TEST_F(GatewayTest, AnUnansweredExchangeIsWatchedUntilItsAnswerComes) {
   EXPECT_FALSE(unanswered_seconds());
   sim.set_fault(sim::Fault::no_answer());
   auto held = std::async(std::launch::async, [&] { return client().post(CURRENT_COMPANY_REQ, 30.0, 0); });
-  for (int i = 0; i < 500 && sim.requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(eventually([&] { return !sim.requests().empty(); }));  // TallyPrime holds it now
   ASSERT_EQ(sim.requests().size(), 1u);
   const std::optional<double> waiting = unanswered_seconds();
   ASSERT_TRUE(waiting);

@@ -1,9 +1,9 @@
 // Step 2: the statement, dropped on the card or chosen, or the demo's sample.
-import { useEffect, useRef, useState, type DragEvent } from "react";
-import { api } from "../api/api";
+import { useRef, useState, type DragEvent } from "react";
 import type { SmartData } from "../api/types";
 import { counted } from "../format/format";
 import { Failure } from "../widgets/Failure";
+import { useDemoStatement } from "./demoStatement";
 import { readStatementFile, StatementFileError } from "./statementFile";
 
 export interface Statement {
@@ -17,20 +17,9 @@ export function StatementStep({ statement, onLoaded }: { statement: Statement | 
   const [error, setError] = useState<unknown>(null);
   const [pdf, setPdf] = useState("");
   const [over, setOver] = useState(false);
-  const [demo, setDemo] = useState<SmartData | null>(null);
+  const demo = useDemoStatement();
   const fileRef = useRef<HTMLInputElement>(null);
 
-  // The demo serves a sample statement; a real connector has no such route.
-  useEffect(() => {
-    let live = true;
-    api
-      .get<SmartData>("/api/demo/statement")
-      .then((d) => live && setDemo(d))
-      .catch(() => undefined);
-    return () => {
-      live = false;
-    };
-  }, []);
 
   const load = async (file: File | undefined) => {
     if (!file) return;

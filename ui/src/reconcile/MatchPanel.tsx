@@ -8,6 +8,7 @@ import type { ColDef } from "ag-grid-community";
 import { api } from "../api/api";
 import type { SmartData } from "../api/types";
 import { offerStatement } from "../app/statementOffer";
+import { useDemoStatement } from "../import/demoStatement";
 import { amount, count, counted, date as displayDate } from "../format/format";
 import { gridTheme } from "../grid/columns";
 import { readStatementFile, StatementFileError } from "../import/statementFile";
@@ -51,7 +52,7 @@ export function MatchPanel({
   onApplied: () => void;
 }) {
   const [statement, setStatement] = useState<Statement | null>(null);
-  const [demo, setDemo] = useState<SmartData | null>(null);
+  const demo = useDemoStatement();
   const [bank, setBank] = useState("");
   const [error, setError] = useState<unknown>(null);
   const [busy, setBusy] = useState(false);
@@ -62,16 +63,6 @@ export function MatchPanel({
   const [results, setResults] = useState<Map<string, string>>(new Map());
   const fileRef = useRef<HTMLInputElement>(null);
 
-  useEffect(() => {
-    let live = true;
-    api
-      .get<SmartData>("/api/demo/statement")
-      .then((d) => live && setDemo(d))
-      .catch(() => undefined);
-    return () => {
-      live = false;
-    };
-  }, []);
   useEffect(() => {
     if (!bank && banks.length) setBank(banks[0]);
   }, [banks, bank]);
