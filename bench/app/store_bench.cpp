@@ -16,6 +16,9 @@
 
 namespace {
 
+// As many lessons as the connector keeps for a company.
+constexpr size_t kLessons = 5000;
+
 using ov::Json;
 using ov::app::Store;
 
@@ -61,10 +64,10 @@ void fill(Store& s) {
   for (int i = 0; i < 20000; ++i) rows.push_back(voucher(i));
   if (!s.record_vouchers("Ana Rao Traders", rows)) std::abort();
   std::vector<ov::app::Lesson> lessons;
-  for (size_t i = 0; i < ov::app::MAX_LESSONS; ++i)
+  for (size_t i = 0; i < kLessons; ++i)
     lessons.push_back({{"upi supplier payee " + std::to_string(i) + " mumbai", i % 3 == 0},
                        "Sundry Creditors - Supplier " + std::to_string(i % 50), "Payment", 1, ""});
-  if (!s.record_lessons("Ana Rao Traders", lessons, {}, "05-01-2024 10:30")) std::abort();
+  if (!s.replace_lessons("Ana Rao Traders", [&](std::vector<ov::app::Lesson>) { return lessons; })) std::abort();
   if (!s.record_imports("Second Co", {fingerprint(1), fingerprint(2)}, "06-01-2024 09:00")) std::abort();
   if (!s.record_vouchers("Second Co", {voucher(1), voucher(2)})) std::abort();
 }
