@@ -109,6 +109,13 @@ void BM_CompactAtTheCaps(benchmark::State& state) {
 }
 BENCHMARK(BM_CompactAtTheCaps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The company's 20,000 voucher records read, as the Sent list, a bulk edit and an export do.
+void BM_VouchersAtTheCaps(benchmark::State& state) {
+  Store s(fixture().file);
+  for (auto _ : state) benchmark::DoNotOptimize(s.vouchers("Ana Rao Traders"));
+}
+BENCHMARK(BM_VouchersAtTheCaps)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 void BM_LoadAtTheCaps(benchmark::State& state) {
   const auto& file = fixture().file;
   size_t loaded = 0;
