@@ -53,17 +53,17 @@ std::pair<std::string, std::string> period_of(const books::Statement& statement)
 }
 
 // The lines of `bank` can be worked with: known, and of a bank ledger of the company.
-std::optional<Refused> unusable_bank(const ReconSnapshot& snapshot, const std::string& bank) {
-  if (!snapshot.lines_known()) return Refused{ReconRefusal::lines_unknown, snapshot.note, snapshot.company};
-  if (bank.empty()) return Refused{ReconRefusal::no_bank, "", snapshot.company};
+std::optional<ReconRefused> unusable_bank(const ReconSnapshot& snapshot, const std::string& bank) {
+  if (!snapshot.lines_known()) return ReconRefused{ReconRefusal::lines_unknown, snapshot.note, snapshot.company};
+  if (bank.empty()) return ReconRefused{ReconRefusal::no_bank, "", snapshot.company};
   if (std::find(snapshot.banks.begin(), snapshot.banks.end(), bank) == snapshot.banks.end())
-    return Refused{ReconRefusal::not_a_bank, bank, snapshot.company};
+    return ReconRefused{ReconRefusal::not_a_bank, bank, snapshot.company};
   return std::nullopt;
 }
 
 // The snapshot to work on for `bank`, or why there is none.
-Refusable<Snapshot> lines_for_bank(const ReconContext& context, const std::string& bank) {
-  Refusable<Snapshot> got = reconciliation_lines(context, false);
+ReconResult<Snapshot> lines_for_bank(const ReconContext& context, const std::string& bank) {
+  ReconResult<Snapshot> got = reconciliation_lines(context, false);
   if (const auto* snapshot = std::get_if<Snapshot>(&got))
     if (auto refused = unusable_bank(**snapshot, bank)) return *refused;
   return got;
@@ -71,13 +71,13 @@ Refusable<Snapshot> lines_for_bank(const ReconContext& context, const std::strin
 
 }  // namespace
 
-Refusable<StatementMatch> match_bank_statement(const ReconContext& context, const std::string& bank,
+ReconResult<StatementMatch> match_bank_statement(const ReconContext& context, const std::string& bank,
                                                std::shared_ptr<const books::Statement> statement) {
-  Refusable<Snapshot> got = lines_for_bank(context, bank);
-  if (auto* refused = std::get_if<Refused>(&got)) return std::move(*refused);
+  ReconResult<Snapshot> got = lines_for_bank(context, bank);
+  if (auto* refused = std::get_if<ReconRefused>(&got)) return std::move(*refused);
   const ReconSnapshot& snapshot = *std::get<Snapshot>(got);
   if (std::none_of(statement->rows.begin(), statement->rows.end(), [](const auto& r) { return r.valid; }))
-    return Refused{ReconRefusal::no_rows, "", snapshot.company};
+    return ReconRefused{ReconRefusal::no_rows, "", snapshot.company};
 
   StatementMatch out;
   out.company = snapshot.company;
@@ -90,12 +90,12 @@ Refusable<StatementMatch> match_bank_statement(const ReconContext& context, cons
   return out;
 }
 
-Refusable<ReconciliationStatement> reconciliation_statement(const ReconContext& context, const std::string& bank,
+ReconResult<ReconciliationStatement> reconciliation_statement(const ReconContext& context, const std::string& bank,
                                                             const std::string& as_of_typed) {
   const std::optional<std::string> as_of = books::to_tally_date(as_of_typed);
-  if (!as_of) return Refused{ReconRefusal::unreadable_date, as_of_typed, ""};
-  Refusable<Snapshot> got = lines_for_bank(context, bank);
-  if (auto* refused = std::get_if<Refused>(&got)) return std::move(*refused);
+  if (!as_of) return ReconRefused{ReconRefusal::unreadable_date, as_of_typed, ""};
+  ReconResult<Snapshot> got = lines_for_bank(context, bank);
+  if (auto* refused = std::get_if<ReconRefused>(&got)) return std::move(*refused);
   const ReconSnapshot& snapshot = *std::get<Snapshot>(got);
 
   const std::vector<tally::ReconLine> lines = lines_of_bank(snapshot, bank);
@@ -111,11 +111,11 @@ Refusable<ReconciliationStatement> reconciliation_statement(const ReconContext& 
   return out;
 }
 
-Refusable<service::ExportOutcome> export_reconciliation_statement(const ReconContext& context, const std::string& bank,
+ReconResult<service::ExportOutcome> export_reconciliation_statement(const ReconContext& context, const std::string& bank,
                                                                   const std::string& as_of_typed,
                                                                   const WorkbookTarget& target) {
-  Refusable<ReconciliationStatement> got = reconciliation_statement(context, bank, as_of_typed);
-  if (auto* refused = std::get_if<Refused>(&got)) return std::move(*refused);
+  ReconResult<ReconciliationStatement> got = reconciliation_statement(context, bank, as_of_typed);
+  if (auto* refused = std::get_if<ReconRefused>(&got)) return std::move(*refused);
   return books::export_brs(std::get<ReconciliationStatement>(got).brs, target.folder, target.file_name,
                            target.exported_at, target.stamp);
 }

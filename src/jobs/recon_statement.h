@@ -26,10 +26,10 @@ struct StatementMatch {
 
 // Matches `statement` against the bank's lines of the line cache (read first when it is not
 // fresh) and keeps it for that bank's reconciliation statement. Nothing is written: the
-// chosen dates go through edit_lines. Refused when the lines are unknown (a match against
+// chosen dates go through edit_lines. ReconRefused when the lines are unknown (a match against
 // them would call every row missing from the books), the ledger is no bank of the company, or
 // the statement has no usable row.
-Refusable<StatementMatch> match_bank_statement(const ReconContext& context, const std::string& bank,
+ReconResult<StatementMatch> match_bank_statement(const ReconContext& context, const std::string& bank,
                                                std::shared_ptr<const books::Statement> statement);
 
 // A Bank Reconciliation Statement, and what it was worked out from.
@@ -41,7 +41,7 @@ struct ReconciliationStatement {
 
 // The Bank Reconciliation Statement of `bank` as of the date typed, from the line cache and
 // the statement last matched for the bank.
-Refusable<ReconciliationStatement> reconciliation_statement(const ReconContext& context, const std::string& bank,
+ReconResult<ReconciliationStatement> reconciliation_statement(const ReconContext& context, const std::string& bank,
                                                             const std::string& as_of_typed);
 
 // Where and how an exported workbook is written.
@@ -53,7 +53,7 @@ struct WorkbookTarget {
 };
 
 // The same statement as a workbook in `target.folder`.
-Refusable<service::ExportOutcome> export_reconciliation_statement(const ReconContext& context, const std::string& bank,
+ReconResult<service::ExportOutcome> export_reconciliation_statement(const ReconContext& context, const std::string& bank,
                                                                   const std::string& as_of_typed,
                                                                   const WorkbookTarget& target);
 

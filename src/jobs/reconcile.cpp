@@ -34,12 +34,12 @@ std::shared_ptr<const ReconSnapshot> unknown_lines(ReconSnapshot snapshot, std::
 // without banks. Throws TallyError.
 std::shared_ptr<const ReconSnapshot> read_snapshot(const ReconContext& context, const std::string& company,
                                                    bool force) {
-  tally::TallyClient client = context.around.client_for(company);
+  tally::TallyClient client = context.books.client_for(company);
   const std::uint64_t generation = context.cache.generation();
   ReconSnapshot snapshot;
   snapshot.company = company;
   snapshot.generation = generation;
-  const tally::Outcome<std::vector<tally::LedgerEntry>> ledgers = context.around.ledgers(client);
+  const tally::Outcome<std::vector<tally::LedgerEntry>> ledgers = context.lists.ledgers(client);
   if (!ledgers.answered()) return unknown_lines(std::move(snapshot), tally::no_answer_text(ledgers));
   snapshot.banks = books::bank_ledgers(ledgers.answer(), context.cache.group_parents(client));
   if (!force)
@@ -48,7 +48,7 @@ std::shared_ptr<const ReconSnapshot> read_snapshot(const ReconContext& context, 
   tally::Outcome<std::vector<tally::ReconLine>> rows =
       client.recon_rows(tally::BankNames(std::set<std::string>(snapshot.banks.begin(), snapshot.banks.end())));
   // The lists only inform the grid's pickers: the four base types stand in for a list not read.
-  snapshot.voucher_types = names_of(context.around.voucher_types(client).answer_or_empty());
+  snapshot.voucher_types = names_of(context.lists.voucher_types(client).answer_or_empty());
   if (snapshot.voucher_types.empty()) snapshot.voucher_types = kBaseVoucherTypes;
   snapshot.ledgers = names_of(ledgers.answer());
   for (const tally::LedgerEntry& l : ledgers.answer())
@@ -120,27 +120,27 @@ bool books_uncertain(const books::ReconRun& run) {
 
 }  // namespace
 
-Refusable<std::shared_ptr<const ReconSnapshot>> reconciliation_lines(const ReconContext& context, bool refresh) {
+ReconResult<std::shared_ptr<const ReconSnapshot>> reconciliation_lines(const ReconContext& context, bool refresh) {
   if (!refresh) {
-    const std::string company = context.around.books_company();
+    const std::string company = context.lists.known_company();
     if (!company.empty())
       if (auto held = context.cache.fresh(company)) return held;
   }
-  Refusable<std::shared_ptr<const ReconSnapshot>> got = Refused{ReconRefusal::not_reachable, "", ""};
-  context.holding_busy([&] {
-    const std::optional<std::string> company = context.around.reach();
+  ReconResult<std::shared_ptr<const ReconSnapshot>> got = ReconRefused{ReconRefusal::not_reachable, "", ""};
+  context.books.holding_tally([&] {
+    const std::optional<std::string> company = context.books.reach();
     if (!company) return;
     try {
       got = read_snapshot(context, *company, refresh);
     } catch (const tally::TallyError& error) {
-      got = Refused{ReconRefusal::gateway_failed, error.what(), *company};
+      got = ReconRefused{ReconRefusal::gateway_failed, error.what(), *company};
     }
   });
   return got;
 }
 
-Refusable<EditsOutcome> edit_lines(const ReconContext& context, const std::vector<LineEdit>& edits) {
-  if (edits.empty()) return Refused{ReconRefusal::nothing_selected, "", ""};
+ReconResult<EditsOutcome> edit_lines(const ReconContext& context, const std::vector<LineEdit>& edits) {
+  if (edits.empty()) return ReconRefused{ReconRefusal::nothing_selected, "", ""};
 
   EditsOutcome outcome;
   std::vector<books::ReconEdit> queued;
@@ -157,21 +157,21 @@ Refusable<EditsOutcome> edit_lines(const ReconContext& context, const std::vecto
   books::ReconRun run;
   if (!queued.empty()) {
     bool reachable = false;
-    context.holding_busy([&] {
-      const std::optional<std::string> reached = context.around.reach();
+    context.books.holding_tally([&] {
+      const std::optional<std::string> reached = context.books.reach();
       if (!reached) return;
       reachable = true;
       company = *reached;
-      tally::TallyClient client = context.around.client_for(company);
+      tally::TallyClient client = context.books.client_for(company);
       run = books::alter_recon_rows(client, queued);
     });
-    if (!reachable) return Refused{ReconRefusal::not_reachable, "", ""};
+    if (!reachable) return ReconRefused{ReconRefusal::not_reachable, "", ""};
     for (size_t q = 0; q < queued.size(); ++q) {
       LineEditResult& result = outcome.results[queued_from[q]];
       result.ok = run.results[q].ok;
       if (!result.ok) result.error = run.results[q].error;
     }
-    if (books_uncertain(run)) context.cache.mark_stale();
+    if (books_uncertain(run)) context.books.books_changed();
   }
 
   for (const LineEditResult& r : outcome.results) {
@@ -187,11 +187,11 @@ Refusable<EditsOutcome> edit_lines(const ReconContext& context, const std::vecto
   return outcome;
 }
 
-Refusable<UndoOutcome> undo_run(const ReconContext& context, int run_id) {
-  const std::string company = context.around.books_company();
+ReconResult<ReconUndoOutcome> undo_reconciliation(const ReconContext& context, int run_id) {
+  const std::string company = context.lists.known_company();
   const std::optional<ReconRunRecord> run = context.statements.run(company, run_id);
-  if (!run) return Refused{ReconRefusal::run_gone, "", company};
-  if (run->undone) return Refused{ReconRefusal::run_undone, "", company};
+  if (!run) return ReconRefused{ReconRefusal::run_gone, "", company};
+  if (run->undone) return ReconRefused{ReconRefusal::run_undone, "", company};
   // A line whose date was changed since keeps that change.
   const std::shared_ptr<const ReconSnapshot> held = context.cache.fresh(company);
   std::vector<LineEdit> restore;
@@ -199,19 +199,19 @@ Refusable<UndoOutcome> undo_run(const ReconContext& context, int run_id) {
     if (held && !still_holds(*held->lines, line)) continue;
     restore.push_back({line.remote_id, line.bank, line.date, line.before, std::nullopt, std::nullopt, std::nullopt});
   }
-  if (restore.empty()) return Refused{ReconRefusal::run_changed, "", company};
-  Refusable<EditsOutcome> edited = edit_lines(context, restore);
-  if (auto* refused = std::get_if<Refused>(&edited)) return std::move(*refused);
-  UndoOutcome undone{std::move(restore), std::get<EditsOutcome>(std::move(edited))};
+  if (restore.empty()) return ReconRefused{ReconRefusal::run_changed, "", company};
+  ReconResult<EditsOutcome> edited = edit_lines(context, restore);
+  if (auto* refused = std::get_if<ReconRefused>(&edited)) return std::move(*refused);
+  ReconUndoOutcome undone{std::move(restore), std::get<EditsOutcome>(std::move(edited))};
   if (undone.edited.applied > 0) context.statements.mark_undone(run->id);
   return undone;
 }
 
-std::optional<Refused> reject_pair(const ReconContext& context, const std::string& row_key, const std::string& line_key) {
-  const std::string company = context.around.books_company();
-  if (row_key.empty() || line_key.empty()) return Refused{ReconRefusal::nothing_selected, "", company};
+std::optional<ReconRefused> reject_pair(const ReconContext& context, const std::string& row_key, const std::string& line_key) {
+  const std::string company = context.lists.known_company();
+  if (row_key.empty() || line_key.empty()) return ReconRefused{ReconRefusal::nothing_selected, "", company};
   if (std::optional<std::string> failure = context.statements.reject(company, row_key, line_key))
-    return Refused{ReconRefusal::not_kept, *failure, company};
+    return ReconRefused{ReconRefusal::not_kept, *failure, company};
   return std::nullopt;
 }
 

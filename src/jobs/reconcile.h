@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "app/store.h"
+#include "jobs/books_surroundings.h"
 #include "jobs/recon_cache.h"
 #include "jobs/recon_statements.h"
 #include "tally/outcome.h"
@@ -17,31 +17,25 @@
 
 namespace ov::jobs {
 
-// Runs `work` holding the busy lock, waiting for it while another job holds it.
-using BusySection = std::function<void(const std::function<void()>& work)>;
-
-// What a reconciliation reads besides TallyPrime's answers, and whom it tells what it did: the
-// window keeps TallyPrime's status and cached master lists.
-class ReconSurroundings {
+// What a reconciliation shows beside the lines: the window's cached master lists, and the
+// company of the books as last seen.
+class ReconLists {
  public:
-  virtual ~ReconSurroundings() = default;
+  virtual ~ReconLists() = default;
   // The company of the books as last seen, without asking TallyPrime; "" when none is known.
-  virtual std::string books_company() = 0;
-  // Asks TallyPrime now whether it answers: the company of the books when it does.
-  virtual std::optional<std::string> reach() = 0;
-  virtual tally::TallyClient client_for(const std::string& company) = 0;
+  virtual std::string known_company() = 0;
   virtual tally::Outcome<std::vector<tally::LedgerEntry>> ledgers(tally::TallyClient& client) = 0;
   virtual tally::Outcome<std::vector<tally::VoucherTypeEntry>> voucher_types(tally::TallyClient& client) = 0;
 };
 
 // Whatever a reconciliation runs with. The cache and the statements outlive it; TallyPrime is
-// asked only inside `holding_busy`.
+// asked only inside `books.holding_tally`.
 struct ReconContext {
-  ReconSurroundings& around;
+  BooksSurroundings& books;
+  ReconLists& lists;
   ReconCache& cache;
   ReconStatements& statements;
   app::Store& store;
-  BusySection holding_busy;
 };
 
 // Why a reconciliation did not do what it was asked.
@@ -60,19 +54,19 @@ enum class ReconRefusal {
   not_kept,          // a choice could not be written down: `words` are the system's
 };
 
-struct Refused {
+struct ReconRefused {
   ReconRefusal why;
   std::string words;
   std::string company;  // the company it concerns, where one is known
 };
 
 template <typename T>
-using Refusable = std::variant<T, Refused>;
+using ReconResult = std::variant<T, ReconRefused>;
 
 // The company's reconciliation lines: a fresh snapshot from the cache without the busy lock,
 // else (or when `refresh`), holding it, TallyPrime checked and the register read once. A
 // snapshot whose lines are unknown (see ReconSnapshot::note) is answered once and not kept.
-Refusable<std::shared_ptr<const ReconSnapshot>> reconciliation_lines(const ReconContext& context, bool refresh);
+ReconResult<std::shared_ptr<const ReconSnapshot>> reconciliation_lines(const ReconContext& context, bool refresh);
 
 // One line's edit: its bankers' date (none leaves it, "" clears it, else the date as typed),
 // particulars, voucher type and other-side ledger (none or "" leaves them).
@@ -105,21 +99,21 @@ struct EditsOutcome {
 };
 
 // Makes the edits and verifies them by reading the vouchers back (holding the busy lock); the
-// cached lines take what TallyPrime shows after. Refused when there is no edit or TallyPrime
+// cached lines take what TallyPrime shows after. ReconRefused when there is no edit or TallyPrime
 // does not answer; an outcome with nothing applied is the caller's failure to report.
-Refusable<EditsOutcome> edit_lines(const ReconContext& context, const std::vector<LineEdit>& edits);
+ReconResult<EditsOutcome> edit_lines(const ReconContext& context, const std::vector<LineEdit>& edits);
 
 // What undoing a run did: the edits that put the earlier dates back, and what became of them.
-struct UndoOutcome {
+struct ReconUndoOutcome {
   std::vector<LineEdit> edits;
   EditsOutcome edited;
 };
 
 // Puts back the bankers' dates the run `run_id` set, on the lines that still hold them, and
 // marks the run undone when any was put back.
-Refusable<UndoOutcome> undo_run(const ReconContext& context, int run_id);
+ReconResult<ReconUndoOutcome> undo_reconciliation(const ReconContext& context, int run_id);
 
 // The pair of a statement row and a line is not proposed again.
-std::optional<Refused> reject_pair(const ReconContext& context, const std::string& row_key, const std::string& line_key);
+std::optional<ReconRefused> reject_pair(const ReconContext& context, const std::string& row_key, const std::string& line_key);
 
 }  // namespace ov::jobs

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/temp_folder.h"
+#include "books_around.h"
 #include "books/statement_rows.h"
 #include "jobs/recon_statement.h"
 #include "tools/tally_sim/tally_sim.h"
@@ -17,30 +18,16 @@ constexpr const char* kKapoor = "Kapoor Textiles";
 constexpr const char* kHdfc = "HDFC Bank";
 const std::string kVoucher1 = "OVC-20240701093000-0a1b2c3d-1";  // on HDFC Bank, 02-07-2024
 
-// TallyPrime as the job meets it without a window: its lists read straight, its company asked.
-class Direct final : public ReconSurroundings {
+// The lists read straight from TallyPrime, the company the fixture has in front.
+class Lists final : public ReconLists {
  public:
-  explicit Direct(const sim::TallySimulator& sim) : sim_(sim) {}
-  std::string books_company() override { return kKapoor; }
-  std::optional<std::string> reach() override {
-    try {
-      return client_for("").current_company_quick();
-    } catch (const tally::TallyError&) {
-      return std::nullopt;
-    }
-  }
-  tally::TallyClient client_for(const std::string& company) override {
-    return tally::TallyClient("127.0.0.1", sim_.port(), 30.0, company);
-  }
+  std::string known_company() override { return kKapoor; }
   tally::Outcome<std::vector<tally::LedgerEntry>> ledgers(tally::TallyClient& client) override {
     return client.list_ledgers();
   }
   tally::Outcome<std::vector<tally::VoucherTypeEntry>> voucher_types(tally::TallyClient& client) override {
     return client.list_voucher_types();
   }
-
- private:
-  const sim::TallySimulator& sim_;
 };
 
 class ReconcileJobTest : public ::testing::Test {
@@ -48,12 +35,14 @@ class ReconcileJobTest : public ::testing::Test {
   void SetUp() override {
     sim_.load_fixture_file(sim::TallySimulator::fixture_path("books"));
     sim_.start();
+    books_.emplace(sim_.port(), kKapoor);
+    context_.emplace(ReconContext{*books_, lists_, cache_, statements_, store_});
   }
 
   using Snapshot = std::shared_ptr<const ReconSnapshot>;
 
   Snapshot lines(bool refresh = false) {
-    auto got = reconciliation_lines(context_, refresh);
+    auto got = reconciliation_lines(*context_, refresh);
     EXPECT_TRUE(std::holds_alternative<Snapshot>(got));
     return std::holds_alternative<Snapshot>(got) ? std::get<Snapshot>(got) : nullptr;
   }
@@ -83,12 +72,9 @@ class ReconcileJobTest : public ::testing::Test {
   double now_ = 1000.0;
   ReconCache cache_{[this] { return now_; }};
   ReconStatements statements_;
-  Direct around_{sim_};
-  int busy_sections_ = 0;
-  const ReconContext context_{around_, cache_, statements_, store_, [this](const std::function<void()>& work) {
-                                ++busy_sections_;
-                                work();
-                              }};
+  Lists lists_;
+  std::optional<testing::BooksAround> books_;
+  std::optional<ReconContext> context_;
 };
 
 TEST_F(ReconcileJobTest, TheRegisterIsReadOnceAndAnEditIsVerifiedPatchedAndUndone) {
@@ -100,9 +86,9 @@ TEST_F(ReconcileJobTest, TheRegisterIsReadOnceAndAnEditIsVerifiedPatchedAndUndon
   EXPECT_EQ(bankers_date(*first, kVoucher1), "");
   ASSERT_TRUE(lines());
   EXPECT_EQ(register_reads(), 1);
-  EXPECT_EQ(busy_sections_, 1) << "a fresh snapshot is answered without the busy lock";
+  EXPECT_EQ(books_->sections, 1) << "a fresh snapshot is answered without the busy lock";
 
-  const auto edited = edit_lines(context_, {date_edit("05-07-2024")});
+  const auto edited = edit_lines(*context_, {date_edit("05-07-2024")});
   ASSERT_TRUE(std::holds_alternative<EditsOutcome>(edited));
   const EditsOutcome& done = std::get<EditsOutcome>(edited);
   EXPECT_EQ(done.applied, 1);
@@ -112,13 +98,13 @@ TEST_F(ReconcileJobTest, TheRegisterIsReadOnceAndAnEditIsVerifiedPatchedAndUndon
   EXPECT_EQ(bankers_date(*lines(), kVoucher1), "20240705") << "the cache shows what TallyPrime read back";
   EXPECT_EQ(register_reads(), 0);
 
-  const auto undone = undo_run(context_, done.run_id);
-  ASSERT_TRUE(std::holds_alternative<UndoOutcome>(undone));
-  EXPECT_EQ(std::get<UndoOutcome>(undone).edited.applied, 1);
+  const auto undone = undo_reconciliation(*context_, done.run_id);
+  ASSERT_TRUE(std::holds_alternative<ReconUndoOutcome>(undone));
+  EXPECT_EQ(std::get<ReconUndoOutcome>(undone).edited.applied, 1);
   EXPECT_EQ(bankers_date(*lines(true), kVoucher1), "") << "TallyPrime holds the earlier date again";
-  const auto again = undo_run(context_, done.run_id);
-  ASSERT_TRUE(std::holds_alternative<Refused>(again));
-  EXPECT_EQ(std::get<Refused>(again).why, ReconRefusal::run_undone);
+  const auto again = undo_reconciliation(*context_, done.run_id);
+  ASSERT_TRUE(std::holds_alternative<ReconRefused>(again));
+  EXPECT_EQ(std::get<ReconRefused>(again).why, ReconRefusal::run_undone);
 
   sim_.clear_requests();
   lines();
@@ -151,27 +137,27 @@ TEST_F(ReconcileJobTest, ABooksReadWithoutAnAnswerLeavesTheLinesUnknown) {
     EXPECT_TRUE(unknown->lines->lines.empty());
     EXPECT_EQ(cache_.fresh(kKapoor), nullptr) << "an unknown read is not kept";
 
-    const auto matched = match_bank_statement(context_, kHdfc, statement());
-    ASSERT_TRUE(std::holds_alternative<Refused>(matched));
-    EXPECT_EQ(std::get<Refused>(matched).why, ReconRefusal::lines_unknown);
-    const auto brs = reconciliation_statement(context_, kHdfc, "31-07-2024");
-    ASSERT_TRUE(std::holds_alternative<Refused>(brs));
-    EXPECT_EQ(std::get<Refused>(brs).why, ReconRefusal::lines_unknown);
+    const auto matched = match_bank_statement(*context_, kHdfc, statement());
+    ASSERT_TRUE(std::holds_alternative<ReconRefused>(matched));
+    EXPECT_EQ(std::get<ReconRefused>(matched).why, ReconRefusal::lines_unknown);
+    const auto brs = reconciliation_statement(*context_, kHdfc, "31-07-2024");
+    ASSERT_TRUE(std::holds_alternative<ReconRefused>(brs));
+    EXPECT_EQ(std::get<ReconRefused>(brs).why, ReconRefusal::lines_unknown);
     sim_.clear_faults();
   }
-  const auto matched = match_bank_statement(context_, kHdfc, statement());
+  const auto matched = match_bank_statement(*context_, kHdfc, statement());
   ASSERT_TRUE(std::holds_alternative<StatementMatch>(matched));
   EXPECT_FALSE(std::get<StatementMatch>(matched).lines.empty());
 }
 
 TEST_F(ReconcileJobTest, NothingIsReadOrWrittenWhileTallyPrimeIsAway) {
   sim_.set_fault(sim::Fault::port_closed());
-  const auto edited = edit_lines(context_, {date_edit("05-07-2024")});
-  ASSERT_TRUE(std::holds_alternative<Refused>(edited));
-  EXPECT_EQ(std::get<Refused>(edited).why, ReconRefusal::not_reachable);
-  const auto listed = reconciliation_lines(context_, false);
-  ASSERT_TRUE(std::holds_alternative<Refused>(listed));
-  EXPECT_EQ(std::get<Refused>(listed).why, ReconRefusal::not_reachable);
+  const auto edited = edit_lines(*context_, {date_edit("05-07-2024")});
+  ASSERT_TRUE(std::holds_alternative<ReconRefused>(edited));
+  EXPECT_EQ(std::get<ReconRefused>(edited).why, ReconRefusal::not_reachable);
+  const auto listed = reconciliation_lines(*context_, false);
+  ASSERT_TRUE(std::holds_alternative<ReconRefused>(listed));
+  EXPECT_EQ(std::get<ReconRefused>(listed).why, ReconRefusal::not_reachable);
   sim_.clear_faults();
   EXPECT_EQ(sim_.count_requests(sim::RequestKind::import), 0);
   EXPECT_EQ(statements_.run(kKapoor, 1), std::nullopt) << "no run was recorded";

@@ -67,29 +67,22 @@ Reply edits_reply(const std::vector<jobs::LineEdit>& edits, const jobs::EditsOut
 
 }  // namespace
 
-std::string ReconBridgeSurroundings::books_company() { return state_.books_company(state_.tally_status()); }
+std::string BridgeReconLists::known_company() { return state_.books_company(state_.tally_status()); }
 
-std::optional<std::string> ReconBridgeSurroundings::reach() {
-  const std::optional<TallyStatus> status = probe_reachable(state_);
-  if (!status) return std::nullopt;
-  return state_.books_company(*status);
-}
-
-tally::TallyClient ReconBridgeSurroundings::client_for(const std::string& company) { return state_.client_for(company); }
-
-tally::Outcome<std::vector<tally::LedgerEntry>> ReconBridgeSurroundings::ledgers(tally::TallyClient& client) {
+tally::Outcome<std::vector<tally::LedgerEntry>> BridgeReconLists::ledgers(tally::TallyClient& client) {
   return state_.lists().ledgers(client);
 }
 
-tally::Outcome<std::vector<tally::VoucherTypeEntry>> ReconBridgeSurroundings::voucher_types(tally::TallyClient& client) {
+tally::Outcome<std::vector<tally::VoucherTypeEntry>> BridgeReconLists::voucher_types(tally::TallyClient& client) {
   return state_.lists().vtypes(client);
 }
 
 ReconCall::ReconCall(Call& call)
-    : around_(call.state()),
-      context_{around_, call.state().recon(), call.state().recon_statements(), call.state().store(), call.busy_section()} {}
+    : books_(call.state(), call.busy_section()),
+      lists_(call.state()),
+      context_{books_, lists_, call.state().recon(), call.state().recon_statements(), call.state().store()} {}
 
-Reply refusal_reply(const jobs::Refused& refused) {
+Reply refusal_reply(const jobs::ReconRefused& refused) {
   using jobs::ReconRefusal;
   switch (refused.why) {
     case ReconRefusal::not_reachable: return not_reachable();
@@ -117,29 +110,29 @@ bool refresh_asked(const std::string& value) {
 
 Reply recon_lines_reply(Call& call, const books::ReconQuery& query, bool refresh) {
   const ReconCall recon(call);
-  const jobs::Refusable<Snapshot> got = jobs::reconciliation_lines(recon.context(), refresh);
-  if (const auto* refused = std::get_if<jobs::Refused>(&got)) return refusal_reply(*refused);
+  const jobs::ReconResult<Snapshot> got = jobs::reconciliation_lines(recon.context(), refresh);
+  if (const auto* refused = std::get_if<jobs::ReconRefused>(&got)) return refusal_reply(*refused);
   return lines_answer(*std::get<Snapshot>(got), query);
 }
 
 Reply recon_set_reply(Call& call, const ReconSetRequest& request) {
   const ReconCall recon(call);
-  const jobs::Refusable<jobs::EditsOutcome> got = jobs::edit_lines(recon.context(), request.edits);
-  if (const auto* refused = std::get_if<jobs::Refused>(&got)) return refusal_reply(*refused);
+  const jobs::ReconResult<jobs::EditsOutcome> got = jobs::edit_lines(recon.context(), request.edits);
+  if (const auto* refused = std::get_if<jobs::ReconRefused>(&got)) return refusal_reply(*refused);
   return edits_reply(request.edits, std::get<jobs::EditsOutcome>(got));
 }
 
 Reply recon_undo_reply(Call& call, const ReconUndoRequest& request) {
   const ReconCall recon(call);
-  const jobs::Refusable<jobs::UndoOutcome> got = jobs::undo_run(recon.context(), request.run_id);
-  if (const auto* refused = std::get_if<jobs::Refused>(&got)) return refusal_reply(*refused);
-  const jobs::UndoOutcome& undone = std::get<jobs::UndoOutcome>(got);
+  const jobs::ReconResult<jobs::ReconUndoOutcome> got = jobs::undo_reconciliation(recon.context(), request.run_id);
+  if (const auto* refused = std::get_if<jobs::ReconRefused>(&got)) return refusal_reply(*refused);
+  const jobs::ReconUndoOutcome& undone = std::get<jobs::ReconUndoOutcome>(got);
   return edits_reply(undone.edits, undone.edited);
 }
 
 Reply recon_reject_reply(Call& call, const ReconRejectRequest& request) {
   const ReconCall recon(call);
-  if (const std::optional<jobs::Refused> refused = jobs::reject_pair(recon.context(), request.row_key, request.line_key))
+  if (const std::optional<jobs::ReconRefused> refused = jobs::reject_pair(recon.context(), request.row_key, request.line_key))
     return refusal_reply(*refused);
   return Reply::ok();
 }

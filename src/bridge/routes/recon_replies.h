@@ -5,20 +5,18 @@
 #include "books/recon_view.h"
 #include "bridge/frame/router.h"
 #include "bridge/routes/books_bodies.h"
+#include "bridge/routes/books_surroundings.h"
 #include "jobs/reconcile.h"
 
 namespace ov::bridge {
 
 class BridgeState;
 
-// The reconciliation jobs' surroundings in the bridge: the company the status shows, the
-// forced probe, and the cached master lists.
-class ReconBridgeSurroundings final : public jobs::ReconSurroundings {
+// The lists a reconciliation shows, from the bridge's caches, and the company its status saw.
+class BridgeReconLists final : public jobs::ReconLists {
  public:
-  explicit ReconBridgeSurroundings(BridgeState& state) : state_(state) {}
-  std::string books_company() override;
-  std::optional<std::string> reach() override;
-  tally::TallyClient client_for(const std::string& company) override;
+  explicit BridgeReconLists(BridgeState& state) : state_(state) {}
+  std::string known_company() override;
   tally::Outcome<std::vector<tally::LedgerEntry>> ledgers(tally::TallyClient& client) override;
   tally::Outcome<std::vector<tally::VoucherTypeEntry>> voucher_types(tally::TallyClient& client) override;
 
@@ -36,12 +34,13 @@ class ReconCall {
   const jobs::ReconContext& context() const { return context_; }
 
  private:
-  ReconBridgeSurroundings around_;
+  BridgeBooksSurroundings books_;
+  BridgeReconLists lists_;
   jobs::ReconContext context_;
 };
 
 // A refusal as the window is told it, with its status.
-Reply refusal_reply(const jobs::Refused& refused);
+Reply refusal_reply(const jobs::ReconRefused& refused);
 
 // GET /api/tally/recon (declared Busy::waits_for_part): the bank lines of the company's books
 // with their bankers' dates, filtered and searched.

@@ -91,7 +91,7 @@ Reply recon_match_reply(Call& call, const ReconMatchRequest& request) {
   const ReconCall recon(call);
   auto statement = std::make_shared<const books::Statement>(books::read_statement(*request.smart_data));
   const auto got = jobs::match_bank_statement(recon.context(), request.bank, std::move(statement));
-  if (const auto* refused = std::get_if<jobs::Refused>(&got)) return refusal_reply(*refused);
+  if (const auto* refused = std::get_if<jobs::ReconRefused>(&got)) return refusal_reply(*refused);
   const jobs::StatementMatch& found = std::get<jobs::StatementMatch>(got);
   Json out = match_json(found);
   out["company"] = found.company;
@@ -106,7 +106,7 @@ Reply recon_match_reply(Call& call, const ReconMatchRequest& request) {
 Reply recon_brs_reply(Call& call, const std::string& bank, const std::string& as_of) {
   const ReconCall recon(call);
   const auto got = jobs::reconciliation_statement(recon.context(), bank, as_of);
-  if (const auto* refused = std::get_if<jobs::Refused>(&got)) return refusal_reply(*refused);
+  if (const auto* refused = std::get_if<jobs::ReconRefused>(&got)) return refusal_reply(*refused);
   const jobs::ReconciliationStatement& work = std::get<jobs::ReconciliationStatement>(got);
   Json out = brs_json(work.brs, work.with_statement);
   out["statementTo"] = work.statement_to;
@@ -119,7 +119,7 @@ Reply recon_brs_export_reply(Call& call, const BrsExportRequest& request) {
   const auto [exported_at, stamp] = export_times();
   const jobs::WorkbookTarget target{call.state().downloads_dir(), request.file_name, exported_at, stamp};
   const auto got = jobs::export_reconciliation_statement(recon.context(), request.bank, request.as_of, target);
-  if (const auto* refused = std::get_if<jobs::Refused>(&got)) return refusal_reply(*refused);
+  if (const auto* refused = std::get_if<jobs::ReconRefused>(&got)) return refusal_reply(*refused);
   return export_reply(std::get<service::ExportOutcome>(got));
 }
 
