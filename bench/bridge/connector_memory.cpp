@@ -44,14 +44,16 @@ Resident resident(pid_t pid) {
   return r;
 }
 
-ConnectorRun::ConnectorRun(const std::vector<std::string>& args) {
+ConnectorRun::ConnectorRun(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                           const std::function<void(const std::filesystem::path&)>& prepare) {
   std::string home = (std::filesystem::temp_directory_path() / "ov-memory-bench-XXXXXX").string();
   if (!::mkdtemp(home.data())) std::abort();
   home_ = home;
-  process_.emplace(CONNECTOR, args,
-                   std::map<std::string, std::string>{
-                       {"HOME", home}, {"XDG_CACHE_HOME", ""}, {"LOCALAPPDATA", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
-                   (home_ / "errors.txt").string(), true);
+  if (prepare) prepare(home_);
+  std::map<std::string, std::string> environment{
+      {"HOME", home}, {"XDG_CACHE_HOME", ""}, {"LOCALAPPDATA", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+  for (const auto& [name, value] : env) environment[name] = value;
+  process_.emplace(CONNECTOR, args, environment, (home_ / "errors.txt").string(), true);
   for (int i = 0; i < 20 && key_.empty(); ++i) {
     std::optional<std::string> line = process_->read_line(std::chrono::seconds(30));
     if (!line) break;

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,10 +31,12 @@ struct Resident {
 Resident resident(pid_t pid);
 
 // The connector started with `args` in a home folder of its own (removed at the end), without
-// a display; key() is empty when it did not print its address.
+// a display, with `env` added to its environment; key() is empty when it did not print its
+// address. `prepare(home)`, when given, runs on the home folder before the start.
 class ConnectorRun {
  public:
-  explicit ConnectorRun(const std::vector<std::string>& args);
+  explicit ConnectorRun(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+                        const std::function<void(const std::filesystem::path&)>& prepare = {});
   ~ConnectorRun();
   ConnectorRun(const ConnectorRun&) = delete;
   ConnectorRun& operator=(const ConnectorRun&) = delete;
