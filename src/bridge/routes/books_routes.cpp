@@ -3,6 +3,7 @@
 #include "bridge/routes/recon_job.h"
 #include "bridge/routes/recon_statement_job.h"
 #include "bridge/routes/route_table.h"
+#include "bridge/routes/undo_reply.h"
 
 namespace ov::bridge {
 namespace {

@@ -9,6 +9,7 @@
 #include "books/dates.h"
 #include "books/ledger_edits.h"
 #include "bridge/bridge_state.h"
+#include "bridge/routes/book_json.h"
 #include "bridge/routes/master_replies.h"
 #include "bridge/routes/route_helpers.h"
 #include "tally/tally_client.h"
@@ -77,15 +78,9 @@ Json import_groups(const std::vector<app::VoucherRecord>& records) {
   return out;
 }
 
-Json voucher_json(const books::BookVoucher& v) {
-  return Json{{"remoteId", v.remote_id}, {"date", v.date}, {"dateDisplay", books::display_date(v.date)},
-              {"narration", v.narration}, {"amount", v.amount}, {"isDebit", v.is_debit}, {"ledger", v.ledger},
-              {"voucherType", v.voucher_type}, {"bankLedger", v.bank_ledger}, {"accountHolder", v.account_holder}};
-}
-
 // A voucher record whole, as the list shows it.
 Json record_json(const app::VoucherRecord& record) {
-  Json out = voucher_json(books::book_voucher(record));
+  Json out = book_voucher_json(books::book_voucher(record));
   out["importedAt"] = record.imported_at;
   return out;
 }
@@ -287,55 +282,6 @@ Reply ledger_bulk_edit_reply(Call& call, const LedgerBulkRequest& request) {
                         {"failed", failed},
                         {"recordsUpdated", records},
                         {"message", of_all("Updated ", run.updated, run.requested, "ledger", "ledgers", ".")}});
-}
-
-Reply import_undo_reply(Call& call, const UndoRequest& request) {
-  BridgeState& state = call.state();
-  const std::string& stamp = request.stamp;
-  const bool dry_run = request.dry_run;
-  if (books::import_stamp(stamp + "-") != stamp) return Reply::failure(400, "Choose an import to undo.");
-
-  books::UndoRun run;
-  std::string company;
-  const std::optional<Reply> refused = call.holding_busy([&]() -> std::optional<Reply> {
-    std::optional<Target> target = reachable_target(state);
-    if (!target) return not_reachable();
-    company = target->company;
-    std::vector<books::BookVoucher> records;
-    for (books::BookVoucher& v : book_of(state, company))
-      if (books::import_stamp(v.remote_id) == stamp) records.push_back(std::move(v));
-    if (records.empty()) return Reply::failure(404, "That import is not in this connector's book.");
-    run = books::undo_import(target->client, records, dry_run);
-    return std::nullopt;
-  });
-  if (refused) return *refused;
-
-  std::vector<std::string> gone_ids, fingerprints;
-  Json gone = Json::array(), left = Json::array();
-  for (const auto& u : run.vouchers) {
-    Json v = voucher_json(u.voucher);
-    if (u.gone) {
-      gone_ids.push_back(u.voucher.remote_id);
-      fingerprints.push_back(u.voucher.fingerprint);
-      gone.push_back(std::move(v));
-    } else {
-      v["error"] = u.error;
-      left.push_back(std::move(v));
-    }
-  }
-  app::SaveStatus saved;
-  if (!dry_run) {
-    if (!gone_ids.empty()) saved = state.store().forget_sent(company, gone_ids, fingerprints);
-    state.recon_cache_stale();
-  }
-  const size_t total = run.vouchers.size();
-  Json out{{"dryRun", dry_run}, {"stamp", stamp}, {dry_run ? "wouldDelete" : "deleted", gone}, {"left", left}};
-  // The records are forgotten in memory either way; the next save that succeeds writes that.
-  if (!saved) out["storeError"] = saved.error();
-  if (gone_ids.empty() && run.gateway_error) return Reply::failure(502, *run.gateway_error, out);
-  out["message"] = dry_run ? of_all("Would delete ", static_cast<long long>(gone_ids.size()), total, "voucher", "vouchers", " from Tally.")
-                           : of_all("Deleted ", static_cast<long long>(gone_ids.size()), total, "voucher", "vouchers", " from Tally.");
-  return Reply::ok(out);
 }
 
 }  // namespace ov::bridge

@@ -5,7 +5,7 @@
 
 namespace ov::bridge {
 
-// The bulk-edit and undo routes; those that talk to TallyPrime are declared
+// The bulk-edit routes; those that talk to TallyPrime are declared
 // Busy::waits_for_part and hold the busy lock only while they do.
 
 // GET /api/tally/my-vouchers: the company's voucher records, newest first (at most 1000), and
@@ -15,7 +15,5 @@ Reply my_vouchers_reply(Call& call);
 Reply voucher_bulk_edit_reply(Call& call, VoucherBulkRequest request);
 // POST /api/tally/ledgers/bulk-edit.
 Reply ledger_bulk_edit_reply(Call& call, const LedgerBulkRequest& request);
-// POST /api/tally/imports/undo.
-Reply import_undo_reply(Call& call, const UndoRequest& request);
 
 }  // namespace ov::bridge
