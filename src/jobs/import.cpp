@@ -238,12 +238,13 @@ class ImportJob {
     pipeline::stamp_remote_ids(plan.to_import);
     std::optional<pipeline::MastersRequest> masters;
     if (!plan.ledgers_to_create.empty())
-      masters = pipeline::MastersRequest{voucher::build_import_envelope({}, bank, contra, holder, plan.ledgers_to_create),
-                                         static_cast<int>(plan.ledgers_to_create.size())};
+      masters = pipeline::MastersRequest{
+          voucher::build_import_envelope({}, client_.company(), bank, contra, holder, plan.ledgers_to_create),
+          static_cast<int>(plan.ledgers_to_create.size())};
     const std::vector<std::uint32_t> pids_before = diagnosis::probe(diagnosis::PROBE_HOST, client_.port(), false).pids;
 
     const pipeline::BuildBatch build = [&](const std::vector<voucher::Transaction>& rows) {
-      return voucher::build_import_envelope(rows, bank, contra, holder);
+      return voucher::build_import_envelope(rows, client_.company(), bank, contra, holder);
     };
     const pipeline::BookRow park = [&](const voucher::Transaction& row) { return pipeline::book_row(row, bank, holder); };
     pipeline::SendResult result;
