@@ -2,7 +2,7 @@
 
 #include "app/config.h"
 #include "bridge/bridge_state.h"
-#include "bridge/remote_config.h"
+#include "service/remote_config.h"
 #include "tally/tally_client.h"
 #include "util/text.h"
 
@@ -25,7 +25,7 @@ bool web_address(std::string_view url) {
 // none has been obtained, gives the service's base, the newest version and its download.
 jobs::TroubleshootSettings troubleshoot_settings(BridgeState& state) {
   Json config = state.config_snapshot();
-  if (!config.is_object() || config.empty()) config = DEFAULT_STATE_CONFIG();
+  if (!config.is_object() || config.empty()) config = service::DEFAULT_STATE_CONFIG();
   std::string base = text_member(config, "effectiveApiBase");
   if (base.empty()) base = state.api_base();
   while (base.ends_with('/')) base.pop_back();

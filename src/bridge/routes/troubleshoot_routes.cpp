@@ -10,6 +10,7 @@
 #include "pipeline/diagnostics_files.h"
 #include "platform/desktop.h"
 #include "repair/library.h"
+#include "service/remote_config.h"
 #include "util/path_text.h"
 
 namespace ov::bridge {
