@@ -16,6 +16,9 @@
 
 namespace {
 
+// As many lessons as the connector keeps for a company.
+constexpr size_t kLessons = 5000;
+
 using ov::Json;
 using ov::app::Store;
 
@@ -61,10 +64,10 @@ void fill(Store& s) {
   for (int i = 0; i < 20000; ++i) rows.push_back(voucher(i));
   if (!s.record_vouchers("Ana Rao Traders", rows)) std::abort();
   std::vector<ov::app::Lesson> lessons;
-  for (size_t i = 0; i < ov::app::MAX_LESSONS; ++i)
+  for (size_t i = 0; i < kLessons; ++i)
     lessons.push_back({{"upi supplier payee " + std::to_string(i) + " mumbai", i % 3 == 0},
                        "Sundry Creditors - Supplier " + std::to_string(i % 50), "Payment", 1, ""});
-  if (!s.record_lessons("Ana Rao Traders", lessons, {}, "05-01-2024 10:30")) std::abort();
+  if (!s.replace_lessons("Ana Rao Traders", [&](std::vector<ov::app::Lesson>) { return lessons; })) std::abort();
   if (!s.record_imports("Second Co", {fingerprint(1), fingerprint(2)}, "06-01-2024 09:00")) std::abort();
   if (!s.record_vouchers("Second Co", {voucher(1), voucher(2)})) std::abort();
 }
@@ -105,6 +108,13 @@ void BM_CompactAtTheCaps(benchmark::State& state) {
   if (!s.save_error().empty()) state.SkipWithError(s.save_error().c_str());
 }
 BENCHMARK(BM_CompactAtTheCaps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The company's 20,000 voucher records read, as the Sent list, a bulk edit and an export do.
+void BM_VouchersAtTheCaps(benchmark::State& state) {
+  Store s(fixture().file);
+  for (auto _ : state) benchmark::DoNotOptimize(s.vouchers("Ana Rao Traders"));
+}
+BENCHMARK(BM_VouchersAtTheCaps)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_LoadAtTheCaps(benchmark::State& state) {
   const auto& file = fixture().file;

@@ -113,7 +113,7 @@ std::vector<ov::app::Lesson> full_memory() {
                                            : std::string(kFirst[f]) + " " + kKind[k];
       lessons.push_back({{core, true}, party(f * 6 + k), "Payment", 3, "01-05-2024 10:00"});
     }
-  for (int i = int(lessons.size()); i < int(ov::app::MAX_LESSONS); ++i)
+  for (int i = int(lessons.size()); i < int(ov::pipeline::MAX_LESSONS); ++i)
     lessons.push_back({{"upi " + letters(i * 7919) + " payee " + letters(i), i % 2 == 0}, party(i % (kLedgers - 1)),
                        i % 2 ? "Receipt" : "Payment", 1 + i % 9, "01-05-2024 10:00"});
   return lessons;
@@ -130,7 +130,7 @@ class PrepareBridge {
         fingerprints.push_back("20240501|" + std::to_string(i) + ".00|upi earlier row " + std::to_string(i));
       if (!peers_.store().record_imports(kCompany, fingerprints, "01-05-2024 10:00")) std::abort();
     }
-    if (memory_full && !peers_.store().record_lessons(kCompany, full_memory(), {}, "01-05-2024 10:00")) std::abort();
+    if (memory_full && !peers_.store().replace_lessons(kCompany, [](std::vector<ov::app::Lesson>) { return full_memory(); })) std::abort();
     port_ = peers_.serve(ov::bench::BenchBridge::without_refresher());
     body_ = ov::Json{{"smartData", statement()}, {"bankLedger", "Kaveri Bank Current A/c"}}.dump();
   }

@@ -818,65 +818,15 @@ std::vector<Lesson> Store::lessons(const std::string& company) const {
   return typed_records(impl_->state.learned.find(company_key(company)), lesson_from);
 }
 
-namespace {
-
-// `lesson` taught once more at `when` by a row that chose `choice`.
-void teach(Lesson& lesson, const Lesson& choice, const std::string& when) {
-  const bool same = lesson.ledger == choice.ledger && lesson.voucher_type == choice.voucher_type;
-  lesson.count = same ? lesson.count + 1 : 1;
-  lesson.ledger = choice.ledger;
-  lesson.voucher_type = choice.voucher_type;
-  lesson.last = when;
-}
-
-}  // namespace
-
-SaveStatus Store::record_lessons(const std::string& company, const std::vector<Lesson>& taught,
-                           const std::vector<LessonKey>& retracted, const std::string& when) {
-  if (taught.empty() && retracted.empty()) return {};
+SaveStatus Store::replace_lessons(const std::string& company,
+                                 const std::function<std::vector<Lesson>(std::vector<Lesson>)>& change) {
   util::MutexLock lock(impl_->mu);
   State& s = impl_->state;
   s.mark(Member::learned);
   LessonList& list = s.learned[company_key(company)];
-  // The list is rebuilt once, the taught lessons moved to its end in the order they were
-  // last taught, so a large import costs one pass over the company's lessons.
-  std::vector<Lesson> lessons = typed_records(&list, lesson_from);
-  std::unordered_map<std::string, size_t> at;
-  at.reserve(lessons.size() + taught.size());
-  for (size_t i = 0; i < lessons.size(); ++i) at[lesson_index_key(lessons[i])] = i;
-  std::vector<size_t> recency(lessons.size(), 0);  // 0: untouched, else order of the last teaching
-  size_t step = 0;
-  for (const Lesson& choice : taught) {
-    if (choice.core.empty()) continue;
-    auto [it, added] = at.try_emplace(lesson_index_key(choice), lessons.size());
-    if (added) {
-      lessons.push_back(Lesson{{choice.core, choice.is_debit}, "", "", 0, ""});
-      recency.push_back(0);
-    }
-    teach(lessons[it->second], choice, when);
-    recency[it->second] = ++step;
-  }
-  std::unordered_set<std::string> gone;
-  for (const LessonKey& key : retracted) gone.insert(lesson_index_key(key));
-
-  std::vector<size_t> order;
-  order.reserve(lessons.size());
-  for (size_t i = 0; i < lessons.size(); ++i)
-    if (recency[i] == 0) order.push_back(i);
-  std::vector<size_t> touched;
-  for (size_t i = 0; i < lessons.size(); ++i)
-    if (recency[i] != 0) touched.push_back(i);
-  std::sort(touched.begin(), touched.end(), [&](size_t a, size_t b) { return recency[a] < recency[b]; });
-  order.insert(order.end(), touched.begin(), touched.end());
-
-  // Rewritten whole: the order changes wherever a lesson was taught again.
-  std::vector<size_t> kept;
-  kept.reserve(order.size());
-  for (size_t i : order)
-    if (!gone.count(lesson_index_key(lessons[i]))) kept.push_back(i);
-  const size_t skip = kept.size() > MAX_LESSONS ? kept.size() - MAX_LESSONS : 0;
+  const std::vector<Lesson> lessons = change(typed_records(&list, lesson_from));
   list.clear();
-  for (size_t k = skip; k < kept.size(); ++k) list.push_back(to_json(lessons[kept[k]]));
+  for (const Lesson& lesson : lessons) list.push_back(to_json(lesson));
   return impl_->write_change();
 }
 

@@ -24,8 +24,6 @@ using ImportedKeys = std::unordered_map<std::string, std::string>;
 // Per company at most this many fingerprints and voucher records; the oldest go first.
 inline constexpr size_t MAX_IMPORTED = 50000;
 inline constexpr size_t MAX_VOUCHERS = 20000;
-// Per company at most this many lessons; the least recently taught go first.
-inline constexpr size_t MAX_LESSONS = 5000;
 
 // What the window's status poll shows of the store, published after every load and save so
 // that reading it never waits for a save in progress.
@@ -170,13 +168,11 @@ class Store {
 
   // The company's lessons, least recently taught first.
   std::vector<Lesson> lessons(const std::string& company) const;
-  // In one save, for rows TallyPrime confirmed: each of `taught`, in order, taught once more at
-  // `when` (a lesson of the same key and the same ledger and voucher type counts one row more;
-  // of another ledger or type it is replaced and counts one), then the lessons of `retracted`
-  // gone. Taught lessons become the most recent; past MAX_LESSONS the least recent go. Nothing
-  // to teach or retract changes nothing and saves nothing.
-  SaveStatus record_lessons(const std::string& company, const std::vector<Lesson>& taught,
-                                    const std::vector<LessonKey>& retracted, const std::string& when);
+  // The company's lessons replaced by what `change` makes of them (least recently taught first),
+  // under the store's lock and in one save, so no other change to them comes in between. What
+  // a lesson is worth and which to keep is the learning's business, not the store's.
+  SaveStatus replace_lessons(const std::string& company,
+                             const std::function<std::vector<Lesson>(std::vector<Lesson>)>& change);
   // Forgets the company's lessons of `keys`, in one save.
   struct LessonsForgotten {
     int forgotten = 0;

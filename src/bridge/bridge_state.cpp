@@ -38,8 +38,8 @@ BridgeState::BridgeState(app::Store& store, BridgeOptions options)
       asset_stamp_(std::to_string(clock_->unix_seconds())),
       config_(stored_config(store)),
       lists_(clock_),
-      recon_(clock_),
-      recon_statements_(store.path().parent_path() / RECON_FILE),
+      recon_([clock = clock_] { return clock->now(); }),
+      recon_statements_(store.path().parent_path() / jobs::RECON_FILE),
       downloads_(options.downloads),
       account_(std::make_unique<service::Account>(
           store, environment_.api_base, [this] { return get_config(); }, [this] { return refresh_config(); },

@@ -291,7 +291,7 @@ class ImportJob {
   void learn_from(const Plan& plan, const std::vector<voucher::Transaction>& confirmed) {
     const pipeline::Teaching teaching =
         pipeline::lessons_taught(plan.statement, confirmed, input_.edits, plan.known, plan.learned);
-    static_cast<void>(store_.record_lessons(company_, teaching.taught, teaching.retracted, pipeline::recorded_time_text()));
+    static_cast<void>(pipeline::record_lessons(store_, company_, teaching, pipeline::recorded_time_text()));
   }
 
   ImportOutcome ended(ImportEnd end) {

@@ -161,4 +161,65 @@ Teaching lessons_taught(const std::vector<voucher::Transaction>& statement,
   return teaching;
 }
 
+namespace {
+
+// `lesson` taught once more at `when` by a row that chose `choice`.
+void teach(app::Lesson& lesson, const app::Lesson& choice, const std::string& when) {
+  const bool same = lesson.ledger == choice.ledger && lesson.voucher_type == choice.voucher_type;
+  lesson.count = same ? lesson.count + 1 : 1;
+  lesson.ledger = choice.ledger;
+  lesson.voucher_type = choice.voucher_type;
+  lesson.last = when;
+}
+
+}  // namespace
+
+std::vector<app::Lesson> taught_lessons(std::vector<app::Lesson> lessons, const Teaching& teaching,
+                                        const std::string& when) {
+  // One pass over the company's lessons however large the import: each lesson's place is
+  // indexed once, and the taught ones move to the end in the order they were last taught.
+  std::unordered_map<std::string, size_t> at;
+  at.reserve(lessons.size() + teaching.taught.size());
+  for (size_t i = 0; i < lessons.size(); ++i) at[app::lesson_index_key(lessons[i])] = i;
+  std::vector<size_t> recency(lessons.size(), 0);  // 0: untouched, else order of the last teaching
+  size_t step = 0;
+  for (const app::Lesson& choice : teaching.taught) {
+    if (choice.core.empty()) continue;
+    auto [it, added] = at.try_emplace(app::lesson_index_key(choice), lessons.size());
+    if (added) {
+      lessons.push_back(app::Lesson{{choice.core, choice.is_debit}, "", "", 0, ""});
+      recency.push_back(0);
+    }
+    teach(lessons[it->second], choice, when);
+    recency[it->second] = ++step;
+  }
+  std::unordered_set<std::string> gone;
+  for (const app::LessonKey& key : teaching.retracted) gone.insert(app::lesson_index_key(key));
+
+  std::vector<size_t> order;
+  order.reserve(lessons.size());
+  for (size_t i = 0; i < lessons.size(); ++i)
+    if (recency[i] == 0) order.push_back(i);
+  const size_t untouched = order.size();
+  for (size_t i = 0; i < lessons.size(); ++i)
+    if (recency[i] != 0) order.push_back(i);
+  std::sort(order.begin() + static_cast<std::ptrdiff_t>(untouched), order.end(),
+            [&](size_t a, size_t b) { return recency[a] < recency[b]; });
+  std::erase_if(order, [&](size_t i) { return gone.count(app::lesson_index_key(lessons[i])) != 0; });
+  const size_t skip = order.size() > MAX_LESSONS ? order.size() - MAX_LESSONS : 0;
+
+  std::vector<app::Lesson> kept;
+  kept.reserve(order.size() - skip);
+  for (size_t k = skip; k < order.size(); ++k) kept.push_back(std::move(lessons[order[k]]));
+  return kept;
+}
+
+app::SaveStatus record_lessons(app::Store& store, const std::string& company, const Teaching& teaching,
+                               const std::string& when) {
+  if (teaching.taught.empty() && teaching.retracted.empty()) return {};
+  return store.replace_lessons(company, [&](std::vector<app::Lesson> lessons) {
+    return taught_lessons(std::move(lessons), teaching, when);
+  });
+}
+
 }  // namespace ov::pipeline

@@ -20,6 +20,9 @@ namespace ov::pipeline {
 // The connector's memory of a company's ledgers: what the user chose for rows of a kind, taught
 // by imports TallyPrime confirmed, used by the review grid before the fixed rules.
 
+// Per company at most this many lessons; the least recently taught go first.
+inline constexpr size_t MAX_LESSONS = 5000;
+
 // The narration as lessons know it: the duplicate key's narration core without the words that
 // hold a digit (amounts, references, dates) or name a month, so that next month's row for the
 // same payee has the same core. "" when nothing is left.
@@ -72,7 +75,7 @@ Proposal propose(std::string_view narration, bool is_debit, const KnownLedgers& 
 
 // What a confirmed import teaches.
 struct Teaching {
-  std::vector<app::Lesson> taught;        // in row order; Store::record_lessons counts them
+  std::vector<app::Lesson> taught;        // in row order; taught_lessons() counts them
   std::vector<app::LessonKey> retracted;  // lessons the user overruled in favour of the rules
 };
 
@@ -84,10 +87,21 @@ struct Teaching {
 // - the user chose what the rules propose although a lesson proposed otherwise: a lesson of
 //   exactly the row's core is retracted, one of a shorter core is overruled by an exact one;
 // - the user chose anything else: the row's core learns the choice, which replaces at once
-//   what the core had learned before (Store::record_lessons).
+//   what the core had learned before (taught_lessons()).
 // Rows whose narration has no lesson core teach nothing.
 Teaching lessons_taught(const std::vector<voucher::Transaction>& statement,
                         const std::vector<voucher::Transaction>& confirmed, const MappingEdits& edits,
                         const KnownLedgers& known, const LearnedLedgers& learned);
+
+// `lessons` (least recently taught first) after `teaching` at `when`: each taught lesson, in
+// order, counts one row more when it names the same ledger and voucher type as the lesson of its
+// key, and replaces it counting one otherwise; taught lessons become the most recent, the
+// retracted go, and past MAX_LESSONS the least recently taught go.
+std::vector<app::Lesson> taught_lessons(std::vector<app::Lesson> lessons, const Teaching& teaching,
+                                        const std::string& when);
+
+// The company's lessons after `teaching`, in one save; nothing to teach or retract saves nothing.
+app::SaveStatus record_lessons(app::Store& store, const std::string& company, const Teaching& teaching,
+                               const std::string& when);
 
 }  // namespace ov::pipeline

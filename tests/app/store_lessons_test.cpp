@@ -1,4 +1,4 @@
-// Lessons: counting, recency, the cap, forgetting, and a file that older loaders keep whole.
+// Lessons as the store keeps them: replaced in one save, forgotten, and a file that older loaders keep whole.
 #include <gtest/gtest.h>
 
 #include "app/state.h"
@@ -21,54 +21,31 @@ std::vector<std::string> cores(const std::vector<Lesson>& lessons) {
   return out;
 }
 
-TEST_F(StoreLessons, TheSameChoiceCountsAnotherChoiceStartsAgainAndTheTaughtGoLast) {
-  Store& s = store();
-  EXPECT_TRUE(s.record_lessons("Acme", {choice("upi zomato", true, "Staff Welfare"), choice("rent", true, "Rent"),
-                                        choice("upi zomato", true, "Staff Welfare")},
-                               {}, "01-07-2024 10:00"));
-  EXPECT_TRUE(s.record_lessons("Acme", {choice("neft gupta", false, "Gupta Enterprises", "Receipt")}, {}, "02-07-2024 10:00"));
-  EXPECT_TRUE(s.record_lessons("Acme", {choice("rent", true, "Office Rent")}, {}, "03-07-2024 10:00"));
+// The lessons `taught` stored for the company in place of what it had.
+SaveStatus seed(Store& s, const std::string& company, std::vector<Lesson> taught) {
+  return s.replace_lessons(company, [&](std::vector<Lesson>) { return taught; });
+}
 
+TEST_F(StoreLessons, AReplacementSeesTheStoredLessonsAndIsKeptInItsOrder) {
+  Store& s = store();
+  EXPECT_TRUE(seed(s, "Acme", {choice("rent", true, "Rent"), choice("neft gupta", false, "Gupta Enterprises", "Receipt")}));
+  std::vector<std::string> seen;
+  EXPECT_TRUE(s.replace_lessons("Acme", [&](std::vector<Lesson> lessons) {
+    seen = cores(lessons);
+    lessons.push_back(choice("upi zomato", true, "Staff Welfare"));
+    return lessons;
+  }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"rent", "neft gupta"}));
   const std::vector<Lesson> lessons = reopen().lessons("Acme");
-  ASSERT_EQ(cores(lessons), (std::vector<std::string>{"upi zomato", "neft gupta", "rent"}));
-  EXPECT_EQ(lessons[0].count, 2);
-  EXPECT_EQ(lessons[0].last, "01-07-2024 10:00");
+  ASSERT_EQ(cores(lessons), (std::vector<std::string>{"rent", "neft gupta", "upi zomato"}));
   EXPECT_EQ(lessons[1].voucher_type, "Receipt");
   EXPECT_FALSE(lessons[1].is_debit);
-  EXPECT_EQ(lessons[2].ledger, "Office Rent");
-  EXPECT_EQ(lessons[2].count, 1);
   EXPECT_TRUE(store().lessons("Other").empty());
-}
-
-TEST_F(StoreLessons, DirectionsAreSeparateLessonsAndRetractedOnesGo) {
-  Store& s = store();
-  EXPECT_TRUE(s.record_lessons("Acme", {choice("imps kumar", true, "Kumar Suppliers"), choice("imps kumar", false, "Kumar Refunds")},
-                               {}, "t1"));
-  EXPECT_TRUE(s.record_lessons("Acme", {}, {LessonKey{"imps kumar", true}}, "t2"));
-  const std::vector<Lesson> lessons = reopen().lessons("Acme");
-  ASSERT_EQ(lessons.size(), 1u);
-  EXPECT_FALSE(lessons[0].is_debit);
-  EXPECT_EQ(lessons[0].ledger, "Kumar Refunds");
-}
-
-TEST_F(StoreLessons, PastTheCapTheLeastRecentlyTaughtGo) {
-  Store& s = store();
-  std::vector<Lesson> many;
-  for (size_t i = 0; i < MAX_LESSONS; ++i) many.push_back(choice("payee " + std::to_string(i), true, "Ledger"));
-  EXPECT_TRUE(s.record_lessons("Acme", many, {}, "t1"));
-  // Teaching the oldest again keeps it; the next oldest goes to make room for a new one.
-  EXPECT_TRUE(s.record_lessons("Acme", {choice("payee 0", true, "Ledger"), choice("new payee", true, "Ledger")}, {}, "t2"));
-  const std::vector<Lesson> lessons = reopen().lessons("Acme");
-  ASSERT_EQ(lessons.size(), MAX_LESSONS);
-  EXPECT_EQ(lessons.front().core, "payee 2");
-  EXPECT_EQ(lessons[lessons.size() - 2].core, "payee 0");
-  EXPECT_EQ(lessons[lessons.size() - 2].count, 2);
-  EXPECT_EQ(lessons.back().core, "new payee");
 }
 
 TEST_F(StoreLessons, ForgettingRemovesOnlyTheKeysNamedAndSaysHowMany) {
   Store& s = store();
-  EXPECT_TRUE(s.record_lessons("Acme", {choice("a", true, "A"), choice("b", true, "B"), choice("b", false, "B in")}, {}, "t"));
+  EXPECT_TRUE(seed(s, "Acme", {choice("a", true, "A"), choice("b", true, "B"), choice("b", false, "B in")}));
   const Store::LessonsForgotten outcome = s.forget_lessons("Acme", {LessonKey{"b", true}, LessonKey{"zzz", true}});
   EXPECT_EQ(outcome.forgotten, 1);
   EXPECT_TRUE(outcome.saved);
@@ -79,10 +56,7 @@ TEST_F(StoreLessons, ForgettingRemovesOnlyTheKeysNamedAndSaysHowMany) {
 
 TEST_F(StoreLessons, LessonsAreKeptUnderTheirCompanyAndListedAmongTheCompanies) {
   Store& s = store();
-  EXPECT_TRUE(s.record_lessons("Acme", {choice("a", true, "A")}, {}, "t"));
-  EXPECT_EQ(s.companies(), std::vector<std::string>{"Acme"});
-  // Nothing to teach writes nothing and makes no company.
-  EXPECT_TRUE(s.record_lessons("Empty", {}, {}, "t"));
+  EXPECT_TRUE(seed(s, "Acme", {choice("a", true, "A")}));
   EXPECT_EQ(s.companies(), std::vector<std::string>{"Acme"});
 }
 
@@ -91,7 +65,9 @@ TEST_F(StoreLessons, LessonsAreKeptUnderTheirCompanyAndListedAmongTheCompanies) 
 TEST_F(StoreLessons, TheFileWithLessonsPassesThroughALoadAndSaveUnchanged) {
   Store& s = store();
   EXPECT_TRUE(s.set_company("Acme"));
-  EXPECT_TRUE(s.record_lessons("Acme", {choice("upi zomato", true, "Staff Welfare")}, {}, "01-07-2024 10:00"));
+  Lesson taught = choice("upi zomato", true, "Staff Welfare");
+  taught.last = "01-07-2024 10:00";
+  EXPECT_TRUE(seed(s, "Acme", {taught}));
   const std::string text = file_text();
   EXPECT_NE(text.find(R"("learned": {"Acme": [{"core": "upi zomato", "isDebit": true, "ledger": "Staff Welfare", )"
                       R"("voucherType": "Payment", "count": 1, "last": "01-07-2024 10:00"}]})"),

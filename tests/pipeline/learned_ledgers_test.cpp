@@ -147,6 +147,54 @@ TEST(LessonsTaught, OnlyTheUsersCorrectionsTeachAndOverruledLessonsAreTold) {
   EXPECT_EQ(t.retracted, (std::vector<app::LessonKey>{{"upi swiggy", true}}));
 }
 
+// What the user chose for a row: a lesson to teach.
+app::Lesson choice(const std::string& core, bool is_debit, const std::string& ledger, const std::string& type = "Payment") {
+  return app::Lesson{{core, is_debit}, ledger, type, 1, ""};
+}
+
+std::vector<std::string> cores(const std::vector<app::Lesson>& lessons) {
+  std::vector<std::string> out;
+  for (const auto& l : lessons) out.push_back(l.core);
+  return out;
+}
+
+TEST(TaughtLessons, TheSameChoiceCountsAnotherChoiceStartsAgainAndTheTaughtGoLast) {
+  std::vector<app::Lesson> lessons = taught_lessons(
+      {}, {{choice("upi zomato", true, "Staff Welfare"), choice("rent", true, "Rent"), choice("upi zomato", true, "Staff Welfare")}, {}},
+      "01-07-2024 10:00");
+  lessons = taught_lessons(std::move(lessons), {{choice("neft gupta", false, "Gupta Enterprises", "Receipt")}, {}}, "02-07-2024 10:00");
+  lessons = taught_lessons(std::move(lessons), {{choice("rent", true, "Office Rent")}, {}}, "03-07-2024 10:00");
+  ASSERT_EQ(cores(lessons), (std::vector<std::string>{"upi zomato", "neft gupta", "rent"}));
+  EXPECT_EQ(lessons[0].count, 2);
+  EXPECT_EQ(lessons[0].last, "01-07-2024 10:00");
+  EXPECT_EQ(lessons[1].voucher_type, "Receipt");
+  EXPECT_EQ(lessons[2].ledger, "Office Rent");  // the correction wins at once
+  EXPECT_EQ(lessons[2].count, 1);
+  EXPECT_EQ(lessons[2].last, "03-07-2024 10:00");
+}
+
+TEST(TaughtLessons, DirectionsAreSeparateLessonsAndRetractedOnesGo) {
+  std::vector<app::Lesson> lessons = taught_lessons(
+      {}, {{choice("imps kumar", true, "Kumar Suppliers"), choice("imps kumar", false, "Kumar Refunds")}, {}}, "t1");
+  lessons = taught_lessons(std::move(lessons), {{}, {app::LessonKey{"imps kumar", true}}}, "t2");
+  ASSERT_EQ(lessons.size(), 1u);
+  EXPECT_FALSE(lessons[0].is_debit);
+  EXPECT_EQ(lessons[0].ledger, "Kumar Refunds");
+}
+
+TEST(TaughtLessons, PastTheCapTheLeastRecentlyTaughtGo) {
+  Teaching many;
+  for (size_t i = 0; i < MAX_LESSONS; ++i) many.taught.push_back(choice("payee " + std::to_string(i), true, "Ledger"));
+  std::vector<app::Lesson> lessons = taught_lessons({}, many, "t1");
+  // Teaching the oldest again keeps it; the next oldest goes to make room for a new one.
+  lessons = taught_lessons(std::move(lessons), {{choice("payee 0", true, "Ledger"), choice("new payee", true, "Ledger")}, {}}, "t2");
+  ASSERT_EQ(lessons.size(), MAX_LESSONS);
+  EXPECT_EQ(lessons.front().core, "payee 2");
+  EXPECT_EQ(lessons[lessons.size() - 2].core, "payee 0");
+  EXPECT_EQ(lessons[lessons.size() - 2].count, 2);
+  EXPECT_EQ(lessons.back().core, "new payee");
+}
+
 // The slow way: every lesson with a known ledger, exact first, else the longest contained as
 // whole words, the later between equals.
 const app::Lesson* one_by_one(const std::vector<app::Lesson>& lessons, const std::vector<std::string>& known,

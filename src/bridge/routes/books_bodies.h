@@ -7,6 +7,8 @@
 #include "books/book_vouchers.h"
 #include "books/ledger_edits.h"
 #include "bridge/frame/body_schema.h"
+#include "jobs/bulk_edit.h"
+#include "jobs/reconcile.h"
 #include "util/json.h"
 
 namespace ov::bridge {
@@ -14,15 +16,7 @@ namespace ov::bridge {
 // The bodies of the reconciliation, bulk-edit and undo routes, each beside its schema.
 
 // One edit as sent: `bank_date` none leaves the date, "" clears it, else the text as typed.
-struct ReconSetEdit {
-  std::string remote_id;
-  std::string bank;
-  std::string date;
-  std::optional<std::string> bank_date;
-  std::optional<std::string> narration;
-  std::optional<std::string> voucher_type;
-  std::optional<std::string> ledger;
-};
+using ReconSetEdit = jobs::LineEdit;
 
 // POST /api/tally/recon/set: {"edits": [{"remoteId", "bank", "date", "bankDate", "narration",
 // "voucherType", "ledger"}]}. `edits` keeps those with both a remote id and a bank (trimmed).
@@ -34,13 +28,10 @@ struct ReconSetRequest {
 };
 
 // POST /api/tally/vouchers/bulk-edit: {"remoteIds", "ledger", "narration", "voucherType",
-// "date", "findText", "replaceText", "preview"}. The ids trimmed, without empty or repeated ones, in
-// order; an empty text counts as absent; `date` as typed (checked by the route).
+// "date", "findText", "replaceText", "preview"}. An empty text counts as absent; the ids and
+// `date` as sent (the job trims and checks them).
 struct VoucherBulkRequest {
-  std::vector<std::string> remote_ids;
-  std::optional<std::string> date;
-  books::VoucherBulkEdit edit;  // its date left for the route to fill
-  bool preview = false;         // say what would change, change nothing
+  jobs::VoucherEditInput input;
 
   static const Body& schema();
   static VoucherBulkRequest read(const Json& checked);

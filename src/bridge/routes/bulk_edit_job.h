@@ -5,17 +5,15 @@
 
 namespace ov::bridge {
 
-// The bulk-edit and undo routes; those that talk to TallyPrime are declared
+// The bulk-edit routes; those that talk to TallyPrime are declared
 // Busy::waits_for_part and hold the busy lock only while they do.
 
 // GET /api/tally/my-vouchers: the company's voucher records, newest first (at most 1000), and
 // the imports they came from. Reads memory only.
 Reply my_vouchers_reply(Call& call);
 // POST /api/tally/vouchers/bulk-edit.
-Reply voucher_bulk_edit_reply(Call& call, VoucherBulkRequest request);
+Reply voucher_bulk_edit_reply(Call& call, const VoucherBulkRequest& request);
 // POST /api/tally/ledgers/bulk-edit.
 Reply ledger_bulk_edit_reply(Call& call, const LedgerBulkRequest& request);
-// POST /api/tally/imports/undo.
-Reply import_undo_reply(Call& call, const UndoRequest& request);
 
 }  // namespace ov::bridge

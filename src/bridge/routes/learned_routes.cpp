@@ -26,7 +26,7 @@ void add_learned_routes(Routes& routes) {
     const std::vector<app::Lesson> lessons = pipeline::company_lessons(state.store(), company);
     Json list = Json::array();
     for (auto it = lessons.rbegin(); it != lessons.rend(); ++it) list.push_back(lesson_json(*it));
-    return Reply::ok(Json{{"company", company}, {"lessons", std::move(list)}, {"max", app::MAX_LESSONS}});
+    return Reply::ok(Json{{"company", company}, {"lessons", std::move(list)}, {"max", pipeline::MAX_LESSONS}});
   });
 
   // Forgets under every spelling of the company's name, as its lessons are read.
