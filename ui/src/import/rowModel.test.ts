@@ -7,6 +7,7 @@ import {
   CHANGED_BY_YOU,
   forgetLesson,
   importBody,
+  issuesBeside,
   matchNames,
   outcomeOf,
   passesFilter,
@@ -276,6 +277,15 @@ describe("outcomes", () => {
       "c",
       "a",
     ]);
+  });
+
+  it("leaves out the note of ledgers to create when the check's outcome lists them, and only then", () => {
+    const issue = (code: string, severity: string) => ({ code, severity, title: code, why: "", steps: [], detail: "", rows: [] });
+    const issues = [issue("LEDGER_WILL_BE_CREATED", "info"), issue("BANK_LEDGER_IS_PARTICULARS", "blocker")];
+    const codes = (reply: Partial<ImportReply>) => issuesBeside({ ok: true, issues, ...reply } as ImportReply).map((i) => i.code);
+    expect(codes({ dryRun: true, ledgersToCreate: ["Bank Transfer"] })).toEqual(["BANK_LEDGER_IS_PARTICULARS"]);
+    expect(codes({ dryRun: true, ledgersToCreate: [] })).toEqual(["BANK_LEDGER_IS_PARTICULARS", "LEDGER_WILL_BE_CREATED"]);
+    expect(codes({ dryRun: false, ledgersToCreate: ["Bank Transfer"] })).toEqual(["BANK_LEDGER_IS_PARTICULARS", "LEDGER_WILL_BE_CREATED"]);
   });
 });
 

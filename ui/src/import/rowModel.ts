@@ -362,6 +362,15 @@ export function outcomeOf(reply: ImportReply): Outcome {
 
 const SEVERITY_ORDER: Record<string, number> = { blocker: 0, warning: 1, info: 2 };
 
+// The check's outcome already lists the ledgers a send would create, each with its group.
+const SAID_IN_THE_OUTCOME = "LEDGER_WILL_BE_CREATED";
+
+/** The issues shown beside the outcome of `reply`, most serious first: none the outcome says already. */
+export function issuesBeside(reply: ImportReply): Issue[] {
+  const said = reply.dryRun && (reply.ledgersToCreate ?? []).length > 0;
+  return sortIssues((reply.issues ?? []).filter((issue) => !(said && issue.code === SAID_IN_THE_OUTCOME)));
+}
+
 /** Issues most serious first, otherwise in the bridge's order. */
 export function sortIssues(issues: readonly Issue[]): Issue[] {
   return issues

@@ -245,6 +245,9 @@ test("Check finds a row that cannot be sent, its action unticks it, and Check ag
   await page.locator(".summary").getByText(`${prepared.summary.ready - 2} rows`).waitFor();
   await page.getByRole("button", { name: "Check again", exact: true }).click();
   await outcome().getByText(`Ready to send ${prepared.summary.ready - 2} vouchers.`).waitFor();
+  // The ledgers a send would create are said once, with their groups, in the outcome.
+  await outcome().getByText(/^Send creates these ledgers first, once you confirm them: .*Cheque Clearing \(under /).waitFor();
+  assert.equal(await page.getByText(/^Ledgers to create before the vouchers/).count(), 0);
   assert.equal((await connectorVouchers()).length, 0);
   await shot(page, "05-check");
 });
@@ -304,6 +307,7 @@ test("after the send the grid says which rows are in Tally, and Send waits for r
   await outcome().getByText(/^Ledgers created: .*Cheque Clearing/).waitFor();
   // The row left unticked is still there to send.
   assert.equal(await tickOf(unticked.narration).isDisabled(), false);
+  await page.getByText("Nothing is ticked: tick the rows to send.", { exact: true }).waitFor();
 });
 
 test("with TallyPrime not answering, Send shows the issue with its steps", async () => {
