@@ -39,7 +39,7 @@ std::vector<Issue> settle_company(BridgeState& state, int port, const std::strin
   app::Store& store = state.store();
   const size_t parked = store.pending_imports(company).size();
   if (parked == 0) return {};
-  tally::TallyClient client(state.tally_host(), port, CLIENT_TIMEOUT, company);
+  tally::TallyClient client(state.tally_host(), port, CLIENT_TIMEOUT, company, &state.clock());
   const Issue unverified = diagnosis::issue("IMPORT_UNVERIFIED", {.params = {{"sent", parked}}});
   std::optional<std::string> current;
   try {
@@ -52,15 +52,15 @@ std::vector<Issue> settle_company(BridgeState& state, int port, const std::strin
     checked.issues.push_back(unverified);
     return checked.issues;
   }
-  return settle_checked_company(client, store, checked);
+  return settle_checked_company(client, store, checked, state.clock());
 }
 
 }  // namespace
 
 std::vector<Issue> settle_checked_company(tally::TallyClient& client, app::Store& store,
-                                          const pipeline::CompanyCheck& checked) {
+                                          const pipeline::CompanyCheck& checked, const util::Clock& clock) {
   if (diagnosis::has_blocker(checked.issues)) return {};
-  std::vector<Issue> issues = pipeline::settle_pending(client, store, checked.company);
+  std::vector<Issue> issues = pipeline::settle_pending(client, store, checked.company, clock);
   // No send follows, so the window must not go on showing the settling stage.
   pipeline::end_progress();
   return issues;
@@ -91,7 +91,7 @@ repair::Context troubleshoot_context(BridgeState& state) {
       .port = state.tally_port(),
       .selected = selected,
       .client_factory = [&state](int port, const std::string& company) {
-        return tally::TallyClient(state.tally_host(), port, CLIENT_TIMEOUT, company);
+        return tally::TallyClient(state.tally_host(), port, CLIENT_TIMEOUT, company, &state.clock());
       },
       .set_port = [&state, &store](int port) {
         // The failure of the save shows as the status's store error; the port holds for this run.

@@ -19,9 +19,9 @@ repair::Context troubleshoot_context(BridgeState& state);
 // Settles what an interrupted send left parked for the company `checked` names (recording what
 // landed), unless the company checks found a blocker: asked about a company it has not loaded,
 // TallyPrime holds none of its vouchers, which would read as "nothing landed" and clear the
-// records of vouchers that are in the books.
+// records of vouchers that are in the books. What it records is stamped on `clock`.
 std::vector<diagnosis::Issue> settle_checked_company(tally::TallyClient& client, app::Store& store,
-                                                    const pipeline::CompanyCheck& checked);
+                                                    const pipeline::CompanyCheck& checked, const util::Clock& clock);
 
 // Where the update is downloaded: the configuration's downloadUrl as it is when it is already
 // a web address, else that path after `base` ("/tally-connector" when empty).

@@ -50,15 +50,15 @@ Json issues_json(const std::vector<Issue>& issues) {
 Reply diagnose(Call& call) {
   BridgeState& state = call.state();
   tally::TallyClient client = state.client();
-  const pipeline::ConnectionCheck connection = pipeline::connection_check(client);
+  const pipeline::ConnectionCheck connection = pipeline::connection_check(client, state.clock());
   state.set_tally_status(TallyStatus{connection.ok, connection.company, client.base_url()});
   if (!connection.ok) {
-    const diagnosis::ProbeSnapshot snap = diagnosis::probe(state.tally_host(), state.tally_port(), false);
+    const diagnosis::ProbeSnapshot snap = diagnosis::probe(state.clock(), state.tally_host(), state.tally_port(), false);
     return Reply::with_json(Json{{"ok", false}, {"issues", issues_json(connection.issues)}, {"probe", snap.to_json()}});
   }
   const pipeline::CompanyCheck company = pipeline::company_checks(client, state.selected_company(), connection.company);
   std::vector<Issue> issues = company.issues;
-  const std::vector<Issue> settled = settle_checked_company(client, state.store(), company);
+  const std::vector<Issue> settled = settle_checked_company(client, state.store(), company, state.clock());
   issues.insert(issues.end(), settled.begin(), settled.end());
   return Reply::with_json(Json{{"ok", !diagnosis::has_blocker(issues)},
                                {"issues", issues_json(issues)},
@@ -66,15 +66,20 @@ Reply diagnose(Call& call) {
                                {"pending", state.store().pending_imports(company.company).size()}});
 }
 
-Reply open_diagnostics() {
-  const std::filesystem::path folder = pipeline::diagnostics_dir();
+// The computer as the troubleshooter reaches it, with the run's folders and clock.
+repair::LocalSystem local_system(const BridgeState& state) {
+  return repair::LocalSystem(state.environment().data_dir, state.clock());
+}
+
+Reply open_diagnostics(const BridgeState& state) {
+  const std::filesystem::path folder = pipeline::diagnostics_dir(state.environment().data_dir);
   if (!platform::shell_open(util::path_to_utf8(folder)))
     return Reply::failure(500, "The diagnostics folder couldn't be opened.");
   return Reply::ok();
 }
 
 Reply run_checks(Call& call) {
-  repair::LocalSystem system;
+  repair::LocalSystem system = local_system(call.state());
   repair::Context ctx = troubleshoot_context(call.state());
   Json report = repair::run_checks(system, ctx).to_json();
   Json answer{{"ok", true}};
@@ -84,7 +89,7 @@ Reply run_checks(Call& call) {
 
 Reply fix(Call& call, const FixRequest& body) {
   BridgeState& state = call.state();
-  repair::LocalSystem system;
+  repair::LocalSystem system = local_system(state);
   repair::Context ctx = troubleshoot_context(state);
   const repair::FixResult result = repair::apply_fix(system, ctx, body.id, body.params);
   // The status bar shows what the fix did at once, not at the refresher's next pass.
@@ -99,7 +104,7 @@ Reply fix(Call& call, const FixRequest& body) {
 
 void add_troubleshoot_routes(Routes& routes) {
   routes.post("/api/tally/diagnose", guarded_job(), diagnose);
-  routes.post("/api/diagnostics/open", {.busy = Busy::never()}, [](Call&) { return open_diagnostics(); });
+  routes.post("/api/diagnostics/open", {.busy = Busy::never()}, [](Call& call) { return open_diagnostics(call.state()); });
 
   // Checks and fixes start, close and reconfigure TallyPrime: the connector's own window only.
   routes.post("/api/troubleshoot/run",
@@ -121,7 +126,7 @@ void add_troubleshoot_routes(Routes& routes) {
   // Bringing TallyPrime to the front talks to its window, not its gateway: it runs beside a
   // send, which is when a message on TallyPrime's screen holds the send up.
   routes.post("/api/tally/show", {.window_only = true, .busy = Busy::never()}, [](Call& call) {
-    repair::LocalSystem system;
+    repair::LocalSystem system = local_system(call.state());
     repair::Context ctx = troubleshoot_context(call.state());
     return Reply::with_json(repair::apply_fix(system, ctx, "show_tally", Json::object()).to_json());
   });
