@@ -24,11 +24,11 @@ util::Mutex& tally_sequence();
 
 // Talks to TallyPrime's XML gateway. A small value object: one is made per bridge request or
 // job and keeps no connection between requests. Every request it builds is built aimed at its
-// company (requests.h, envelopes.h); nothing is added to a request once it is built. No method changes it, so any thread may use
-// it; the sequence above orders the exchanges of all clients. Only transport failures raise
-// TallyError. The reads whose answer decides something return an Outcome, which tells an
-// answer from TallyPrime's refusal and from a reply that cannot be read; the others give an
-// empty result for a reply that cannot be read.
+// company (requests.h, envelopes.h), and nothing is added to a request once it is built. No
+// method changes it, so any thread may use it; the sequence above orders the exchanges of all
+// clients. Only transport failures raise TallyError. The reads whose answer decides something
+// return an Outcome, which tells an answer from TallyPrime's refusal and from a reply that
+// cannot be read; the others give an empty result for a reply that cannot be read.
 class TallyClient {
  public:
   // `company` is trimmed; empty aims requests at TallyPrime's company in front (they name none).
