@@ -11,6 +11,7 @@
 #include "tally/register_reading.h"
 #include "tally/reply_verdict.h"
 #include "tally/tally_error.h"
+#include "util/clock.h"
 #include "util/thread_annotations.h"
 
 namespace ov::tally {
@@ -32,8 +33,10 @@ util::Mutex& tally_sequence();
 class TallyClient {
  public:
   // `company` is trimmed; empty aims requests at TallyPrime's company in front (they name none).
+  // `clock` (none: the system's) measures the reply time-outs and the pause before a retry;
+  // it must outlive the client.
   explicit TallyClient(std::string host = "127.0.0.1", int port = 9000, double timeout = 60.0,
-                       std::string company = "");
+                       std::string company = "", const util::Clock* clock = nullptr);
 
   const std::string& host() const { return host_; }
   int port() const { return port_; }
@@ -115,6 +118,7 @@ class TallyClient {
   std::string base_url_;
   double timeout_;
   std::string company_;
+  const util::Clock* clock_;
 };
 
 }  // namespace ov::tally
