@@ -60,7 +60,8 @@ std::optional<app::ParkedRecord> record_from_books(const tally::ExportedVoucher&
   return record;
 }
 
-std::vector<Issue> check_records_in_books(tally::TallyClient& client, app::Store& store, const std::string& company) {
+std::vector<Issue> check_records_in_books(tally::TallyClient& client, app::Store& store, const std::string& company,
+                                          const util::Clock& clock) {
   const std::optional<std::string> since = store.unverified_since(company);
   if (!since) return {};
   set_progress(STAGE_SETTLING);
@@ -83,7 +84,7 @@ std::vector<Issue> check_records_in_books(tally::TallyClient& client, app::Store
     if (!record || !is_stamped_since(record->remote_id, *since) || !known.insert(record->remote_id).second) continue;
     lacking.push_back(std::move(*record));
   }
-  if (app::SaveStatus recorded = store.record_sent(company, lacking, recorded_time_text(), {}); !recorded)
+  if (app::SaveStatus recorded = store.record_sent(company, lacking, recorded_time_text(clock), {}); !recorded)
     return {store_not_saving(recorded)};
   if (app::SaveStatus checked = store.records_checked(company, lacking.size()); !checked)
     return {store_not_saving(checked)};
