@@ -198,7 +198,13 @@ describe("outcomes", () => {
       "a full send",
       { ...base, created: 12, expected: 12, reconciled: true, duplicatesSkipped: 1, ledgersCreated: ["Office Rent"], message: "Imported 12 vouchers into Tally." },
       "good",
-      ["12 vouchers created in Tally.", "Ledgers created: Office Rent.", "1 row skipped as duplicates."],
+      ["Ledgers created: Office Rent.", "1 row skipped as duplicates."],
+    ],
+    [
+      "a full send without the bridge's headline",
+      { ...base, created: 12, expected: 12, reconciled: true, message: "" },
+      "good",
+      ["12 vouchers created in Tally."],
     ],
     [
       "a second send",
@@ -210,7 +216,7 @@ describe("outcomes", () => {
       "a part send",
       { ...base, created: 25, expected: 60, reconciled: false, message: "Imported 25 of 60 vouchers — see below." },
       "warn",
-      ["25 vouchers created in Tally.", "Some vouchers did not get in: follow the steps below, then send again. Nothing is sent twice."],
+      ["Some vouchers did not get in: follow the steps below, then send again. Nothing is sent twice."],
     ],
     ["a blocked send", { ok: false, blocked: true, error: "TallyPrime isn't answering", issues: [] }, "bad", []],
     [

@@ -351,7 +351,8 @@ export function outcomeOf(reply: ImportReply): Outcome {
     if (skipped) lines.push(`${counted(skipped, "row")} skipped as already in Tally.`);
     return { tone: "warn", headline: reply.message ?? "Nothing new to import.", lines };
   }
-  lines.push(`${counted(reply.created ?? 0, "voucher")} created in Tally.`);
+  // The bridge's headline already says how many got in ("Imported 12 vouchers into Tally.").
+  if (!reply.message) lines.push(`${counted(reply.created ?? 0, "voucher")} created in Tally.`);
   const created = reply.ledgersCreated ?? [];
   if (created.length) lines.push(`Ledgers created: ${created.join(", ")}.`);
   if (skipped) lines.push(`${counted(skipped, "row")} skipped as duplicates.`);

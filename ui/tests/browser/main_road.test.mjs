@@ -273,6 +273,7 @@ test("Send follows the progress to the end and the books hold exactly the ticked
   await shot(page, "06-sending");
   const expected = prepared.summary.ready - 2;
   await outcome().getByText(`Imported ${expected} vouchers into Tally.`).waitFor({ timeout: 60000 });
+  assert.equal(await outcome().getByText(/created in Tally\.$/).count(), 0, "the count of vouchers is said twice");
   await control(demo, "/faults", { method: "DELETE" });
   await shot(page, "07-sent");
 
