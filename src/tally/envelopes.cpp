@@ -76,6 +76,10 @@ std::string voucher_type_creation(const std::string& name, const std::string& pa
          "</VOUCHERTYPE>";
 }
 
+std::string ledger_deletion(const std::string& name) {
+  return "<LEDGER NAME=\"" + escape_xml_attribute(name) + "\" ACTION=\"Delete\">" + element("NAME", name) + "</LEDGER>";
+}
+
 std::string voucher_deletion(const std::string& remote_id, const std::string& day, const std::string& voucher_type) {
   return "<VOUCHER REMOTEID=\"" + escape_xml_attribute(remote_id) + "\" VCHTYPE=\"" +
          escape_xml_attribute(voucher_type) + "\" ACTION=\"Delete\">" + element("DATE", day) +

@@ -29,6 +29,8 @@ std::string ledger_creation(std::string_view name, std::string_view parent);
 // group `parent`.
 std::string ledger_alteration(const std::string& name, const std::string& parent, const std::string& new_name);
 std::string voucher_type_creation(const std::string& name, const std::string& parent);
+// Deletes the ledger `name`; TallyPrime refuses while any voucher uses it.
+std::string ledger_deletion(const std::string& name);
 std::string voucher_deletion(const std::string& remote_id, const std::string& day, const std::string& voucher_type);
 
 }  // namespace ov::tally
