@@ -1,9 +1,12 @@
 # The installed layout and the Debian package (CPack). The program keeps what it ships beside
-# itself, where it looks first: /usr/lib/ordovan-connector/{ordovan-connector, webui/, demo/},
+# itself, where it looks first: /usr/lib/ordovan-connector/{ordovan-connector,
+# ordovan-connector-desktop.so, webui/, demo/},
 # with /usr/bin/ordovan-connector a link to it, a desktop entry and the icon.
 set(OV_INSTALL_DIR lib/ordovan-connector)
 
 install(TARGETS ordovan-connector RUNTIME DESTINATION ${OV_INSTALL_DIR})
+# The window, tray and warning, which the program loads from its own folder.
+install(TARGETS ov_desktop_module LIBRARY DESTINATION ${OV_INSTALL_DIR})
 # The UI as built from ui/ into this build tree.
 install(DIRECTORY ${OV_UI_DIR}/ DESTINATION ${OV_INSTALL_DIR}/webui)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/tally_sim/fixtures/trading.json ${PROJECT_SOURCE_DIR}/samples/statement.json

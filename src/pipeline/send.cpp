@@ -288,8 +288,12 @@ struct Sender {
         const std::vector<app::ParkedRecord>& landed = read->answer();
         record_and_clear(records, landed, batch);
         confirmed(remote_ids_of(landed));
-        // A voucher the register holds was not rejected, whatever the counts said.
-        if (landed.size() < records.size()) append(result.issues, rejection_issues(reply, records.size() - landed.size()));
+        // A reply that could not be read rejected nothing: it is what stopped the send. A
+        // voucher the register holds was not rejected, whatever the counts said.
+        if (reply.reply == tally::ReplyKind::unreadable)
+          result.issues.push_back(issue("REPLY_UNREADABLE", {.detail = tally::unreadable_text({reply.reason})}));
+        else if (landed.size() < records.size())
+          append(result.issues, rejection_issues(reply, records.size() - landed.size()));
         return;
       }
       case tally::ReplyKind::refused:

@@ -242,36 +242,58 @@ TEST_F(DesktopTest, AWindowOverTheRecordsOfARunningCopyIsRefusedNamingIt) {
             std::string::npos)
       << read_text(home_.path() / "copy.log");
   for (const auto& [name, bytes] : before)
-    if (name != "state.journal") EXPECT_EQ(read_text(records / name), bytes) << name;
+    if (name != "state.journal") {
+      EXPECT_EQ(read_text(records / name), bytes) << name;
+    }
   EXPECT_EQ(read_text(records / "state.journal").rfind(before["state.journal"], 0), 0u) << "the journal only grew";
 }
 
 TEST_F(DesktopTest, AStartThatFailsWritesThePrivateCrashLog) {
-  // An installed copy whose UI folder has lost its files; beside the build's program so that a
+  // An installed copy that has lost some of its files: beside the build's program so that a
   // hard link does, and of this run alone, as runs of the suite side by side share the build.
-  const fs::path installed = fs::path(SCREENSHOT_DIR) / ("broken-install-" + std::to_string(::getpid()));
-  fs::remove_all(installed);
-  fs::create_directories(installed / "webui");
-  std::error_code linked;
-  fs::create_hard_link(CONNECTOR, installed / "ordovan-connector", linked);
-  if (linked) fs::copy_file(CONNECTOR, installed / "ordovan-connector");
+  const fs::path build = fs::path(CONNECTOR).parent_path();
+  const fs::path module = build / "ordovan-connector-desktop.so";
+  struct Case {
+    const char* lost;
+    std::vector<fs::path> kept;  // files of the build put beside the copy
+    const char* error;           // the exception's type and the start of its text
+    std::string names;           // what the text must name
+  };
+  const Case cases[] = {
+      {"the UI's files", {module}, "std::runtime_error: ", "window files cannot be read"},
+      {"the desktop module", {}, "ov::platform::ModuleUnavailable: A module cannot be loaded: ", module.filename().string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lost);
+    const fs::path installed = fs::path(SCREENSHOT_DIR) / ("broken-install-" + std::to_string(::getpid()));
+    fs::remove_all(installed);
+    fs::create_directories(installed / "webui");
+    std::vector<fs::path> files = c.kept;
+    files.emplace_back(CONNECTOR);
+    for (const fs::path& file : files) {
+      std::error_code linked;
+      fs::create_hard_link(file, installed / file.filename(), linked);
+      if (linked) fs::copy_file(file, installed / file.filename());
+    }
+    const fs::path log = home_.path() / "run" / "ov_tally_connector_crash.log";
+    fs::remove(log);
 
-  auto copy = start((installed / "ordovan-connector").string(), {"--port", std::to_string(port_)}, "broken.log");
-  std::optional<int> status = copy->wait_for_exit(30s);
-  ASSERT_TRUE(status);
-  EXPECT_NE(*status, 0);
-  EXPECT_TRUE(display_->wait_for_viewable(TITLE, 0s).empty());
+    auto copy = start((installed / "ordovan-connector").string(), {"--port", std::to_string(port_)}, "broken.log");
+    std::optional<int> status = copy->wait_for_exit(30s);
+    ASSERT_TRUE(status);
+    EXPECT_NE(*status, 0);
+    EXPECT_TRUE(display_->wait_for_viewable(TITLE, 0s).empty());
 
-  const fs::path log = home_.path() / "run" / "ov_tally_connector_crash.log";
-  const std::string text = read_text(log);
-  EXPECT_EQ(text.rfind("Ordovan Rovuv Ozuriveva failed to start:\n\nstd::runtime_error: ", 0), 0u) << text;
-  EXPECT_NE(text.find("window files cannot be read"), std::string::npos) << text;
-  EXPECT_NE(text.find("Stack trace"), std::string::npos);
-  EXPECT_EQ(text.find(home_.path().string() + "/appdata"), std::string::npos) << "no environment in the log";
-  struct stat info {};
-  ASSERT_EQ(::stat(log.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
-  fs::remove_all(installed);
+    const std::string text = read_text(log);
+    EXPECT_EQ(text.rfind(std::string("Ordovan Rovuv Ozuriveva failed to start:\n\n") + c.error, 0), 0u) << text;
+    EXPECT_NE(text.find(c.names), std::string::npos) << text;
+    EXPECT_NE(text.find("Stack trace"), std::string::npos);
+    EXPECT_EQ(text.find(home_.path().string() + "/appdata"), std::string::npos) << "no environment in the log";
+    struct stat info {};
+    ASSERT_EQ(::stat(log.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    fs::remove_all(installed);
+  }
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ for lib in libgtk-3-0 libwebkit2gtk-4.1-0 libayatana-appindicator3-1 libcurl4 li
 done
 
 contents=$(dpkg-deb -c "$deb")
-for path in ./usr/lib/ordovan-connector/ordovan-connector ./usr/lib/ordovan-connector/webui/index.html \
+for path in ./usr/lib/ordovan-connector/ordovan-connector ./usr/lib/ordovan-connector/ordovan-connector-desktop.so \
+            ./usr/lib/ordovan-connector/webui/index.html \
             ./usr/lib/ordovan-connector/webui/logo.png ./usr/lib/ordovan-connector/demo/trading.json \
             ./usr/lib/ordovan-connector/demo/statement.json ./usr/share/applications/ordovan-connector.desktop \
             ./usr/share/icons/hicolor/64x64/apps/ordovan-connector.png; do
@@ -44,6 +45,11 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$root/usr/share/applications/ordovan-connector.desktop"; fi
 program="$root/usr/bin/ordovan-connector"
+# The window's module, which the program loads from its own folder: its libraries resolve and
+# its entry survived the stripping.
+module="$root/usr/lib/ordovan-connector/ordovan-connector-desktop.so"
+! ldd "$module" | grep 'not found' || fail "the desktop module's libraries do not resolve"
+nm -D --defined-only "$module" | grep -qw ov_system_desktop || fail "the desktop module has no entry"
 [ "$("$program" --version)" = "Ordovan Rovuv Ozuriveva 4.5" ] || fail "--version"
 
 # The unpacked program's headless demo on a free port: UI and sample come from beside it.
@@ -68,6 +74,8 @@ grep -q "sample statement             $root/usr/lib/ordovan-connector/demo/state
 grep -q "UI files from $root/usr/lib/ordovan-connector/webui" "$work/demo.err" ||
   { cat "$work/demo.err"; fail "the UI files are not the packaged ones"; }
 key=$(grep -o '?k=[A-Za-z0-9_-]*' "$work/demo.out" | cut -c4-)
+# The bridge served alone never maps the window's libraries.
+! grep -E 'libgtk-3|libwebkit2gtk|ordovan-connector-desktop' "/proc/$demo_pid/maps" || fail "--serve mapped the window's libraries"
 curl -sf "http://127.0.0.1:$port/" | grep -q '<title>' || fail "no index page"
 rows=$(curl -sf -H "X-OV-Local-Key: $key" "http://127.0.0.1:$port/api/demo/statement" | grep -o '"rows"' | wc -l)
 [ "$rows" -ge 1 ] || fail "no sample statement"

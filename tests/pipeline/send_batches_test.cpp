@@ -448,6 +448,13 @@ TEST_F(SendBatchesTest, ImportRepliesInTallyPrimesDialects) {
        {"TALLY_REJECTED_NO_REASON"}, ""},
       {"the Unknown Request text", sim::Fault::refuse("unknown_request", "<VOUCHER "), false, 0, {"TALLY_REJECTED"},
        "Unknown Request, cannot be processed"},
+      // TallyPrime answered, so the issue says its reply could not be read, not that it was silent.
+      {"an error page after the batch landed", sim::Fault::spoil_reply("error_page", "<VOUCHER "), false, 25,
+       {"REPLY_UNREADABLE"}, "TallyPrime's reply could not be read (an HTTP 500 page)."},
+      {"an error page, nothing landed", sim::Fault::scripted_reply("<html><body>Internal error</body></html>", 500),
+       false, 0, {"REPLY_UNREADABLE"}, "TallyPrime's reply could not be read (an HTTP 500 page)."},
+      {"plain text after the batch landed", sim::Fault::spoil_reply("plain_text", "<VOUCHER "), false, 25,
+       {"REPLY_UNREADABLE"}, "TallyPrime's reply could not be read (plain text, not XML)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -120,6 +120,39 @@ Field optional(std::string name, Type type, Json fallback) {
   return Field{std::move(name), std::move(type), std::move(fallback)};
 }
 
+namespace {
+
+const char* kind_name(Type::Kind kind) {
+  switch (kind) {
+    case Type::Kind::text: return "text";
+    case Type::Kind::boolean: return "boolean";
+    case Type::Kind::integer: return "integer";
+    case Type::Kind::number: return "number";
+    case Type::Kind::object: return "object";
+    case Type::Kind::list: return "list";
+    case Type::Kind::any: return "any";
+    case Type::Kind::record: return "record";
+    case Type::Kind::map: return "map";
+  }
+  return "any";
+}
+
+}  // namespace
+
+Json describe_type(const Type& type) {
+  Json out{{"kind", kind_name(type.kind())}, {"nullable", type.nullable()}};
+  if (type.item()) out["item"] = describe_type(*type.item());
+  if (type.kind() == Type::Kind::record) out["fields"] = describe_body(type.fields())["fields"];
+  return out;
+}
+
+Json describe_body(const Body& fields) {
+  Json described = Json::array();
+  for (const Field& field : fields)
+    described.push_back({{"name", field.name}, {"required", !field.fallback}, {"type", describe_type(field.type)}});
+  return Json{{"kind", "record"}, {"nullable", false}, {"fields", std::move(described)}};
+}
+
 Json Problem::to_json() const { return Json{{"loc", loc}, {"msg", msg}, {"type", type}}; }
 
 Json check_value(const Json& value, const Type& type, const Json& loc, std::vector<Problem>& problems) {

@@ -67,6 +67,13 @@ Field optional(std::string name, Type type, Json fallback);
 // The fields of a route's JSON body.
 using Body = std::vector<Field>;
 
+// A type as data, for readers outside C++ (the window's own declarations are checked against
+// it): {"kind": "text", "nullable": false}, with "item" for list_of and map_of and "fields" for a
+// record, each field {"name", "required", "type"}.
+Json describe_type(const Type& type);
+// A body's fields described as a record type.
+Json describe_body(const Body& fields);
+
 // One thing wrong with a request: where (such as ["body", "rows", 3]), what, and a short code.
 struct Problem {
   Json loc;

@@ -156,6 +156,13 @@ std::vector<RouteEntry> Routes::entries() const {
   return out;
 }
 
+Json Routes::body_schemas() const {
+  Json out = Json::object();
+  for (const Route& r : routes_)
+    if (r.body) out[r.method + " " + r.path] = describe_body(*r.body);
+  return out;
+}
+
 const Routes::Route* Routes::find(const std::string& method, const std::string& path, bool any_method,
                                   Json& params, std::vector<Problem>& problems) const {
   if (!any_method) {

@@ -174,6 +174,8 @@ class Routes {
 
   // The registered routes in order: the table the route-table test pins.
   std::vector<RouteEntry> entries() const;
+  // The declared JSON body of every route that reads one, by "METHOD path" (describe_body).
+  Json body_schemas() const;
 
  private:
   struct Segment {

@@ -1,7 +1,5 @@
 #include "bridge/routes/books_bodies.h"
 
-#include <unordered_set>
-
 #include "tally/xml_escape.h"
 #include "util/text.h"
 
@@ -73,14 +71,11 @@ ReconSetRequest ReconSetRequest::read(const Json& body) {
 
 VoucherBulkRequest VoucherBulkRequest::read(const Json& body) {
   VoucherBulkRequest request;
-  std::unordered_set<std::string> seen;
-  for (const Json& id : body.value("remoteIds", Json::array())) {
-    std::string rid(util::trim(id.get<std::string>()));
-    if (!rid.empty() && seen.insert(rid).second) request.remote_ids.push_back(std::move(rid));
-  }
-  request.date = given_text(body, "date");
-  request.preview = body["preview"].get<bool>();
-  books::VoucherBulkEdit& edit = request.edit;
+  jobs::VoucherEditInput& input = request.input;
+  for (const Json& id : body.value("remoteIds", Json::array())) input.remote_ids.push_back(id.get<std::string>());
+  input.date = given_text(body, "date");
+  input.preview = body["preview"].get<bool>();
+  books::VoucherBulkEdit& edit = input.edit;
   if (auto ledger = given_text(body, "ledger")) edit.ledger = std::string(util::trim(*ledger));
   edit.narration = given_text(body, "narration");
   if (auto type = given_text(body, "voucherType")) edit.voucher_type = std::string(util::trim(*type));

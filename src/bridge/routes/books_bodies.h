@@ -7,6 +7,7 @@
 #include "books/book_vouchers.h"
 #include "books/ledger_edits.h"
 #include "bridge/frame/body_schema.h"
+#include "jobs/bulk_edit.h"
 #include "util/json.h"
 
 namespace ov::bridge {
@@ -34,13 +35,10 @@ struct ReconSetRequest {
 };
 
 // POST /api/tally/vouchers/bulk-edit: {"remoteIds", "ledger", "narration", "voucherType",
-// "date", "findText", "replaceText", "preview"}. The ids trimmed, without empty or repeated ones, in
-// order; an empty text counts as absent; `date` as typed (checked by the route).
+// "date", "findText", "replaceText", "preview"}. An empty text counts as absent; the ids and
+// `date` as sent (the job trims and checks them).
 struct VoucherBulkRequest {
-  std::vector<std::string> remote_ids;
-  std::optional<std::string> date;
-  books::VoucherBulkEdit edit;  // its date left for the route to fill
-  bool preview = false;         // say what would change, change nothing
+  jobs::VoucherEditInput input;
 
   static const Body& schema();
   static VoucherBulkRequest read(const Json& checked);

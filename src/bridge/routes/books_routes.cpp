@@ -31,8 +31,7 @@ void add_recon_routes(Routes& routes) {
 
 void add_bulk_edit_routes(Routes& routes) {
   routes.get("/api/tally/my-vouchers", {.sign_in = true, .busy = Busy::never()}, my_vouchers_reply);
-  routes.post<VoucherBulkRequest>("/api/tally/vouchers/bulk-edit", guarded_part(),
-                                  [](Call& call, const VoucherBulkRequest& r) { return voucher_bulk_edit_reply(call, r); });
+  routes.post<VoucherBulkRequest>("/api/tally/vouchers/bulk-edit", guarded_part(), voucher_bulk_edit_reply);
   routes.post<LedgerBulkRequest>("/api/tally/ledgers/bulk-edit", guarded_part(), ledger_bulk_edit_reply);
   routes.post<UndoRequest>("/api/tally/imports/undo", guarded_part(), import_undo_reply);
 }

@@ -10,8 +10,10 @@
 #include "books/ledger_edits.h"
 #include "bridge/bridge_state.h"
 #include "bridge/routes/book_json.h"
+#include "bridge/routes/books_surroundings.h"
 #include "bridge/routes/master_replies.h"
 #include "bridge/routes/route_helpers.h"
+#include "jobs/bulk_edit.h"
 #include "tally/tally_client.h"
 #include "util/text.h"
 
@@ -19,8 +21,6 @@ namespace ov::bridge {
 namespace {
 
 constexpr size_t kMaxListed = 1000;
-
-std::string lower(std::string_view text) { return util::to_lower_ascii(util::trim(text)); }
 
 // "Updated 9 of 11 vouchers", the noun agreeing with the whole.
 std::string of_all(const char* before, long long n, size_t all, std::string_view one, std::string_view many,
@@ -38,12 +38,6 @@ std::optional<Target> reachable_target(BridgeState& state) {
   if (!status.reachable) return std::nullopt;
   const std::string company = state.books_company(status);
   return Target{company, state.client_for(company)};
-}
-
-std::vector<books::BookVoucher> book_of(BridgeState& state, const std::string& company) {
-  std::vector<books::BookVoucher> book;
-  for (const app::VoucherRecord& record : state.store().vouchers(company)) book.push_back(books::book_voucher(record));
-  return book;
 }
 
 Json import_groups(const std::vector<app::VoucherRecord>& records) {
@@ -103,24 +97,25 @@ Json preview_json(const std::vector<books::PlannedEdit>& plan) {
 
 // One line per chosen voucher: changed (TallyPrime's read-back shows it), left as it was (the
 // plan's reason), or not changed (TallyPrime's or the check's words).
-Json edit_results_json(const std::vector<books::PlannedEdit>& plan, const std::vector<books::VoucherResult>& posted) {
-  std::map<std::string, const books::VoucherResult*> by_id;
-  for (const auto& r : posted) by_id[r.remote_id] = &r;
+Json edit_results_json(const std::vector<jobs::EditedVoucher>& vouchers) {
   Json out = Json::array();
-  for (const books::PlannedEdit& p : plan) {
-    Json j{{"remoteId", p.voucher.remote_id}};
-    auto it = by_id.find(p.voucher.remote_id);
-    if (!p.changes) {
-      j["ok"] = true;
-      j["changed"] = false;
-      j["reason"] = p.reason;
-    } else if (it != by_id.end() && it->second->ok) {
-      j["ok"] = true;
-      j["changed"] = true;
-    } else {
-      j["ok"] = false;
-      j["changed"] = false;
-      j["error"] = it != by_id.end() ? it->second->error : "Tally did not apply the change.";
+  for (const jobs::EditedVoucher& v : vouchers) {
+    Json j{{"remoteId", v.remote_id}};
+    switch (v.fate) {
+      case jobs::VoucherFate::left:
+        j["ok"] = true;
+        j["changed"] = false;
+        j["reason"] = v.reason;
+        break;
+      case jobs::VoucherFate::changed:
+        j["ok"] = true;
+        j["changed"] = true;
+        break;
+      case jobs::VoucherFate::not_changed:
+        j["ok"] = false;
+        j["changed"] = false;
+        j["error"] = v.reason.empty() ? "Tally did not apply the change." : v.reason;
+        break;
     }
     out.push_back(std::move(j));
   }
@@ -136,24 +131,32 @@ std::string updated_message(int changed, size_t requested) {
   return out;
 }
 
-// The ledger asked for, when the company has it in any letter case; else the refusal, which
-// names it so the window can offer to create it with its group. A new ledger is never made up
-// here: a name mistyped would become a ledger of the wrong group.
-std::optional<Reply> refuse_unknown_ledger(BridgeState& state, Target& target, const std::string& name) {
-  try {
-    const tally::Outcome<std::vector<tally::LedgerEntry>> read = state.lists().ledgers(target.client, true);
-    // A list TallyPrime did not give cannot say the ledger is missing.
-    if (!read.answered()) return Reply::failure(502, tally::no_answer_text(read));
-    const std::vector<tally::LedgerEntry>& ledgers = read.answer();
-    if (std::any_of(ledgers.begin(), ledgers.end(), [&](const auto& l) { return lower(l.name) == lower(name); }))
-      return std::nullopt;
-  } catch (const tally::TallyError& error) {
-    return Reply::failure(502, error.what());
+// What a post that changed nothing says first: the gateway's failure, TallyPrime's first line
+// error, or the first voucher's reason.
+std::string first_error(const books::VoucherBulkRun& run) {
+  std::string error = run.gateway_error.value_or("");
+  if (error.empty() && !run.line_errors.empty()) error = run.line_errors.front();
+  for (const auto& r : run.results)
+    if (error.empty() && !r.error.empty()) error = r.error;
+  return error.empty() ? "Tally did not apply the changes." : error;
+}
+
+// An unknown ledger is named in `missingLedger`, so the window can offer to create it with its group.
+Reply voucher_edit_refusal(const jobs::VoucherEditRefused& refused, const std::string& company) {
+  switch (refused.why) {
+    case jobs::VoucherEditRefusal::nothing_selected: return Reply::failure(400, "Nothing selected.");
+    case jobs::VoucherEditRefusal::unreadable_date:
+      return Reply::failure(400, books::unreadable_date_message(refused.detail));
+    case jobs::VoucherEditRefusal::unreachable: return not_reachable();
+    case jobs::VoucherEditRefusal::not_in_book:
+      return Reply::failure(404, "Those vouchers are not in this connector's book, so Tally cannot edit them.");
+    case jobs::VoucherEditRefusal::ledgers_unread: return Reply::failure(502, refused.detail);
+    case jobs::VoucherEditRefusal::unknown_ledger: break;
   }
   return Reply::failure(400,
-                        (target.company.empty() ? std::string("The company") : target.company) + " has no ledger \u201c" +
-                            name + "\u201d. Create it with its group, or choose a ledger the company has.",
-                        Json{{"missingLedger", name}});
+                        (company.empty() ? std::string("The company") : company) + " has no ledger \u201c" +
+                            refused.detail + "\u201d. Create it with its group, or choose a ledger the company has.",
+                        Json{{"missingLedger", refused.detail}});
 }
 
 }  // namespace
@@ -170,55 +173,22 @@ Reply my_vouchers_reply(Call& call) {
   return Reply::ok(Json{{"company", company}, {"vouchers", vouchers}, {"imports", import_groups(records)}});
 }
 
-Reply voucher_bulk_edit_reply(Call& call, VoucherBulkRequest request) {
-  BridgeState& state = call.state();
-  if (request.remote_ids.empty()) return Reply::failure(400, "Nothing selected.");
-  if (request.date) {
-    request.edit.date = books::to_tally_date(*request.date);
-    if (!request.edit.date) return Reply::failure(400, books::unreadable_date_message(*request.date));
-  }
-
-  books::VoucherBulkRun run;
-  std::vector<books::PlannedEdit> plan;
-  std::string company;
-  const std::optional<Reply> refused = call.holding_busy([&]() -> std::optional<Reply> {
-    std::optional<Target> target = reachable_target(state);
-    if (!target) return not_reachable();
-    company = target->company;
-    std::map<std::string, books::BookVoucher> index;
-    for (books::BookVoucher& v : book_of(state, company)) index[v.remote_id] = std::move(v);
-    std::vector<books::BookVoucher> chosen;
-    for (const std::string& id : request.remote_ids)
-      if (auto it = index.find(id); it != index.end()) chosen.push_back(it->second);
-    if (chosen.empty())
-      return Reply::failure(404, "Those vouchers are not in this connector's book, so Tally cannot edit them.");
-    if (request.edit.ledger)
-      if (auto refused = refuse_unknown_ledger(state, *target, *request.edit.ledger)) return *refused;
-    plan = books::plan_bulk_edit(chosen, request.edit);
-    if (request.preview) return std::nullopt;
-    std::vector<books::BookVoucher> changing;
-    for (const books::PlannedEdit& p : plan)
-      if (p.changes) changing.push_back(p.voucher);
-    // Nothing is posted for a voucher the edit leaves as it is: re-posting it unchanged would
-    // count as an edit that never happened.
-    if (!changing.empty()) run = books::edit_book_vouchers(target->client, changing, request.edit);
-    return std::nullopt;
-  });
-  if (refused) return *refused;
-  const size_t requested = plan.size();
-  if (request.preview) {
+Reply voucher_bulk_edit_reply(Call& call, const VoucherBulkRequest& request) {
+  BridgeBooksSurroundings around(call.state(), call.busy_section());
+  const jobs::VoucherEditOutcome outcome = jobs::edit_vouchers(call.state().store(), around, request.input);
+  if (outcome.refused) return voucher_edit_refusal(*outcome.refused, outcome.company);
+  const size_t requested = outcome.plan.size();
+  if (request.input.preview) {
+    const auto& plan = outcome.plan;
     const auto changing = std::count_if(plan.begin(), plan.end(), [](const auto& p) { return p.changes; });
     return Reply::ok(Json{{"preview", preview_json(plan)},
                           {"requested", requested},
                           {"message", of_all("", changing, requested, "voucher", "vouchers", " would change in Tally.")}});
   }
-  app::SaveStatus saved;
-  if (!run.patches.empty()) saved = state.store().update_vouchers(company, run.patches).saved;
-  state.recon_cache_stale();
-
+  const books::VoucherBulkRun& run = outcome.run;
   Json out{{"altered", run.altered}, {"requested", requested}, {"errors", run.errors},
-           {"lineErrors", run.line_errors}, {"results", edit_results_json(plan, run.results)}};
-  if (!saved) out["storeError"] = saved.error();
+           {"lineErrors", run.line_errors}, {"results", edit_results_json(outcome.vouchers)}};
+  if (!outcome.saved) out["storeError"] = outcome.saved.error();
   if (run.copies_left > 0) {
     out["created"] = run.copies_left;
     return Reply::failure(500,
@@ -233,11 +203,7 @@ Reply voucher_bulk_edit_reply(Call& call, VoucherBulkRequest request) {
                                 util::count_of(static_cast<long long>(requested), "voucher", "vouchers") +
                                 " needed a change. Each is listed with the reason.",
                             out);
-    std::string error = run.gateway_error.value_or("");
-    if (error.empty() && !run.line_errors.empty()) error = run.line_errors.front();
-    for (const auto& r : run.results)
-      if (error.empty() && !r.error.empty()) error = r.error;
-    return Reply::failure(502, error.empty() ? "Tally did not apply the changes." : error, out);
+    return Reply::failure(502, first_error(run), out);
   }
   out["message"] = updated_message(run.altered, requested);
   return Reply::ok(out);

@@ -12,7 +12,7 @@ namespace ov::bridge {
 // the imports they came from. Reads memory only.
 Reply my_vouchers_reply(Call& call);
 // POST /api/tally/vouchers/bulk-edit.
-Reply voucher_bulk_edit_reply(Call& call, VoucherBulkRequest request);
+Reply voucher_bulk_edit_reply(Call& call, const VoucherBulkRequest& request);
 // POST /api/tally/ledgers/bulk-edit.
 Reply ledger_bulk_edit_reply(Call& call, const LedgerBulkRequest& request);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "desktop/linux/gtk_desktop.h"
 #include "desktop/linux/main_thread.h"
 #include "desktop/linux/tray_image.h"
 #include "desktop/tray.h"
@@ -129,6 +130,10 @@ class IndicatorTray final : public Tray {
 
 }  // namespace
 
+namespace gtk {
+
 std::unique_ptr<Tray> start_tray(TraySettings settings) { return std::make_unique<IndicatorTray>(std::move(settings)); }
+
+}  // namespace gtk
 
 }  // namespace ov::desktop

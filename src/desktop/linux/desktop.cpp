@@ -1,9 +1,9 @@
 // The desktop on Linux: GTK 3.
 #include <gtk/gtk.h>
 
-#include "desktop/window.h"
+#include "desktop/linux/gtk_desktop.h"
 
-namespace ov::desktop {
+namespace ov::desktop::gtk {
 
 bool open_desktop() {
   // The window's class, which the desktop entry's StartupWMClass names.
@@ -20,4 +20,4 @@ void show_warning(const std::string& caption, const std::string& text) {
   gtk_widget_destroy(dialog);
 }
 
-}  // namespace ov::desktop
+}  // namespace ov::desktop::gtk

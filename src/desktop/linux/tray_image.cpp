@@ -1,6 +1,8 @@
 // The tray image with GdkPixbuf.
 #include "desktop/linux/tray_image.h"
 
+#include "desktop/linux/gtk_desktop.h"
+
 #include <cstring>
 
 namespace ov::desktop {
@@ -39,8 +41,6 @@ GdkPixbuf* tray_pixbuf(const std::filesystem::path& logo) {
   return scaled ? scaled : tile();
 }
 
-}  // namespace gtk
-
 RgbaImage tray_image(const std::filesystem::path& logo) {
   GdkPixbuf* image = gtk::tray_pixbuf(logo);
   GdkPixbuf* with_alpha = gdk_pixbuf_add_alpha(image, FALSE, 0, 0, 0);
@@ -57,4 +57,5 @@ RgbaImage tray_image(const std::filesystem::path& logo) {
   return out;
 }
 
+}  // namespace gtk
 }  // namespace ov::desktop

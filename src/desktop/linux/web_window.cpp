@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "desktop/linux/gtk_desktop.h"
 #include "desktop/linux/main_thread.h"
 #include "desktop/linux/tray_image.h"
 #include "desktop/navigation.h"
@@ -180,6 +181,10 @@ class WebWindow final : public Window {
 
 }  // namespace
 
+namespace gtk {
+
 std::unique_ptr<Window> open_window(const WindowSettings& settings) { return std::make_unique<WebWindow>(settings); }
+
+}  // namespace gtk
 
 }  // namespace ov::desktop

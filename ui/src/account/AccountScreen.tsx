@@ -19,26 +19,20 @@ export function AccountScreen() {
     e.preventDefault();
     setBusy(true);
     setError(null);
-    try {
-      await api.post("/api/login", { email, password });
-      setPassword("");
-    } catch (err) {
-      setError(err);
-    } finally {
-      setBusy(false);
-      await refresh();
-    }
+    const answer = await api.login(email, password);
+    if (answer.kind === "ok") setPassword("");
+    else setError(answer.failure);
+    setBusy(false);
+    await refresh();
   };
 
   const browserSignIn = async () => {
     setError(null);
     setBrowserNote("");
-    try {
-      await api.post("/api/login/google/start");
+    const answer = await api.loginWithGoogle();
+    if (answer.kind === "ok")
       setBrowserNote("Your browser has opened the Ordovan sign-in page. Finish signing in there; this window follows by itself.");
-    } catch (err) {
-      setError(err);
-    }
+    else setError(answer.failure);
   };
 
   if (state?.loggedIn) {
@@ -116,12 +110,9 @@ export function SignOutButton({ className }: { className?: string }) {
       disabled={busy}
       onClick={async () => {
         setBusy(true);
-        try {
-          await api.post("/api/logout");
-        } finally {
-          setBusy(false);
-          await refresh();
-        }
+        await api.logout();
+        setBusy(false);
+        await refresh();
       }}
     >
       Sign out

@@ -3,12 +3,8 @@
 // system does.
 import { useEffect, useState } from "react";
 import { api } from "../api/api";
+import type { LoginStart } from "../api/types";
 import { Failure } from "../widgets/Failure";
-
-interface LoginStart {
-  enabled: boolean;
-  label: string;
-}
 
 export function StartAtLogin() {
   const [setting, setSetting] = useState<LoginStart | null>(null);
@@ -16,7 +12,7 @@ export function StartAtLogin() {
   const [error, setError] = useState<unknown>(null);
 
   useEffect(() => {
-    api.get<LoginStart>("/api/start-at-login").then(setSetting, setError);
+    void api.startAtLogin().then((a) => (a.kind === "ok" ? setSetting(a.body) : setError(a.failure)));
   }, []);
 
   // Shown switched at once; the bridge's answer (or, after a failure, a fresh reading) has the
@@ -25,14 +21,13 @@ export function StartAtLogin() {
     setSetting((s) => (s ? { ...s, enabled } : s));
     setBusy(true);
     setError(null);
-    try {
-      setSetting(await api.post<LoginStart>("/api/start-at-login", { enabled }));
-    } catch (err) {
-      setError(err);
-      api.get<LoginStart>("/api/start-at-login").then(setSetting, () => undefined);
-    } finally {
-      setBusy(false);
+    const answer = await api.setStartAtLogin(enabled);
+    if (answer.kind === "ok") setSetting(answer.body);
+    else {
+      setError(answer.failure);
+      void api.startAtLogin().then((a) => a.kind === "ok" && setSetting(a.body));
     }
+    setBusy(false);
   };
 
   return (

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { api, ApiError, describeDetail, failureOf, localKey, LOST_MESSAGE, onLoginRequired } from "./api";
+import { answerOf, api, ApiError, describeDetail, failureOf, localKey, LOST_MESSAGE, okOrThrow, onLoginRequired } from "./api";
 
 describe("reading the bridge's replies", () => {
   it.each<[string, number, unknown, string | null, string]>([
@@ -24,11 +24,9 @@ describe("reading the bridge's replies", () => {
     expect(failure!.message).toBe(message);
   });
 
-  it("keeps a blocked import's issues and body", () => {
-    const body = { ok: false, blocked: true, error: "x", issues: [{ code: "NO_COMPANY" }], toImport: 3 };
-    const failure = failureOf(200, body)!;
+  it("keeps a blocked import's issues", () => {
+    const failure = failureOf(200, { ok: false, blocked: true, error: "x", issues: [{ code: "NO_COMPANY" }], toImport: 3 })!;
     expect(failure.issues).toEqual([{ code: "NO_COMPANY" }]);
-    expect(failure.body).toBe(body);
   });
 
   it("names every field of a 422", () => {
@@ -46,25 +44,53 @@ describe("reading the bridge's replies", () => {
   });
 });
 
-describe("calls", () => {
-  afterEach(() => vi.unstubAllGlobals());
+describe("answers", () => {
+  it.each<[string, number, unknown, string, string, boolean]>([
+    // name, status, body, the answer's kind, the failure's kind, a body kept for the screen
+    ["a success", 200, { ok: true, selected: "A" }, "ok", "", true],
+    ["a blocked import keeps its issues and counts", 200, { ok: false, blocked: true, issues: [{ code: "NO_COMPANY" }], toImport: 3 }, "refused", "refused", true],
+    ["TallyPrime unreachable", 503, { ok: false, error: "Tally is not reachable." }, "refused", "status", true],
+    ["a refused body", 422, { detail: [{ loc: ["body", "x"], msg: "Field required" }] }, "refused", "invalid", true],
+    ["an error page", 502, null, "refused", "status", false],
+    ["a success the window cannot read", 200, null, "unreachable", "lost", false],
+  ])("%s", (_name, status, body, kind, failureKind, kept) => {
+    const answer = answerOf(status, body);
+    expect(answer.kind).toBe(kind);
+    if (answer.kind === "ok") expect(answer.body).toBe(body);
+    else expect(answer.failure.kind).toBe(failureKind);
+    if (answer.kind === "refused") expect(answer.body).toBe(kept ? body : null);
+  });
 
-  it("sends the key and JSON, and turns a dropped connection into a lost failure", async () => {
+  it("throws a failure only where a screen asks for the reply alone", () => {
+    expect(okOrThrow(answerOf(200, { ok: true, n: 1 }))).toEqual({ ok: true, n: 1 });
+    expect(() => okOrThrow(answerOf(503, { ok: false, error: "Tally is not reachable." }))).toThrow("Tally is not reachable.");
+  });
+});
+
+describe("calls", () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.useRealTimers();
+  });
+
+  it("sends the key and JSON, and a dropped connection is unreachable", async () => {
     vi.stubGlobal("location", { search: "?k=KEY" });
-    const fetchMock = vi.fn(async (_path: string, init: RequestInit) => {
+    const fetchMock = vi.fn(async (path: string, init: RequestInit) => {
+      expect(path).toBe("/api/tally/company");
       expect((init.headers as Record<string, string>)["X-OV-Local-Key"]).toBe("KEY");
       expect((init.headers as Record<string, string>)["Content-Type"]).toBe("application/json");
       expect(init.body).toBe('{"company":"A"}');
       return new Response(JSON.stringify({ ok: true, selected: "A" }), { status: 200 });
     });
     vi.stubGlobal("fetch", fetchMock);
-    await expect(api.post("/api/tally/company", { company: "A" })).resolves.toEqual({ ok: true, selected: "A" });
+    await expect(api.selectCompany("A")).resolves.toEqual({ kind: "ok", body: { ok: true, selected: "A" } });
 
     vi.stubGlobal("fetch", vi.fn(async () => Promise.reject(new TypeError("Failed to fetch"))));
-    await expect(api.get("/api/state")).rejects.toMatchObject({ kind: "lost", status: 0, message: LOST_MESSAGE });
+    await expect(api.state()).resolves.toMatchObject({ kind: "unreachable", failure: { kind: "lost", status: 0, message: LOST_MESSAGE } });
   });
 
-  it("counts a call that gets no answer in time as a lost connection", async () => {
+  it("counts a state read that gets no answer in time as unreachable", async () => {
+    vi.useFakeTimers();
     vi.stubGlobal("location", { search: "" });
     vi.stubGlobal(
       "fetch",
@@ -73,7 +99,9 @@ describe("calls", () => {
           new Promise((_ok, fail) => init.signal!.addEventListener("abort", () => fail(new DOMException("aborted", "AbortError")))),
       ),
     );
-    await expect(api.get("/api/state", { timeoutMs: 20 })).rejects.toMatchObject({ kind: "lost" });
+    const answer = api.state();
+    await vi.runAllTimersAsync();
+    await expect(answer).resolves.toMatchObject({ kind: "unreachable" });
   });
 
   it("tells the shell once per 401 login_required", async () => {
@@ -81,9 +109,9 @@ describe("calls", () => {
     vi.stubGlobal("fetch", vi.fn(async () => new Response(JSON.stringify({ ok: false, code: "login_required", message: "m" }), { status: 401 })));
     const seen: string[] = [];
     const off = onLoginRequired((f) => seen.push(f.kind));
-    await expect(api.post("/api/prepare", {})).rejects.toMatchObject({ kind: "login_required" });
+    await expect(api.history()).resolves.toMatchObject({ kind: "refused", failure: { kind: "login_required" } });
     off();
-    await expect(api.post("/api/prepare", {})).rejects.toMatchObject({ kind: "login_required" });
+    await expect(api.history()).resolves.toMatchObject({ kind: "refused", failure: { kind: "login_required" } });
     expect(seen).toEqual(["login_required"]);
   });
 });

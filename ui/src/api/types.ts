@@ -75,6 +75,10 @@ export interface LedgersReply {
   groups: string[];
 }
 
+export interface VoucherTypesReply {
+  voucherTypes: { name: string; parent?: string }[];
+}
+
 export interface SmartData {
   headers: string[];
   rows: unknown[][];
@@ -231,4 +235,140 @@ export interface ExportReply {
   folder: string;
   rows: number;
   message: string;
+}
+
+/** /api/tally/recon/brs: the Bank Reconciliation Statement of a bank as of a date. */
+export interface BrsEntry {
+  date: string;
+  dateDisplay: string;
+  narration: string;
+  reference: string;
+  voucher: string;
+  amount: number;
+}
+
+export interface BrsSection {
+  id: string;
+  title: string;
+  entries: BrsEntry[];
+  total: number;
+}
+
+export interface BrsReply {
+  ok: true;
+  bank: string;
+  asOf: string;
+  asOfDisplay: string;
+  booksBalance: number;
+  sections: BrsSection[];
+  bankBalance: number;
+  statement: boolean;
+  statementBalance: number | null;
+  statementTo: string; // the matched statement's last date, YYYYMMDD; "" without one
+  statementToDisplay: string;
+  difference: number | null;
+  balanced: boolean;
+}
+
+/** /api/start-at-login: whether the connector starts when the user logs in, named as the system does. */
+export interface LoginStart {
+  enabled: boolean;
+  label: string;
+}
+
+/** What every refusal may carry: the bridge's error, TallyPrime's issues, a 422's detail. */
+export interface ErrorReply {
+  ok?: boolean;
+  error?: string;
+  message?: string;
+  code?: string;
+  issues?: Issue[];
+  detail?: unknown;
+}
+
+/** A reply whose content the window does not read. */
+export type Done = Record<string, unknown>;
+
+/** A reply that carries a message for the user (the exports, Show TallyPrime). */
+export interface MessageReply {
+  message: string;
+}
+
+// The request bodies, one per route the window posts to. A test holds them to the bridge's
+// declared schemas (ui/tests/types/): every member the bridge reads, of its type, and nothing
+// it would drop.
+
+export interface StatementBody {
+  smartData: SmartData;
+  bankLedger: string;
+}
+
+/** One row's edit in the review: left out, or its ledger and voucher type. */
+export interface RowEdit {
+  include?: false;
+  ledger?: string;
+  voucherType?: string;
+}
+
+export interface ImportBody extends StatementBody {
+  mapping: Record<string, RowEdit>;
+  autoCreateLedgers: boolean;
+  ledgerGroups: Record<string, string>; // ledger -> the group the user confirmed
+  skipDuplicates: boolean;
+  sendWithoutDayBookCheck: boolean;
+  dryRun: boolean;
+}
+
+export interface ReviewedRow {
+  srNo: number;
+  tallyDate: string | null;
+  date: string;
+  narration: string;
+  amount: number;
+  direction: string;
+  ledger: string;
+  voucherType: string;
+  status: string;
+}
+
+export interface ReconEditBody {
+  remoteId: string;
+  bank: string;
+  date: string;
+  bankDate?: string | null; // "" clears, YYYYMMDD sets, absent leaves
+  narration?: string | null;
+}
+
+export interface BulkEditBody {
+  preview?: boolean;
+  remoteIds: string[];
+  findText: string | null;
+  replaceText: string | null;
+  ledger: string | null;
+  voucherType: string | null;
+  date: string | null;
+}
+
+export interface RequestBodies {
+  "POST /api/state/notice/dismiss": { notice: string };
+  "POST /api/tally/company": { company: string };
+  "POST /api/tally/ledger": { name: string; parent: string; create: boolean };
+  "POST /api/tally/voucher-type": { name: string; parent: string };
+  "POST /api/prepare": StatementBody;
+  "POST /api/import": ImportBody;
+  "POST /api/learned/forget": { company: string; lessons: { core: string; isDebit: boolean }[] };
+  "POST /api/login": { email: string; password: string };
+  "POST /api/export-excel": { smartData: SmartData; rawData: SmartData | null; metadata: StatementMetadata; fileName: string };
+  "POST /api/open-folder": { path: string };
+  "POST /api/tally/recon/set": { edits: ReconEditBody[] };
+  "POST /api/tally/recon/undo": { runId: number };
+  "POST /api/tally/recon/match": { bank: string; smartData: SmartData };
+  "POST /api/tally/recon/reject": { rowKey: string; lineKey: string };
+  "POST /api/tally/recon/brs/export": { bank: string; asOf: string };
+  "POST /api/tally/vouchers/bulk-edit": BulkEditBody;
+  "POST /api/tally/imports/undo": { stamp: string; dryRun: boolean };
+  "POST /api/export/reviewed-rows": { company: string; bankLedger: string; rows: ReviewedRow[] };
+  "POST /api/export/sent-vouchers": { stamp: string; from: string; to: string };
+  "POST /api/troubleshoot/fix": { id: string; params: Record<string, unknown> };
+  "POST /api/start-at-login": { enabled: boolean };
 }

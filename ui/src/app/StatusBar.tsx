@@ -97,7 +97,7 @@ export function StatusBar() {
 function Banners() {
   const { state, refresh } = useBridge();
   const dismiss = async (notice: string) => {
-    await api.post("/api/state/notice/dismiss", { notice }).catch(() => undefined);
+    await api.dismissNotice(notice);
     await refresh();
   };
   if (!state) return null;
@@ -145,10 +145,7 @@ function ContentSlots() {
   useEffect(() => {
     let live = true;
     const read = () =>
-      api
-        .get<{ slots: unknown }>("/api/content")
-        .then((c) => live && setSlots(c.slots))
-        .catch(() => undefined);
+      api.content().then((c) => live && c.kind === "ok" && setSlots(c.body.slots));
     void read();
     const timer = window.setInterval(read, CONTENT_MS);
     return () => {

@@ -1,11 +1,9 @@
 // The bridge's status (/api/state), polled for the whole window, and the Re-check.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { api, ApiError } from "../api/api";
+import { api } from "../api/api";
 import type { BridgeState, TallyStatus } from "../api/types";
 
 export const POLL_MS = 3000;
-// /api/state answers from memory at once; this long without an answer, the connector is stuck.
-const STATE_TIMEOUT_MS = 8000;
 
 export interface BridgeContext {
   state: BridgeState | null;
@@ -38,15 +36,21 @@ export function BridgeProvider({ children }: { children: ReactNode }) {
   const timer = useRef<number | undefined>(undefined);
 
   const refresh = useCallback(async () => {
-    try {
-      const next = await api.get<BridgeState>("/api/state", { timeoutMs: STATE_TIMEOUT_MS });
-      // The same answer as the last poll keeps the same object: nothing that reads it draws again.
-      setState((current) => (current && JSON.stringify(current) === JSON.stringify(next) ? current : next));
-      setLost(false);
-      setRefused("");
-    } catch (e) {
-      if (e instanceof ApiError && e.kind === "lost") setLost(true);
-      else setRefused(e instanceof Error ? e.message : String(e));
+    const answer = await api.state();
+    switch (answer.kind) {
+      case "ok": {
+        const next = answer.body;
+        // The same answer as the last poll keeps the same object: nothing that reads it draws again.
+        setState((current) => (current && JSON.stringify(current) === JSON.stringify(next) ? current : next));
+        setLost(false);
+        setRefused("");
+        break;
+      }
+      case "unreachable":
+        setLost(true);
+        break;
+      case "refused":
+        setRefused(answer.failure.message);
     }
   }, []);
 
@@ -65,14 +69,10 @@ export function BridgeProvider({ children }: { children: ReactNode }) {
 
   const recheck = useCallback(async () => {
     setRechecking(true);
-    try {
-      await api.post("/api/recheck");
-    } catch (e) {
-      if (e instanceof ApiError && e.kind === "lost") setLost(true);
-    } finally {
-      setRechecking(false);
-      await refresh();
-    }
+    const answer = await api.recheck();
+    if (answer.kind === "unreachable") setLost(true);
+    setRechecking(false);
+    await refresh();
   }, [refresh]);
 
   const value = useMemo(() => ({ state, lost, refused, refresh, recheck, rechecking }), [state, lost, refused, refresh, recheck, rechecking]);

@@ -1,7 +1,7 @@
 // Convert a PDF with the Ordovan service, or re-open a recent conversion; then send it to
 // TallyPrime (the send screen's review) or save it as an Excel workbook.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { api } from "../api/api";
+import { api, okOrThrow } from "../api/api";
 import type { ConversionReply, ConversionSummary, ExportReply } from "../api/types";
 import { useBridge } from "../app/bridgeState";
 import { offerStatement } from "../app/statementOffer";
@@ -22,7 +22,7 @@ export function ConvertScreen() {
 
   const loadHistory = useCallback(async () => {
     try {
-      const reply = await api.get<{ conversions: ConversionSummary[] }>("/api/history");
+      const reply = okOrThrow(await api.history());
       setHistory(Array.isArray(reply.conversions) ? reply.conversions : []);
       setHistoryError(null);
     } catch (e) {
@@ -66,7 +66,7 @@ function UploadCard({ opened, onConverted }: { opened: Opened | null; onConverte
     setError(null);
     setSent(0);
     try {
-      const reply = await api.upload<ConversionReply>("/api/convert", file, setSent);
+      const reply = okOrThrow(await api.convert(file, setSent));
       onConverted({ reply, name: file.name });
     } catch (e) {
       setError(e);
@@ -128,7 +128,7 @@ function HistoryCard({
     setOpening(c.id);
     setOpenError(null);
     try {
-      const reply = await api.get<ConversionReply>(`/api/conversion/${encodeURIComponent(String(c.id))}`);
+      const reply = okOrThrow(await api.conversion(c.id));
       onOpened({ reply, name: reply.fileName || c.fileName || `Conversion ${c.id}` });
     } catch (e) {
       setOpenError(e);
@@ -210,12 +210,14 @@ function ExportBox({ opened }: { opened: Opened }) {
     try {
       const { reply } = opened;
       setSaved(
-        await api.post<ExportReply>("/api/export-excel", {
-          smartData: reply.smartData,
-          rawData: reply.rawData ?? null,
-          metadata: reply.metadata ?? {},
-          fileName,
-        }),
+        okOrThrow(
+          await api.exportExcel({
+            smartData: reply.smartData,
+            rawData: reply.rawData ?? null,
+            metadata: reply.metadata ?? {},
+            fileName,
+          }),
+        ),
       );
     } catch (e) {
       setError(e);
@@ -228,7 +230,7 @@ function ExportBox({ opened }: { opened: Opened }) {
     if (!saved) return;
     setOpenError(null);
     try {
-      await api.post("/api/open-folder", { path: saved.path });
+      okOrThrow(await api.openFolder(saved.path));
     } catch (e) {
       setOpenError(e);
     }

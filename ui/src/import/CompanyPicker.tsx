@@ -1,6 +1,6 @@
 // Which TallyPrime company the connector sends to.
 import { useCallback, useEffect, useState } from "react";
-import { api } from "../api/api";
+import { api, okOrThrow } from "../api/api";
 import type { CompaniesReply } from "../api/types";
 import { useBridge } from "../app/bridgeState";
 import { date } from "../format/format";
@@ -15,7 +15,7 @@ export function CompanyPicker({ onChanged }: { onChanged: () => void }) {
 
   const load = useCallback(async () => {
     try {
-      setReply(await api.get<CompaniesReply>("/api/tally/companies"));
+      setReply(okOrThrow(await api.companies()));
       setError(null);
     } catch (e) {
       setError(e);
@@ -30,7 +30,7 @@ export function CompanyPicker({ onChanged }: { onChanged: () => void }) {
   const choose = async (name: string) => {
     setSaving(true);
     try {
-      await api.post("/api/tally/company", { company: name });
+      okOrThrow(await api.selectCompany(name));
       await Promise.all([load(), refresh()]);
       onChanged();
     } catch (e) {

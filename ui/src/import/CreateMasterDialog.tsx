@@ -1,7 +1,7 @@
 // "+ Create new ledger…" and "+ New voucher type…": a small dialog that creates the master in
 // TallyPrime at once through the master routes.
 import { useEffect, useRef, useState, type FormEvent } from "react";
-import { api } from "../api/api";
+import { api, okOrThrow } from "../api/api";
 import { Failure } from "../widgets/Failure";
 
 export type MasterKind = "ledger" | "voucherType";
@@ -45,8 +45,7 @@ export function CreateMasterDialog({
     }
     setBusy(true);
     try {
-      if (isLedger) await api.post("/api/tally/ledger", { name: trimmed, parent, create: true });
-      else await api.post("/api/tally/voucher-type", { name: trimmed, parent });
+      okOrThrow(await (isLedger ? api.createLedger(trimmed, parent) : api.createVoucherType(trimmed, parent)));
       onDone(trimmed, parent);
     } catch (err) {
       setError(err);

@@ -1,7 +1,7 @@
 // "Export the rows to Excel" for the review: the rows as the user left them, written by the bridge into
 // the Downloads folder.
 import { useState } from "react";
-import { api } from "../api/api";
+import { api, okOrThrow } from "../api/api";
 import { Failure } from "../widgets/Failure";
 import { reviewedRowsBody } from "./exportReviewed";
 import type { GridRow } from "./rowModel";
@@ -15,7 +15,7 @@ export function ExportReviewed({ rows, company, bankLedger }: { rows: readonly G
     setError(null);
     setSaved("");
     try {
-      setSaved((await api.post<{ message: string }>("/api/export/reviewed-rows", reviewedRowsBody(rows, company, bankLedger))).message);
+      setSaved(okOrThrow(await api.exportReviewedRows(reviewedRowsBody(rows, company, bankLedger))).message);
     } catch (e) {
       setError(e);
     } finally {

@@ -1,8 +1,8 @@
 // The main road: choose the company, load a statement, choose its bank ledger, review the rows,
 // Check, Send.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { api } from "../api/api";
-import type { LedgersReply, LessonKey, PrepareReply } from "../api/types";
+import { api, okOrThrow } from "../api/api";
+import type { LedgersReply, LessonKey } from "../api/types";
 import { targetCompany, useBridge } from "../app/bridgeState";
 import { onStatementOffered } from "../app/statementOffer";
 import { counted } from "../format/format";
@@ -33,7 +33,7 @@ export function ImportScreen() {
 
   const loadLedgers = useCallback(async () => {
     try {
-      const reply = await api.get<LedgersReply>("/api/tally/ledgers");
+      const reply = okOrThrow(await api.ledgers());
       setLedgers(reply);
       setLedgersError(null);
       const banks = bankLedgers(reply.ledgers);
@@ -70,7 +70,7 @@ export function ImportScreen() {
     setPrepareError(null);
     try {
       const choice = { smartData: statement.smartData, bankLedger };
-      const reply = await api.post<PrepareReply>("/api/prepare", prepareBody(choice));
+      const reply = okOrThrow(await api.prepare(prepareBody(choice)));
       performance.mark("ov-prepare-answer");
       const model = new ReviewModel(buildRows(reply.rows, statement.smartData), reply.ledgers, bankLedger);
       // The grid's rows are the prepared rows from now on: the answer's copy goes, a statement's worth of memory.

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { AgGridReact, type CustomCellRendererProps } from "ag-grid-react";
 import type { ColDef } from "ag-grid-community";
-import { api } from "../api/api";
+import { api, okOrThrow } from "../api/api";
 import type { LearnedReply, Lesson, LessonKey } from "../api/types";
 import { counted } from "../format/format";
 import { gridTheme, textColumn } from "../grid/columns";
@@ -32,8 +32,7 @@ export function LearnedList({ company, version, onForget }: LearnedListProps) {
 
   const load = useCallback(async () => {
     try {
-      const query = company ? `?company=${encodeURIComponent(company)}` : "";
-      setReply(await api.get<LearnedReply>(`/api/learned${query}`));
+      setReply(okOrThrow(await api.learned(company)));
       setError(null);
     } catch (e) {
       setError(e);

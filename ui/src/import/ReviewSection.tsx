@@ -1,7 +1,7 @@
 // The review of one statement: filters, search, bulk actions on the rows shown and their undo,
 // the grid, and Check and Send with what came of them. Everything reads the one review model.
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
-import { api, ApiError } from "../api/api";
+import { api, okOrThrow } from "../api/api";
 import type { ImportReply, IssueAction, LessonKey, PrepareReply, Progress } from "../api/types";
 import { useBridge } from "../app/bridgeState";
 import { count, counted, money } from "../format/format";
@@ -47,7 +47,7 @@ export interface ReviewSectionProps {
 
 /** Takes a lesson back: the connector forgets it for `company` ("" for the import's company). */
 export async function forgetOnConnector(company: string, lesson: LessonKey) {
-  await api.post("/api/learned/forget", { company, lessons: [{ core: lesson.core, isDebit: lesson.isDebit }] });
+  okOrThrow(await api.forgetLessons({ company, lessons: [{ core: lesson.core, isDebit: lesson.isDebit }] }));
 }
 
 // Keys typed into a box, a list or an editor are that control's own.
@@ -133,12 +133,9 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
     let polling = !dryRun;
     const poll = async () => {
       while (polling) {
-        try {
-          const p = await api.get<Progress>("/api/import/progress");
-          if (polling) setProgress(p);
-        } catch {
-          // the send's own answer reports a lost connection
-        }
+        // A failed read is no news: the send's own answer reports a lost connection.
+        const p = await api.importProgress();
+        if (polling && p.kind === "ok") setProgress(p.body);
         await new Promise((r) => window.setTimeout(r, PROGRESS_MS));
       }
     };
@@ -153,16 +150,15 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
         dryRun ? checkGroups : ledgerGroups,
         skipDayBook,
       );
-      const answer = await api.post<ImportReply>("/api/import", body);
-      if (!dryRun) landed(answer, ledgerGroups ?? {});
-      setOutcome(answer);
-    } catch (e) {
+      const answer = await api.import(body);
       // A blocked or failed import still answers with its issues: show them as the outcome.
-      if (e instanceof ApiError && e.kind === "refused" && e.body && typeof e.body === "object") {
-        const answer = e.body as ImportReply;
-        if (!dryRun) landed(answer, ledgerGroups ?? {});
-        setOutcome(answer);
-      } else setError(e);
+      const reply = answer.kind === "ok" ? answer.body : answer.kind === "refused" && answer.failure.kind === "refused" ? answer.body : null;
+      if (reply) {
+        if (!dryRun) landed(reply, ledgerGroups ?? {});
+        setOutcome(reply);
+      } else setError(answer.kind === "ok" ? null : answer.failure);
+    } catch (e) {
+      setError(e);
     } finally {
       polling = false;
       setChecked(true);

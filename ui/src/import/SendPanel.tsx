@@ -1,6 +1,6 @@
 // Check (the dry run) and Send, the send's progress, and what came of it.
 import { useEffect, useRef, useState } from "react";
-import { api } from "../api/api";
+import { api, okOrThrow } from "../api/api";
 import type { ImportReply, IssueAction, Progress } from "../api/types";
 import { IssueList } from "../widgets/IssueCard";
 import { Failure } from "../widgets/Failure";
@@ -88,7 +88,7 @@ function StalledNotice() {
   const show = async () => {
     setShowing(true);
     try {
-      setShown((await api.post<{ message: string }>("/api/tally/show")).message);
+      setShown(okOrThrow(await api.showTally()).message);
     } catch (e) {
       setShown(e instanceof Error ? e.message : String(e));
     } finally {

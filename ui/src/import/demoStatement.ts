@@ -8,10 +8,7 @@ export function useDemoStatement(): SmartData | null {
   const [demo, setDemo] = useState<SmartData | null>(null);
   useEffect(() => {
     let live = true;
-    api
-      .get<SmartData>("/api/demo/statement")
-      .then((d) => live && setDemo(d))
-      .catch(() => undefined);
+    void api.demoStatement().then((d) => live && d.kind === "ok" && setDemo(d.body));
     return () => {
       live = false;
     };

@@ -1,8 +1,9 @@
 // The body of /api/export/reviewed-rows: every reviewed row as the grid shows it, with whether it
 // goes out.
+import type { RequestBodies } from "../api/types";
 import type { GridRow } from "./rowModel";
 
-export function reviewedRowsBody(rows: readonly GridRow[], company: string, bankLedger: string) {
+export function reviewedRowsBody(rows: readonly GridRow[], company: string, bankLedger: string): RequestBodies["POST /api/export/reviewed-rows"] {
   return {
     company,
     bankLedger,

@@ -1,6 +1,6 @@
 // The review grid's rows and everything the window derives from them: the status of a row,
 // the filters, the summary line and the body that carries the user's choices to the bridge.
-import type { ImportReply, Issue, IssueAction, LessonKey, Ledger, PreparedRow, SmartData } from "../api/types";
+import type { ImportBody, ImportReply, Issue, IssueAction, LessonKey, Ledger, PreparedRow, RowEdit, SmartData, StatementBody } from "../api/types";
 import { counted, date as displayDate } from "../format/format";
 
 export interface GridRow extends PreparedRow {
@@ -229,11 +229,7 @@ export function filterCount(filter: RowFilter, summary: Summary): number {
   }
 }
 
-export interface RowEdit {
-  include?: false;
-  ledger?: string;
-  voucherType?: string;
-}
+export type { RowEdit } from "../api/types";
 
 /**
  * The grid as the import route reads it (`mapping`, keyed by the row's index in decimal):
@@ -256,7 +252,7 @@ export interface StatementChoice {
 }
 
 /** The body of /api/prepare (and /api/preview). */
-export function prepareBody(choice: StatementChoice) {
+export function prepareBody(choice: StatementChoice): StatementBody {
   return { smartData: choice.smartData, bankLedger: choice.bankLedger };
 }
 
@@ -271,7 +267,7 @@ export function importBody(
   dryRun: boolean,
   ledgerGroups?: Record<string, string>,
   withoutDayBookCheck = false,
-) {
+): ImportBody {
   return {
     smartData: choice.smartData,
     bankLedger: choice.bankLedger,

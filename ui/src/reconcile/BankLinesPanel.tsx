@@ -14,7 +14,7 @@ import {
   type ColDef,
   type IRowNode,
 } from "ag-grid-community";
-import { api } from "../api/api";
+import { api, okOrThrow } from "../api/api";
 import { amount, count, counted, date as displayDate } from "../format/format";
 import { dateColumn, gridTheme, moneyColumn, textColumn } from "../grid/columns";
 import { Failure } from "../widgets/Failure";
@@ -37,7 +37,6 @@ import {
   type MatchState,
   type ReconLine,
   type ReconReply,
-  type SetReply,
 } from "./reconModel";
 import { checkBankDate } from "./typedDate";
 
@@ -108,7 +107,7 @@ export function BankLinesPanel({
       setLoading(true);
       setError(null);
       try {
-        const got = await api.get<ReconReply>(reconQuery(bank, status, search, refresh));
+        const got = okOrThrow(await api.recon(reconQuery(bank, status, search, refresh)));
         if (ask === latest.current) {
           setReply(got);
           onBanks(got.banks);
@@ -181,14 +180,17 @@ export function BankLinesPanel({
     setMessage("");
     setError(null);
     try {
-      const done = await api.post<SetReply>("/api/tally/recon/set", { edits });
-      setMessage(done.message ?? "");
-      setResults(resultsByLine(done.results));
-      setRunId(done.runId ?? null);
-    } catch (e) {
-      const body = (e as { body?: unknown }).body as SetReply | null;
-      if (body?.results) setResults(resultsByLine(body.results));
-      setError(e);
+      const answer = await api.setBankDates(edits);
+      if (answer.kind === "ok") {
+        const done = answer.body;
+        setMessage(done.message ?? "");
+        setResults(resultsByLine(done.results));
+        setRunId(done.runId ?? null);
+      } else {
+        // A refused save still says what became of each line.
+        if (answer.kind === "refused" && answer.body?.results) setResults(resultsByLine(answer.body.results));
+        setError(answer.failure);
+      }
     } finally {
       setSaving(false);
       setPreviewing(false);
@@ -203,7 +205,7 @@ export function BankLinesPanel({
     setSaving(true);
     setError(null);
     try {
-      const done = await api.post<SetReply>("/api/tally/recon/undo", { runId });
+      const done = okOrThrow(await api.undoBankDates(runId));
       setMessage(`Undone: ${done.message ?? ""}`);
       setResults(resultsByLine(done.results));
       setRunId(null);

@@ -3,41 +3,13 @@
 // per the bank, and whether the statement's closing balance agrees. Exported to Excel and
 // printable.
 import { useEffect, useState } from "react";
-import { api } from "../api/api";
+import { api, okOrThrow } from "../api/api";
+import type { BrsReply, BrsSection } from "../api/types";
 import { amount, counted, money } from "../format/format";
 import { Failure } from "../widgets/Failure";
 import { DateBox } from "./DateBox";
 import { checkBankDate } from "./typedDate";
 
-interface BrsEntry {
-  date: string;
-  dateDisplay: string;
-  narration: string;
-  reference: string;
-  voucher: string;
-  amount: number;
-}
-interface BrsSection {
-  id: string;
-  title: string;
-  entries: BrsEntry[];
-  total: number;
-}
-export interface BrsReply {
-  ok: true;
-  bank: string;
-  asOf: string;
-  asOfDisplay: string;
-  booksBalance: number;
-  sections: BrsSection[];
-  bankBalance: number;
-  statement: boolean;
-  statementBalance: number | null;
-  statementTo: string; // the matched statement's last date, YYYYMMDD; "" without one
-  statementToDisplay: string;
-  difference: number | null;
-  balanced: boolean;
-}
 
 const SIGN: Record<string, string> = { issued: "Add", deposited: "Less", bankDebits: "Less", bankCredits: "Add" };
 const rupees = (v: number) => money(v);
@@ -59,10 +31,7 @@ export function BrsPanel({ banks, bank: initialBank, asOf: suggested, generation
     if (!bank || !check.ok || !check.date) return;
     let live = true;
     setError(null);
-    api
-      .get<BrsReply>(`/api/tally/recon/brs?bank=${encodeURIComponent(bank)}&asOf=${check.date}`)
-      .then((r) => live && setBrs(r))
-      .catch((e) => live && setError(e));
+    void api.brs(bank, check.date).then((r) => live && (r.kind === "ok" ? setBrs(r.body) : setError(r.failure)));
     return () => {
       live = false;
     };
@@ -72,7 +41,7 @@ export function BrsPanel({ banks, bank: initialBank, asOf: suggested, generation
     if (!check.ok) return;
     setSaved("");
     try {
-      const done = await api.post<{ message: string }>("/api/tally/recon/brs/export", { bank, asOf: check.date });
+      const done = okOrThrow(await api.exportBrs(bank, check.date));
       setSaved(done.message);
     } catch (e) {
       setError(e);

@@ -5,7 +5,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { AgGridReact } from "ag-grid-react";
 import type { ColDef } from "ag-grid-community";
-import { api } from "../api/api";
+import { api, okOrThrow } from "../api/api";
 import type { SmartData } from "../api/types";
 import { offerStatement } from "../app/statementOffer";
 import { useDemoStatement } from "../import/demoStatement";
@@ -14,7 +14,7 @@ import { gridTheme } from "../grid/columns";
 import { readStatementFile, StatementFileError } from "../import/statementFile";
 import { Failure } from "../widgets/Failure";
 import { datesToApply, emptyReview, statementOf, type AmbiguousRow, type MatchedPair, type MatchReply, type Review, type StatementRow } from "./matchModel";
-import { resultsByLine, type SetReply } from "./reconModel";
+import { resultsByLine } from "./reconModel";
 
 interface Statement {
   smartData: SmartData;
@@ -72,7 +72,7 @@ export function MatchPanel({
     setBusy(true);
     setError(null);
     try {
-      onMatched(await api.post<MatchReply>("/api/tally/recon/match", { bank, smartData: s.smartData }));
+      onMatched(okOrThrow(await api.matchStatement(bank, s.smartData)));
       setReview(emptyReview);
     } catch (e) {
       setError(e);
@@ -94,7 +94,7 @@ export function MatchPanel({
   const reject = async (p: MatchedPair) => {
     setError(null);
     try {
-      await api.post("/api/tally/recon/reject", { rowKey: p.row.key, lineKey: p.line.key });
+      okOrThrow(await api.rejectMatch(p.row.key, p.line.key));
       await match();
     } catch (e) {
       setError(e);
@@ -107,14 +107,17 @@ export function MatchPanel({
     setError(null);
     setMessage("");
     try {
-      const done = await api.post<SetReply>("/api/tally/recon/set", { edits });
-      setMessage(done.message ?? "");
-      setRunId(done.runId ?? null);
-      setResults(resultsByLine(done.results));
-    } catch (e) {
-      const body = (e as { body?: unknown }).body as SetReply | null;
-      if (body?.results) setResults(resultsByLine(body.results));
-      setError(e);
+      const answer = await api.setBankDates(edits);
+      if (answer.kind === "ok") {
+        const done = answer.body;
+        setMessage(done.message ?? "");
+        setRunId(done.runId ?? null);
+        setResults(resultsByLine(done.results));
+      } else {
+        // A refused save still says what became of each line.
+        if (answer.kind === "refused" && answer.body?.results) setResults(resultsByLine(answer.body.results));
+        setError(answer.failure);
+      }
     } finally {
       setBusy(false);
       setConfirming(false);
@@ -128,7 +131,7 @@ export function MatchPanel({
     setBusy(true);
     setError(null);
     try {
-      const done = await api.post<SetReply>("/api/tally/recon/undo", { runId });
+      const done = okOrThrow(await api.undoBankDates(runId));
       setMessage(`Undone: ${done.message ?? ""}`);
       setRunId(null);
     } catch (e) {

@@ -1,6 +1,7 @@
 // The reconciliation screen's logic as plain functions: what a line is, the filters and sums of
 // the grid, the changes the user collects before one save, and how they (and a statement's
 // matches) become the body of POST /api/tally/recon/set and come back as per-line results.
+import type { ReconEditBody } from "../api/types";
 import { checkBankDate, type BankDateCheck } from "./typedDate";
 
 export interface ReconLine {
@@ -39,13 +40,7 @@ export interface ReconReply {
   editable: number;
 }
 
-export interface ReconEdit {
-  remoteId: string;
-  bank: string;
-  date: string;
-  bankDate?: string | null; // "" clears, YYYYMMDD sets, absent leaves
-  narration?: string | null;
-}
+export type ReconEdit = ReconEditBody;
 
 export interface ReconResult {
   remoteId: string;

@@ -15,7 +15,7 @@ import {
   TooltipModule,
   type ColDef,
 } from "ag-grid-community";
-import { api, ApiError } from "../api/api";
+import { api, okOrThrow, type Answer } from "../api/api";
 import { useBridge } from "../app/bridgeState";
 import { useScreenActive } from "../app/screenActive";
 import { CreateMasterDialog } from "../import/CreateMasterDialog";
@@ -58,8 +58,9 @@ function groupFor(groups: readonly string[]): string {
   return ["Indirect Expenses", "Sundry Creditors"].find((g) => groups.includes(g)) ?? groups[0] ?? "Suspense A/c";
 }
 
-function bodyOf(e: unknown): BulkReply | null {
-  return e instanceof ApiError && e.body && typeof e.body === "object" ? (e.body as BulkReply) : null;
+/** A refused edit still says what became of each voucher and which ledger the company lacks. */
+function refusedEdit(answer: Answer<BulkReply, BulkReply>): BulkReply | null {
+  return answer.kind === "refused" ? answer.body : null;
 }
 
 export function SentScreen() {
@@ -85,21 +86,19 @@ export function SentScreen() {
 
   const load = useCallback(async () => {
     try {
-      setReply(await api.get<MyVouchersReply>("/api/tally/my-vouchers"));
+      setReply(okOrThrow(await api.myVouchers()));
     } catch (e) {
       setError(e);
     }
   }, []);
   const loadLists = useCallback(() => {
     // The lists for the type-ahead; the grid works without them.
-    api.get<{ ledgers: { name: string }[]; groups: string[] }>("/api/tally/ledgers").then(
-      (r) => {
-        setLedgers(r.ledgers.map((l) => l.name));
-        setGroupsOfLedgers(r.groups ?? []);
-      },
-      () => {},
-    );
-    api.get<{ voucherTypes: { name: string }[] }>("/api/tally/voucher-types").then((r) => setVoucherTypes(r.voucherTypes.map((t) => t.name)), () => {});
+    void api.ledgers().then((r) => {
+      if (r.kind !== "ok") return;
+      setLedgers(r.body.ledgers.map((l) => l.name));
+      setGroupsOfLedgers(r.body.groups ?? []);
+    });
+    void api.voucherTypes().then((r) => r.kind === "ok" && setVoucherTypes(r.body.voucherTypes.map((t) => t.name)));
   }, []);
   // Every visit reads the list again: a send, an undo or an edit elsewhere changes it.
   useEffect(() => {
@@ -167,49 +166,44 @@ export function SentScreen() {
     run(async () => {
       setMissingLedger("");
       setPreview(null);
-      try {
-        const done = await api.post<BulkReply>("/api/tally/vouchers/bulk-edit", bulkBody(ids(), form, true));
-        setPreview(done.preview ?? []);
-      } catch (e) {
-        const body = bodyOf(e);
-        if (body?.missingLedger) setMissingLedger(body.missingLedger);
-        throw e;
-      }
+      const answer = await api.bulkEdit(bulkBody(ids(), form, true));
+      const refused = refusedEdit(answer);
+      if (refused?.missingLedger) setMissingLedger(refused.missingLedger);
+      setPreview(okOrThrow(answer).preview ?? []);
     });
   const applyBulk = () =>
     run(async () => {
       setPreview(null);
-      try {
-        const done = await api.post<BulkReply>("/api/tally/vouchers/bulk-edit", bulkBody(ids(), form));
-        setResults(resultsById(done.results ?? []));
-        setMessage(done.message ?? "");
-        // Done: the text to find no longer hides the vouchers just changed.
-        setForm(EMPTY_FORM);
-        setFormRound((n) => n + 1);
-      } catch (e) {
-        const body = bodyOf(e);
-        if (body?.results) setResults(resultsById(body.results));
-        if (body?.missingLedger) setMissingLedger(body.missingLedger);
-        throw e;
-      }
+      const answer = await api.bulkEdit(bulkBody(ids(), form));
+      const refused = refusedEdit(answer);
+      if (refused?.results) setResults(resultsById(refused.results));
+      if (refused?.missingLedger) setMissingLedger(refused.missingLedger);
+      const done = okOrThrow(answer);
+      setResults(resultsById(done.results ?? []));
+      setMessage(done.message ?? "");
+      // Done: the text to find no longer hides the vouchers just changed.
+      setForm(EMPTY_FORM);
+      setFormRound((n) => n + 1);
     });
 
   // The vouchers of the chosen import and dates, as the connector recorded them.
   const exportShown = () =>
     run(async () => {
-      const done = await api.post<{ message: string }>("/api/export/sent-vouchers", {
-        stamp,
-        from: tallyDateOf(filters.from) ? filters.from.trim() : "",
-        to: tallyDateOf(filters.to) ? filters.to.trim() : "",
-      });
+      const done = okOrThrow(
+        await api.exportSentVouchers({
+          stamp,
+          from: tallyDateOf(filters.from) ? filters.from.trim() : "",
+          to: tallyDateOf(filters.to) ? filters.to.trim() : "",
+        }),
+      );
       setMessage(done.message);
     });
   const dryRun = (which: string) =>
-    run(async () => setUndo(await api.post<UndoReply>("/api/tally/imports/undo", { stamp: which, dryRun: true })));
+    run(async () => setUndo(okOrThrow(await api.undoImport(which, true))));
   const confirmUndo = () =>
     run(async () => {
       if (!undo) return;
-      const done = await api.post<UndoReply>("/api/tally/imports/undo", { stamp: undo.stamp, dryRun: false });
+      const done = okOrThrow(await api.undoImport(undo.stamp, false));
       setUndo(null);
       setMessage(done.message ?? "");
       if (stamp === done.stamp && !done.left.length) setStamp("");

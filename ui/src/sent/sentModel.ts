@@ -1,5 +1,6 @@
 // The "Sent by the connector" screen's logic: the vouchers the connector created, grouped by
 // the import they came in, and the bodies of the bulk edit and the undo of an import.
+import type { BulkEditBody } from "../api/types";
 
 export interface SentVoucher {
   remoteId: string;
@@ -101,7 +102,7 @@ export interface BulkForm {
 export const EMPTY_FORM: BulkForm = { findText: "", replaceText: "", ledger: "", voucherType: "", date: "" };
 
 /** The bulk-edit body: blank fields are left out (null), so they stay as TallyPrime holds them. */
-export function bulkBody(remoteIds: readonly string[], form: BulkForm, preview = false) {
+export function bulkBody(remoteIds: readonly string[], form: BulkForm, preview = false): BulkEditBody {
   const given = (s: string) => (s.trim() ? s.trim() : null);
   return {
     ...(preview ? { preview: true } : {}),

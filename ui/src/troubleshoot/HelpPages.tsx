@@ -1,7 +1,7 @@
 // The help pages: every problem the connector knows, by group, with its steps and what the
 // connector does about it.
 import { useEffect, useState } from "react";
-import { api } from "../api/api";
+import { api, okOrThrow } from "../api/api";
 import { Failure } from "../widgets/Failure";
 import type { LibraryGroup, LibraryItem } from "./types";
 
@@ -13,7 +13,7 @@ export function HelpPages() {
   const load = async () => {
     setError(null);
     try {
-      setGroups((await api.get<{ groups: LibraryGroup[] }>("/api/troubleshoot/library")).groups);
+      setGroups(okOrThrow(await api.helpPages()).groups);
     } catch (e) {
       setError(e);
     }

@@ -3,7 +3,7 @@
 // it runs, then its answer, and the checks run again. Below, the backups of TallyPrime's
 // settings with Undo, and the help pages of every known problem.
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
-import { api, ApiError, messageOf } from "../api/api";
+import { api } from "../api/api";
 import { useBridge } from "../app/bridgeState";
 import { IssueCard, IssueList } from "../widgets/IssueCard";
 import { FixDialog } from "./FixDialog";
@@ -36,7 +36,7 @@ export function TroubleshootScreen() {
   const { refresh, recheck } = useBridge();
   const [report, setReport] = useState<CheckReport | null>(null);
   const [running, setRunning] = useState(false);
-  const [runError, setRunError] = useState<unknown>(null);
+  const [runError, setRunError] = useState<RunError | null>(null);
   const [asking, setAsking] = useState<Fix | null>(null);
   const [fixing, setFixing] = useState<Fix | null>(null);
   const [outcome, setOutcome] = useState<Outcome | null>(null);
@@ -46,26 +46,19 @@ export function TroubleshootScreen() {
   const runChecks = useCallback(async () => {
     setRunning(true);
     setRunError(null);
-    try {
-      setReport(await api.post<CheckReport>("/api/troubleshoot/run"));
+    const answer = await api.runChecks();
+    if (answer.kind === "ok") {
+      setReport(answer.body);
       // The status bar shows what the checks just saw, not the last poll's verdict.
       void recheck();
-    } catch (e) {
-      setRunError(e);
-    } finally {
-      setRunning(false);
-    }
+    } else setRunError({ message: answer.failure.message, busy: answer.kind === "refused" && Boolean(answer.body?.busy) });
+    setRunning(false);
   }, [recheck]);
   useEffect(() => void runChecks(), [runChecks]);
 
   const send = async (fix: Fix, body: Outcome["body"]) => {
     setFixing(fix);
-    let result: FixResult;
-    try {
-      result = resultOf(await api.post<FixResult>("/api/troubleshoot/fix", body));
-    } catch (e) {
-      result = resultOf(e);
-    }
+    const result = resultOf(await api.fix(body));
     setFixing(null);
     setOutcome({ fix, body, result });
     window.setTimeout(() => outcomeRef.current?.focus(), 0);
@@ -80,11 +73,8 @@ export function TroubleshootScreen() {
 
   const openFolder = async () => {
     setFolderError("");
-    try {
-      await api.post("/api/diagnostics/open");
-    } catch (e) {
-      setFolderError(messageOf(e));
-    }
+    const answer = await api.openDiagnostics();
+    if (answer.kind !== "ok") setFolderError(answer.failure.message);
   };
 
   const busy = running || fixing !== null;
@@ -196,11 +186,16 @@ function TallyLine({ report }: { report: CheckReport }) {
   return <p className="muted fix-tally">{parts.join(" · ")}</p>;
 }
 
-function RunFailure({ error }: { error: unknown }) {
-  const busy = error instanceof ApiError && (error.body as { busy?: boolean } | null)?.busy;
+/** Why the checks did not run; "busy" when a job held TallyPrime (worth a try again, not an error). */
+interface RunError {
+  message: string;
+  busy: boolean;
+}
+
+function RunFailure({ error }: { error: RunError }) {
   return (
-    <p className={busy ? "warn-text" : "failure-message"} role="alert">
-      {messageOf(error)}
+    <p className={error.busy ? "warn-text" : "failure-message"} role="alert">
+      {error.message}
     </p>
   );
 }

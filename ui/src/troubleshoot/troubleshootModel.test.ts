@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ApiError } from "../api/api";
+import { answerOf, ApiError } from "../api/api";
 import {
   asksInline,
   backupLine,
@@ -12,7 +12,7 @@ import {
   resultOf,
   undoFix,
 } from "./troubleshootModel";
-import type { Check, Fix } from "./types";
+import type { Check, Fix, FixResult } from "./types";
 
 const check = (id: string, group: string): Check => ({ id, group, label: id, status: "ok", summary: "", issue: null, fixes: [] });
 const fix = (over: Partial<Fix>): Fix => ({ id: "start_tally", label: "Start TallyPrime", params: {}, confirm: "", ...over });
@@ -53,10 +53,14 @@ describe("fix problems", () => {
   });
 
   it("reads a failed fix from the refused call's body, needsUser and busy included", () => {
-    const refused = new ApiError("refused", 200, "TallyPrime is still open…", [], { ok: false, message: "TallyPrime is still open…", needsUser: true });
+    const refused = answerOf<FixResult, Partial<FixResult>>(200, { ok: false, message: "TallyPrime is still open…", needsUser: true });
     expect(resultOf(refused)).toEqual({ ok: false, message: "TallyPrime is still open…", needsUser: true });
-    expect(resultOf(new ApiError("lost", 0, "The connector is not answering."))).toEqual({ ok: false, message: "The connector is not answering." });
-    expect(resultOf({ ok: true, message: "Changed", changed: ["port → 9001"] }).changed).toEqual(["port → 9001"]);
+    expect(resultOf(answerOf(502, { ok: false, error: "TallyPrime refused it." }))).toEqual({ ok: false, message: "TallyPrime refused it." });
+    expect(resultOf({ kind: "unreachable", failure: new ApiError("lost", 0, "The connector is not answering.") })).toEqual({
+      ok: false,
+      message: "The connector is not answering.",
+    });
+    expect(resultOf(answerOf(200, { ok: true, message: "Changed", changed: ["port → 9001"] })).changed).toEqual(["port → 9001"]);
   });
 
   it("words the run and the backups", () => {

@@ -1,6 +1,6 @@
 // The logic of the Fix problems screen as plain functions: grouping the checks, what a fix
 // asks before it runs, the request it sends, and how its answer reads.
-import { ApiError } from "../api/api";
+import type { Answer } from "../api/api";
 import type { Backup, Check, CheckReport, CheckStatus, Fix, FixResult } from "./types";
 
 export const STATUS_LABEL: Record<CheckStatus, string> = { ok: "OK", fail: "Problem", warn: "Warning", skip: "Skipped" };
@@ -71,16 +71,12 @@ export function dialogProblem(fix: Fix, value: string): string {
   return "";
 }
 
-/** The fix's answer out of a reply or a refused call (ok false comes back as an ApiError). */
-export function resultOf(outcome: unknown): FixResult {
-  if (outcome instanceof ApiError) {
-    const body = outcome.body as Partial<FixResult> | null;
-    if (body && typeof body === "object" && typeof body.message === "string")
-      return { ...body, ok: false, message: body.message } as FixResult;
-    return { ok: false, message: outcome.message };
-  }
-  if (outcome instanceof Error) return { ok: false, message: outcome.message };
-  return outcome as FixResult;
+/** The fix's answer: its reply, a refused fix's own words, or why the call failed. */
+export function resultOf(answer: Answer<FixResult, Partial<FixResult>>): FixResult {
+  if (answer.kind === "ok") return answer.body;
+  const body = answer.kind === "refused" ? answer.body : null;
+  if (body && typeof body.message === "string") return { ...body, ok: false, message: body.message };
+  return { ok: false, message: answer.failure.message };
 }
 
 /** A backup as a line for the user: when and why it was taken. */
