@@ -56,13 +56,14 @@ std::string refusal_words(const tally::ImportResult& reply) {
 // in recorded order, all `unknown` until something is known).
 class LedgerUndo {
  public:
-  LedgerUndo(const UndoContext& context, const UndoInput& input, std::vector<LedgerOutcome>& ledgers)
-      : client_(context.client), input_(input), ledgers_(ledgers) {}
+  LedgerUndo(BooksSurroundings& around, tally::TallyClient& client, const UndoInput& input,
+             std::vector<LedgerOutcome>& ledgers)
+      : around_(around), client_(client), input_(input), ledgers_(ledgers) {}
 
   // Decides each ledger's fate from TallyPrime's ledgers and its whole books; `leaving_out`:
   // the vouchers that do not count as users (a dry run's vouchers about to go).
   void decide(const std::set<std::string>& leaving_out) {
-    const tally::Outcome<std::vector<tally::LedgerEntry>> listed = client_.list_ledgers();
+    const tally::Outcome<std::vector<tally::LedgerEntry>> listed = around_.ledgers_now(client_);
     if (!listed.answered()) return keep_undecided(tally::no_answer_text(listed));
     std::vector<std::string> present;
     for (LedgerOutcome& l : ledgers_) {
@@ -114,7 +115,7 @@ class LedgerUndo {
       }
     }
     if (asked.empty()) return;
-    const tally::Outcome<std::vector<tally::LedgerEntry>> after = client_.list_ledgers();
+    const tally::Outcome<std::vector<tally::LedgerEntry>> after = around_.ledgers_now(client_);
     for (LedgerOutcome* l : asked) {
       if (after.answered() && !listed_as(after.answer(), l->name)) {
         l->fate = LedgerFate::deleted;
@@ -153,17 +154,18 @@ class LedgerUndo {
                        [&](const std::string& n) { return name_key(n) == name_key(name); });
   }
 
+  BooksSurroundings& around_;
   tally::TallyClient& client_;
   const UndoInput& input_;
   std::vector<LedgerOutcome>& ledgers_;
 };
 
-std::vector<LedgerOutcome> undo_ledgers(const UndoContext& context, const UndoInput& input, const UndoOutcome& so_far,
-                                        const std::vector<std::string>& created) {
+std::vector<LedgerOutcome> undo_ledgers(BooksSurroundings& around, tally::TallyClient& client, const UndoInput& input,
+                                        const UndoOutcome& so_far, const std::vector<std::string>& created) {
   std::vector<LedgerOutcome> ledgers;
   for (const std::string& name : created) ledgers.push_back({name, LedgerFate::unknown, 0, ""});
   if (ledgers.empty()) return ledgers;
-  LedgerUndo undo(context, input, ledgers);
+  LedgerUndo undo(around, client, input, ledgers);
   // TallyPrime stopped answering while the vouchers went: nothing is known of what uses them.
   if (so_far.gateway_error) {
     undo.keep_undecided(*so_far.gateway_error);
@@ -184,14 +186,14 @@ std::vector<LedgerOutcome> undo_ledgers(const UndoContext& context, const UndoIn
 
 // The record of the import's ledgers keeps those still in TallyPrime, for another undo of the
 // vouchers left; once none of its vouchers is recorded, the import is forgotten with them.
-app::SaveStatus record_ledgers_left(const UndoContext& context, const UndoInput& input, const UndoOutcome& outcome,
+app::SaveStatus record_ledgers_left(app::Store& store, const UndoInput& input, const UndoOutcome& outcome,
                                     const std::vector<std::string>& created) {
   std::vector<std::string> left;
   if (outcome.gone() < outcome.vouchers.size())
     for (size_t i = 0; i < created.size(); ++i)
       if (outcome.ledgers[i].fate != LedgerFate::deleted && outcome.ledgers[i].fate != LedgerFate::absent)
         left.push_back(created[i]);
-  return context.store.set_created_ledgers(context.company, input.stamp, left);
+  return store.set_created_ledgers(outcome.company, input.stamp, left);
 }
 
 }  // namespace
@@ -207,20 +209,38 @@ bool UndoOutcome::ledgers_touched() const {
   });
 }
 
-UndoOutcome undo_import(const UndoContext& context, const UndoInput& input) {
+UndoOutcome undo_import(app::Store& store, BooksSurroundings& around, const UndoInput& input) {
   UndoOutcome outcome;
-  const std::vector<books::BookVoucher> records = records_of_import(context.store, context.company, input.stamp);
-  if (records.empty()) return outcome;
-  outcome.end = UndoEnd::ran;
-  books::UndoRun run = books::undo_import(context.client, records, input.dry_run);
-  outcome.vouchers = std::move(run.vouchers);
-  outcome.gateway_error = std::move(run.gateway_error);
-  const std::vector<std::string> created = context.store.created_ledgers(context.company, input.stamp);
-  outcome.ledgers = undo_ledgers(context, input, outcome, created);
-  if (input.dry_run) return outcome;
-  outcome.saved = forget_gone(context.store, context.company, outcome.vouchers);
-  const app::SaveStatus ledgers_saved = record_ledgers_left(context, input, outcome, created);
+  if (books::import_stamp(input.stamp + "-") != input.stamp) {
+    outcome.refused = UndoRefusal::no_import;
+    return outcome;
+  }
+  std::vector<std::string> created;
+  around.holding_tally([&] {
+    const std::optional<std::string> company = around.reach();
+    if (!company) {
+      outcome.refused = UndoRefusal::unreachable;
+      return;
+    }
+    outcome.company = *company;
+    const std::vector<books::BookVoucher> records = records_of_import(store, *company, input.stamp);
+    if (records.empty()) {
+      outcome.refused = UndoRefusal::not_in_book;
+      return;
+    }
+    tally::TallyClient client = around.client_for(*company);
+    books::UndoRun run = books::undo_import(client, records, input.dry_run);
+    outcome.vouchers = std::move(run.vouchers);
+    outcome.gateway_error = std::move(run.gateway_error);
+    created = store.created_ledgers(*company, input.stamp);
+    outcome.ledgers = undo_ledgers(around, client, input, outcome, created);
+  });
+  if (outcome.refused || input.dry_run) return outcome;
+  outcome.saved = forget_gone(store, outcome.company, outcome.vouchers);
+  const app::SaveStatus ledgers_saved = record_ledgers_left(store, input, outcome, created);
   if (outcome.saved) outcome.saved = ledgers_saved;
+  around.books_changed();
+  if (outcome.ledgers_touched()) around.ledgers_changed();
   return outcome;
 }
 

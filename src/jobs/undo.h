@@ -8,6 +8,7 @@
 #include "app/save_status.h"
 #include "app/store.h"
 #include "books/book_vouchers.h"
+#include "jobs/books_surroundings.h"
 #include "tally/tally_client.h"
 
 namespace ov::jobs {
@@ -21,16 +22,11 @@ struct UndoInput {
   std::vector<std::string> delete_ledgers;
 };
 
-// What the undo runs with: TallyPrime for `company` and the connector's records of it.
-struct UndoContext {
-  tally::TallyClient& client;
-  app::Store& store;
-  std::string company;
-};
-
-enum class UndoEnd {
-  not_in_book,  // the company's records hold no voucher of that import: nothing was asked
-  ran,          // TallyPrime was asked; `vouchers` and `ledgers` say what became of each
+// Why an undo was refused before TallyPrime was asked to delete anything.
+enum class UndoRefusal {
+  no_import,    // the stamp is not the shape of an import's
+  unreachable,  // the connection check found TallyPrime not answering
+  not_in_book,  // the company's records hold no voucher of that import
 };
 
 // What became of a ledger the import created. Only `deletable` (a dry run) and `deleted` say
@@ -56,7 +52,8 @@ struct LedgerOutcome {
 };
 
 struct UndoOutcome {
-  UndoEnd end = UndoEnd::not_in_book;
+  std::optional<UndoRefusal> refused;  // when set, nothing below was done
+  std::string company;                 // the company whose import was undone
   // One per voucher record of the import, in record order: gone (deleted now or before, or
   // in a dry run: would go) or left with the reason.
   std::vector<books::UndoneVoucher> vouchers;
@@ -77,7 +74,8 @@ struct UndoOutcome {
 // Then, of the ledgers the import created, deletes those the input chose that TallyPrime's
 // books, read whole, show unused (no voucher left names them, no opening balance), and reads
 // the ledgers back to verify; a read that gives no answer keeps every ledger. A dry run reads
-// and tells what would go. The caller holds the busy lock around it.
-UndoOutcome undo_import(const UndoContext& context, const UndoInput& input);
+// and tells what would go. Takes the busy lock for its exchanges with TallyPrime only
+// (around.holding_tally); the caller holds nothing.
+UndoOutcome undo_import(app::Store& store, BooksSurroundings& around, const UndoInput& input);
 
 }  // namespace ov::jobs

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "books/book_vouchers.h"
+#include "books_around.h"
 #include "job_fixture.h"
 #include "tally/envelopes.h"
 
@@ -43,8 +44,12 @@ class UndoJobTest : public pipeline::testing::SendFixture {
   }
 
   UndoOutcome undo(const std::string& stamp, bool dry_run, const std::vector<std::string>& chosen) {
-    tally::TallyClient tally = client();
-    return undo_import({tally, store(), kCompany}, {stamp, dry_run, chosen});
+    testing::BooksAround around(sim_.port(), kCompany);
+    const UndoOutcome outcome = undo_import(store(), around, {stamp, dry_run, chosen});
+    EXPECT_FALSE(outcome.refused);
+    EXPECT_EQ(around.sections, 1) << "one section holding the busy lock";
+    EXPECT_EQ(around.ledger_changes, outcome.ledgers_touched() ? 1 : 0);
+    return outcome;
   }
 
   bool tally_has_ledger(const std::string& name) {
@@ -103,6 +108,8 @@ TEST_F(UndoJobTest, ALedgerAnotherVoucherUsesOrWithAnOpeningBalanceStays) {
   EXPECT_EQ(done.ledgers[0].fate, LedgerFate::in_use);
   EXPECT_TRUE(tally_has_ledger("New Party"));
   EXPECT_FALSE(done.ledgers_touched()) << "no deletion was asked of TallyPrime";
+  testing::BooksAround around(sim_.port(), kCompany);
+  EXPECT_EQ(undo_import(store(), around, {first, false, {}}).refused, UndoRefusal::not_in_book) << "nothing of it is left";
 
   // The user gives the next new party an opening balance in TallyPrime.
   const std::string third = import(2, "NEFT/THIRD ", "Opening Party", {0});

@@ -1,7 +1,7 @@
 #include "bridge/routes/undo_reply.h"
 
-#include "bridge/bridge_state.h"
 #include "bridge/routes/book_json.h"
+#include "bridge/routes/books_surroundings.h"
 #include "bridge/routes/route_helpers.h"
 #include "jobs/undo.h"
 #include "util/text.h"
@@ -110,29 +110,21 @@ Json undo_json(const UndoRequest& request, const jobs::UndoOutcome& outcome) {
 }  // namespace
 
 Reply import_undo_reply(Call& call, const UndoRequest& request) {
-  BridgeState& state = call.state();
-  if (books::import_stamp(request.stamp + "-") != request.stamp) return Reply::failure(400, "Choose an import to undo.");
-
-  std::optional<jobs::UndoOutcome> outcome;
-  const std::optional<Reply> refused = call.holding_busy([&]() -> std::optional<Reply> {
-    const std::optional<TallyStatus> status = probe_reachable(state);
-    if (!status) return not_reachable();
-    const std::string company = state.books_company(*status);
-    tally::TallyClient client = state.client_for(company);
-    outcome = jobs::undo_import({client, state.store(), company},
-                                {request.stamp, request.dry_run, request.delete_ledgers});
-    return std::nullopt;
-  });
-  if (refused) return *refused;
-  if (outcome->end == jobs::UndoEnd::not_in_book) return Reply::failure(404, "That import is not in this connector's book.");
-  if (!request.dry_run) state.recon_cache_stale();
-  if (outcome->ledgers_touched()) state.lists().invalidate_ledgers();
-
-  Json out = undo_json(request, *outcome);
-  const size_t gone = outcome->gone();
-  if (gone == 0 && outcome->gateway_error) return Reply::failure(502, *outcome->gateway_error, out);
-  out["message"] = vouchers_message(request.dry_run, gone, outcome->vouchers.size()) +
-                   (request.dry_run ? "" : ledgers_message(outcome->ledgers));
+  BridgeBooksSurroundings around(call.state(), call.busy_section());
+  const jobs::UndoOutcome outcome =
+      jobs::undo_import(call.state().store(), around, {request.stamp, request.dry_run, request.delete_ledgers});
+  if (outcome.refused) {
+    switch (*outcome.refused) {
+      case jobs::UndoRefusal::no_import: return Reply::failure(400, "Choose an import to undo.");
+      case jobs::UndoRefusal::unreachable: return not_reachable();
+      case jobs::UndoRefusal::not_in_book: return Reply::failure(404, "That import is not in this connector's book.");
+    }
+  }
+  Json out = undo_json(request, outcome);
+  const size_t gone = outcome.gone();
+  if (gone == 0 && outcome.gateway_error) return Reply::failure(502, *outcome.gateway_error, out);
+  out["message"] = vouchers_message(request.dry_run, gone, outcome.vouchers.size()) +
+                   (request.dry_run ? "" : ledgers_message(outcome.ledgers));
   return Reply::ok(out);
 }
 
