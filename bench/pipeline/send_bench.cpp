@@ -126,7 +126,7 @@ std::vector<ov::voucher::Transaction> batch_rows(int round) {
 }
 
 std::string build(const std::vector<ov::voucher::Transaction>& rows) {
-  return ov::voucher::build_import_envelope(rows, kBank);
+  return ov::voucher::build_import_envelope(rows, kCompany, kBank);
 }
 ov::app::ParkedRecord park(const ov::voucher::Transaction& row) {
   return pipeline::book_row(row, kBank, "Account Holder");

@@ -69,7 +69,7 @@ void BM_ImportEnvelopesInBatches(benchmark::State& state) {
     for (std::size_t from = 0; from < rows.size(); from += 25) {
       const std::vector<ov::voucher::Transaction> batch(rows.begin() + long(from),
                                                         rows.begin() + long(std::min(rows.size(), from + 25)));
-      const std::string xml = ov::voucher::build_import_envelope(batch, "HDFC Bank - 1234");
+      const std::string xml = ov::voucher::build_import_envelope(batch, "", "HDFC Bank - 1234");
       bytes += xml.size();
       benchmark::DoNotOptimize(xml.data());
     }
@@ -81,7 +81,7 @@ BENCHMARK(BM_ImportEnvelopesInBatches)->Arg(10'000)->Unit(benchmark::kMillisecon
 
 void BM_ImportEnvelopeOneRequest(benchmark::State& state) {
   const std::vector<ov::voucher::Transaction> rows = mapped_rows(int(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(ov::voucher::build_import_envelope(rows, "HDFC Bank - 1234"));
+  for (auto _ : state) benchmark::DoNotOptimize(ov::voucher::build_import_envelope(rows, "", "HDFC Bank - 1234"));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ImportEnvelopeOneRequest)->Arg(10'000)->Unit(benchmark::kMillisecond);

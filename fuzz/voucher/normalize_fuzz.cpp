@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
   }
 
-  const std::string xml = ov::voucher::build_import_envelope(valid, "Bank", "Suspense", "Holder");
+  const std::string xml = ov::voucher::build_import_envelope(valid, "Co", "Bank", "Suspense", "Holder");
   pugi::xml_document doc;
   check(bool(doc.load_buffer(xml.data(), xml.size())));
   return 0;

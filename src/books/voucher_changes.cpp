@@ -264,7 +264,7 @@ class SpanWork {
   }
 
   void post(const std::string& body) {
-    const tally::ImportResult result = client_.import_data(tally::import_envelope(body, client_.company()));
+    const tally::ImportResult result = client_.import_vouchers(body);
     run_.errors += result.errors;
     run_.line_errors.insert(run_.line_errors.end(), result.line_errors.begin(), result.line_errors.end());
   }

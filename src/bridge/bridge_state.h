@@ -11,10 +11,10 @@
 #include "app/config.h"
 #include "bridge/frame/busy_lock.h"
 #include "bridge/clock.h"
-#include "bridge/recon_cache.h"
-#include "bridge/recon_statements.h"
 #include "bridge/tally_lists.h"
 #include "bridge/tally_status.h"
+#include "jobs/recon_cache.h"
+#include "jobs/recon_statements.h"
 #include "util/json.h"
 #include "util/thread_annotations.h"
 
@@ -135,12 +135,12 @@ class BridgeState {
   // Marks the reconciliation list stale (after an import or a change of company), so that its
   // next read fetches afresh: the list keeps the generation it was read at and compares it
   // with recon_generation().
-  void recon_cache_stale() { recon_generation_.fetch_add(1); }
-  std::uint64_t recon_generation() const { return recon_generation_.load(); }
+  void recon_cache_stale() { recon_.mark_stale(); }
+  std::uint64_t recon_generation() const { return recon_.generation(); }
   // The cached reconciliation lines and group tree.
-  ReconCache& recon() { return recon_; }
+  jobs::ReconCache& recon() { return recon_; }
   // Statements matched, pairs turned down and the writes that can be undone.
-  ReconStatements& recon_statements() { return recon_statements_; }
+  jobs::ReconStatements& recon_statements() { return recon_statements_; }
 
   // The company that books edits read and write: the selected one, else the one `status`
   // saw in front (the rule imports use); "" when neither is known.
@@ -199,11 +199,10 @@ class BridgeState {
   std::function<void()> show_callback_ GUARDED_BY(show_mutex_);
 
   TallyLists lists_;
-  ReconCache recon_;
-  ReconStatements recon_statements_;
+  jobs::ReconCache recon_;
+  jobs::ReconStatements recon_statements_;
   std::filesystem::path downloads_;
   std::unique_ptr<service::Account> account_;
-  std::atomic<std::uint64_t> recon_generation_{0};  // raised by each recon_cache_stale
 };
 
 }  // namespace ov::bridge

@@ -41,6 +41,18 @@ Landed landed_state(const pipeline::SendResult& result) {
   return result.created > 0 ? Landed::confirmed : Landed::none;
 }
 
+// Where the duplicates among `rows` were found, each row counted once.
+DuplicateSources duplicate_sources(const std::vector<voucher::Transaction>& rows, const pipeline::KeySet& daybook,
+                                   const app::ImportedKeys& local) {
+  DuplicateSources from;
+  for (const pipeline::DuplicateMark& mark : pipeline::duplicate_marks(rows, daybook, local)) {
+    if (mark.source == pipeline::FOUND_IN_TALLY) ++from.in_tally;
+    else if (mark.source == pipeline::FOUND_SENT_BEFORE) ++from.sent_before;
+    else if (mark.source == pipeline::FOUND_IN_STATEMENT) ++from.in_statement;
+  }
+  return from;
+}
+
 // The computer's date, YYYYMMDD.
 std::string today() {
   const pipeline::LocalTime t = pipeline::local_time();
@@ -192,9 +204,8 @@ class ImportJob {
     pipeline::set_progress(pipeline::STAGE_CHECKING_DUPLICATES);
     const pipeline::DedupeCoverage coverage =
         pipeline::dedupe_context(client_, period, pipeline::own_record_covers(store_, company_, period));
-    const pipeline::KeySet known = pipeline::import_known_keys(mapped, coverage.keys,
-                                                               pipeline::local_imported(store_, company_),
-                                                               input_.skip_duplicates);
+    const app::ImportedKeys local = pipeline::local_imported(store_, company_);
+    const pipeline::KeySet known = pipeline::import_known_keys(mapped, coverage.keys, local, input_.skip_duplicates);
     pipeline::NewAndDuplicate split = pipeline::split_new_and_duplicate(mapped, known);
     add_coverage_issue(coverage);
 
@@ -207,9 +218,12 @@ class ImportJob {
     summary.company = company_;
     summary.to_import = split.new_rows.size();
     summary.duplicates_skipped = split.duplicates.size();
+    summary.duplicates_from = input_.skip_duplicates ? duplicate_sources(mapped, coverage.keys, local)
+                                                     : DuplicateSources{.in_statement = split.duplicates.size()};
     summary.ledgers_to_create = checks.ledgers_to_create;
     summary.dedupe_checked = coverage.covered;
     summary.dedupe_skipped = !coverage.answered && input_.skip_duplicates;
+    summary.dedupe_note = coverage.note;
     outcome_.plan = std::move(summary);
     plan.to_import = std::move(split.new_rows);
     plan.ledgers_to_create = once_regardless_of_case(checks.ledgers_to_create);
@@ -239,12 +253,13 @@ class ImportJob {
     pipeline::stamp_remote_ids(plan.to_import);
     std::optional<pipeline::MastersRequest> masters;
     if (!plan.ledgers_to_create.empty())
-      masters = pipeline::MastersRequest{voucher::build_import_envelope({}, bank, contra, holder, plan.ledgers_to_create),
-                                         static_cast<int>(plan.ledgers_to_create.size())};
+      masters = pipeline::MastersRequest{
+          voucher::build_import_envelope({}, client_.company(), bank, contra, holder, plan.ledgers_to_create),
+          static_cast<int>(plan.ledgers_to_create.size())};
     const std::vector<std::uint32_t> pids_before = diagnosis::probe(diagnosis::PROBE_HOST, client_.port(), false).pids;
 
     const pipeline::BuildBatch build = [&](const std::vector<voucher::Transaction>& rows) {
-      return voucher::build_import_envelope(rows, bank, contra, holder);
+      return voucher::build_import_envelope(rows, client_.company(), bank, contra, holder);
     };
     const pipeline::BookRow park = [&](const voucher::Transaction& row) { return pipeline::book_row(row, bank, holder); };
     pipeline::SendResult result;

@@ -10,6 +10,16 @@ std::string element(std::string_view tag, std::string_view text) {
   return "<" + std::string(tag) + ">" + escape_xml(text) + "</" + std::string(tag) + ">";
 }
 
+std::string name_list(std::string_view name) { return "<NAME.LIST>" + element("NAME", name) + "</NAME.LIST>"; }
+
+// The master element `tag` of the object `name` (its NAME attribute) doing `action`, around
+// `content`.
+std::string master(std::string_view tag, std::string_view name, std::string_view action, const std::string& content) {
+  const std::string open_tag(tag);
+  return "<" + open_tag + " NAME=\"" + escape_xml_attribute(name) + "\" ACTION=\"" + std::string(action) + "\">" +
+         content + "</" + open_tag + ">";
+}
+
 constexpr std::string_view kMessageStart = "<TALLYMESSAGE xmlns:UDF=\"TallyUDF\">";
 constexpr std::string_view kMessageEnd = "</TALLYMESSAGE>";
 
@@ -41,43 +51,35 @@ void append_import_start(std::string& out, std::string_view report, std::string_
 
 void append_import_end(std::string& out) { out += "</REQUESTDATA></IMPORTDATA></BODY></ENVELOPE>"; }
 
-std::string import_envelope(const std::string& body, const std::string& company) {
+std::string import_envelope(std::string_view body, std::string_view company) {
   return one_message_request("Vouchers", company, body);
 }
 
-std::string master_envelope(const std::string& master) { return one_message_request("All Masters", "", master); }
+std::string master_envelope(std::string_view master, std::string_view company) {
+  return one_message_request("All Masters", company, master);
+}
 
 std::string ledger_creation(std::string_view name, std::string_view parent) {
-  return "<LEDGER NAME=\"" + escape_xml_attribute(name) + "\" ACTION=\"Create\">"
-         "<NAME.LIST>" + element("NAME", name) + "</NAME.LIST>" +
-         element("PARENT", parent) +
-         "<ISBILLWISEON>No</ISBILLWISEON>"
-         "<ISCOSTCENTRESON>No</ISCOSTCENTRESON>"
-         "<OPENINGBALANCE>0.00</OPENINGBALANCE>"
-         "</LEDGER>";
+  return master("LEDGER", name, "Create",
+                name_list(name) + element("PARENT", parent) +
+                    "<ISBILLWISEON>No</ISBILLWISEON>"
+                    "<ISCOSTCENTRESON>No</ISCOSTCENTRESON>"
+                    "<OPENINGBALANCE>0.00</OPENINGBALANCE>");
 }
 
 std::string ledger_alteration(const std::string& name, const std::string& parent, const std::string& new_name) {
   const std::string_view wanted = util::trim(new_name);
-  const std::string final_name = wanted.empty() ? name : std::string(wanted);
-  return "<LEDGER NAME=\"" + escape_xml_attribute(name) + "\" ACTION=\"Alter\">"
-         "<NAME.LIST>" + element("NAME", final_name) + "</NAME.LIST>" +
-         element("PARENT", parent) +
-         "</LEDGER>";
+  return master("LEDGER", name, "Alter", name_list(wanted.empty() ? name : wanted) + element("PARENT", parent));
 }
+
+std::string ledger_deletion(std::string_view name) { return master("LEDGER", name, "Delete", name_list(name)); }
 
 std::string voucher_type_creation(const std::string& name, const std::string& parent) {
-  return "<VOUCHERTYPE NAME=\"" + escape_xml_attribute(name) + "\" ACTION=\"Create\">"
-         "<NAME.LIST>" + element("NAME", name) + "</NAME.LIST>" +
-         element("PARENT", parent) +
-         "<NUMBERINGMETHOD>Automatic</NUMBERINGMETHOD>"
-         "<AFFECTSSTOCK>No</AFFECTSSTOCK>"
-         "<ISDEEMEDPOSITIVE>Yes</ISDEEMEDPOSITIVE>"
-         "</VOUCHERTYPE>";
-}
-
-std::string ledger_deletion(const std::string& name) {
-  return "<LEDGER NAME=\"" + escape_xml_attribute(name) + "\" ACTION=\"Delete\">" + element("NAME", name) + "</LEDGER>";
+  return master("VOUCHERTYPE", name, "Create",
+                name_list(name) + element("PARENT", parent) +
+                    "<NUMBERINGMETHOD>Automatic</NUMBERINGMETHOD>"
+                    "<AFFECTSSTOCK>No</AFFECTSSTOCK>"
+                    "<ISDEEMEDPOSITIVE>Yes</ISDEEMEDPOSITIVE>");
 }
 
 std::string voucher_deletion(const std::string& remote_id, const std::string& day, const std::string& voucher_type) {

@@ -22,50 +22,58 @@ auto read_as(const GatewayReply& reply, Reader&& reader) {
 
 std::vector<CompanyEntry> TallyClient::list_companies() {
   // Asks what exists, so it goes out aimed at no company; the client itself stays aimed.
-  return read_companies(exchange(COMPANIES_REQ, kCompanyQuestionTimeout, kReadRetries).text);
+  return read_companies(post(export_request(COMPANIES, ""), kCompanyQuestionTimeout, kReadRetries));
 }
 
 CompanyInfo TallyClient::company_info() {
-  return read_company_info(post(COMPANY_INFO_REQ, kCompanyQuestionTimeout, kReadRetries), company_);
+  return read_company_info(post(export_request(COMPANY_INFO, company_), kCompanyQuestionTimeout, kReadRetries),
+                           company_);
 }
 
 Outcome<std::vector<LedgerEntry>> TallyClient::list_ledgers() {
-  return read_as(post_reply(LEDGERS_REQ, kMasterListTimeout, kReadRetries), [](pugi::xml_node root) { return read_ledgers(root); });
+  return read_as(post_reply(export_request(LEDGERS, company_), kMasterListTimeout, kReadRetries),
+                 [](pugi::xml_node root) { return read_ledgers(root); });
 }
 
 Outcome<std::vector<std::string>> TallyClient::ledger_groups() {
-  return read_as(post_reply(GROUPS_REQ, kMasterListTimeout, kReadRetries), [](pugi::xml_node root) { return read_groups(root); });
+  return read_as(post_reply(export_request(GROUPS, company_), kMasterListTimeout, kReadRetries),
+                 [](pugi::xml_node root) { return read_groups(root); });
 }
 
 Outcome<GroupParents> TallyClient::group_parents() {
-  return read_as(post_reply(GROUP_TREE_REQ, kMasterListTimeout, kReadRetries),
+  return read_as(post_reply(export_request(GROUP_TREE, company_), kMasterListTimeout, kReadRetries),
                  [](pugi::xml_node root) { return read_group_parents(root); });
 }
 
 Outcome<std::vector<VoucherTypeEntry>> TallyClient::list_voucher_types() {
-  return read_as(post_reply(VOUCHER_TYPES_REQ, kMasterListTimeout, kReadRetries),
-                 [](pugi::xml_node root) { return read_voucher_types(root); });
+  return read_as(post_reply(export_request(VOUCHER_TYPES, company_), kMasterListTimeout, kReadRetries),
+                 [](pugi::xml_node root) {
+                   std::vector<VoucherTypeEntry> types = read_voucher_types(root);
+                   // A type without a name can be neither offered nor sent.
+                   std::erase_if(types, [](const VoucherTypeEntry& type) { return type.name.empty(); });
+                   return types;
+                 });
 }
 
 Outcome<std::vector<DaybookEntry>> TallyClient::daybook(const std::string& from_yyyymmdd, const std::string& to_yyyymmdd) {
-  return read_as(post_reply(with_dates(VOUCHERS_REQ, from_yyyymmdd, to_yyyymmdd), kDaybookTimeout, kReadRetries),
-                 [](pugi::xml_node root) { return read_daybook(root); });
+  const std::string request = export_request(VOUCHERS, company_, from_yyyymmdd, to_yyyymmdd);
+  return read_as(post_reply(request, kDaybookTimeout, kReadRetries), [](pugi::xml_node root) { return read_daybook(root); });
 }
 
 Outcome<RemoteIdCounts> TallyClient::remote_ids_between(const std::string& frm, const std::string& to) {
-  return read_as(post_reply(with_dates(VOUCHER_REGISTER, frm, to), kRegisterTimeout, kReadRetries),
+  return read_as(post_reply(export_request(VOUCHER_REGISTER, company_, frm, to), kRegisterTimeout, kReadRetries),
                  [](pugi::xml_node root) { return read_remote_id_counts(root); });
 }
 
 Outcome<std::vector<ReconLine>> TallyClient::recon_rows(const BankNames& bank_names, const std::string& frm,
                                                         const std::string& to) {
-  return read_as(post_reply(with_dates(VOUCHER_REGISTER, frm, to), kRegisterTimeout, kReadRetries),
+  return read_as(post_reply(export_request(VOUCHER_REGISTER, company_, frm, to), kRegisterTimeout, kReadRetries),
                  [&](pugi::xml_node root) { return read_recon_lines(root, bank_names); });
 }
 
 Outcome<RegisterReading> TallyClient::register_vouchers(const std::string& frm, const std::string& to) {
   const double timeout = frm == to ? kDayTimeout : kRegisterTimeout;
-  return judge_export(post_reply(with_dates(VOUCHER_REGISTER, frm, to), timeout, kReadRetries))
+  return judge_export(post_reply(export_request(VOUCHER_REGISTER, company_, frm, to), timeout, kReadRetries))
       .then([](std::unique_ptr<ParsedReply> reply) { return RegisterReading(std::move(reply)); });
 }
 

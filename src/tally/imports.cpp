@@ -15,8 +15,12 @@ ImportResult TallyClient::import_data(const std::string& xml) {
   return read_import_reply(post_reply(xml, kImportTimeout, kWritesAreNotRetried));
 }
 
+ImportResult TallyClient::import_vouchers(std::string_view vouchers) {
+  return import_data(import_envelope(vouchers, company_));
+}
+
 MasterResult TallyClient::import_master(const std::string& master_body) {
-  return read_master_reply(post_reply(master_envelope(master_body), kMasterTimeout, kWritesAreNotRetried));
+  return read_master_reply(post_reply(master_envelope(master_body, company_), kMasterTimeout, kWritesAreNotRetried));
 }
 
 MasterResult TallyClient::create_ledger(const std::string& name, const std::string& parent) {
@@ -32,12 +36,12 @@ MasterResult TallyClient::create_voucher_type(const std::string& name, const std
 }
 
 ImportResult TallyClient::delete_ledger(const std::string& name) {
-  return read_import_reply(post_reply(master_envelope(ledger_deletion(name)), kMasterTimeout, kWritesAreNotRetried));
+  return read_import_reply(post_reply(master_envelope(ledger_deletion(name), company_), kMasterTimeout, kWritesAreNotRetried));
 }
 
 ImportResult TallyClient::delete_by_remote_id(const std::string& remote_id, const std::string& day,
-                                              const std::string& voucher_type, const std::string& company) {
-  return import_data(import_envelope(voucher_deletion(remote_id, day, voucher_type), company));
+                                              const std::string& voucher_type) {
+  return import_vouchers(voucher_deletion(remote_id, day, voucher_type));
 }
 
 }  // namespace ov::tally

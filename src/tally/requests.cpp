@@ -1,32 +1,27 @@
 #include "tally/requests.h"
 
-#include <utility>
-#include <vector>
-
 #include "tally/xml_escape.h"
 
 namespace ov::tally {
 namespace {
 
-using Elements = std::vector<std::pair<std::string, std::string>>;  // tag, content
+using Elements = ExportShape::Elements;
 
-// One export as data: the header's TYPE and ID, the static variables after SVEXPORTFORMAT,
-// and for a collection the object type and the field elements it fetches.
-struct ExportShape {
-  std::string type;  // "Collection", "Data" or "Function"
-  std::string id;
-  Elements variables;
-  std::string collection_type;  // empty: no TDL part
-  Elements fields;
-};
-
-std::string elements_text(const Elements& elements, const std::string& indent) {
-  std::string out;
-  for (const auto& [tag, content] : elements) out += indent + "<" + tag + ">" + content + "</" + tag + ">\n";
-  return out;
+void append_elements(std::string& out, const Elements& elements, std::string_view indent) {
+  for (const auto& [tag, content] : elements) {
+    out += indent;
+    out += "<" + tag + ">" + content + "</" + tag + ">\n";
+  }
 }
 
-std::string export_request(const ExportShape& shape) {
+void append_company(std::string& out, std::string_view company) {
+  if (company.empty()) return;
+  out += "<SVCURRENTCOMPANY>";
+  out += escape_xml(company);
+  out += "</SVCURRENTCOMPANY>";
+}
+
+std::string build_export(const ExportShape& shape, std::string_view company, const Elements& dates) {
   std::string out =
       "<ENVELOPE>\n"
       "  <HEADER>\n"
@@ -37,17 +32,20 @@ std::string export_request(const ExportShape& shape) {
       "  </HEADER>\n"
       "  <BODY>\n"
       "    <DESC>\n"
-      "      <STATICVARIABLES>\n"
-      "        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n" +
-      elements_text(shape.variables, "        ") +
-      "      </STATICVARIABLES>\n";
+      "      <STATICVARIABLES>";
+  append_company(out, company);
+  out += "\n        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n";
+  append_elements(out, dates, "        ");
+  append_elements(out, shape.variables, "        ");
+  out += "      </STATICVARIABLES>\n";
   if (!shape.collection_type.empty()) {
     out +=
         "      <TDL>\n"
         "        <TDLMESSAGE>\n"
         "          <COLLECTION NAME=\"" + shape.id + "\" ISMODIFY=\"No\">\n"
-        "            <TYPE>" + shape.collection_type + "</TYPE>\n" +
-        elements_text(shape.fields, "            ") +
+        "            <TYPE>" + shape.collection_type + "</TYPE>\n";
+    append_elements(out, shape.fields, "            ");
+    out +=
         "          </COLLECTION>\n"
         "        </TDLMESSAGE>\n"
         "      </TDL>\n";
@@ -59,10 +57,8 @@ std::string export_request(const ExportShape& shape) {
   return out;
 }
 
-const Elements kDateRange = {{"SVFROMDATE", "{frm}"}, {"SVTODATE", "{to}"}};
 const std::pair<std::string, std::string> kName = {"NATIVEMETHOD", "Name"};
 const std::pair<std::string, std::string> kParent = {"NATIVEMETHOD", "Parent"};
-
 
 }  // namespace
 
@@ -83,46 +79,30 @@ const std::string CURRENT_COMPANY_REQ =
     "  </BODY>\n"
     "</ENVELOPE>\n";
 
-const std::string COMPANIES_REQ = export_request({"Collection", "OV_Companies", {{"SVIsSimpleCompany", "No"}},
-                                                   "Company", {kName, {"NATIVEMETHOD", "StartingFrom"}}});
-const std::string COMPANY_INFO_REQ =
-    export_request({"Collection", "OV_CompanyInfo", {}, "Company",
-                    {kName, {"NATIVEMETHOD", "BooksFrom"}, {"NATIVEMETHOD", "StartingFrom"}}});
-const std::string LEDGERS_REQ = export_request(
-    {"Collection", "OV_Ledgers", {}, "Ledger", {kName, kParent, {"NATIVEMETHOD", "OpeningBalance"}}});
-const std::string GROUP_TREE_REQ = export_request({"Collection", "OV_GroupTree", {}, "Group", {kName, kParent}});
-const std::string GROUPS_REQ = export_request({"Collection", "OV_Groups", {}, "Group", {kName}});
-const std::string VOUCHER_TYPES_REQ =
-    export_request({"Collection", "OV_VTypes", {}, "VoucherType", {kName, kParent}});
-const std::string VOUCHERS_REQ = export_request(
-    {"Collection", "OV_Vouchers", kDateRange, "Voucher",
-     {{"FETCH", "Date"}, {"FETCH", "Narration"}, {"FETCH", "Amount"}, {"FETCH", "AllLedgerEntries.LedgerName"},
-      {"FETCH", "AllLedgerEntries.Amount"}}});
-const std::string VOUCHER_REGISTER = export_request({"Data", "Voucher Register", kDateRange, "", {}});
+const ExportShape COMPANIES = {"Collection", "OV_Companies", {{"SVIsSimpleCompany", "No"}}, "Company",
+                               {kName, {"NATIVEMETHOD", "StartingFrom"}}};
+const ExportShape COMPANY_INFO = {"Collection", "OV_CompanyInfo", {}, "Company",
+                                  {kName, {"NATIVEMETHOD", "BooksFrom"}, {"NATIVEMETHOD", "StartingFrom"}}};
+const ExportShape LEDGERS = {"Collection", "OV_Ledgers", {}, "Ledger",
+                             {kName, kParent, {"NATIVEMETHOD", "OpeningBalance"}}};
+const ExportShape GROUP_TREE = {"Collection", "OV_GroupTree", {}, "Group", {kName, kParent}};
+const ExportShape GROUPS = {"Collection", "OV_Groups", {}, "Group", {kName}};
+const ExportShape VOUCHER_TYPES = {"Collection", "OV_VTypes", {}, "VoucherType", {kName, kParent}};
+const ExportShape VOUCHERS = {"Collection", "OV_Vouchers", {}, "Voucher",
+                              {{"FETCH", "Date"},
+                               {"FETCH", "Narration"},
+                               {"FETCH", "Amount"},
+                               {"FETCH", "AllLedgerEntries.LedgerName"},
+                               {"FETCH", "AllLedgerEntries.Amount"}}};
+const ExportShape VOUCHER_REGISTER = {"Data", "Voucher Register", {}, "", {}};
 
-std::string with_dates(const std::string& request, const std::string& frm, const std::string& to) {
-  // Placeholders are looked for in the template only, never in what was put in.
-  static const std::string kFrom = "{frm}", kTo = "{to}";
-  std::string out;
-  out.reserve(request.size() + frm.size() + to.size());
-  size_t i = 0;
-  while (i < request.size()) {
-    const size_t brace = request.find('{', i);
-    if (brace == std::string::npos) break;
-    out.append(request, i, brace - i);
-    if (request.compare(brace, kFrom.size(), kFrom) == 0) {
-      out += escape_xml(frm);
-      i = brace + kFrom.size();
-    } else if (request.compare(brace, kTo.size(), kTo) == 0) {
-      out += escape_xml(to);
-      i = brace + kTo.size();
-    } else {
-      out += '{';
-      i = brace + 1;
-    }
-  }
-  out.append(request, i);
-  return out;
+std::string export_request(const ExportShape& shape, std::string_view company) {
+  return build_export(shape, company, {});
+}
+
+std::string export_request(const ExportShape& shape, std::string_view company, std::string_view frm,
+                           std::string_view to) {
+  return build_export(shape, company, {{"SVFROMDATE", escape_xml(frm)}, {"SVTODATE", escape_xml(to)}});
 }
 
 }  // namespace ov::tally

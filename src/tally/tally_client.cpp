@@ -9,7 +9,6 @@
 #include "tally/reply_decoding.h"
 #include "tally/reply_text.h"
 #include "tally/requests.h"
-#include "tally/xml_escape.h"
 #include "tally/xml_reading.h"
 #include "util/text.h"
 
@@ -57,35 +56,18 @@ TallyClient::TallyClient(std::string host, int port, double timeout, std::string
       timeout_(timeout),
       company_(util::trim(company)) {}
 
-std::string TallyClient::target(const std::string& xml) const {
-  if (company_.empty()) return xml;
-  const std::string element = "<SVCURRENTCOMPANY>" + escape_xml(company_) + "</SVCURRENTCOMPANY>";
-  static const std::string kStatics = "<STATICVARIABLES>", kReportEnd = "</REPORTNAME>";
-  std::string out = xml;
-  if (size_t at = out.find(kStatics); at != std::string::npos) {
-    out.insert(at + kStatics.size(), element);
-  } else if (size_t end = out.find(kReportEnd); end != std::string::npos) {
-    out.insert(end + kReportEnd.size(), "<STATICVARIABLES>" + element + "</STATICVARIABLES>");
-  }
-  return out;
-}
-
 std::string TallyClient::post(const std::string& xml, std::optional<double> timeout, int retries) {
   return post_reply(xml, timeout, retries).text;
 }
 
 GatewayReply TallyClient::post_reply(const std::string& xml, std::optional<double> timeout, int retries) {
-  return exchange(target(xml), timeout.value_or(timeout_), retries);
-}
-
-GatewayReply TallyClient::exchange(const std::string& body, double reply_timeout, int retries) {
   net::HttpRequest request;
   request.method = "POST";
   request.url = base_url_;
   request.headers = {{"Content-Type", "text/xml; charset=utf-8"}};
-  request.body = body;
+  request.body = xml;
   request.connect_timeout = kConnectTimeout;
-  request.reply_timeout = to_millis(reply_timeout);
+  request.reply_timeout = to_millis(timeout.value_or(timeout_));
 
   const int attempts = 1 + (retries > 0 ? retries : 0);
   for (int attempt = 1;; ++attempt) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tally/outcome.h"
@@ -22,14 +23,15 @@ namespace ov::tally {
 util::Mutex& tally_sequence();
 
 // Talks to TallyPrime's XML gateway. A small value object: one is made per bridge request or
-// job and keeps no connection between requests. No method changes it, so any thread may use
+// job and keeps no connection between requests. Every request it builds is built aimed at its
+// company (requests.h, envelopes.h); nothing is added to a request once it is built. No method changes it, so any thread may use
 // it; the sequence above orders the exchanges of all clients. Only transport failures raise
 // TallyError. The reads whose answer decides something return an Outcome, which tells an
 // answer from TallyPrime's refusal and from a reply that cannot be read; the others give an
 // empty result for a reply that cannot be read.
 class TallyClient {
  public:
-  // `company` is trimmed; empty aims requests at TallyPrime's active company (untargeted).
+  // `company` is trimmed; empty aims requests at TallyPrime's company in front (they name none).
   explicit TallyClient(std::string host = "127.0.0.1", int port = 9000, double timeout = 60.0,
                        std::string company = "");
 
@@ -66,7 +68,7 @@ class TallyClient {
   Outcome<std::vector<std::string>> ledger_groups();
   // Group -> parent group; a group listed twice keeps its last parent.
   Outcome<GroupParents> group_parents();
-  // Voucher types with their base types, each name once.
+  // Voucher types with their base types, each name once; a type without a name is left out.
   Outcome<std::vector<VoucherTypeEntry>> list_voucher_types();
   // Dated vouchers of the range (dates YYYYMMDD, sent as given) with their largest amount.
   Outcome<std::vector<DaybookEntry>> daybook(const std::string& from_yyyymmdd, const std::string& to_yyyymmdd);
@@ -82,8 +84,12 @@ class TallyClient {
 
   // --- Writes: posted once, never retried; refusals come back in the result ---
 
-  // Posts an import envelope (targeted) with a 120 s wait and reads TallyPrime's reply.
+  // Posts an Import Data request as built, with a 120 s wait, and reads TallyPrime's reply. The
+  // request names its company itself: build it with this client's company() (envelopes.h).
   ImportResult import_data(const std::string& xml);
+  // Posts `vouchers`, one or more VOUCHER elements, in a voucher import request aimed at this
+  // client's company.
+  ImportResult import_vouchers(std::string_view vouchers);
   MasterResult create_ledger(const std::string& name, const std::string& parent);
   // Renames and/or moves the ledger `name`; an empty or blank `new_name` keeps the name.
   MasterResult save_ledger(const std::string& name, const std::string& parent, const std::string& new_name = "");
@@ -91,25 +97,20 @@ class TallyClient {
   // Deletes the ledger `name` (DELETED 1 when it went); TallyPrime refuses one that vouchers
   // still use, with a line error.
   ImportResult delete_ledger(const std::string& name);
-  // Deletes the voucher stamped `remote_id` on `day` (YYYYMMDD); `company` goes into the
-  // envelope in addition to this client's own targeting.
+  // Deletes the voucher stamped `remote_id` on `day` (YYYYMMDD).
   ImportResult delete_by_remote_id(const std::string& remote_id, const std::string& day,
-                                   const std::string& voucher_type, const std::string& company = "");
+                                   const std::string& voucher_type);
 
   // --- The shared exchange ---
 
-  // Posts `xml` (targeted) and returns the decoded, sanitized reply whatever its HTTP status.
+  // Posts `xml` as it is and returns the decoded, sanitized reply whatever its HTTP status.
   // `timeout` is the reply time-out (default: the client's); `retries` further attempts follow
   // a failed one after 0.4 s, each attempt in the sequence. Throws TallyError after the last.
   std::string post(const std::string& xml, std::optional<double> timeout = std::nullopt, int retries = 1);
   // The same with the HTTP status.
   GatewayReply post_reply(const std::string& xml, std::optional<double> timeout = std::nullopt, int retries = 1);
-  // `xml` with SVCURRENTCOMPANY for this client's company placed in it, or unchanged.
-  std::string target(const std::string& xml) const;
 
  private:
-  // Steps of post after targeting: the attempts, each in the sequence.
-  GatewayReply exchange(const std::string& body, double reply_timeout, int retries);
   MasterResult import_master(const std::string& master_body);
 
   std::string host_;

@@ -22,13 +22,14 @@ void require_complete(const Transaction& row, bool altering) {
 
 }  // namespace
 
-std::string build_import_envelope(const std::vector<Transaction>& transactions, std::string_view bank_ledger,
+std::string build_import_envelope(const std::vector<Transaction>& transactions, std::string_view company,
+                                  std::string_view bank_ledger,
                                   std::string_view contra_ledger, std::string_view account_holder,
                                   const std::vector<LedgerToCreate>& ledgers_to_create) {
   for (const Transaction& row : transactions) require_complete(row, false);
   std::string out;
   out.reserve(estimated_size(transactions.size()) + 300 * ledgers_to_create.size());
-  tally::append_import_start(out, "All Masters", "");
+  tally::append_import_start(out, "All Masters", company);
   bool first = true;
   auto separate = [&] {
     if (!first) out += '\n';

@@ -12,11 +12,12 @@ namespace ov::voucher {
 // A ledger to create before the vouchers: (ledger name, parent group).
 using LedgerToCreate = std::pair<std::string, std::string>;
 
-// The import request creating the `ledgers_to_create` masters (tally::ledger_creation) and then one voucher per
-// transaction, in order, between `bank_ledger` and the row's ledger (trimmed; `contra_ledger`
-// when it has none). STATICVARIABLES is left empty for the gateway client to name the
-// company. Every row must carry `date` and `is_debit`; std::invalid_argument otherwise.
-std::string build_import_envelope(const std::vector<Transaction>& transactions, std::string_view bank_ledger,
+// The import request, aimed at `company` (tally::append_import_start), creating the
+// `ledgers_to_create` masters (tally::ledger_creation) and then one voucher per transaction, in
+// order, between `bank_ledger` and the row's ledger (trimmed; `contra_ledger` when it has
+// none). Every row must carry `date` and `is_debit`; std::invalid_argument otherwise.
+std::string build_import_envelope(const std::vector<Transaction>& transactions, std::string_view company,
+                                  std::string_view bank_ledger,
                                   std::string_view contra_ledger = "Suspense",
                                   std::string_view account_holder = "Account Holder",
                                   const std::vector<LedgerToCreate>& ledgers_to_create = {});

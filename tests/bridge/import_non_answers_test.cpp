@@ -52,7 +52,7 @@ class NonAnswerTest : public ImportTest, public ::testing::WithParamInterface<No
     std::vector<voucher::Transaction> rows = voucher::normalize_transactions(smart);
     for (auto& row : rows) row.ledger = "Kumar Suppliers";
     tally::TallyClient client("127.0.0.1", tally_.port(), 30.0, kCompany);
-    const tally::ImportResult entered = client.import_data(voucher::build_import_envelope(rows, kBank));
+    const tally::ImportResult entered = client.import_data(voucher::build_import_envelope(rows, client.company(), kBank));
     ASSERT_EQ(entered.created, static_cast<int>(rows.size()));
   }
 

@@ -122,7 +122,7 @@ TEST_F(BooksTest, AnIdTallyAlreadyHoldsTwiceIsRefusedAndBothCopiesStay) {
   const std::string altered = xml.find("ACTION=") != std::string::npos
                                   ? std::regex_replace(xml, std::regex(R"(ACTION="[^"]*")"), R"(ACTION="Alter")")
                                   : std::regex_replace(xml, std::regex("^<VOUCHER"), R"(<VOUCHER ACTION="Alter")");
-  gateway.import_data(tally::import_envelope(altered));
+  gateway.import_vouchers(altered);
   tally_.clear_faults();
   ASSERT_EQ(copies(fixture_id(1)), 2);
   const int imports = imports_of(tally_);

@@ -181,5 +181,16 @@ TEST_F(ReconStatementTest, TheStatementMustBeOfABankLedgerAndHaveRows) {
             "This statement has no rows with a date and an amount.");
 }
 
+// A register TallyPrime did not answer holds no lines to match: a match would call every row of
+// the statement missing from the books, and the BRS would leave out every cheque.
+TEST_F(ReconStatementTest, NothingIsMatchedAgainstARegisterTallyPrimeDidNotAnswer) {
+  tally_.set_fault(sim::Fault::refuse("desc_not_found", "Voucher Register"));
+  const Json refused = post_json("/api/tally/recon/match", {{"bank", kBank}, {"smartData", statement()}}, 502);
+  EXPECT_EQ(refused["error"], "TallyPrime refused the request: \u201cDESC not found\u201d");
+  EXPECT_EQ(brs("31-07-2024", 502)["error"], refused["error"]);
+  tally_.clear_faults();
+  EXPECT_EQ(match()["matched"].size(), 2u);
+}
+
 }  // namespace
 }  // namespace ov::bridge::testing

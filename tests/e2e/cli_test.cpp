@@ -200,7 +200,8 @@ TEST_F(CliTest, SettleRecordsWhatLandedOfAParkedBatchAndClearsIt) {
   pipeline::stamp_remote_ids(rows);
   tally::TallyClient client("127.0.0.1", tally_.port(), 30.0, COMPANY);
   const tally::ImportResult landed =
-      client.import_data(voucher::build_import_envelope({rows[0], rows[1]}, "HDFC Bank", "Gupta Enterprises", "Holder"));
+      client.import_data(
+          voucher::build_import_envelope({rows[0], rows[1]}, COMPANY, "HDFC Bank", "Gupta Enterprises", "Holder"));
   ASSERT_EQ(landed.created, 2);
   {
     app::Store store(state_file());

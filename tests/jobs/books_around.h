@@ -17,6 +17,7 @@ class BooksAround final : public BooksSurroundings {
 
   std::optional<std::string> reach() override {
     if (!client_for("").ping()) return std::nullopt;
+    if (after_reach) after_reach();
     return company_;
   }
   tally::TallyClient client_for(const std::string& company) override {
@@ -32,6 +33,9 @@ class BooksAround final : public BooksSurroundings {
     work();
   }
 
+  // Runs right after a connection check that TallyPrime answered: where a test changes what
+  // TallyPrime does with the job's own requests.
+  std::function<void()> after_reach;
   int ledger_changes = 0;
   int book_changes = 0;
   int sections = 0;

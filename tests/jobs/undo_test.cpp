@@ -115,7 +115,7 @@ TEST_F(UndoJobTest, ALedgerAnotherVoucherUsesOrWithAnOpeningBalanceStays) {
   const std::string third = import(2, "NEFT/THIRD ", "Opening Party", {0});
   tally::TallyClient tally = client();
   (void)tally.import_data(tally::master_envelope(
-      "<LEDGER NAME=\"Opening Party\" ACTION=\"Alter\"><OPENINGBALANCE>-500.00</OPENINGBALANCE></LEDGER>"));
+      "<LEDGER NAME=\"Opening Party\" ACTION=\"Alter\"><OPENINGBALANCE>-500.00</OPENINGBALANCE></LEDGER>", kCompany));
   const UndoOutcome held = undo(third, false, {"Opening Party"});
   ASSERT_EQ(held.ledgers.size(), 1u);
   EXPECT_EQ(held.ledgers[0].fate, LedgerFate::opening_balance);

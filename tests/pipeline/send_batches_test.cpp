@@ -341,11 +341,13 @@ TEST_F(SendBatchesTest, SettlingParkedRecords) {
 
 TEST_F(SendBatchesTest, LedgerMasters) {
   const std::vector<voucher::Transaction> none;
-  const MastersRequest good{voucher::build_import_envelope(none, kBank, "Suspense", "Account Holder",
-                                                           {{"New Party", "Suspense A/c"}, {"Other Party", "Suspense A/c"}}),
-                            2};
-  const MastersRequest bad_group{
-      voucher::build_import_envelope(none, kBank, "Suspense", "Account Holder", {{"New Party", "No Such Group"}}), 1};
+  const MastersRequest good{
+      voucher::build_import_envelope(none, kCompany, kBank, "Suspense", "Account Holder",
+                                     {{"New Party", "Suspense A/c"}, {"Other Party", "Suspense A/c"}}),
+      2};
+  const MastersRequest bad_group{voucher::build_import_envelope(none, kCompany, kBank, "Suspense", "Account Holder",
+                                                                {{"New Party", "No Such Group"}}),
+                                 1};
 
   struct Case {
     const char* name;

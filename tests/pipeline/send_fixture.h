@@ -72,7 +72,7 @@ class SendFixture : public ::testing::Test {
   app::Store& store() { return *store_; }
 
   static std::string build(const std::vector<voucher::Transaction>& rows) {
-    return voucher::build_import_envelope(rows, kBank);
+    return voucher::build_import_envelope(rows, kCompany, kBank);
   }
   static app::ParkedRecord park(const voucher::Transaction& row) { return book_row(row, kBank, "Account Holder"); }
 

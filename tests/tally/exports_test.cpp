@@ -134,7 +134,7 @@ TEST_F(GatewayTest, RemoteIdsOfTheRegister) {
   EXPECT_EQ(last_request().id, "Voucher Register");
   EXPECT_EQ(before.count("OVC-T-1"), 0u);
   // Sent twice, the voucher is in the books once: the second Create alters it in place.
-  const ImportResult twice = aimed.import_data(import_envelope(voucher + voucher, kCompany));
+  const ImportResult twice = aimed.import_vouchers(voucher + voucher);
   EXPECT_EQ(twice.created, 1);
   EXPECT_EQ(twice.altered, 1);
   RemoteIdCounts after = aimed.remote_ids_between("20240401", "20250331").answer();

@@ -24,27 +24,28 @@ pugi::xml_document parse_ok(const std::string& xml) {
 
 TEST(Requests, ExportFrameAndCollections) {
   struct Case {
-    const std::string* request;
+    const ExportShape* shape;
     const char* type;
     const char* id;
     std::vector<std::string> variables;
     const char* collection_type;  // nullptr: no TDL
     std::vector<std::string> fields;
   } cases[] = {
-      {&COMPANIES_REQ, "Collection", "OV_Companies", {"SVEXPORTFORMAT", "SVIsSimpleCompany"}, "Company",
+      {&COMPANIES, "Collection", "OV_Companies", {"SVEXPORTFORMAT", "SVIsSimpleCompany"}, "Company",
        {"Name", "StartingFrom"}},
-      {&COMPANY_INFO_REQ, "Collection", "OV_CompanyInfo", {"SVEXPORTFORMAT"}, "Company",
+      {&COMPANY_INFO, "Collection", "OV_CompanyInfo", {"SVEXPORTFORMAT"}, "Company",
        {"Name", "BooksFrom", "StartingFrom"}},
-      {&LEDGERS_REQ, "Collection", "OV_Ledgers", {"SVEXPORTFORMAT"}, "Ledger", {"Name", "Parent", "OpeningBalance"}},
-      {&GROUP_TREE_REQ, "Collection", "OV_GroupTree", {"SVEXPORTFORMAT"}, "Group", {"Name", "Parent"}},
-      {&GROUPS_REQ, "Collection", "OV_Groups", {"SVEXPORTFORMAT"}, "Group", {"Name"}},
-      {&VOUCHER_TYPES_REQ, "Collection", "OV_VTypes", {"SVEXPORTFORMAT"}, "VoucherType", {"Name", "Parent"}},
-      {&VOUCHERS_REQ, "Collection", "OV_Vouchers", {"SVEXPORTFORMAT", "SVFROMDATE", "SVTODATE"}, "Voucher",
+      {&LEDGERS, "Collection", "OV_Ledgers", {"SVEXPORTFORMAT"}, "Ledger", {"Name", "Parent", "OpeningBalance"}},
+      {&GROUP_TREE, "Collection", "OV_GroupTree", {"SVEXPORTFORMAT"}, "Group", {"Name", "Parent"}},
+      {&GROUPS, "Collection", "OV_Groups", {"SVEXPORTFORMAT"}, "Group", {"Name"}},
+      {&VOUCHER_TYPES, "Collection", "OV_VTypes", {"SVEXPORTFORMAT"}, "VoucherType", {"Name", "Parent"}},
+      {&VOUCHERS, "Collection", "OV_Vouchers", {"SVEXPORTFORMAT", "SVFROMDATE", "SVTODATE"}, "Voucher",
        {"Date", "Narration", "Amount", "AllLedgerEntries.LedgerName", "AllLedgerEntries.Amount"}},
       {&VOUCHER_REGISTER, "Data", "Voucher Register", {"SVEXPORTFORMAT", "SVFROMDATE", "SVTODATE"}, nullptr, {}},
   };
   for (const auto& c : cases) {
-    auto doc = parse_ok(with_dates(*c.request, "20240401", "20250331"));
+    const bool dated = c.shape == &VOUCHERS || c.shape == &VOUCHER_REGISTER;
+    auto doc = parse_ok(dated ? export_request(*c.shape, "", "20240401", "20250331") : export_request(*c.shape, ""));
     pugi::xml_node envelope = doc.child("ENVELOPE");
     EXPECT_EQ(child_names(envelope), (std::vector<std::string>{"HEADER", "BODY"})) << c.id;
     pugi::xml_node header = envelope.child("HEADER");
@@ -79,7 +80,7 @@ TEST(Requests, ExportFrameAndCollections) {
 }
 
 TEST(Requests, DatesCannotChangeTheRequest) {
-  auto doc = parse_ok(with_dates(VOUCHER_REGISTER, "2024</SVFROMDATE><X>", "{frm}"));
+  auto doc = parse_ok(export_request(VOUCHER_REGISTER, "", "2024</SVFROMDATE><X>", "{frm}"));
   pugi::xml_node vars = doc.child("ENVELOPE").child("BODY").child("DESC").child("STATICVARIABLES");
   EXPECT_STREQ(vars.child_value("SVFROMDATE"), "2024</SVFROMDATE><X>");
   EXPECT_STREQ(vars.child_value("SVTODATE"), "{frm}");
@@ -94,38 +95,31 @@ TEST(Requests, CurrentCompanyRequest) {
   EXPECT_TRUE(doc.child("ENVELOPE").child("BODY").child("DESC").child("FUNCPARAMLIST").child("PARAM"));
 }
 
-int count_of(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+// The company goes first among the static variables of an export, right after REPORTNAME in an
+// import; an empty one is named nowhere.
+TEST(Requests, EachIsBuiltAimedAtItsCompany) {
+  const auto variables_of = [](const pugi::xml_document& doc) {
+    return child_names(doc.child("ENVELOPE").child("BODY").child("DESC").child("STATICVARIABLES"));
+  };
+  const auto description_of = [](const pugi::xml_document& doc) {
+    return doc.child("ENVELOPE").child("BODY").child("IMPORTDATA").child("REQUESTDESC");
+  };
+  const std::string ledgers = export_request(LEDGERS, "Tea & Co");
+  EXPECT_NE(ledgers.find("<SVCURRENTCOMPANY>Tea &amp; Co</SVCURRENTCOMPANY>"), std::string::npos);
+  EXPECT_EQ(variables_of(parse_ok(ledgers)), (std::vector<std::string>{"SVCURRENTCOMPANY", "SVEXPORTFORMAT"}));
+  EXPECT_EQ(variables_of(parse_ok(export_request(VOUCHER_REGISTER, "Tea & Co", "20240401", "20240430"))),
+            (std::vector<std::string>{"SVCURRENTCOMPANY", "SVEXPORTFORMAT", "SVFROMDATE", "SVTODATE"}));
+  EXPECT_EQ(variables_of(parse_ok(export_request(LEDGERS, ""))), (std::vector<std::string>{"SVEXPORTFORMAT"}));
 
-TEST(Target, PlacesTheCompanyFirstInStaticVariablesOrAfterReportName) {
-  TallyClient aimed("127.0.0.1", 9000, 60.0, "  Tea & Co  ");
-  EXPECT_EQ(aimed.company(), "Tea & Co");
-
-  auto ledgers = parse_ok(aimed.target(LEDGERS_REQ));
-  pugi::xml_node vars = ledgers.child("ENVELOPE").child("BODY").child("DESC").child("STATICVARIABLES");
-  EXPECT_EQ(child_names(vars), (std::vector<std::string>{"SVCURRENTCOMPANY", "SVEXPORTFORMAT"}));
-  EXPECT_STREQ(vars.child_value("SVCURRENTCOMPANY"), "Tea & Co");
-  EXPECT_NE(aimed.target(LEDGERS_REQ).find("<SVCURRENTCOMPANY>Tea &amp; Co</SVCURRENTCOMPANY>"), std::string::npos);
-
-  const std::string master = aimed.target(master_envelope(ledger_creation("Cash", "Cash-in-Hand")));
-  auto master_doc = parse_ok(master);
-  auto desc = master_doc.child("ENVELOPE").child("BODY").child("IMPORTDATA").child("REQUESTDESC");
-  EXPECT_EQ(child_names(desc), (std::vector<std::string>{"REPORTNAME", "STATICVARIABLES"}));
-  EXPECT_STREQ(desc.child("STATICVARIABLES").child_value("SVCURRENTCOMPANY"), "Tea & Co");
-
-  const std::string vouchers = aimed.target(import_envelope("<VOUCHER/>", "Other Co"));
-  EXPECT_EQ(count_of(vouchers, "<SVCURRENTCOMPANY>"), 2);
-  EXPECT_LT(vouchers.find("Tea &amp; Co"), vouchers.find("Other Co"));
-
-  EXPECT_EQ(aimed.target(CURRENT_COMPANY_REQ), CURRENT_COMPANY_REQ);
-
-  TallyClient plain;
-  for (const std::string& r : {LEDGERS_REQ, CURRENT_COMPANY_REQ, master_envelope("<LEDGER/>")})
-    EXPECT_EQ(plain.target(r), r);
-  EXPECT_EQ(count_of(plain.target(master_envelope("<LEDGER/>")), "STATICVARIABLES"), 0);
+  for (const std::string& request : {master_envelope(ledger_creation("Cash", "Cash-in-Hand"), "Tea & Co"),
+                                     import_envelope("<VOUCHER/>", "Tea & Co")}) {
+    auto doc = parse_ok(request);
+    EXPECT_EQ(child_names(description_of(doc)), (std::vector<std::string>{"REPORTNAME", "STATICVARIABLES"}));
+    EXPECT_EQ(child_names(description_of(doc).child("STATICVARIABLES")), (std::vector<std::string>{"SVCURRENTCOMPANY"}));
+    EXPECT_STREQ(description_of(doc).child("STATICVARIABLES").child_value("SVCURRENTCOMPANY"), "Tea & Co");
+  }
+  for (const std::string& request : {master_envelope("<LEDGER/>", ""), import_envelope("<VOUCHER/>", "")})
+    EXPECT_EQ(child_names(description_of(parse_ok(request))), (std::vector<std::string>{"REPORTNAME"}));
 }
 
 TEST(Client, FieldsAndDefaults) {
@@ -142,7 +136,7 @@ TEST(Client, FieldsAndDefaults) {
 
 TEST(Envelopes, MasterElementsInOrderWithQuotedNames) {
   const std::string name = "Sharma \"& Sons\" <HO>";
-  auto doc = parse_ok(master_envelope(ledger_creation(name, "Sundry Debtors")));
+  auto doc = parse_ok(master_envelope(ledger_creation(name, "Sundry Debtors"), ""));
   pugi::xml_node envelope = doc.child("ENVELOPE");
   EXPECT_STREQ(envelope.child("HEADER").child_value("TALLYREQUEST"), "Import Data");
   pugi::xml_node import = envelope.child("BODY").child("IMPORTDATA");
@@ -165,6 +159,13 @@ TEST(Envelopes, MasterElementsInOrderWithQuotedNames) {
                                                        "ISDEEMEDPOSITIVE"}));
   EXPECT_STREQ(vt.child_value("NUMBERINGMETHOD"), "Automatic");
   EXPECT_STREQ(vt.child_value("ISDEEMEDPOSITIVE"), "Yes");
+
+  auto deletion_doc = parse_ok(ledger_deletion(name));
+  pugi::xml_node deletion = deletion_doc.child("LEDGER");
+  EXPECT_EQ(deletion.attribute("NAME").value(), name);
+  EXPECT_STREQ(deletion.attribute("ACTION").value(), "Delete");
+  EXPECT_EQ(child_names(deletion), (std::vector<std::string>{"NAME.LIST"}));
+  EXPECT_EQ(deletion.child("NAME.LIST").child_value("NAME"), name);
 }
 
 TEST(Envelopes, LedgerAlterationKeepsOrRenames) {
@@ -198,9 +199,6 @@ TEST(Envelopes, VoucherEnvelopeAndDeletion) {
   EXPECT_EQ(child_names(voucher), (std::vector<std::string>{"DATE", "VOUCHERTYPENAME"}));
   EXPECT_STREQ(voucher.child_value("VOUCHERTYPENAME"), "Payment");
 
-  // No company named: the request leaves the choice to the gateway client (or TallyPrime's front one).
-  auto empty = parse_ok(import_envelope("<VOUCHER/>"));
-  EXPECT_FALSE(empty.child("ENVELOPE").child("BODY").child("IMPORTDATA").child("REQUESTDESC").child("STATICVARIABLES"));
 }
 
 }  // namespace

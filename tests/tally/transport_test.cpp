@@ -184,12 +184,13 @@ TEST(Transport, EveryExchangeWaitsForTheOneBefore) {
       << "the second exchange began while the first still waited for its reply";
 }
 
-TEST_F(GatewayTest, PostsTheTargetedRequestAsXml) {
+TEST_F(GatewayTest, PostsTheRequestAsBuiltAsXml) {
   TallyClient aimed = client(kCompany);
-  aimed.post(LEDGERS_REQ);
+  const std::string request = export_request(LEDGERS, kCompany);
+  aimed.post(request);
   sim::LoggedRequest r = last_request();
   EXPECT_EQ(r.method, "POST");
-  EXPECT_EQ(r.body, aimed.target(LEDGERS_REQ));
+  EXPECT_EQ(r.body, request);
   EXPECT_EQ(r.company, kCompany);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "gateway_fixture.h"
 #include "tally/envelopes.h"
@@ -32,7 +33,7 @@ bool has_ledger(const std::vector<LedgerEntry>& ledgers, const std::string& name
 
 TEST_F(GatewayTest, ImportCreatesVouchersAndReadsTheCounts) {
   TallyClient aimed = client(kCompany);
-  ImportResult r = aimed.import_data(import_envelope(payment("OVC-W-1") + payment("OVC-W-2"), kCompany));
+  ImportResult r = aimed.import_vouchers(payment("OVC-W-1") + payment("OVC-W-2"));
   EXPECT_EQ(r.created, 2);
   EXPECT_EQ(r.errors, 0);
   EXPECT_EQ(r.exceptions, 0);
@@ -44,7 +45,7 @@ TEST_F(GatewayTest, ImportCreatesVouchersAndReadsTheCounts) {
 }
 
 TEST_F(GatewayTest, RefusedImportGivesLineErrorsWithTheApostrophesBack) {
-  ImportResult r = client(kCompany).import_data(import_envelope(payment("OVC-W-3", "Rent & Rates"), kCompany));
+  ImportResult r = client(kCompany).import_vouchers(payment("OVC-W-3", "Rent & Rates"));
   EXPECT_EQ(r.created, 0);
   EXPECT_EQ(r.errors, 1);
   ASSERT_EQ(r.line_errors.size(), 1u);
@@ -52,25 +53,52 @@ TEST_F(GatewayTest, RefusedImportGivesLineErrorsWithTheApostrophesBack) {
   EXPECT_NE(r.raw.find("&apos;"), std::string::npos);  // raw stays as TallyPrime wrote it
 }
 
-TEST_F(GatewayTest, AimedImportCarriesBothCompaniesTheClientsFirst) {
-  client(kCompany).import_data(import_envelope(payment("OVC-W-4"), kCompany));
-  const std::string body = last_request().body;
-  ASSERT_EQ(occurrences(body, "<SVCURRENTCOMPANY>"), 2);
-  EXPECT_EQ(body.find("<STATICVARIABLES><SVCURRENTCOMPANY>Sharma &amp; Sons Traders</SVCURRENTCOMPANY>"),
-            body.find("<STATICVARIABLES>"));
+// Every request an aimed client builds names its company once; one that asks which companies
+// exist, or which is in front, names none. A request is posted as it was built.
+TEST_F(GatewayTest, EveryRequestNamesTheClientsCompanyOnce) {
+  TallyClient aimed = client(kCompany);
+  const struct {
+    const char* label;
+    std::function<void()> call;
+    int named;
+  } cases[] = {
+      {"ledgers", [&] { aimed.list_ledgers(); }, 1},
+      {"groups", [&] { aimed.ledger_groups(); }, 1},
+      {"group tree", [&] { aimed.group_parents(); }, 1},
+      {"voucher types", [&] { aimed.list_voucher_types(); }, 1},
+      {"company info", [&] { aimed.company_info(); }, 1},
+      {"day book", [&] { aimed.daybook("20240401", "20240430"); }, 1},
+      {"register", [&] { aimed.register_vouchers("20240405", "20240405"); }, 1},
+      {"recon lines", [&] { aimed.recon_rows(); }, 1},
+      {"vouchers", [&] { aimed.import_vouchers(payment("OVC-W-4")); }, 1},
+      {"deletion", [&] { aimed.delete_by_remote_id("OVC-W-4", "20240405", "Payment"); }, 1},
+      {"ledger master", [&] { aimed.create_ledger("Water Charges", "Indirect Expenses"); }, 1},
+      {"voucher type master", [&] { aimed.create_voucher_type("Bank Transfer", "Contra"); }, 1},
+      {"an envelope built for it", [&] { aimed.import_data(import_envelope(payment("OVC-W-8"), kCompany)); }, 1},
+      {"companies", [&] { aimed.list_companies(); }, 0},
+      {"company in front", [&] { aimed.current_company(); }, 0},
+  };
+  for (const auto& c : cases) {
+    c.call();
+    const sim::LoggedRequest request = last_request();
+    EXPECT_EQ(occurrences(request.body, "<SVCURRENTCOMPANY>"), c.named) << c.label;
+    if (c.named) {
+      EXPECT_EQ(request.company, kCompany) << c.label;
+    }
+  }
+  EXPECT_EQ(sim.vouchers_with_remote_id(kCompany, "OVC-W-8").size(), 1u);
 }
 
 TEST_F(GatewayTest, DeleteByRemoteId) {
   TallyClient aimed = client(kCompany);
-  aimed.import_data(import_envelope(payment("OVC-W-5"), kCompany));
-  ImportResult r = aimed.delete_by_remote_id("OVC-W-5", "20240405", "Payment", kCompany);
+  aimed.import_vouchers(payment("OVC-W-5"));
+  ImportResult r = aimed.delete_by_remote_id("OVC-W-5", "20240405", "Payment");
   EXPECT_EQ(r.deleted, 1);
   EXPECT_TRUE(sim.vouchers_with_remote_id(kCompany, "OVC-W-5").empty());
-  EXPECT_EQ(occurrences(last_request().body, "<SVCURRENTCOMPANY>"), 2);
   EXPECT_NE(last_request().body.find("<VOUCHER REMOTEID=\"OVC-W-5\" VCHTYPE=\"Payment\" ACTION=\"Delete\">"),
             std::string::npos);
 
-  ImportResult again = aimed.delete_by_remote_id("OVC-W-5", "20240405", "Payment", kCompany);
+  ImportResult again = aimed.delete_by_remote_id("OVC-W-5", "20240405", "Payment");
   EXPECT_EQ(again.deleted, 0);
   EXPECT_EQ(again.errors, 1);
   EXPECT_EQ(again.line_errors.at(0), "Voucher with Remote ID 'OVC-W-5' does not exist!");
@@ -128,7 +156,7 @@ TEST_F(GatewayTest, CreateVoucherType) {
 TEST_F(GatewayTest, ConnectionDroppedMidBatchRaisesAndIsNotResent) {
   sim.set_fault(sim::Fault::crash_mid_batch(1));
   TallyClient aimed = client(kCompany);
-  EXPECT_THROW(aimed.import_data(import_envelope(payment("OVC-W-6") + payment("OVC-W-7"), kCompany)), TallyError);
+  EXPECT_THROW(aimed.import_vouchers(payment("OVC-W-6") + payment("OVC-W-7")), TallyError);
   EXPECT_EQ(sim.count_requests(sim::RequestKind::import), 1);
   EXPECT_EQ(sim.vouchers_with_remote_id(kCompany, "OVC-W-6").size(), 1u);
   EXPECT_TRUE(sim.vouchers_with_remote_id(kCompany, "OVC-W-7").empty());

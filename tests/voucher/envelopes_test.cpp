@@ -51,11 +51,12 @@ TEST(ImportEnvelope, FrameMastersThenVouchersSeparatedByLineFeeds) {
   const std::vector<Transaction> rows = {row(0, "20240401", "UPI/ACME", 100, true, "  Acme Traders  ", "", "OVC-1"),
                                          row(3, "20240402", "CASH DEP", 250.5, false, "   ", "Receipt", "OVC-2"),
                                          row(4, "20240403", "ATM", 2000, true, "", "Contra", "")};
-  const std::string xml = build_import_envelope(rows, "HDFC Bank", "Suspense", "Ravi",
+  const std::string xml = build_import_envelope(rows, "Shah & Sons", "HDFC Bank", "Suspense", "Ravi",
                                                 {{"Acme Traders", "Suspense A/c"}, {"HDFC Bank", "Bank Accounts"}});
   EXPECT_EQ(xml.rfind("<ENVELOPE><HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER><BODY><IMPORTDATA>", 0), 0u);
-  // No company of its own: the gateway client names its company.
-  EXPECT_NE(xml.find("<REPORTNAME>All Masters</REPORTNAME></REQUESTDESC>"), std::string::npos);
+  EXPECT_NE(xml.find("<REPORTNAME>All Masters</REPORTNAME><STATICVARIABLES><SVCURRENTCOMPANY>Shah &amp; Sons"
+                     "</SVCURRENTCOMPANY></STATICVARIABLES></REQUESTDESC>"),
+            std::string::npos);
   const std::size_t data = xml.find("<REQUESTDATA>") + 13;
   const std::string content = xml.substr(data, xml.find("</REQUESTDATA>") - data);
   std::vector<std::string> messages;
@@ -95,8 +96,8 @@ TEST(ImportEnvelope, FrameMastersThenVouchersSeparatedByLineFeeds) {
 }
 
 TEST(ImportEnvelope, MastersOnlyAndEmptyRequestsStillParse) {
-  for (const std::string& xml : {build_import_envelope({}, "Bank", "Suspense", "Account Holder", {{"X", "Y"}}),
-                                 build_import_envelope({}, "Bank")}) {
+  for (const std::string& xml : {build_import_envelope({}, "Co", "Bank", "Suspense", "Account Holder", {{"X", "Y"}}),
+                                 build_import_envelope({}, "", "Bank")}) {
     pugi::xml_document doc;
     ASSERT_TRUE(parse(doc, xml));
     EXPECT_EQ(text_at(doc, "//REPORTNAME"), "All Masters");
@@ -108,9 +109,10 @@ TEST(ImportEnvelope, AwkwardNamesSurviveEverywhere) {
   for (const char* name : kAwkwardNames) {
     SCOPED_TRACE(name);
     const std::vector<Transaction> rows = {row(0, "20240401", name, 12.5, true, name, name, name)};
-    const std::string xml = build_import_envelope(rows, name, "Suspense", name, {{name, name}});
+    const std::string xml = build_import_envelope(rows, name, name, "Suspense", name, {{name, name}});
     pugi::xml_document doc;
     ASSERT_TRUE(parse(doc, xml));
+    EXPECT_EQ(text_at(doc, "//REQUESTDESC/STATICVARIABLES/SVCURRENTCOMPANY"), name);
     EXPECT_STREQ(doc.select_node("//LEDGER").node().attribute("NAME").value(), name);
     EXPECT_EQ(text_at(doc, "//LEDGER/NAME.LIST/NAME"), name);
     EXPECT_EQ(text_at(doc, "//LEDGER/PARENT"), name);
@@ -129,7 +131,7 @@ TEST(ImportEnvelope, CleansTextTallyPrimeWouldRefuse) {
       "B\xed\xa0\x80"
       "C\xff"
       "D\r\nE";
-  const std::string xml = build_import_envelope({row(0, "20240401", dirty.c_str(), 1, true, dirty.c_str())}, dirty);
+  const std::string xml = build_import_envelope({row(0, "20240401", dirty.c_str(), 1, true, dirty.c_str())}, "", dirty);
   pugi::xml_document doc;
   ASSERT_TRUE(parse(doc, xml));
   EXPECT_EQ(text_at(doc, "//NARRATION"),
@@ -142,8 +144,9 @@ TEST(ImportEnvelope, RefusesRowsWithoutDateOrDirection) {
   no_date.date.reset();
   Transaction no_direction = row(5, "20240401", "x", 1, true);
   no_direction.is_debit.reset();
-  EXPECT_THROW(build_import_envelope({no_date}, "Bank"), std::invalid_argument);
-  EXPECT_THROW(build_import_envelope({row(0, "20240401", "x", 1, true), no_direction}, "Bank"), std::invalid_argument);
+  EXPECT_THROW(build_import_envelope({no_date}, "", "Bank"), std::invalid_argument);
+  EXPECT_THROW(build_import_envelope({row(0, "20240401", "x", 1, true), no_direction}, "", "Bank"),
+               std::invalid_argument);
 }
 
 Transaction alter_row(const char* remote_id, const char* bank, const char* ledger, const char* type = "") {

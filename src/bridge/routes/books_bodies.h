@@ -8,6 +8,7 @@
 #include "books/ledger_edits.h"
 #include "bridge/frame/body_schema.h"
 #include "jobs/bulk_edit.h"
+#include "jobs/reconcile.h"
 #include "util/json.h"
 
 namespace ov::bridge {
@@ -15,15 +16,7 @@ namespace ov::bridge {
 // The bodies of the reconciliation, bulk-edit and undo routes, each beside its schema.
 
 // One edit as sent: `bank_date` none leaves the date, "" clears it, else the text as typed.
-struct ReconSetEdit {
-  std::string remote_id;
-  std::string bank;
-  std::string date;
-  std::optional<std::string> bank_date;
-  std::optional<std::string> narration;
-  std::optional<std::string> voucher_type;
-  std::optional<std::string> ledger;
-};
+using ReconSetEdit = jobs::LineEdit;
 
 // POST /api/tally/recon/set: {"edits": [{"remoteId", "bank", "date", "bankDate", "narration",
 // "voucherType", "ledger"}]}. `edits` keeps those with both a remote id and a bank (trimmed).

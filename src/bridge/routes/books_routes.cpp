@@ -1,7 +1,7 @@
 #include "bridge/routes/books_bodies.h"
-#include "bridge/routes/bulk_edit_job.h"
-#include "bridge/routes/recon_job.h"
-#include "bridge/routes/recon_statement_job.h"
+#include "bridge/routes/bulk_edit_replies.h"
+#include "bridge/routes/recon_replies.h"
+#include "bridge/routes/recon_statement_replies.h"
 #include "bridge/routes/route_table.h"
 #include "bridge/routes/undo_reply.h"
 

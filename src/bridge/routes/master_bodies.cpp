@@ -16,8 +16,8 @@ const Body& LedgerRequest::schema() {
 }
 
 LedgerRequest LedgerRequest::read(const Json& checked) {
-  return {trimmed_text(checked, "name"), trimmed_text(checked, "parent"), trimmed_text(checked, "newName"),
-          checked.value("create", false)};
+  return {{trimmed_text(checked, "name"), trimmed_text(checked, "parent"), trimmed_text(checked, "newName"),
+           checked.value("create", false)}};
 }
 
 const Body& VoucherTypeRequest::schema() {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "books/ledger_edits.h"
 #include "bridge/frame/body_schema.h"
 #include "util/json.h"
 
@@ -19,10 +20,7 @@ struct CompanyRequest {
 
 // POST /api/tally/ledger: name, parent, newName (""), create (false).
 struct LedgerRequest {
-  std::string name;
-  std::string parent;
-  std::string new_name;
-  bool create = false;
+  books::LedgerSave save;
 
   static const Body& schema();
   static LedgerRequest read(const Json& checked);

@@ -4,7 +4,6 @@
 
 #include "bridge/routes/review_grid.h"
 #include "pipeline/dedupe_context.h"
-#include "tally/html_entities.h"
 #include "util/money.h"
 
 namespace ov::bridge {
@@ -31,13 +30,6 @@ Json newest_vouchers(std::vector<tally::DaybookEntry> vouchers, size_t limit) {
   return out;
 }
 
-std::string refusal_text(const tally::MasterResult& result, const std::string& fallback) {
-  if (!result.line_errors.empty()) return tally::resolve_html_references(result.line_errors.front());
-  if (result.reply == tally::ReplyKind::refused && !result.reason.empty()) return result.reason;
-  if (result.reply == tally::ReplyKind::unreadable) return fallback + " " + tally::unreadable_text({result.reason});
-  return fallback + " " + std::string(tally::TALLY_GAVE_NO_REASON);
-}
-
 bool master_accepted(const tally::MasterResult& result) { return tally::master_write_succeeded(result, 1); }
 
 std::string list_note(const std::vector<std::string>& reasons) {
@@ -50,16 +42,16 @@ std::string list_note(const std::vector<std::string>& reasons) {
   return note;
 }
 
-Json ledger_save_answer(const tally::MasterResult& result) {
+Json ledger_save_answer(const books::LedgerSave& save, const books::LedgerSaved& saved) {
   Json answer = Json::object();
-  if (!master_accepted(result)) {
+  if (!saved.saved) {
     answer["ok"] = false;
-    answer["error"] = refusal_text(result, "Tally did not accept the change.");
+    answer["error"] = saved.error;
   } else {
     answer["ok"] = true;
-    answer["message"] = result.created != 0 ? "Ledger created." : "Ledger updated.";
+    answer["message"] = save.create || saved.result.created != 0 ? "Ledger created." : "Ledger updated.";
   }
-  const Json record = result;
+  const Json record = saved.result;
   for (const auto& [key, value] : record.items()) answer[key] = value;
   return answer;
 }

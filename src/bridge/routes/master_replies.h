@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "books/ledger_edits.h"
 #include "tally/records.h"
 #include "util/json.h"
 
@@ -22,14 +23,11 @@ std::string selection_warning(const std::string& selected, bool missing);
 // order) as the window lists them: {date (DD-MM-YYYY), narration, amount (2 decimals)}.
 Json newest_vouchers(std::vector<tally::DaybookEntry> vouchers, size_t limit = NEWEST_VOUCHERS);
 
-// The answer to a ledger save: ok true with `message` ("Ledger created." or "Ledger updated.")
-// when TallyPrime took it, else ok false with `error` (refusal_text, or "Tally did not accept
-// the change."); then the reply record's members as TallyPrime gave them.
-Json ledger_save_answer(const tally::MasterResult& result);
-
-// The words of a refused master write for the user: TallyPrime's first line error with its
-// character references resolved (it writes apostrophes as "&apos;"), or `fallback`.
-std::string refusal_text(const tally::MasterResult& result, const std::string& fallback);
+// The answer to a ledger save TallyPrime was asked for: ok true with `message` ("Ledger
+// created." or "Ledger updated.") when the ledger list read back shows it, else ok false with
+// `error` (TallyPrime's refusal or what the read-back showed); then the reply record's members
+// as TallyPrime gave them.
+Json ledger_save_answer(const books::LedgerSave& save, const books::LedgerSaved& saved);
 
 // True when TallyPrime took a master write: one object created or altered, no error, no
 // exception, no line error.

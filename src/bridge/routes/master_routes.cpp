@@ -4,10 +4,12 @@
 #include "app/store.h"
 #include "bridge/bridge_state.h"
 #include "bridge/frame/router.h"
+#include "bridge/routes/books_surroundings.h"
 #include "bridge/routes/master_bodies.h"
 #include "bridge/routes/master_replies.h"
 #include "bridge/routes/route_helpers.h"
 #include "bridge/routes/route_table.h"
+#include "jobs/ledger_edit.h"
 #include "tally/tally_client.h"
 
 namespace ov::bridge {
@@ -56,15 +58,11 @@ void add_master_routes(Routes& routes) {
   });
 
   routes.post<LedgerRequest>("/api/tally/ledger", guarded_job(), [](Call& call, const LedgerRequest& body) {
-    BridgeState& state = call.state();
-    tally::TallyClient client = state.client();
-    if (!probe_reachable(state)) return not_reachable();
-    const tally::MasterResult result = body.create ? client.create_ledger(body.name, body.parent)
-                                                   : client.save_ledger(body.name, body.parent, body.new_name);
-    state.lists().invalidate_ledgers();
-    // A rename or a move changes what the reconciliation lines show.
-    state.recon_cache_stale();
-    return Reply::with_json(ledger_save_answer(result));
+    BridgeBooksSurroundings around(call.state());
+    const jobs::LedgerSaveOutcome outcome = jobs::save_ledger(call.state().store(), around, body.save);
+    if (!outcome.reachable) return not_reachable();
+    if (outcome.saved.cut_off && !outcome.saved.saved) return Reply::failure(502, outcome.saved.error);
+    return Reply::with_json(ledger_save_answer(body.save, outcome.saved));
   });
 
   // The empty name is refused before the busy lock, so the refusal never waits on a job.
@@ -79,7 +77,7 @@ void add_master_routes(Routes& routes) {
           const tally::MasterResult result = client.create_voucher_type(body.name, body.parent);
           state.lists().invalidate_vtypes();
           if (!master_accepted(result))
-            return Reply::failure(200, refusal_text(result, "Tally did not accept the voucher type."));
+            return Reply::failure(200, books::refusal_text(result, "Tally did not accept the voucher type."));
           return Reply::ok(Json{{"message", "Voucher type \u201c" + body.name + "\u201d created."}, {"name", body.name}});
         });
       });

@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "bridge/recon_statements.h"
+#include "jobs/recon_statements.h"
 #include "tools/portable/temp_folder.h"
 
-namespace ov::bridge {
+namespace ov::jobs {
 namespace {
 
 TEST(ReconStatements, TurnedDownPairsAndUndoableWritesOutliveTheConnector) {
@@ -44,4 +44,4 @@ TEST(ReconStatements, AFileThatDoesNotReadIsLeftAndNothingIsTakenFromIt) {
 }
 
 }  // namespace
-}  // namespace ov::bridge
+}  // namespace ov::jobs

@@ -5,8 +5,8 @@
 
 namespace ov::bridge {
 
-// The bulk-edit routes; those that talk to TallyPrime are declared
-// Busy::waits_for_part and hold the busy lock only while they do.
+// The bulk-edit routes, adapters of the bulk-edit jobs to JSON; those that talk to TallyPrime
+// are declared Busy::waits_for_part, and the jobs hold the busy lock only while they do.
 
 // GET /api/tally/my-vouchers: the company's voucher records, newest first (at most 1000), and
 // the imports they came from. Reads memory only.

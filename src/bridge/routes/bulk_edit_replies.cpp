@@ -1,4 +1,4 @@
-#include "bridge/routes/bulk_edit_job.h"
+#include "bridge/routes/bulk_edit_replies.h"
 
 #include <algorithm>
 #include <map>
@@ -11,9 +11,9 @@
 #include "bridge/bridge_state.h"
 #include "bridge/routes/book_json.h"
 #include "bridge/routes/books_surroundings.h"
-#include "bridge/routes/master_replies.h"
 #include "bridge/routes/route_helpers.h"
 #include "jobs/bulk_edit.h"
+#include "jobs/ledger_edit.h"
 #include "tally/tally_client.h"
 #include "util/text.h"
 
@@ -26,18 +26,6 @@ constexpr size_t kMaxListed = 1000;
 std::string of_all(const char* before, long long n, size_t all, std::string_view one, std::string_view many,
                    const char* after) {
   return before + std::to_string(n) + " of " + util::count_of(static_cast<long long>(all), one, many) + after;
-}
-
-// The forced probe every edit begins with, and the company it then works on.
-struct Target {
-  std::string company;
-  tally::TallyClient client;
-};
-std::optional<Target> reachable_target(BridgeState& state) {
-  const TallyStatus status = state.tally_state(true);
-  if (!status.reachable) return std::nullopt;
-  const std::string company = state.books_company(status);
-  return Target{company, state.client_for(company)};
 }
 
 Json import_groups(const std::vector<app::VoucherRecord>& records) {
@@ -210,43 +198,21 @@ Reply voucher_bulk_edit_reply(Call& call, const VoucherBulkRequest& request) {
 }
 
 Reply ledger_bulk_edit_reply(Call& call, const LedgerBulkRequest& request) {
-  BridgeState& state = call.state();
-  const books::LedgerBulkEdit& edit = request.edit;
-  if (std::none_of(edit.names.begin(), edit.names.end(), [](const auto& n) { return !util::trim(n).empty(); }))
-    return Reply::failure(400, "Nothing selected.");
-
-  books::LedgerBulkRun run;
-  std::string company;
-  const std::optional<Reply> refused = call.holding_busy([&]() -> std::optional<Reply> {
-    std::optional<Target> target = reachable_target(state);
-    if (!target) return not_reachable();
-    company = target->company;
-    std::vector<tally::LedgerEntry> ledgers;
-    try {
-      // Fresh: a cached list that lacks a ledger or holds its old group would move it.
-      tally::Outcome<std::vector<tally::LedgerEntry>> read = state.lists().ledgers(target->client, true);
-      if (!read.answered()) return Reply::failure(502, tally::no_answer_text(read));
-      ledgers = std::move(read).answer();
-    } catch (const tally::TallyError& error) {
-      return Reply::failure(502, error.what());
+  BridgeBooksSurroundings around(call.state(), call.busy_section());
+  const jobs::LedgerEditOutcome outcome = jobs::edit_ledgers(call.state().store(), around, request.edit);
+  if (outcome.refused) {
+    switch (*outcome.refused) {
+      case jobs::LedgerEditRefusal::nothing_selected: return Reply::failure(400, "Nothing selected.");
+      case jobs::LedgerEditRefusal::unreachable: return not_reachable();
+      case jobs::LedgerEditRefusal::ledgers_unread: return Reply::failure(502, outcome.detail);
     }
-    run = books::edit_ledgers(target->client, ledgers, edit);
-    return std::nullopt;
-  });
-  if (refused) return *refused;
-  int records = 0;
-  if (!run.renamed.empty()) {
-    const auto patches = books::rename_patches(state.store().vouchers(company), run.renamed);
-    if (!patches.empty()) records = state.store().update_vouchers(company, patches).changed;
   }
-  state.lists().invalidate_ledgers();
-  state.recon_cache_stale();
-
+  const books::LedgerBulkRun& run = outcome.run;
   Json failed = Json::array();
   for (const auto& f : run.failed) failed.push_back(Json{{"name", f.name}, {"error", f.error}});
   return Reply::ok(Json{{"updated", run.updated},
                         {"failed", failed},
-                        {"recordsUpdated", records},
+                        {"recordsUpdated", outcome.records_renamed},
                         {"message", of_all("Updated ", run.updated, run.requested, "ledger", "ledgers", ".")}});
 }
 

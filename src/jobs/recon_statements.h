@@ -11,7 +11,7 @@
 #include "books/statement_rows.h"
 #include "util/thread_annotations.h"
 
-namespace ov::bridge {
+namespace ov::jobs {
 
 // The file beside the state file that keeps the pairs turned down and the undoable writes.
 inline constexpr const char* RECON_FILE = "reconciliation.json";
@@ -75,4 +75,4 @@ class ReconStatements {
   int next_run_ GUARDED_BY(mutex_) = 1;
 };
 
-}  // namespace ov::bridge
+}  // namespace ov::jobs

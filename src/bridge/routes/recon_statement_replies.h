@@ -13,9 +13,6 @@ namespace ov::bridge {
 // reconciliation statement of that bank.
 Reply recon_match_reply(Call& call, const ReconMatchRequest& request);
 
-// POST /api/tally/recon/reject: the pair is not proposed again.
-Reply recon_reject_reply(Call& call, const ReconRejectRequest& request);
-
 // GET /api/tally/recon/brs?bank=&asOf= (Busy::waits_for_part): the Bank Reconciliation
 // Statement of the bank as of the date, from the line cache and the statement last matched.
 Reply recon_brs_reply(Call& call, const std::string& bank, const std::string& as_of);

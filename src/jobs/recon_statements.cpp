@@ -1,4 +1,4 @@
-#include "bridge/recon_statements.h"
+#include "jobs/recon_statements.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "util/file.h"
 #include "util/json.h"
 
-namespace ov::bridge {
+namespace ov::jobs {
 namespace {
 
 Json run_json(const ReconRunRecord& run) {
@@ -117,4 +117,4 @@ void ReconStatements::mark_undone(int id) {
   (void)save();
 }
 
-}  // namespace ov::bridge
+}  // namespace ov::jobs
