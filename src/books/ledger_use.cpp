@@ -2,7 +2,6 @@
 
 #include <unordered_map>
 
-#include "tally/xml_reading.h"
 #include "util/text.h"
 
 namespace ov::books {
@@ -20,14 +19,12 @@ std::map<std::string, int> vouchers_using(const tally::RegisterReading& reading,
     counts[name] = 0;
     by_key[name_key(name)].push_back(name);
   }
-  for (pugi::xml_node voucher : reading.vouchers()) {
-    if (leaving_out.count(tally::remote_id_of(voucher))) continue;
+  for (const tally::ExportedVoucher& voucher : reading.vouchers()) {
+    const std::vector<tally::ReconLine> lines = voucher.recon_lines();
+    if (lines.empty() || leaving_out.count(lines.front().remoteId)) continue;
     std::set<std::string> named;  // each ledger counts once per voucher
-    auto note = [&](pugi::xml_node element) {
-      if (auto it = by_key.find(name_key(tally::own_text(element))); it != by_key.end()) named.insert(it->first);
-    };
-    tally::for_each_element(voucher, "LEDGERNAME", note);
-    tally::for_each_element(voucher, "PARTYLEDGERNAME", note);
+    for (const tally::ReconLine& line : lines)
+      if (by_key.count(name_key(line.bank))) named.insert(name_key(line.bank));
     for (const std::string& key : named)
       for (const std::string& name : by_key[key]) ++counts[name];
   }

@@ -147,5 +147,30 @@ TEST_F(UndoJobTest, BooksThatCannotBeReadKeepTheLedgerInTallyPrimesWords) {
   }
 }
 
+TEST_F(UndoJobTest, ALedgerCountsAsDeletedOnlyWhenTallyPrimesLedgersReadBackLackIt) {
+  struct Case {
+    sim::Fault fault;
+    LedgerFate fate;
+    bool still_there;
+  };
+  const std::string deletion = "ACTION=\"Delete\"><NAME.LIST>";  // a ledger's, not a voucher's
+  const Case cases[] = {
+      {sim::Fault::spoil_reply("drop", deletion), LedgerFate::deleted, false},        // deleted, no answer
+      {sim::Fault::spoil_reply("error_page", deletion), LedgerFate::deleted, false},  // deleted, answer unreadable
+      {sim::Fault::refuse("empty_line_error", deletion), LedgerFate::refused, true},  // refused, no reason given
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string party = "Party " + std::to_string(++n);
+    const std::string stamp = import(2, "NEFT/FAULT" + std::to_string(n) + " ", party, {1});
+    sim_.set_fault(c.fault);
+    const UndoOutcome done = undo(stamp, false, {party});
+    sim_.clear_faults();
+    ASSERT_EQ(done.ledgers.size(), 1u) << party;
+    EXPECT_EQ(done.ledgers[0].fate, c.fate) << party << ": " << done.ledgers[0].tally_words;
+    EXPECT_EQ(tally_has_ledger(party), c.still_there) << party;
+  }
+}
+
 }  // namespace
 }  // namespace ov::jobs
