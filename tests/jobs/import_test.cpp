@@ -41,7 +41,7 @@ class ImportJobTest : public pipeline::testing::SendFixture {
 
   ImportOutcome run(const ImportInput& input, bool send, const pipeline::SendHooks* hooks = nullptr) {
     tally::TallyClient tally = client();
-    const ImportContext context{tally, store(), around_, kCompany, hooks};
+    const ImportContext context{tally, store(), around_, clock_, folder_.path(), kCompany, hooks};
     return send ? import_statement(context, input) : check_statement(context, input);
   }
 
