@@ -35,7 +35,7 @@ class UndoJobTest : public pipeline::testing::SendFixture {
     input.contra_ledger = "Suspense";
     input.account_holder = "Account Holder";
     tally::TallyClient tally = client();
-    const ImportOutcome sent = import_statement({tally, store(), around_, kCompany}, input);
+    const ImportOutcome sent = import_statement({tally, store(), around_, clock_, folder_.path(), kCompany}, input);
     EXPECT_EQ(sent.end, ImportEnd::sent);
     for (const app::VoucherRecord& r : store().vouchers(kCompany))
       if (r.narration.starts_with(prefix)) return books::import_stamp(r.remote_id);
