@@ -320,6 +320,8 @@ test("with TallyPrime not answering, Send shows the issue with its steps", async
     await card.waitFor({ timeout: 60000 });
     assert.ok((await card.getByRole("listitem").count()) >= 2, "numbered steps");
     await card.getByRole("button", { name: "Copy details" }).waitFor();
+    // Each sentence once: a why that is the detail is not shown again as the details.
+    assert.equal(await card.getByText("Tally did not answer, and its state can't be read on this system.", { exact: true }).count(), 1);
     await page.getByRole("article").first().scrollIntoViewIfNeeded();
     await shot(page, "08-issue");
   } finally {
