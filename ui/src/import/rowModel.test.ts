@@ -228,10 +228,10 @@ describe("outcomes", () => {
         landed: "unconfirmed",
         unconfirmed: 10,
         issues: [],
-        message: "Imported 0 of 10 voucher(s); 10 not confirmed yet \u2014 the connector checks before sending anything again.",
+        message: "Imported 0 of 10 vouchers; 10 not confirmed yet \u2014 the connector checks before sending anything again.",
       },
       "warn",
-      ["0 vouchers confirmed in Tally so far."],
+      [],
     ],
     [
       "a part send whose last batch is not confirmed yet",

@@ -330,7 +330,7 @@ export function outcomeOf(reply: ImportReply): Outcome {
   if (unconfirmed > 0) {
     const created = reply.created ?? 0;
     const rest = (reply.expected ?? 0) - created - unconfirmed;
-    lines.push(`${counted(created, "voucher")} confirmed in Tally so far.`);
+    if (!reply.message) lines.push(`${counted(created, "voucher")} confirmed in Tally so far.`);
     if (rest > 0) lines.push(`${counted(rest, "voucher")} not sent yet: send again once the others are confirmed.`);
     return { tone: "warn", headline: reply.message ?? "", lines };
   }
