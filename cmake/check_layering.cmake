@@ -1,6 +1,6 @@
 # The layering rule of src/CMakeLists.txt, enforced: each library may include only the
-# libraries listed before it in ov_add_present_subdirs(...), and itself; and the bridge's frame
-# includes none of its routes. Run as
+# libraries listed before it in ov_add_present_subdirs(...), and itself; and neither the bridge's
+# frame nor the command line includes the bridge's routes. Run as
 #   cmake -DOV_SOURCE_DIR=<a tree with src/CMakeLists.txt> -P check_layering.cmake
 # Fails, naming every include that breaks the rule.
 if(NOT OV_SOURCE_DIR)
@@ -34,16 +34,22 @@ foreach(_library IN LISTS _order)
     endforeach()
   endforeach()
 endforeach()
+# Adds to _broken every file under src/`folder` that includes the bridge's routes, as `what`.
+function(refuse_routes_in folder what)
+  file(GLOB_RECURSE _files "${OV_SOURCE_DIR}/src/${folder}/*")
+  foreach(_file IN LISTS _files)
+    file(STRINGS "${_file}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"bridge/routes/")
+    if(_includes)
+      file(RELATIVE_PATH _where "${OV_SOURCE_DIR}" "${_file}")
+      list(APPEND _broken "${_where} (${what}) includes the bridge's routes")
+    endif()
+  endforeach()
+  set(_broken "${_broken}" PARENT_SCOPE)
+endfunction()
 # Inside the bridge, the frame (server, gate, bodies, replies) knows no route: the routes are
-# installed from above it.
-file(GLOB_RECURSE _frame_files "${OV_SOURCE_DIR}/src/bridge/frame/*")
-foreach(_file IN LISTS _frame_files)
-  file(STRINGS "${_file}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"bridge/routes/")
-  if(_includes)
-    file(RELATIVE_PATH _where "${OV_SOURCE_DIR}" "${_file}")
-    list(APPEND _broken "${_where} (the bridge's frame) includes its routes")
-  endif()
-endforeach()
+# installed from above it. The command line calls the jobs itself, beside the routes.
+refuse_routes_in(bridge/frame "the bridge's frame")
+refuse_routes_in(cli "the command line")
 
 if(_broken)
   list(JOIN _broken "\n  " _text)

@@ -20,6 +20,8 @@ inline constexpr std::string_view TALLY_HOST = "127.0.0.1";
 inline constexpr int TALLY_PORT = 9000;
 inline constexpr std::string_view DEFAULT_CONTRA_LEDGER = "Suspense";
 inline constexpr std::string_view APP_DATA_FOLDER = "OrdovanTallyConnector";
+// What --demo says in a build without the demo.
+inline constexpr const char* NO_DEMO = "this build of the connector has no demo";
 
 // The service site (a build setting): https, no path, no trailing slash.
 const std::string& SITE_URL();

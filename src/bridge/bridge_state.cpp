@@ -2,10 +2,11 @@
 
 #include "app/config.h"
 #include "app/store.h"
-#include "bridge/remote_config.h"
 #include "bridge/frame/static_files.h"
+#include "jobs/tally_reach.h"
 #include "service/account.h"
 #include "service/export_file.h"
+#include "service/remote_config.h"
 #include "tally/tally_client.h"
 
 namespace ov::bridge {
@@ -65,7 +66,7 @@ Json BridgeState::get_config() {
 }
 
 Json BridgeState::refresh_config() {
-  Json config = fetch_config(api_base_, config_timeout_);
+  Json config = service::fetch_config(api_base_, config_timeout_);
   {
     util::MutexLock lock(config_mutex_);
     config_ = config;
@@ -137,16 +138,8 @@ TallyStatus BridgeState::tally_state(bool force) {
     if (status_stamp_ != 0 && clock_->now() - status_stamp_ < TALLY_STATUS_MAX_AGE) return status_;
   }
   tally::TallyClient gateway = client();
-  TallyStatus fresh;
-  fresh.port = gateway.base_url();
-  fresh.reachable = gateway.ping();
-  if (fresh.reachable) {
-    try {
-      fresh.company = gateway.current_company();
-    } catch (const tally::TallyError&) {
-      fresh.company.reset();
-    }
-  }
+  const jobs::TallyReach reach = jobs::reach_tally(gateway);
+  const TallyStatus fresh{reach.reachable, reach.company, reach.address};
   set_tally_status(fresh);
   return fresh;
 }

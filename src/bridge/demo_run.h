@@ -37,7 +37,4 @@ class DemoRun {
 // demo. Call it only once this copy owns the bridge port: a demo starts on fresh state.
 using DemoMaker = std::function<std::unique_ptr<DemoRun>()>;
 
-// What --demo says in a build without the demo.
-inline constexpr const char* NO_DEMO = "this build of the connector has no demo";
-
 }  // namespace ov::bridge

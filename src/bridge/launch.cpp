@@ -92,7 +92,7 @@ int serve_demo(const app::Environment& env, std::shared_ptr<Clock> clock, const 
   set_log_level(LogLevel::info);
   std::unique_ptr<DemoRun> demo;
   try {
-    if (!make_demo) throw std::runtime_error(NO_DEMO);
+    if (!make_demo) throw std::runtime_error(app::NO_DEMO);
     demo = make_demo();
   } catch (const std::exception& e) {
     std::cerr << app::APP_NAME << ": " << e.what() << "\n";

@@ -42,12 +42,7 @@ tally::Outcome<std::vector<tally::LedgerEntry>> TallyLists::ledgers(tally::Tally
 }
 
 tally::Outcome<std::vector<tally::VoucherTypeEntry>> TallyLists::vtypes(tally::TallyClient& client, bool force) {
-  return read_through(vtypes_, Source{client.port(), client.company()}, force, [&] {
-    return client.list_voucher_types().then([](std::vector<tally::VoucherTypeEntry> rows) {
-      std::erase_if(rows, [](const tally::VoucherTypeEntry& row) { return row.name.empty(); });
-      return rows;
-    });
-  });
+  return read_through(vtypes_, Source{client.port(), client.company()}, force, [&] { return client.list_voucher_types(); });
 }
 
 void TallyLists::invalidate_ledgers() { invalidate(ledgers_); }

@@ -1,96 +1,50 @@
 #include "cli/commands.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <unistd.h>
 
+#include "answers/import_answer.h"
 #include "app/config.h"
 #include "app/store.h"
-#include "bridge/bridge_state.h"
-#include "bridge/demo_run.h"
-#include "bridge/frame/body_schema.h"
-#include "bridge/frame/guards.h"
 #include "bridge/frame/port_holder.h"
-#include "bridge/routes/import_bodies.h"
-#include "bridge/routes/import_job.h"
-#include "bridge/routes/statement_review.h"
 #include "cli/progress_line.h"
+#include "cli/statement_file.h"
 #include "cli/text_report.h"
 #include "jobs/import.h"
 #include "jobs/settle.h"
-#include "pipeline/send.h"
-#include "pipeline/send_records.h"
+#include "jobs/tally_reach.h"
 #include "platform/environment.h"
+#include "service/remote_config.h"
 #include "tally/tally_client.h"
-#include "util/text.h"
 
 namespace ov::cli {
 namespace {
+
+// How long the command waits for one reply of TallyPrime's, as the window does.
+constexpr double TALLY_TIMEOUT_SECONDS = 60.0;
 
 struct Failure {
   int status;
   std::string message;
 };
 
-Json read_json_file(const std::filesystem::path& path, const char* what) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Failure{EXIT_USAGE, std::string("cannot read the ") + what + " " + path.string()};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Json value = Json::parse(text, nullptr, false);
-  if (value.is_discarded()) throw Failure{EXIT_USAGE, std::string("the ") + what + " " + path.string() + " is not JSON"};
-  return value;
-}
-
-// A statement file holds Smart Data ({headers, rows}) or a body with a smartData member.
-Json read_smart_data(const std::filesystem::path& path) {
-  Json file = read_json_file(path, "statement");
-  if (file.is_object() && file.contains("smartData")) return file["smartData"];
-  return file;
-}
-
-// The body /api/import would receive, checked against the same declaration as the route's.
-Json import_body(const Options& o, bool dry_run) {
-  Json body{{"smartData", read_smart_data(o.statement)},
-            {"bankLedger", o.bank_ledger},
-            {"autoCreateLedgers", o.create_ledgers},
-            {"sendWithoutDayBookCheck", o.without_daybook_check},
-            {"dryRun", dry_run}};
-  if (o.edits) body["mapping"] = read_json_file(*o.edits, "edits file");
-  std::vector<bridge::Problem> problems;
-  std::optional<Json> checked = bridge::check_body(body.dump(), bridge::ImportRequest::schema(), problems);
-  if (!checked) {
-    std::string message = "the statement or edits do not have the expected shape:";
-    for (const auto& p : problems) message += "\n  " + p.loc.dump() + ": " + p.msg;
-    throw Failure{EXIT_USAGE, message};
-  }
-  return *checked;
-}
-
-// Everything a command works with: the state (the real one, or a demo's own), the bridge's
-// state over it, and what holds the bridge's port while the command runs.
+// Everything a command works with: the state (the real one, or a demo's own), TallyPrime as
+// this command reaches it, and what holds the bridge's port while the command runs. The
+// command is the only user of all of it, so nothing here is shared with another thread.
 class Session {
  public:
-  Session(const Options& o, app::Environment env, std::shared_ptr<bridge::Clock> clock, const DemoGatewayMaker& make_demo)
-      : env_(std::move(env)) {
+  Session(const Options& o, app::Environment env, const DemoGatewayMaker& make_demo) : env_(std::move(env)) {
     if (o.demo) start_demo(make_demo);
     store_ = open_store(o, env_.state_file());
-    bridge::BridgeOptions options;
-    options.environment = env_;
-    options.clock = std::move(clock);
-    if (o.tally_port) options.tally_port = *o.tally_port;
-    else if (demo_) options.tally_port = demo_->port();
-    state_ = std::make_unique<bridge::BridgeState>(*store_, options);
-    state_->set_selected_company(o.company.value_or(store_->company()));
+    tally_port_ = o.tally_port ? *o.tally_port : demo_ ? demo_->port() : store_->tally_port();
+    selected_ = o.company.value_or(store_->company());
     if (!o.demo) hold_bridge_port(o.bridge_port.value_or(app::BRIDGE_PORT));
   }
   ~Session() {
     holder_.reset();
-    state_.reset();
     if (store_) (void)store_->compact();  // a clean exit leaves state.json whole
     store_.reset();
     demo_.reset();
@@ -100,8 +54,13 @@ class Session {
     }
   }
 
-  bridge::BridgeState& state() { return *state_; }
   app::Store& store() { return *store_; }
+  const app::Environment& environment() const { return env_; }
+  // The company chosen for this command; "" for the one in front.
+  const std::string& selected() const { return selected_; }
+  tally::TallyClient client() const {
+    return tally::TallyClient(std::string(app::TALLY_HOST), tally_port_, TALLY_TIMEOUT_SECONDS, selected_);
+  }
 
  private:
   // The state, taken for this command before anything of it is read; `status` only reads, so
@@ -120,7 +79,7 @@ class Session {
   // A simulated TallyPrime with the trading company in this process, and a state folder that
   // lives only as long as the command: the real state is never touched.
   void start_demo(const DemoGatewayMaker& make_demo) {
-    if (!make_demo) throw Failure{EXIT_USAGE, bridge::NO_DEMO};
+    if (!make_demo) throw Failure{EXIT_USAGE, app::NO_DEMO};
     demo_root_ = std::filesystem::temp_directory_path() /
                  ("ov-cli-demo-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
     std::filesystem::create_directories(demo_root_);
@@ -147,17 +106,43 @@ class Session {
   std::filesystem::path demo_root_;
   std::unique_ptr<DemoGateway> demo_;
   std::unique_ptr<app::Store> store_;
-  std::unique_ptr<bridge::BridgeState> state_;
+  int tally_port_ = 0;
+  std::string selected_;
   std::unique_ptr<bridge::PortHolder> holder_;
 };
 
-// The sign-in guard of the window's import routes applies here too; the demo, like the
-// window's demo, needs no sign-in.
-void require_sign_in(bridge::BridgeState& state, const Options& o) {
+// The sign-in the window's import routes ask for applies here too, by the service's current
+// configuration (kept in the state as the window keeps it); the demo, like the window's demo,
+// needs no sign-in.
+void require_sign_in(Session& s, const Options& o) {
   if (o.demo) return;
-  if (std::optional<bridge::Reply> refusal = bridge::access_error(state)) {
-    std::string message = "Please sign in to the Rovuv Ozuriveva.";
-    throw Failure{EXIT_BLOCKED, message + " Sign in from the connector's window, then run this again."};
+  const Json config = service::fetch_config(s.environment().api_base);
+  static_cast<void>(s.store().set_config(config));
+  if (!service::requires_login(config) || !s.store().token().empty()) return;
+  throw Failure{EXIT_BLOCKED,
+                "Please sign in to the Rovuv Ozuriveva. Sign in from the connector's window, then run this again."};
+}
+
+// The check and the import read TallyPrime's lists afresh: the command keeps no cache, so it
+// has none to refresh either.
+class CommandSurroundings final : public jobs::ImportSurroundings {
+ public:
+  tally::Outcome<std::vector<tally::LedgerEntry>> ledgers(tally::TallyClient& client) override {
+    return client.list_ledgers();
+  }
+  tally::Outcome<std::vector<tally::VoucherTypeEntry>> voucher_types(tally::TallyClient& client) override {
+    return client.list_voucher_types();
+  }
+  void tally_reached(const tally::TallyClient&, const std::optional<std::string>&) override {}
+  void ledgers_changed() override {}
+  void books_changed() override {}
+};
+
+jobs::ImportInput import_input(const Options& o) {
+  try {
+    return read_import_input(o);
+  } catch (const UnusableFile& unusable) {
+    throw Failure{EXIT_USAGE, unusable.what()};
   }
 }
 
@@ -165,54 +150,29 @@ int blocked_status(const jobs::ImportOutcome& outcome) { return outcome.reachabl
 
 void print_json(std::ostream& out, const Json& value) { out << value.dump(2) << "\n"; }
 
-// What the check and the import run with: TallyPrime and the records of this command's state.
-// The caller holds the busy lock while the job runs.
-struct ImportRun {
-  explicit ImportRun(bridge::BridgeState& state)
-      : around(state), client(state.client()), context{client, state.store(), around, state.selected_company()} {}
-  bridge::BridgeSurroundings around;
-  tally::TallyClient client;
-  jobs::ImportContext context;
-};
-
 int check(Session& s, const Options& o, std::ostream& out) {
-  const Json body = import_body(o, true);
-  require_sign_in(s.state(), o);
-  const bridge::ImportRequest request = bridge::ImportRequest::read(body);
-  const jobs::ImportInput input = bridge::import_input(request);
-  Json grid;
-  jobs::ImportOutcome outcome;
-  {
-    std::lock_guard<bridge::BusyLock> lock(s.state().busy());
-    grid = bridge::prepare_statement(s.state(), request.statement, [](const std::function<void()>& work) { work(); });
-    ImportRun run(s.state());
-    outcome = jobs::check_statement(run.context, input);
-  }
-  const Json checked = bridge::import_answer(outcome);
-  if (o.json) {
-    Json answer = checked;
-    answer["review"] = grid;
-    print_json(out, answer);
-  } else {
-    print_check(out, grid, checked);
-  }
+  const jobs::ImportInput input = import_input(o);
+  require_sign_in(s, o);
+  CommandSurroundings around;
+  tally::TallyClient client = s.client();
+  const jobs::ImportOutcome outcome = jobs::check_statement({client, s.store(), around, s.selected()}, input);
+  if (o.json) print_json(out, answers::import_answer(outcome));
+  else print_check(out, input.rows, outcome);
   return outcome.end == jobs::ImportEnd::blocked ? blocked_status(outcome) : EXIT_DONE;
 }
 
 int import(Session& s, const Options& o, std::ostream& out, std::ostream& err, bool terminal) {
-  const Json body = import_body(o, false);
-  require_sign_in(s.state(), o);
-  const jobs::ImportInput input = bridge::import_input(bridge::ImportRequest::read(body));
+  const jobs::ImportInput input = import_input(o);
+  require_sign_in(s, o);
+  CommandSurroundings around;
+  tally::TallyClient client = s.client();
   jobs::ImportOutcome outcome;
   {
-    std::lock_guard<bridge::BusyLock> lock(s.state().busy());
     ProgressLine progress(err, terminal);
-    ImportRun run(s.state());
-    outcome = jobs::import_statement(run.context, input);
+    outcome = jobs::import_statement({client, s.store(), around, s.selected()}, input);
   }
-  const Json answer = bridge::import_answer(outcome);
-  if (o.json) print_json(out, answer);
-  else print_import(out, answer);
+  if (o.json) print_json(out, answers::import_answer(outcome));
+  else print_import(out, outcome);
   switch (outcome.end) {
     case jobs::ImportEnd::blocked: return blocked_status(outcome);
     case jobs::ImportEnd::sent: return outcome.send->reconciled ? EXIT_DONE : EXIT_PARTIAL;
@@ -222,73 +182,66 @@ int import(Session& s, const Options& o, std::ostream& out, std::ostream& err, b
   return EXIT_DONE;
 }
 
-// The settle job's outcome as the command prints it.
+// The settle job's outcome as --json prints it.
 Json settle_answer(const jobs::SettleOutcome& outcome) {
-  Json answer{{"ok", outcome.reachable && outcome.parked_after == 0}, {"issues", Json::array()}};
-  for (const auto& issue : outcome.issues) answer["issues"].push_back(issue.to_json());
+  Json answer{{"ok", outcome.reachable && outcome.parked_after == 0}, {"issues", answers::issues_json(outcome.issues)}};
   if (!outcome.reachable) {
-    answer["error"] = "Tally could not be used.";
+    answer["error"] = settle_message(outcome);
     return answer;
   }
-  const size_t before = outcome.parked_before, after = outcome.parked_after;
   answer["company"] = outcome.company;
-  answer["parkedBefore"] = before;
-  answer["parkedAfter"] = after;
-  answer["message"] = before == 0 ? std::string("Nothing was parked: nothing to settle.")
-                      : after == 0 ? "Settled " + util::count_of(before, "parked voucher", "parked vouchers") + "."
-                                   : std::to_string(after) + " of " +
-                                         util::count_of(before, "parked voucher", "parked vouchers") +
-                                         " could not be settled yet.";
+  answer["parkedBefore"] = outcome.parked_before;
+  answer["parkedAfter"] = outcome.parked_after;
+  answer["message"] = settle_message(outcome);
   return answer;
 }
 
 int settle(Session& s, const Options& o, std::ostream& out) {
-  bridge::BridgeState& state = s.state();
-  jobs::SettleOutcome outcome;
-  {
-    std::lock_guard<bridge::BusyLock> lock(state.busy());
-    tally::TallyClient client = state.client();
-    outcome = jobs::settle(client, s.store(), state.selected_company());
-  }
-  const Json answer = settle_answer(outcome);
-  if (o.json) print_json(out, answer);
-  else print_settle(out, answer);
+  tally::TallyClient client = s.client();
+  const jobs::SettleOutcome outcome = jobs::settle(client, s.store(), s.selected());
+  if (o.json) print_json(out, settle_answer(outcome));
+  else print_settle(out, outcome);
   if (!outcome.reachable) return EXIT_UNREACHABLE;
   return outcome.parked_after == 0 ? EXIT_DONE : EXIT_PARTIAL;
 }
 
-Json company_json(app::Store& store, const std::string& company) {
-  return Json{{"name", company},
-              {"vouchers", store.vouchers(company).size()},
-              {"fingerprints", store.imported_keys(company).size()},
-              {"parked", store.pending_imports(company).size()}};
+StatusReport status_report(Session& s) {
+  tally::TallyClient client = s.client();
+  StatusReport report{jobs::reach_tally(client), s.selected(), s.store().path().string(), s.store().save_error(), {}};
+  for (const std::string& name : s.store().companies())
+    report.companies.push_back({name, s.store().vouchers(name).size(), s.store().imported_keys(name).size(),
+                                s.store().pending_imports(name).size()});
+  return report;
+}
+
+Json status_answer(const StatusReport& report) {
+  Json companies = Json::array();
+  for (const CompanyRecords& c : report.companies)
+    companies.push_back(Json{{"name", c.name}, {"vouchers", c.vouchers}, {"fingerprints", c.fingerprints}, {"parked", c.parked}});
+  const jobs::TallyReach& tally = report.tally;
+  return Json{{"tally", Json{{"reachable", tally.reachable},
+                             {"company", tally.company ? Json(*tally.company) : Json()},
+                             {"port", tally.address}}},
+              {"selectedCompany", report.selected_company},
+              {"stateFile", report.state_file},
+              {"storeError", report.store_error},
+              {"companies", companies}};
 }
 
 int status(Session& s, const Options& o, std::ostream& out) {
-  bridge::BridgeState& state = s.state();
-  bridge::TallyStatus tally;
-  {
-    std::lock_guard<bridge::BusyLock> lock(state.busy());
-    tally = state.tally_state(true);
-  }
-  Json companies = Json::array();
-  for (const std::string& name : s.store().companies()) companies.push_back(company_json(s.store(), name));
-  const Json answer{{"tally", tally.to_json()},
-                    {"selectedCompany", state.selected_company()},
-                    {"stateFile", s.store().path().string()},
-                    {"storeError", s.store().save_error()},
-                    {"companies", companies}};
-  if (o.json) print_json(out, answer);
-  else print_status(out, answer);
-  return tally.reachable ? EXIT_DONE : EXIT_UNREACHABLE;
+  const StatusReport report = status_report(s);
+  if (o.json) print_json(out, status_answer(report));
+  else print_status(out, report);
+  return report.tally.reachable ? EXIT_DONE : EXIT_UNREACHABLE;
 }
 
 }  // namespace
 
 int run_command(const Options& o, const app::Environment& env, std::shared_ptr<bridge::Clock> clock, std::ostream& out,
                 std::ostream& err, bool err_is_terminal, const DemoGatewayMaker& make_demo) {
+  static_cast<void>(clock);  // the command keeps no cache and measures no age
   try {
-    Session session(o, env, std::move(clock), make_demo);
+    Session session(o, env, make_demo);
     switch (o.command) {
       case Command::check: return check(session, o, out);
       case Command::import: return import(session, o, out, err, err_is_terminal);

@@ -1,127 +1,125 @@
 #include "cli/text_report.h"
 
-#include <map>
+#include <algorithm>
 #include <string>
 #include <string_view>
 
+#include "answers/import_answer.h"
+#include "pipeline/diagnostics_files.h"
 #include "util/text.h"
 
 namespace ov::cli {
 namespace {
 
-std::string text(const Json& value, const std::string& fallback = "") {
-  return value.is_string() ? value.get<std::string>() : fallback;
-}
-
-long long count(const Json& value) {
-  if (value.is_number()) return value.get<long long>();
-  if (value.is_array()) return static_cast<long long>(value.size());
-  return 0;
-}
-
-// A count from the answer with the noun that agrees with it.
-std::string counted(const Json& value, std::string_view one, std::string_view many) {
-  return util::count_of(count(value), one, many);
-}
-
-const Json& member(const Json& object, const char* name) {
-  static const Json none;
-  if (!object.is_object()) return none;
-  auto it = object.find(name);
-  return it == object.end() ? none : *it;
-}
-
-void print_invalid(std::ostream& out, const Json& invalid) {
-  if (!invalid.is_array() || invalid.empty()) return;
+void print_invalid(std::ostream& out, const std::vector<voucher::Transaction>& rows) {
+  if (rows.empty()) return;
   out << "\nInvalid rows (left out):\n";
-  for (const auto& row : invalid) {
-    const long long index = member(row, "index").is_number() ? member(row, "index").get<long long>() : -1;
-    out << "  row " << index + 1 << "  " << text(member(row, "date"), "-") << "  " << text(member(row, "narration"))
-        << "\n      " << text(member(row, "reason")) << "\n";
-  }
+  for (const auto& row : rows)
+    out << "  row " << row.index + 1 << "  " << row.raw_date << "  " << row.narration
+        << "\n      " << row.reason << "\n";
+}
+
+void print_names(std::ostream& out, const char* label, const std::vector<std::string>& names) {
+  if (names.empty()) return;
+  out << label;
+  for (const auto& name : names) out << " \"" << name << "\"";
+  out << "\n";
+}
+
+std::vector<std::string> names_to_create(const jobs::ImportPlan& plan) {
+  std::vector<std::string> names;
+  for (const auto& [name, group] : plan.ledgers_to_create) names.push_back(name);
+  return names;
+}
+
+const std::vector<voucher::Transaction>& invalid_of(const jobs::ImportOutcome& outcome) {
+  static const std::vector<voucher::Transaction> none;
+  return outcome.plan ? outcome.plan->invalid : none;
 }
 
 }  // namespace
 
-void print_issues(std::ostream& out, const Json& issues) {
-  if (!issues.is_array()) return;
+void print_issues(std::ostream& out, const std::vector<diagnosis::Issue>& issues) {
   for (const auto& issue : issues) {
-    out << "\n[" << text(member(issue, "severity"), "info") << "] " << text(member(issue, "title")) << "  ("
-        << text(member(issue, "code")) << ")\n";
-    if (std::string why = text(member(issue, "why")); !why.empty()) out << "  " << why << "\n";
+    out << "\n[" << (issue.severity.empty() ? "info" : issue.severity) << "] " << issue.title << "  (" << issue.code
+        << ")\n";
+    if (!issue.why.empty()) out << "  " << issue.why << "\n";
     int step = 0;
-    for (const auto& s : member(issue, "steps")) out << "  " << ++step << ". " << text(s) << "\n";
-    if (std::string detail = text(member(issue, "detail")); !detail.empty()) out << "  Detail: " << detail << "\n";
+    for (const auto& s : issue.steps) out << "  " << ++step << ". " << s << "\n";
+    if (!issue.detail.empty()) out << "  Detail: " << issue.detail << "\n";
   }
 }
 
-void print_check(std::ostream& out, const Json& grid, const Json& checked) {
-  std::map<std::string, long long> by_source;
-  for (const auto& row : member(grid, "rows"))
-    if (member(row, "duplicate") == true) ++by_source[text(member(row, "dupSource"))];
-  const Json& summary = member(grid, "summary");
-  out << "Company:     " << text(member(checked, "company"), text(member(grid, "company"), "(none open)")) << "\n"
-      << "Rows:        " << count(member(summary, "total")) << "\n"
-      << "To send:     " << count(member(checked, "toImport")) << "\n"
-      << "Duplicates:  " << count(member(summary, "duplicates")) << "  (in TallyPrime " << by_source["tally"]
-      << ", sent before " << by_source["local"] << ", repeated in the statement " << by_source["batch"] << ")\n"
-      << "Invalid:     " << count(member(summary, "invalid")) << "\n";
-  if (!member(grid, "dedupeChecked").get<bool>() && member(grid, "dedupeNote").is_string())
-    out << "Note:        " << text(member(grid, "dedupeNote")) << "\n";
-  if (const Json& create = member(checked, "ledgersToCreate"); create.is_array() && !create.empty()) {
-    out << "Ledgers to create:";
-    for (const auto& name : create) out << " \"" << text(name) << "\"";
-    out << "\n";
-  }
-  print_invalid(out, member(checked, "invalid").is_array() ? member(checked, "invalid") : Json());
-  print_issues(out, member(checked, "issues"));
-  out << "\n" << text(member(checked, "message"), text(member(checked, "error"))) << "\n";
+void print_check(std::ostream& out, const std::vector<voucher::Transaction>& statement, const jobs::ImportOutcome& checked) {
+  const jobs::ImportPlan plan = checked.plan.value_or(jobs::ImportPlan{});
+  const auto invalid = std::count_if(statement.begin(), statement.end(), [](const auto& row) { return !row.valid; });
+  out << "Company:     " << (plan.company.empty() ? "(none open)" : plan.company) << "\n"
+      << "Rows:        " << statement.size() << "\n"
+      << "To send:     " << plan.to_import << "\n"
+      << "Duplicates:  " << plan.duplicates_skipped << "  (in TallyPrime " << plan.duplicates_from.in_tally
+      << ", sent before " << plan.duplicates_from.sent_before << ", repeated in the statement "
+      << plan.duplicates_from.in_statement << ")\n"
+      << "Invalid:     " << invalid << "\n";
+  if (checked.plan && !plan.dedupe_checked && !plan.dedupe_note.empty())
+    out << "Note:        " << plan.dedupe_note << "\n";
+  print_names(out, "Ledgers to create:", names_to_create(plan));
+  print_invalid(out, plan.invalid);
+  print_issues(out, checked.issues);
+  out << "\n" << answers::import_message(checked) << "\n";
 }
 
-void print_import(std::ostream& out, const Json& answer) {
-  out << text(member(answer, "message"), text(member(answer, "error"))) << "\n";
-  if (member(answer, "blocked") != true) {
-    out << "Created " << count(member(answer, "created")) << " of " << counted(member(answer, "expected"), "voucher", "vouchers")
-        << "; skipped " << counted(member(answer, "duplicatesSkipped"), "duplicate", "duplicates") << " and "
-        << counted(member(answer, "invalidSkipped"), "invalid row", "invalid rows") << ".\n";
-    if (member(answer, "landed") == "unconfirmed")
-      out << counted(member(answer, "unconfirmed"), "voucher", "vouchers")
+void print_import(std::ostream& out, const jobs::ImportOutcome& outcome) {
+  out << answers::import_message(outcome) << "\n";
+  const bool blocked = outcome.end == jobs::ImportEnd::blocked;
+  const jobs::SendSummary sent = outcome.send.value_or(jobs::SendSummary{});
+  if (!blocked) {
+    const size_t duplicates = outcome.plan ? outcome.plan->duplicates_skipped : 0;
+    out << "Created " << sent.created << " of " << util::count_of(sent.expected, "voucher", "vouchers") << "; skipped "
+        << util::count_of(duplicates, "duplicate", "duplicates") << " and "
+        << util::count_of(invalid_of(outcome).size(), "invalid row", "invalid rows") << ".\n";
+    if (sent.landed == jobs::Landed::unconfirmed)
+      out << util::count_of(sent.unconfirmed, "voucher", "vouchers")
           << " not confirmed yet \u2014 the connector checks before sending anything again.\n";
-    if (const Json& ledgers = member(answer, "ledgersCreated"); ledgers.is_array() && !ledgers.empty()) {
-      out << "Ledgers created:";
-      for (const auto& name : ledgers) out << " \"" << text(name) << "\"";
-      out << "\n";
-    }
+    print_names(out, "Ledgers created:", sent.ledgers_created);
   }
-  print_invalid(out, member(answer, "invalid"));
-  print_issues(out, member(answer, "issues"));
-  if (std::string dir = text(member(answer, "diagnosticsDir")); !dir.empty() && member(answer, "reconciled") != true)
-    out << "\nCopies of what was sent: " << dir << "\n";
+  print_invalid(out, invalid_of(outcome));
+  print_issues(out, outcome.issues);
+  // What was sent is kept for support whenever the books may not hold it all.
+  const bool settled_whole = outcome.end == jobs::ImportEnd::nothing_to_send || (outcome.send && sent.reconciled);
+  if (!settled_whole) out << "\nCopies of what was sent: " << pipeline::diagnostics_dir().string() << "\n";
 }
 
-void print_status(std::ostream& out, const Json& status) {
-  const Json& tally = member(status, "tally");
-  out << "TallyPrime:  " << (member(tally, "reachable") == true ? "reachable" : "not reachable") << " at "
-      << text(member(tally, "port"), "(not asked)") << "\n"
-      << "Open company: " << text(member(tally, "company"), "(none)") << "\n"
-      << "Chosen company: " << text(member(status, "selectedCompany"), "(none: the open one)") << "\n"
-      << "State file:  " << text(member(status, "stateFile")) << "\n";
-  if (std::string error = text(member(status, "storeError")); !error.empty()) out << "Store error: " << error << "\n";
-  const Json& companies = member(status, "companies");
-  if (!companies.is_array() || companies.empty()) {
+void print_status(std::ostream& out, const StatusReport& status) {
+  out << "TallyPrime:  " << (status.tally.reachable ? "reachable" : "not reachable") << " at "
+      << (status.tally.address.empty() ? "(not asked)" : status.tally.address) << "\n"
+      << "Open company: " << status.tally.company.value_or("(none)") << "\n"
+      << "Chosen company: " << (status.selected_company.empty() ? "(none: the open one)" : status.selected_company)
+      << "\n"
+      << "State file:  " << status.state_file << "\n";
+  if (!status.store_error.empty()) out << "Store error: " << status.store_error << "\n";
+  if (status.companies.empty()) {
     out << "Nothing recorded yet.\n";
     return;
   }
-  for (const auto& c : companies)
-    out << "  " << text(member(c, "name"), "(unnamed)") << ": "
-        << counted(member(c, "vouchers"), "voucher record", "voucher records") << ", "
-        << counted(member(c, "fingerprints"), "imported row", "imported rows") << ", "
-        << counted(member(c, "parked"), "voucher", "vouchers") << " parked\n";
+  for (const auto& c : status.companies)
+    out << "  " << (c.name.empty() ? "(unnamed)" : c.name) << ": "
+        << util::count_of(c.vouchers, "voucher record", "voucher records") << ", "
+        << util::count_of(c.fingerprints, "imported row", "imported rows") << ", "
+        << util::count_of(c.parked, "voucher", "vouchers") << " parked\n";
 }
 
-void print_settle(std::ostream& out, const Json& answer) {
-  out << text(member(answer, "message"), text(member(answer, "error"))) << "\n";
-  print_issues(out, member(answer, "issues"));
+std::string settle_message(const jobs::SettleOutcome& outcome) {
+  if (!outcome.reachable) return "Tally could not be used.";
+  const size_t before = outcome.parked_before, after = outcome.parked_after;
+  if (before == 0) return "Nothing was parked: nothing to settle.";
+  if (after == 0) return "Settled " + util::count_of(before, "parked voucher", "parked vouchers") + ".";
+  return std::to_string(after) + " of " + util::count_of(before, "parked voucher", "parked vouchers") +
+         " could not be settled yet.";
+}
+
+void print_settle(std::ostream& out, const jobs::SettleOutcome& outcome) {
+  out << settle_message(outcome) << "\n";
+  print_issues(out, outcome.issues);
 }
 
 }  // namespace ov::cli

@@ -47,7 +47,7 @@ std::unique_ptr<Bridge> set_up_bridge(const ShellOptions& options, std::intptr_t
   app::Store* store = nullptr;
   bridge::BridgeOptions bridge_options;
   if (options.demo) {
-    if (!options.make_demo) throw std::runtime_error(bridge::NO_DEMO);
+    if (!options.make_demo) throw std::runtime_error(app::NO_DEMO);
     b->demo = options.make_demo();
     store = &b->demo->store();
     bridge_options = b->demo->bridge_options();

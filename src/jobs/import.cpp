@@ -40,6 +40,18 @@ Landed landed_state(const pipeline::SendResult& result) {
   return result.created > 0 ? Landed::confirmed : Landed::none;
 }
 
+// Where the duplicates among `rows` were found, each row counted once.
+DuplicateSources duplicate_sources(const std::vector<voucher::Transaction>& rows, const pipeline::KeySet& daybook,
+                                   const app::ImportedKeys& local) {
+  DuplicateSources from;
+  for (const pipeline::DuplicateMark& mark : pipeline::duplicate_marks(rows, daybook, local)) {
+    if (mark.source == pipeline::FOUND_IN_TALLY) ++from.in_tally;
+    else if (mark.source == pipeline::FOUND_SENT_BEFORE) ++from.sent_before;
+    else if (mark.source == pipeline::FOUND_IN_STATEMENT) ++from.in_statement;
+  }
+  return from;
+}
+
 // The computer's date, YYYYMMDD.
 std::string today() {
   const pipeline::LocalTime t = pipeline::local_time();
@@ -191,9 +203,8 @@ class ImportJob {
     pipeline::set_progress(pipeline::STAGE_CHECKING_DUPLICATES);
     const pipeline::DedupeCoverage coverage =
         pipeline::dedupe_context(client_, period, pipeline::own_record_covers(store_, company_, period));
-    const pipeline::KeySet known = pipeline::import_known_keys(mapped, coverage.keys,
-                                                               pipeline::local_imported(store_, company_),
-                                                               input_.skip_duplicates);
+    const app::ImportedKeys local = pipeline::local_imported(store_, company_);
+    const pipeline::KeySet known = pipeline::import_known_keys(mapped, coverage.keys, local, input_.skip_duplicates);
     pipeline::NewAndDuplicate split = pipeline::split_new_and_duplicate(mapped, known);
     add_coverage_issue(coverage);
 
@@ -206,9 +217,12 @@ class ImportJob {
     summary.company = company_;
     summary.to_import = split.new_rows.size();
     summary.duplicates_skipped = split.duplicates.size();
+    summary.duplicates_from = input_.skip_duplicates ? duplicate_sources(mapped, coverage.keys, local)
+                                                     : DuplicateSources{.in_statement = split.duplicates.size()};
     summary.ledgers_to_create = checks.ledgers_to_create;
     summary.dedupe_checked = coverage.covered;
     summary.dedupe_skipped = !coverage.answered && input_.skip_duplicates;
+    summary.dedupe_note = coverage.note;
     outcome_.plan = std::move(summary);
     plan.to_import = std::move(split.new_rows);
     plan.ledgers_to_create = once_regardless_of_case(checks.ledgers_to_create);

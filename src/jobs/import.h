@@ -66,15 +66,24 @@ enum class Landed {
   unconfirmed,  // some stay parked unverified: they may be in the books
 };
 
+// Where the rows left out as duplicates were found, each row under the first that applies.
+struct DuplicateSources {
+  size_t in_tally = 0;      // TallyPrime's Day Book holds it
+  size_t sent_before = 0;   // this connector recorded it as sent
+  size_t in_statement = 0;  // an earlier row of the statement is the same
+};
+
 // What the checks found of the statement, once they ran.
 struct ImportPlan {
   std::string company;  // the import's company; "" when neither selected nor in front
   size_t to_import = 0;
   size_t duplicates_skipped = 0;
+  DuplicateSources duplicates_from;
   std::vector<voucher::Transaction> invalid;  // the rows that could not be read, in order
   std::vector<voucher::LedgerToCreate> ledgers_to_create;  // as the data checks named them
   bool dedupe_checked = false;  // the Day Book covered the statement's dates
   bool dedupe_skipped = false;  // the Day Book did not answer, and duplicates were to be skipped
+  std::string dedupe_note;  // why the check did not cover the statement; "" when it did
 };
 
 // What a send did.

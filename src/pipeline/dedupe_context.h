@@ -36,6 +36,9 @@ struct DedupeCoverage {
 };
 
 // Where a row of the review grid was found already: "tally", "local", "batch", or "" when new.
+inline constexpr std::string_view FOUND_IN_TALLY = "tally";
+inline constexpr std::string_view FOUND_SENT_BEFORE = "local";
+inline constexpr std::string_view FOUND_IN_STATEMENT = "batch";
 struct DuplicateMark {
   std::string source;
   std::string when;  // for "local", the time the row was recorded as sent

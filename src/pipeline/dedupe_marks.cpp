@@ -50,11 +50,11 @@ std::vector<DuplicateMark> duplicate_marks(const std::vector<voucher::Transactio
     if (!rows[i].valid) continue;
     DuplicateKey key = row_key(rows[i]);
     if (daybook.contains(key)) {
-      marks[i].source = "tally";
+      marks[i].source = FOUND_IN_TALLY;
     } else if (auto it = local.find(fingerprint(key)); it != local.end()) {
-      marks[i] = {"local", it->second};
+      marks[i] = {std::string(FOUND_SENT_BEFORE), it->second};
     } else if (earlier.contains(key)) {
-      marks[i].source = "batch";
+      marks[i].source = FOUND_IN_STATEMENT;
     } else {
       earlier.insert(std::move(key));
     }

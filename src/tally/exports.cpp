@@ -47,7 +47,12 @@ Outcome<GroupParents> TallyClient::group_parents() {
 
 Outcome<std::vector<VoucherTypeEntry>> TallyClient::list_voucher_types() {
   return read_as(post_reply(export_request(VOUCHER_TYPES, company_), kMasterListTimeout, kReadRetries),
-                 [](pugi::xml_node root) { return read_voucher_types(root); });
+                 [](pugi::xml_node root) {
+                   std::vector<VoucherTypeEntry> types = read_voucher_types(root);
+                   // A type without a name can be neither offered nor sent.
+                   std::erase_if(types, [](const VoucherTypeEntry& type) { return type.name.empty(); });
+                   return types;
+                 });
 }
 
 Outcome<std::vector<DaybookEntry>> TallyClient::daybook(const std::string& from_yyyymmdd, const std::string& to_yyyymmdd) {

@@ -68,7 +68,7 @@ class TallyClient {
   Outcome<std::vector<std::string>> ledger_groups();
   // Group -> parent group; a group listed twice keeps its last parent.
   Outcome<GroupParents> group_parents();
-  // Voucher types with their base types, each name once.
+  // Voucher types with their base types, each name once; a type without a name is left out.
   Outcome<std::vector<VoucherTypeEntry>> list_voucher_types();
   // Dated vouchers of the range (dates YYYYMMDD, sent as given) with their largest amount.
   Outcome<std::vector<DaybookEntry>> daybook(const std::string& from_yyyymmdd, const std::string& to_yyyymmdd);

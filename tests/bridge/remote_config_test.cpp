@@ -2,11 +2,16 @@
 #include <chrono>
 
 #include "app/config.h"
-#include "bridge/remote_config.h"
+#include "service/remote_config.h"
 #include "bridge_fixture.h"
 
 namespace ov::bridge::testing {
 namespace {
+
+using service::DEFAULT_CONFIG;
+using service::effective_api_base;
+using service::fetch_config;
+using service::update_required;
 
 using namespace std::chrono_literals;
 

@@ -131,5 +131,27 @@ TEST_F(ImportJobTest, ASendCutShortIsNotConfirmedYetAndTheNextImportFinishesItOn
   EXPECT_EQ(vouchers_in_books(), 60) << "no voucher twice";
 }
 
+// A row in the books, one this connector recorded as sent (its voucher since deleted by hand),
+// and one the statement repeats: each left out once, under where it was found first.
+TEST_F(ImportJobTest, TheCheckCountsEachDuplicateWhereItWasFound) {
+  ImportInput input = statement(6);
+  voucher::Transaction repeated = input.rows[4];
+  repeated.index = static_cast<int>(input.rows.size());
+  input.rows.push_back(repeated);
+  std::vector<voucher::Transaction> entered{pipeline::testing::statement_rows(6)[0]};
+  tally::TallyClient tally = client();
+  ASSERT_EQ(tally.import_data(build(entered)).created, 1);
+  const std::vector<voucher::Transaction> sent_before{pipeline::testing::statement_rows(6)[1]};
+  ASSERT_TRUE(store().record_sent(kCompany, {park(sent_before[0])}, "02-01-2027 10:00", {}));
+
+  const ImportOutcome checked = run(input, false);
+  ASSERT_TRUE(checked.plan) << testing::PrintToString(codes(checked.issues));
+  EXPECT_EQ(checked.plan->duplicates_skipped, 3u);
+  EXPECT_EQ(checked.plan->duplicates_from.in_tally, 1u);
+  EXPECT_EQ(checked.plan->duplicates_from.sent_before, 1u);
+  EXPECT_EQ(checked.plan->duplicates_from.in_statement, 1u);
+  EXPECT_EQ(checked.plan->to_import, 4u);
+}
+
 }  // namespace
 }  // namespace ov::jobs

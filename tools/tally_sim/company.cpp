@@ -175,13 +175,18 @@ void Company::stamp(Voucher& voucher) {
   set_voucher_attributes(v, voucher, guid + "-" + hex8(static_cast<unsigned long long>(std::atoll(voucher.date.c_str()))) +
                                          ":" + hex8(voucher.master_id));
   // Kept ready as the register writes it, so that reading the register costs only a copy.
-  voucher.register_text.clear();
-  write_element(voucher.register_text, v, kRegisterDepth);
+  voucher.write_register_text();
+}
+
+void Voucher::write_register_text() {
+  register_text.clear();
+  write_element(register_text, node, kRegisterDepth);
+  register_text.shrink_to_fit();  // kept for the voucher's life: no room to grow
 }
 
 Voucher& Company::add_voucher(std::unique_ptr<pugi::xml_document> doc, const std::string& remote_id, bool native) {
   auto voucher = std::make_unique<Voucher>();
-  voucher->doc = std::move(doc);
+  voucher->node = store_.append_copy(doc->first_child());
   voucher->master_id = next_master_id_++;
   voucher->alter_id = next_alter_id_++;
   voucher->guid = object_guid(voucher->master_id);
@@ -196,7 +201,9 @@ Voucher& Company::add_voucher(std::unique_ptr<pugi::xml_document> doc, const std
 
 void Company::replace_voucher(Voucher& voucher, std::unique_ptr<pugi::xml_document> doc) {
   std::string old_number = text_of(voucher.element(), "VOUCHERNUMBER");
-  voucher.doc = std::move(doc);
+  pugi::xml_node fresh = store_.append_copy(doc->first_child());
+  store_.remove_child(voucher.node);
+  voucher.node = fresh;
   pugi::xml_node v = voucher.element();
   if (text_of(v, "VOUCHERNUMBER").empty() && !old_number.empty()) {
     remove_children(v, "VOUCHERNUMBER");
@@ -214,7 +221,10 @@ void Company::delete_voucher(Voucher& voucher) {
   const bool was_indexed = it != remote_index_.end() && it->second == &voucher;
   if (was_indexed) remote_index_.erase(it);
   auto pos = std::find_if(vouchers.begin(), vouchers.end(), [&](const auto& p) { return p.get() == &voucher; });
-  if (pos != vouchers.end()) vouchers.erase(pos);
+  if (pos != vouchers.end()) {
+    store_.remove_child(voucher.node);
+    vouchers.erase(pos);
+  }
   // The importer then knows the id by the newest copy that is left, so a second deletion by
   // the same id removes the next copy.
   if (!was_indexed) return;

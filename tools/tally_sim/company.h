@@ -30,7 +30,7 @@ inline constexpr int kRegisterDepth = 4;
 // One voucher, kept as the VOUCHER element TallyPrime would export, with the values the
 // simulator looks things up by.
 struct Voucher {
-  std::unique_ptr<pugi::xml_document> doc;  // its only child is the VOUCHER element
+  pugi::xml_node node;  // the VOUCHER element, in its company's store
   std::string guid;
   std::string remote_id;  // as exported (a native voucher's is its GUID)
   std::string date;
@@ -40,7 +40,9 @@ struct Voucher {
   bool native = false;    // entered in TallyPrime itself: its REMOTEID is its GUID
   std::string register_text;  // the element as the register writes it; empty when stale
 
-  pugi::xml_node element() const { return doc->first_child(); }
+  pugi::xml_node element() const { return node; }
+  // Writes register_text afresh from the element.
+  void write_register_text();
 };
 
 // One company's books. Not thread-safe: the simulator holds its lock around every use.
@@ -73,7 +75,7 @@ class Company {
   Master& add_master(std::vector<Master>& list, std::string name, std::string parent, bool predefined = false);
   void touch(Master& master);  // a new alter id after a change
 
-  // Stores a voucher element (taken over) under a fresh GUID and master id. An empty remote_id,
+  // Stores a copy of the voucher element, the only child of `doc`, under a fresh GUID and master id. An empty remote_id,
   // or native, gives it a REMOTEID equal to its GUID. The importer indexes it by that REMOTEID.
   Voucher& add_voucher(std::unique_ptr<pugi::xml_document> doc, const std::string& remote_id, bool native);
   // Replaces the voucher's content, keeping its identity (GUID, master id, remote id).
@@ -93,6 +95,9 @@ class Company {
   long long next_alter_id_ = 1;
   std::map<std::string, long long> voucher_numbers_;    // lower-cased type -> last number given
   std::unordered_map<std::string, Voucher*> remote_index_;  // importer's index: remote id -> voucher
+  // Every voucher's element. One document for all: pugixml gives each document 32 KB pages, so
+  // a document a voucher took 32 KB for an element of a few.
+  pugi::xml_document store_;
 
   std::string object_guid(long long master_id) const;
   void stamp(Voucher& voucher);

@@ -238,7 +238,7 @@ std::string register_reply(const GatewayRequest& request, const ExportScope& sco
     std::vector<Voucher*> list = vouchers_between(*c, from, to);
     out.reserve(out.size() + list.size() * 4096);
     for (Voucher* v : list) {
-      if (v->register_text.empty()) write_element(v->register_text, v->element(), kRegisterDepth);
+      if (v->register_text.empty()) v->write_register_text();
       out += "   <TALLYMESSAGE xmlns:UDF=\"TallyUDF\">\n";
       out += v->register_text;
       out += "   </TALLYMESSAGE>\n";

@@ -3,12 +3,12 @@
 #include "app/store.h"
 #include "bridge/bridge_state.h"
 #include "bridge/frame/gate.h"
-#include "bridge/remote_config.h"
+#include "service/remote_config.h"
 
 namespace ov::bridge {
 
 std::optional<Reply> access_error(BridgeState& state) {
-  if (!requires_login(state.get_config()) || !state.store().token().empty()) return std::nullopt;
+  if (!service::requires_login(state.get_config()) || !state.store().token().empty()) return std::nullopt;
   return Reply::with_json(
       Json{{"ok", false}, {"code", "login_required"}, {"message", "Please sign in to the Rovuv Ozuriveva."}}, 401);
 }

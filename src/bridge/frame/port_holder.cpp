@@ -4,9 +4,8 @@
 
 #include <stdexcept>
 
-#include "bridge/frame/json_text.h"
-#include "bridge/frame/reply.h"
 #include "platform/listen_socket.h"
+#include "util/json.h"
 
 namespace ov::bridge {
 namespace {
@@ -20,7 +19,8 @@ MHD_Result answer(void*, MHD_Connection* connection, const char*, const char*, c
   // Answered on the headers, before any body; the server then closes the connection.
   static_cast<void>(upload_size);
   static_cast<void>(context);
-  const std::string body = dump_json(Reply::failure(503, COMMAND_RUNNING).json);
+  // The bridge's own form of a refusal.
+  static const std::string body = Json{{"ok", false}, {"error", COMMAND_RUNNING}}.dump();
   MHD_Response* response =
       MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
   if (!response) return MHD_NO;

@@ -33,11 +33,7 @@ jobs::ImportInput import_input(const ImportRequest& request);
 // for this process; the caller holds the busy lock for the whole call.
 jobs::ImportOutcome run_import_job(BridgeState& state, const ImportRequest& request);
 
-// The job's outcome as /api/import answers it, for status 200: blocked (ok false, blocked
-// true, issues, error), a dry run, nothing to send, or what the send did.
-Json import_answer(const jobs::ImportOutcome& outcome);
-
-// /api/import after the sign-in guard: run_import_job answered by import_answer. The progress
+// /api/import after the sign-in guard: run_import_job answered by answers::import_answer. The progress
 // record is inactive again when it returns, whichever way it returns.
 Json run_import(BridgeState& state, const ImportRequest& request);
 

@@ -71,14 +71,6 @@ Json grid_row(const voucher::Transaction& row, const pipeline::DuplicateMark& ma
 
 }  // namespace
 
-Json invalid_rows(const std::vector<voucher::Transaction>& rows) {
-  Json out = Json::array();
-  for (const auto& row : rows)
-    if (!row.valid)
-      out.push_back(Json{{"index", row.index}, {"date", row.raw_date}, {"narration", row.narration}, {"reason", row.reason}});
-  return out;
-}
-
 std::vector<voucher::Transaction> valid_rows(const std::vector<voucher::Transaction>& rows) {
   std::vector<voucher::Transaction> out;
   out.reserve(rows.size());

@@ -16,9 +16,6 @@ namespace ov::bridge {
 
 // The pieces of the review and import replies, built from plain values: no TallyPrime, no lock.
 
-// The invalid rows as the window lists them: {index, date (the raw date text), narration, reason}.
-Json invalid_rows(const std::vector<voucher::Transaction>& rows);
-
 // The valid rows among `rows`, in order.
 std::vector<voucher::Transaction> valid_rows(const std::vector<voucher::Transaction>& rows);
 

@@ -3,10 +3,10 @@
 #include "app/config.h"
 #include "app/store.h"
 #include "bridge/bridge_state.h"
-#include "bridge/remote_config.h"
-#include "bridge/routes/route_table.h"
 #include "bridge/frame/router.h"
 #include "bridge/frame/static_files.h"
+#include "bridge/routes/route_table.h"
+#include "service/remote_config.h"
 #include "tally/exchange_watch.h"
 
 namespace ov::bridge {
@@ -49,7 +49,7 @@ struct NoticeBody {
 
 Reply state_reply(BridgeState& state) {
   Json config = state.config_snapshot();
-  if (!config.is_object() || config.empty()) config = DEFAULT_STATE_CONFIG();
+  if (!config.is_object() || config.empty()) config = service::DEFAULT_STATE_CONFIG();
 
   app::SessionView session = state.store().session_view();
   const std::optional<Json>& user = session.user;
@@ -67,7 +67,7 @@ Reply state_reply(BridgeState& state) {
   return Reply::with_json(Json{{"version", std::string(app::VERSION)},
                                {"brand", std::string(app::BRAND_NAME)},
                                {"config", window_config(config)},
-                               {"updateRequired", update_required(version_text(member_or(config, "minVersion", "1.0.0")))},
+                               {"updateRequired", service::update_required(version_text(member_or(config, "minVersion", "1.0.0")))},
                                {"loggedIn", logged_in},
                                {"user", user ? *user : Json()},
                                {"tally", tally},

@@ -1,5 +1,6 @@
 #include "bridge/routes/statement_review.h"
 
+#include "answers/import_answer.h"
 #include "app/store.h"
 #include "bridge/bridge_state.h"
 #include "bridge/routes/review_grid.h"
@@ -132,7 +133,7 @@ Json preview_statement(BridgeState& state, const StatementRequest& request) {
   const std::vector<std::string> missing =
       notes.empty() ? missing_ledgers(request.bank_ledger, request.contra_ledger, ledgers) : std::vector<std::string>{};
 
-  const Json invalid = invalid_rows(rows);
+  const Json invalid = answers::invalid_rows(rows);
   return Json{{"ok", true},
               {"total", rows.size()},
               {"valid", rows.size() - invalid.size()},

@@ -3,9 +3,9 @@
 #include "app/config.h"
 #include "app/store.h"
 #include "bridge/bridge_state.h"
-#include "bridge/remote_config.h"
 #include "pipeline/progress.h"
 #include "pipeline/send.h"
+#include "service/remote_config.h"
 #include "tally/tally_client.h"
 #include "util/text.h"
 
@@ -78,7 +78,7 @@ std::string download_address(const Json& config, const std::string& base) {
 
 repair::Context troubleshoot_context(BridgeState& state) {
   Json config = state.config_snapshot();
-  if (!config.is_object() || config.empty()) config = DEFAULT_STATE_CONFIG();
+  if (!config.is_object() || config.empty()) config = service::DEFAULT_STATE_CONFIG();
   std::string base = text_member(config, "effectiveApiBase");
   if (base.empty()) base = state.api_base();
   while (base.ends_with('/')) base.pop_back();

@@ -6,7 +6,6 @@
 #include "app/store.h"
 #include "bridge/bridge_state.h"
 #include "bridge/frame/router.h"
-#include "bridge/remote_config.h"
 #include "bridge/routes/route_helpers.h"
 #include "bridge/routes/route_table.h"
 #include "bridge/routes/troubleshoot_context.h"
@@ -17,6 +16,7 @@
 #include "repair/checks.h"
 #include "repair/fixes.h"
 #include "repair/library.h"
+#include "service/remote_config.h"
 #include "util/path_text.h"
 
 namespace ov::bridge {

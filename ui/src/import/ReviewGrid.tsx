@@ -26,6 +26,7 @@ import {
   type IRowNode,
 } from "ag-grid-community";
 import { choiceColumn, dateColumn, gridTheme, moneyColumn, textColumn } from "../grid/columns";
+import { labelCell, labelled } from "./cellLabels";
 import { passesFilter, sourceOf, type GridRow, type RowFilter } from "./rowModel";
 import type { ReviewModel, RowField } from "./reviewModel";
 import { matcher, type Search } from "./search";
@@ -47,6 +48,7 @@ ModuleRegistry.registerModules([
 ]);
 
 export const NEW_LEDGER = "+ Create new ledger…";
+const GRID_NAME = "Statement rows";
 export const NEW_VOUCHER_TYPE = "+ New voucher type…";
 
 export interface ReviewGridHandle {
@@ -99,6 +101,7 @@ class SourceCell implements ICellRendererComp<GridRow> {
     const row = params.data;
     this.text.className = row?.source === "learned" ? "source-learned" : "cell-muted";
     this.text.textContent = row ? sourceOf(row) : "";
+    labelCell(params, { name: "Source" }, this.text.textContent);
     if (row?.lesson) this.cell.append(this.forget);
     else this.forget.remove();
     return true;
@@ -196,53 +199,57 @@ export const ReviewGrid = memo(
     }, []);
 
     const columns = useMemo<ColDef<GridRow>[]>(() => {
+      // A master the user chooses, by type-ahead over the company's list, or one made on the spot.
+      const master = (m: (typeof MASTER_COLUMNS)[number], size: ColDef<GridRow>) =>
+        labelled(
+          choiceColumn<GridRow>(
+            m.kind,
+            m.label,
+            {
+              label: m.label,
+              options: () => propsRef.current[m.names](),
+              createLabel: m.createLabel,
+              onCreate: (typed, row) => propsRef.current.onCreate(m.kind, typed, row),
+            },
+            editable,
+            size,
+          ),
+          { name: m.label, form: "chosen" },
+        );
       // Nothing is pinned: the columns an accountant reads first (Sr to Status) fit the window's
       // own width, and pinned columns would draw every row twice while scrolling.
       const cols: ColDef<GridRow>[] = [
         tickColumn(board),
-        { field: "srNo", headerName: "Sr", width: 52, cellClass: "cell-muted cell-money", headerClass: "ag-right-aligned-header" },
-        { ...dateColumn<GridRow>("date", "Date", "tallyDate"), width: 96 },
-        { ...textColumn<GridRow>("narration", "Narration", 1, NARRATION_MIN), width: NARRATION_MIN, flex: undefined, cellClass: WRAP },
-        { ...moneyColumn<GridRow>("withdrawal", "Withdrawal"), headerName: "Withdrawal", width: 108 },
-        { ...moneyColumn<GridRow>("deposit", "Deposit"), headerName: "Deposit", width: 108 },
-        choiceColumn<GridRow>(
-          MASTER_COLUMNS[0].kind,
-          MASTER_COLUMNS[0].label,
-          {
-            label: MASTER_COLUMNS[0].label,
-            options: () => propsRef.current.ledgerNames(),
-            createLabel: MASTER_COLUMNS[0].createLabel,
-            onCreate: (typed, row) => propsRef.current.onCreate("ledger", typed, row),
-          },
-          editable,
-          { ...MASTER_COLUMNS[0].size, flex: 1 },
+        labelled(
+          { field: "srNo", headerName: "Sr", width: 52, cellClass: "cell-muted cell-money", headerClass: "ag-right-aligned-header" },
+          { name: "Sr", form: "row" },
         ),
-        {
-          field: "status",
-          headerName: "Status",
-          width: 124,
-          tooltipValueGetter: (p) => (p.data ? statusTip(p.data) : undefined),
-          cellClass: WRAP,
-          cellClassRules: {
-            "status-invalid": (p) => !p.data?.valid,
-            "status-duplicate": (p) => Boolean(p.data?.valid && p.data.duplicate),
-            "status-needs": (p) => Boolean(p.data?.needsLedger),
-            "status-new": (p) => Boolean(p.data?.tickable && !p.data.needsLedger),
-            "status-sent": (p) => Boolean(p.data?.sent),
-          },
-        },
-        choiceColumn<GridRow>(
-          MASTER_COLUMNS[1].kind,
-          MASTER_COLUMNS[1].label,
-          {
-            label: MASTER_COLUMNS[1].label,
-            options: () => propsRef.current.voucherTypeNames(),
-            createLabel: MASTER_COLUMNS[1].createLabel,
-            onCreate: (typed, row) => propsRef.current.onCreate("voucherType", typed, row),
-          },
-          editable,
-          MASTER_COLUMNS[1].size,
+        labelled({ ...dateColumn<GridRow>("date", "Date", "tallyDate"), width: 96 }, { name: "Date" }),
+        labelled(
+          { ...textColumn<GridRow>("narration", "Narration", 1, NARRATION_MIN), width: NARRATION_MIN, flex: undefined, cellClass: WRAP },
+          { name: "Narration" },
         ),
+        labelled({ ...moneyColumn<GridRow>("withdrawal", "Withdrawal"), headerName: "Withdrawal", width: 108 }, { name: "Withdrawal" }),
+        labelled({ ...moneyColumn<GridRow>("deposit", "Deposit"), headerName: "Deposit", width: 108 }, { name: "Deposit" }),
+        master(MASTER_COLUMNS[0], { ...MASTER_COLUMNS[0].size, flex: 1 }),
+        labelled(
+          {
+            field: "status",
+            headerName: "Status",
+            width: 124,
+            tooltipValueGetter: (p) => (p.data ? statusTip(p.data) : undefined),
+            cellClass: WRAP,
+            cellClassRules: {
+              "status-invalid": (p) => !p.data?.valid,
+              "status-duplicate": (p) => Boolean(p.data?.valid && p.data.duplicate),
+              "status-needs": (p) => Boolean(p.data?.needsLedger),
+              "status-new": (p) => Boolean(p.data?.tickable && !p.data.needsLedger),
+              "status-sent": (p) => Boolean(p.data?.sent),
+            },
+          },
+          { name: "Status" },
+        ),
+        master(MASTER_COLUMNS[1], MASTER_COLUMNS[1].size),
         {
           colId: "source",
           headerName: "Source",
@@ -254,7 +261,10 @@ export const ReviewGrid = memo(
           cellRendererParams: { onForget: (row: GridRow) => propsRef.current.onForget(row) },
           cellClass: WRAP,
         },
-        { field: "reference", headerName: "Chq./Ref. No.", width: 104, cellClass: "cell-muted", tooltipField: "reference" },
+        labelled(
+          { field: "reference", headerName: "Chq./Ref. No.", width: 104, cellClass: "cell-muted", tooltipField: "reference" },
+          { name: "Cheque or reference number" },
+        ),
       ];
       return cols;
     }, [board]);
@@ -312,6 +322,9 @@ export const ReviewGrid = memo(
       };
       const api = createGrid(host.current!, options);
       apiRef.current = api;
+      // The grid's own element is what a screen reader lands on: it carries the name (the
+      // grid gives it none), and the grid keeps its row count (aria-rowcount) of the rows shown.
+      host.current!.querySelector('[role="grid"], [role="treegrid"]')?.setAttribute("aria-label", GRID_NAME);
       // Space ticks the focused row; on the box itself the browser already does. Heard on the
       // grid's element, not as the grid's own cell event, which comes a task later.
       const onSpace = (key: KeyboardEvent) => {
@@ -370,7 +383,7 @@ export const ReviewGrid = memo(
     }));
 
     return (
-      <div className="grid-wrap" role="region" aria-label="Statement rows">
+      <div className="grid-wrap" role="region" aria-label={GRID_NAME}>
         <div ref={host} className="grid-host" />
       </div>
     );

@@ -77,6 +77,8 @@ test("a bulk set after a search changes only the ticked rows shown, says so, and
   };
   // Only the rows that were ticked and shown have the new ledger; the search sees it at once.
   await findIn("in ledger", "freight inward", set.length);
+  // A cell drawn again says its new value to a screen reader too.
+  await page.getByRole("gridcell", { name: `Ledger for row ${set[0].srNo}, Freight Inward`, exact: true }).waitFor();
   await findIn("in narration", spared.narration, 1);
   await (await gridRow(page, spared.narration)).cell("ledger").getByText("Bank Transfer").waitFor();
   await findIn("in narration", others[0].narration, 1);
@@ -109,6 +111,37 @@ test("the header's tick and the bulk buttons agree on the rows shown", async () 
   assert.equal(await bulk().getByRole("button", { name: "Set ledger" }).isDisabled(), true);
   await page.getByRole("button", { name: /^All / }).click();
   await until(() => all.isChecked(), { what: "every row shown ticked" });
+});
+
+test("a screen reader hears what each cell is, the grid's name and how many rows it shows", async () => {
+  const grid = page.getByRole("grid", { name: "Statement rows" });
+  const narrations = prepared.rows.map((r) => r.narration);
+  const row = prepared.rows.find((r) => r.include && r.direction === "debit" && narrations.indexOf(r.narration) === narrations.lastIndexOf(r.narration));
+  const n = row.srNo;
+  const withdrawal = row.amount.toLocaleString("en-IN", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+  await findRows(page, row.narration, 1);
+  for (const name of [
+    `Send row ${n}`,
+    `Row ${n}`,
+    `Narration, row ${n}, ${row.narration}`,
+    `Withdrawal, row ${n}, ${withdrawal}`,
+    `Deposit, row ${n}, blank`,
+    `Ledger for row ${n}, ${row.ledger}`,
+    `Status, row ${n}, New`,
+    `Voucher type for row ${n}, ${row.voucherType}`,
+  ])
+    await grid.getByRole("gridcell", { name, exact: true }).waitFor();
+  await grid.getByRole("gridcell", { name: new RegExp(`^Date, row ${n}, \\d{2}-\\d{2}-\\d{4}$`) }).waitFor();
+  // The row count is of the rows shown (and the header's row), as the filter and the search change them.
+  const rowCount = () => grid.getAttribute("aria-rowcount");
+  assert.equal(await rowCount(), "2");
+  await findRows(page, "");
+  await until(async () => (await rowCount()) === String(prepared.rows.length + 1), { what: "every row counted again" });
+  // No cell in view is left with only its bare value.
+  const bare = await grid
+    .locator('[role="gridcell"]')
+    .evaluateAll((cells) => cells.filter((c) => !c.getAttribute("aria-label") && !c.querySelector("[aria-label]")).map((c) => c.getAttribute("col-id")));
+  assert.deepEqual(bare, []);
 });
 
 test("reviewing again with changes made asks first, and keeps them when told to", async () => {

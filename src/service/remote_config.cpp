@@ -1,4 +1,4 @@
-#include "bridge/remote_config.h"
+#include "service/remote_config.h"
 
 #include "app/config.h"
 #include "app/version.h"
@@ -6,7 +6,7 @@
 #include "util/address.h"
 #include "util/text.h"
 
-namespace ov::bridge {
+namespace ov::service {
 namespace {
 
 // Addresses the connector accepts as a service base, so a published apiBase can never send the
@@ -83,4 +83,4 @@ bool requires_login(const Json& config) {
   return !(it->is_boolean() && it->get<bool>() == false);
 }
 
-}  // namespace ov::bridge
+}  // namespace ov::service

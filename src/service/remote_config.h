@@ -6,7 +6,7 @@
 
 #include "util/json.h"
 
-namespace ov::bridge {
+namespace ov::service {
 
 // The configuration the service publishes for the connector, as the connector lays it over
 // DEFAULT_CONFIG before adding effectiveApiBase.
@@ -37,4 +37,4 @@ bool update_required(std::string_view min_version);
 // missing. Any value other than false (a null, a text) keeps the sign-in required.
 bool requires_login(const Json& config);
 
-}  // namespace ov::bridge
+}  // namespace ov::service

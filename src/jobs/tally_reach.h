@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "tally/tally_client.h"
+
+namespace ov::jobs {
+
+// What a look at TallyPrime found.
+struct TallyReach {
+  bool reachable = false;              // the gateway answered the health check
+  std::optional<std::string> company;  // the company in front; none when unknown
+  std::string address;                 // the gateway's base URL
+};
+
+// Asks the gateway whether it answers and, when it does, which company is in front (none when
+// that read fails). The caller holds the busy lock around it.
+TallyReach reach_tally(tally::TallyClient& client);
+
+}  // namespace ov::jobs

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "bridge/routes/import_job.h"
