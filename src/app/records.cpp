@@ -66,6 +66,38 @@ bool writes_as(const Json& stored, int value) {
   return stored.is_number_integer() && stored.get<int64_t>() == value;
 }
 
+namespace {
+
+template <class R>
+Json json_of(const R& record) {
+  Json j = Json::object();
+  for (const RecordField<R>& field : record_fields<R>())
+    if (!field.omitted_when_empty || !holds_empty(record, field))
+      std::visit([&](auto place) { j[std::string(field.key)] = record.*place; }, field.place);
+  return j;
+}
+
+template <class R>
+R record_from(const Json& value) {
+  R record;
+  for (const RecordField<R>& field : record_fields<R>()) {
+    const Json* stored = nullptr;
+    if (value.is_object())
+      if (auto it = value.find(field.key); it != value.end()) stored = &*it;
+    std::visit([&](auto place) { read_field_value(stored, record.*place); }, field.place);
+  }
+  return record;
+}
+
+}  // namespace
+
+Json to_json(const ParkedRecord& record) { return json_of(record); }
+Json to_json(const VoucherRecord& record) { return json_of(record); }
+Json to_json(const Lesson& lesson) { return json_of(lesson); }
+ParkedRecord parked_record_from(const Json& value) { return record_from<ParkedRecord>(value); }
+VoucherRecord voucher_record_from(const Json& value) { return record_from<VoucherRecord>(value); }
+Lesson lesson_from(const Json& value) { return record_from<Lesson>(value); }
+
 VoucherRecord voucher_record_of(const ParkedRecord& parked, const std::string& when) {
   return VoucherRecord{static_cast<const VoucherFields&>(parked), when, ""};
 }

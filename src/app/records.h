@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "util/json.h"
+
 namespace ov::app {
 
 // The fields every record of a sent voucher carries, in the order state.json writes them.
@@ -30,6 +32,14 @@ struct VoucherRecord : VoucherFields {
   // changed the date or narration it follows from, so an undo can still forget it.
   std::string fingerprint;
 };
+
+// The records' JSON forms, member for member as the state file holds a record this version
+// wrote (see record_fields): for a look at a record as JSON. A field missing or of the wrong
+// type reads as its empty value; a value that is not an object reads as the empty record.
+Json to_json(const ParkedRecord& record);
+Json to_json(const VoucherRecord& record);
+ParkedRecord parked_record_from(const Json& value);
+VoucherRecord voucher_record_from(const Json& value);
 
 // The voucher record of a parked record confirmed at `when`.
 VoucherRecord voucher_record_of(const ParkedRecord& parked, const std::string& when);
@@ -59,6 +69,10 @@ struct Lesson : LessonKey {
   int count = 0;
   std::string last;  // local time of the last confirmed row that taught it, DD-MM-YYYY HH:MM
 };
+
+// {core, isDebit, ledger, voucherType, count, last}, read as the other records are.
+Json to_json(const Lesson& lesson);
+Lesson lesson_from(const Json& value);
 
 // The text a lesson is found by: direction and core in one.
 std::string lesson_index_key(const LessonKey& key);

@@ -1,5 +1,7 @@
 #include "app/state_reader.h"
 
+#include <array>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -289,11 +291,43 @@ int whole_number(const Json& v) {
   return r.ec == std::errc() && r.ptr == text.data() + text.size() ? n : 0;
 }
 
+// The members of a record as read, in their order; a member read again takes the first one's
+// place, as JSON's last one wins. Found by hash, so a record of many members reads in linear time.
+class MembersRead {
+ public:
+  static constexpr size_t MAX_FIELDS = 16;
+
+  MembersRead() { clear(); }
+  void clear() {
+    members_.clear();
+    known_at_.fill(NONE);
+    if (!unknown_at_.empty()) unknown_at_.clear();
+  }
+  void note(StoredMember&& member) {
+    size_t* at = nullptr;
+    if (member.field >= 0) {
+      at = &known_at_[size_t(member.field)];
+    } else {
+      at = &unknown_at_.try_emplace(member.key, NONE).first->second;
+    }
+    if (*at != NONE) return void(members_[*at] = std::move(member));
+    *at = members_.size();
+    members_.push_back(std::move(member));
+  }
+  const std::vector<StoredMember>& members() const { return members_; }
+
+ private:
+  static constexpr size_t NONE = size_t(-1);
+  std::vector<StoredMember> members_;
+  std::array<size_t, MAX_FIELDS> known_at_;  // by field, where the field's member is
+  std::unordered_map<std::string, size_t> unknown_at_;  // by key, where a member not known is
+};
+
 // The record ahead, read into `out`: each member of a known field into its field, and how the
 // file held the record into its form when writing it would give other text. `members` is room
 // to note them, reused from record to record.
 template <class R>
-void read_record(Reader& r, StoredRecord<R>& out, std::vector<StoredMember>& members, int depth);
+void read_record(Reader& r, StoredRecord<R>& out, MembersRead& members, int depth);
 
 // One company's collection as state.json holds it, laid over `into`: a map of text values (an
 // entry whose value is not a text is dropped) or a list of records (an element that is not an
@@ -314,7 +348,7 @@ void read_collection(Reader& r, JournaledMap<std::string>& into) {
 
 template <class R>
 void read_collection(Reader& r, JournaledList<R>& into) {
-  std::vector<StoredMember> members;
+  MembersRead members;
   r.elements([&] {
     if (!r.next_is('{')) return r.skip_value();
     StoredRecord<R> record;
@@ -362,16 +396,10 @@ void read_known(Reader& r, R& record, const RecordField<R>& field, StoredMember&
       field.place);
 }
 
-// A member read again takes the first one's place, as JSON's last one wins.
-void note_member(std::vector<StoredMember>& members, StoredMember&& member) {
-  for (StoredMember& was : members)
-    if (was.field == member.field && (member.field >= 0 || was.key == member.key)) return void(was = std::move(member));
-  members.push_back(std::move(member));
-}
-
 template <class R>
-void read_record(Reader& r, StoredRecord<R>& out, std::vector<StoredMember>& members, int depth) {
+void read_record(Reader& r, StoredRecord<R>& out, MembersRead& members, int depth) {
   const std::span<const RecordField<R>> fields = record_fields<R>();
+  assert(fields.size() <= MembersRead::MAX_FIELDS);
   out.record = empty_record<R>();
   members.clear();
   size_t next = 0;  // the field a record of this version's writing holds next
@@ -385,9 +413,10 @@ void read_record(Reader& r, StoredRecord<R>& out, std::vector<StoredMember>& mem
       next = size_t(member.field) + 1;
       read_known(r, out.record, fields[size_t(member.field)], member, depth + 1);
     }
-    note_member(members, std::move(member));
+    members.note(std::move(member));
   });
-  if (!written_as_usual(out.record, members)) out.form = std::make_shared<const std::vector<StoredMember>>(members);
+  if (!written_as_usual(out.record, members.members()))
+    out.form = std::make_shared<const std::vector<StoredMember>>(members.members());
 }
 
 // Reads a member kept per company (`imported`, `vouchers`, `pending`, `learned`) in place of `companies`.
@@ -447,7 +476,7 @@ void read_edit(Reader& r, JournaledList<R>& into) {
   if (!r.next_is('[')) return r.skip_value();
   size_t elements = 0, at = 0;
   std::optional<StoredRecord<R>> record;
-  std::vector<StoredMember> members;
+  MembersRead members;
   r.elements([&] {
     if (elements == 0) {
       Json position;

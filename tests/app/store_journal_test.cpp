@@ -7,10 +7,8 @@
 #include <map>
 #include <random>
 #include <string_view>
-#include <variant>
 
 #include "app/journal.h"
-#include "app/record_fields.h"
 #include "store_fixture.h"
 
 namespace ov::app {
@@ -18,15 +16,6 @@ namespace {
 
 using testing::parked;
 using testing::voucher;
-
-// A record's fields as JSON, to compare.
-template <class R>
-Json to_json(const R& record) {
-  Json out = Json::object();
-  for (const RecordField<R>& field : record_fields<R>())
-    std::visit([&](auto place) { out[std::string(field.key)] = record.*place; }, field.place);
-  return out;
-}
 
 // Everything a caller can read of a store, to compare two of them.
 Json snapshot(const Store& s) {
