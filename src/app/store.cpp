@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -49,10 +48,7 @@ constexpr auto FOLD_MARGIN = std::chrono::hours(24);
 
 // `when` in local time as the fourteen digits of a remote-id stamp, YYYYMMDDHHMMSS.
 std::string stamp_at(std::chrono::system_clock::time_point when) {
-  const platform::LocalTime t = platform::local_time(when);
-  char text[24];
-  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-  return text;
+  return util::time_text(platform::local_time(when), "%Y%m%d%H%M%S");
 }
 
 // DD-MM-YYYY HH:MM of a stamp.
@@ -92,6 +88,7 @@ struct JournalReplay {
 };
 
 struct Store::Impl {
+  const util::Clock* clock = nullptr;  // stamps the journal's start and the damaged copies
   std::unique_ptr<StateLock> lock;  // none for a store that only reads
   bool read_only = false;
   std::filesystem::path path;
@@ -272,7 +269,7 @@ void Store::Impl::note_losses(bool had_state_file, const JournalReplay& replay) 
 }
 
 void Store::Impl::stamp_journal_follows() {
-  state.journal = Json{{"since", stamp_at(std::chrono::system_clock::now() - FOLD_MARGIN)}};
+  state.journal = Json{{"since", stamp_at(clock->wall_time() - FOLD_MARGIN)}};
   state.mark(Member::journal);
 }
 
@@ -305,27 +302,17 @@ std::vector<R> records_of(const JournaledList<R>* list) {
   return out;
 }
 
-// The time as YYYYMMDD-HHMMSS in UTC, for the name of a damaged copy.
-std::string utc_stamp() {
-  using namespace std::chrono;
-  const auto now = floor<seconds>(system_clock::now());
-  const auto day = floor<days>(now);
-  const year_month_day date{day};
-  const hh_mm_ss time{now - day};
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d%02u%02u-%02d%02d%02d", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()));
-  return text;
-}
+// The time on `clock` as YYYYMMDD-HHMMSS in UTC, for the name of a damaged copy.
+std::string utc_stamp(const util::Clock& clock) { return util::time_text(util::utc_time(clock.wall_time()), "%Y%m%d-%H%M%S"); }
+
+const util::SystemClock system_clock;
 
 }  // namespace
 
 std::optional<std::string> Store::Impl::set_aside_damaged() {
   if (!damaged) return std::nullopt;
   auto aside = path;
-  aside += ".damaged-" + utc_stamp();
+  aside += ".damaged-" + utc_stamp(*clock);
   std::error_code ec;
   std::filesystem::rename(path, aside, ec);
   if (ec && std::filesystem::exists(path)) return "the damaged file could not be moved aside: " + ec.message();
@@ -338,7 +325,7 @@ std::optional<std::string> Store::Impl::set_aside_damaged() {
 
 bool Store::Impl::set_aside_journal() {
   auto aside = journal_path;
-  aside += ".damaged-" + utc_stamp();
+  aside += ".damaged-" + utc_stamp(*clock);
   std::error_code ec;
   std::filesystem::rename(journal_path, aside, ec);
   if (ec && std::filesystem::exists(journal_path)) return false;
@@ -460,7 +447,9 @@ std::filesystem::path journal_beside(const std::filesystem::path& state_file) {
 
 }  // namespace
 
-Store::Store(std::filesystem::path state_file, const StateHolder& holder) : impl_(std::make_unique<Impl>()) {
+Store::Store(std::filesystem::path state_file, const StateHolder& holder, const util::Clock& clock)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->clock = &clock;
   impl_->lock = std::make_unique<StateLock>(state_file, holder);  // before anything is read
   impl_->path = std::move(state_file);
   impl_->journal_path = journal_beside(impl_->path);
@@ -468,9 +457,11 @@ Store::Store(std::filesystem::path state_file, const StateHolder& holder) : impl
   impl_->load();
 }
 
-Store::Store(std::filesystem::path state_file) : Store(std::move(state_file), this_process("the connector")) {}
+Store::Store(std::filesystem::path state_file)
+    : Store(std::move(state_file), this_process("the connector", 0, system_clock), system_clock) {}
 
 Store::Store(std::filesystem::path state_file, ReadOnly) : impl_(std::make_unique<Impl>()) {
+  impl_->clock = &system_clock;  // stamps nothing, writing nothing
   impl_->read_only = true;
   impl_->path = std::move(state_file);
   impl_->journal_path = journal_beside(impl_->path);
@@ -743,6 +734,43 @@ SaveStatus Store::forget_sent(const std::string& company, const std::vector<std:
     list->erase_if([&](const VoucherRecord& record) { return ids.count(record.remote_id) != 0; });
   if (Fingerprints* known = s.imported.find(company_key(company)))
     known->erase_if([&](const std::string& key, const std::string&) { return keys.count(key) != 0; });
+  return impl_->write_change();
+}
+
+std::vector<std::string> Store::created_ledgers(const std::string& company, const std::string& stamp) const {
+  util::MutexLock lock(impl_->mu);
+  std::vector<std::string> names;
+  const Json& all = impl_->state.created_ledgers;
+  if (!all.is_object()) return names;
+  auto of_company = all.find(company_key(company));
+  if (of_company == all.end() || !of_company->is_object()) return names;
+  auto of_import = of_company->find(stamp);
+  if (of_import == of_company->end() || !of_import->is_array()) return names;
+  for (const Json& name : *of_import)
+    if (name.is_string() && !name.get<std::string>().empty()) names.push_back(name.get<std::string>());
+  return names;
+}
+
+SaveStatus Store::set_created_ledgers(const std::string& company, const std::string& stamp,
+                                      const std::vector<std::string>& names) {
+  util::MutexLock lock(impl_->mu);
+  State& s = impl_->state;
+  Json& all = s.created_ledgers;
+  if (!all.is_object()) all = Json::object();
+  const std::string key = company_key(company);
+  if (names.empty()) {
+    auto of_company = all.find(key);
+    if (of_company == all.end() || !of_company->is_object() || !of_company->contains(stamp)) return {};
+    of_company->erase(stamp);
+    if (of_company->empty()) all.erase(of_company);
+  } else {
+    Json& of_company = all[key];
+    if (!of_company.is_object()) of_company = Json::object();
+    const Json wanted(names);
+    if (of_company.value(stamp, Json()) == wanted) return {};
+    of_company[stamp] = wanted;
+  }
+  s.mark(Member::created_ledgers);
   return impl_->write_change();
 }
 

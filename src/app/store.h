@@ -14,6 +14,7 @@
 #include "app/records.h"
 #include "app/save_status.h"
 #include "app/state_lock.h"
+#include "util/clock.h"
 #include "util/json.h"
 
 namespace ov::app {
@@ -61,9 +62,11 @@ struct StoreHooks {
 class Store {
  public:
   // Takes the folder's lock for `holder`, then loads `state_file` (created on the first
-  // change). Throws StateFolderHeld, having read nothing, when another program holds it.
-  Store(std::filesystem::path state_file, const StateHolder& holder);
-  // The same for this process as "the connector".
+  // change). Throws StateFolderHeld, having read nothing, when another program holds it. The
+  // journal's start and the names of damaged copies set aside are stamped on `clock`, which
+  // must outlive the store.
+  Store(std::filesystem::path state_file, const StateHolder& holder, const util::Clock& clock);
+  // The same for this process as "the connector", on the system's clock.
   explicit Store(std::filesystem::path state_file);
   // Reads `state_file` and its journal without the lock and never writes: no fold, no damaged
   // copy set aside, every change stays in memory and reports a failure. For a look beside a
@@ -161,6 +164,14 @@ class Store {
   // imported again.
   SaveStatus forget_sent(const std::string& company, const std::vector<std::string>& remote_ids,
                                  const std::vector<std::string>& fingerprints);
+
+  // The names of the ledgers the import `stamp` ("OVC-" + YYYYMMDDHHMMSS) created in the
+  // company, as recorded; none when it created none or none is recorded.
+  std::vector<std::string> created_ledgers(const std::string& company, const std::string& stamp) const;
+  // Records `names` as the ledgers the import `stamp` created, in place of any recorded
+  // before; none forgets the import's entry. Nothing changed saves nothing.
+  SaveStatus set_created_ledgers(const std::string& company, const std::string& stamp,
+                                 const std::vector<std::string>& names);
 
   std::vector<ParkedRecord> pending_imports(const std::string& company) const;
   // Appends the records whose remoteId is not parked yet. When the save fails nothing is

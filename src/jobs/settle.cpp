@@ -4,9 +4,10 @@
 
 namespace ov::jobs {
 
-SettleOutcome settle(tally::TallyClient& client, app::Store& store, const std::string& selected) {
+SettleOutcome settle(tally::TallyClient& client, app::Store& store, const std::string& selected,
+                     const util::Clock& clock) {
   SettleOutcome outcome;
-  const pipeline::ConnectionCheck connection = pipeline::connection_check(client);
+  const pipeline::ConnectionCheck connection = pipeline::connection_check(client, clock);
   if (!connection.ok) {
     outcome.issues = connection.issues;
     return outcome;
@@ -14,7 +15,7 @@ SettleOutcome settle(tally::TallyClient& client, app::Store& store, const std::s
   outcome.reachable = true;
   outcome.company = !selected.empty() ? selected : connection.company.value_or("");
   outcome.parked_before = store.pending_imports(outcome.company).size();
-  outcome.issues = pipeline::settle_pending(client, store, outcome.company);
+  outcome.issues = pipeline::settle_pending(client, store, outcome.company, clock);
   outcome.parked_after = store.pending_imports(outcome.company).size();
   return outcome;
 }

@@ -7,6 +7,7 @@
 #include "app/store.h"
 #include "diagnosis/diagnose.h"
 #include "tally/tally_client.h"
+#include "util/clock.h"
 
 namespace ov::jobs {
 
@@ -23,7 +24,8 @@ struct SettleOutcome {
 
 // Settles the vouchers an interrupted send left parked for `selected` (the company in front
 // when empty): checks the connection, asks TallyPrime which of them landed, records those and
-// clears the parked records. The caller holds the busy lock around it.
-SettleOutcome settle(tally::TallyClient& client, app::Store& store, const std::string& selected);
+// clears the parked records, stamped on `clock`. The caller holds the busy lock around it.
+SettleOutcome settle(tally::TallyClient& client, app::Store& store, const std::string& selected,
+                     const util::Clock& clock);
 
 }  // namespace ov::jobs

@@ -1,6 +1,6 @@
 #include "pipeline/progress.h"
 
-#include "pipeline/local_time.h"
+#include "util/clock.h"
 #include "util/thread_annotations.h"
 
 namespace ov::pipeline {
@@ -28,7 +28,8 @@ Progress progress_snapshot() {
 }
 
 void set_progress(std::string_view stage, int done, int total, bool active) {
-  Progress next{active, std::string(stage), done, total, unix_seconds_now()};
+  // The record is the process's own, not a job's, so no clock is handed to it.
+  Progress next{active, std::string(stage), done, total, util::SystemClock().unix_time()};
   util::MutexLock lock(progress_mutex);
   progress_record = std::move(next);
 }

@@ -13,32 +13,19 @@ namespace {
 using pipeline::testing::codes;
 using pipeline::testing::kCompany;
 
-class SettleJobTest : public pipeline::testing::SendFixture {
- protected:
-  // Sends 60 rows; TallyPrime drops the connection ten vouchers into the second batch and
-  // stays away, so that batch stays parked.
-  void leave_a_batch_parked() {
-    pipeline::SendHooks hooks;
-    hooks.after_record = [&](int batch) {
-      if (batch == 1) sim_.set_fault(sim::Fault::crash_mid_batch(10));
-    };
-    hooks.after_failed_post = [&](int) { sim_.set_fault(sim::Fault::port_closed()); };
-    send(pipeline::testing::statement_rows(60), &hooks);
-    ASSERT_EQ(store().pending_imports(kCompany).size(), 25u);
-  }
-};
+using SettleJobTest = pipeline::testing::SendFixture;
 
 TEST_F(SettleJobTest, SaysWhatItSettledAndTouchesNothingWhileTallyPrimeIsAway) {
   leave_a_batch_parked();
   tally::TallyClient tally = client();
 
-  SettleOutcome away = settle(tally, store(), kCompany);
+  SettleOutcome away = settle(tally, store(), kCompany, clock_);
   EXPECT_FALSE(away.reachable);
   EXPECT_FALSE(away.issues.empty()) << "why TallyPrime could not be used";
   EXPECT_EQ(store().pending_imports(kCompany).size(), 25u);
 
   sim_.clear_faults();
-  SettleOutcome back = settle(tally, store(), "");
+  SettleOutcome back = settle(tally, store(), "", clock_);
   EXPECT_TRUE(back.reachable);
   EXPECT_EQ(back.company, kCompany) << "none chosen: the company in front";
   EXPECT_EQ(back.parked_before, 25u);
@@ -46,7 +33,7 @@ TEST_F(SettleJobTest, SaysWhatItSettledAndTouchesNothingWhileTallyPrimeIsAway) {
   EXPECT_EQ(codes(back.issues), std::vector<std::string>{"PARTIAL_IMPORT"});
   EXPECT_EQ(store().vouchers(kCompany).size(), 35u);
 
-  SettleOutcome again = settle(tally, store(), kCompany);
+  SettleOutcome again = settle(tally, store(), kCompany, clock_);
   EXPECT_EQ(again.parked_before, 0u);
   EXPECT_TRUE(again.issues.empty());
 }

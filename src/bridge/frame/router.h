@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "bridge/clock.h"
 #include "bridge/frame/body_schema.h"
 #include "bridge/frame/busy_lock.h"
 #include "bridge/frame/reply.h"
@@ -20,7 +21,6 @@
 namespace ov::bridge {
 
 class BridgeState;
-class Clock;
 
 // How a route takes the bridge's busy lock. The frame takes and releases it as declared; a
 // handler never takes it by hand.

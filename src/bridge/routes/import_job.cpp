@@ -1,19 +1,18 @@
 #include "bridge/routes/import_job.h"
 
-#include <mutex>
-
 #include "answers/import_answer.h"
 #include "bridge/bridge_state.h"
+#include "util/thread_annotations.h"
 #include "voucher/normalize.h"
 
 namespace ov::bridge {
 namespace {
 
-std::mutex hooks_mutex;
-std::shared_ptr<const pipeline::SendHooks> installed_hooks;
+util::Mutex hooks_mutex;
+std::shared_ptr<const pipeline::SendHooks> installed_hooks GUARDED_BY(hooks_mutex);
 
 std::shared_ptr<const pipeline::SendHooks> send_hooks() {
-  std::lock_guard<std::mutex> lock(hooks_mutex);
+  util::MutexLock lock(hooks_mutex);
   return installed_hooks;
 }
 
@@ -57,7 +56,8 @@ jobs::ImportOutcome run_import_job(BridgeState& state, const ImportRequest& requ
   BridgeSurroundings around(state);
   tally::TallyClient client = state.client();
   const std::shared_ptr<const pipeline::SendHooks> hooks = send_hooks();
-  const jobs::ImportContext context{client, state.store(), around, state.selected_company(), hooks.get()};
+  const jobs::ImportContext context{client,          state.store(), around, state.clock(), state.environment().data_dir,
+                                    state.selected_company(), hooks.get()};
   const jobs::ImportInput input = import_input(request);
   jobs::ImportOutcome outcome =
       request.dry_run ? jobs::check_statement(context, input) : jobs::import_statement(context, input);
@@ -71,7 +71,7 @@ Json run_import(BridgeState& state, const ImportRequest& request) {
 }
 
 void set_send_hooks(std::shared_ptr<const pipeline::SendHooks> hooks) {
-  std::lock_guard<std::mutex> lock(hooks_mutex);
+  util::MutexLock lock(hooks_mutex);
   installed_hooks = std::move(hooks);
 }
 

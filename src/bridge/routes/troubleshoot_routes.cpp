@@ -2,19 +2,13 @@
 #include <optional>
 #include <string>
 
-#include "app/config.h"
-#include "app/store.h"
 #include "bridge/bridge_state.h"
 #include "bridge/frame/router.h"
 #include "bridge/routes/route_helpers.h"
 #include "bridge/routes/route_table.h"
 #include "bridge/routes/troubleshoot_context.h"
-#include "diagnosis/tally_health.h"
 #include "pipeline/diagnostics_files.h"
-#include "pipeline/send.h"
 #include "platform/desktop.h"
-#include "repair/checks.h"
-#include "repair/fixes.h"
 #include "repair/library.h"
 #include "service/remote_config.h"
 #include "util/path_text.h"
@@ -45,38 +39,34 @@ Json issues_json(const std::vector<Issue>& issues) {
   return out;
 }
 
-// Is TallyPrime usable now for the connector's company, and if not why. Settles what an
-// interrupted send left parked for that company, as a send would before posting anything.
+// Is TallyPrime usable now for the connector's company, and if not why.
 Reply diagnose(Call& call) {
-  BridgeState& state = call.state();
-  tally::TallyClient client = state.client();
-  const pipeline::ConnectionCheck connection = pipeline::connection_check(client);
-  state.set_tally_status(TallyStatus{connection.ok, connection.company, client.base_url()});
-  if (!connection.ok) {
-    const diagnosis::ProbeSnapshot snap = diagnosis::probe(state.tally_host(), state.tally_port(), false);
-    return Reply::with_json(Json{{"ok", false}, {"issues", issues_json(connection.issues)}, {"probe", snap.to_json()}});
-  }
-  const pipeline::CompanyCheck company = pipeline::company_checks(client, state.selected_company(), connection.company);
-  std::vector<Issue> issues = company.issues;
-  const std::vector<Issue> settled = settle_checked_company(client, state.store(), company);
-  issues.insert(issues.end(), settled.begin(), settled.end());
-  return Reply::with_json(Json{{"ok", !diagnosis::has_blocker(issues)},
-                               {"issues", issues_json(issues)},
-                               {"company", company.company},
-                               {"pending", state.store().pending_imports(company.company).size()}});
+  const TroubleshootCall troubleshoot(call.state());
+  const jobs::DiagnoseOutcome outcome = jobs::diagnose(troubleshoot.context());
+  if (!outcome.reachable)
+    return Reply::with_json(Json{{"ok", false}, {"issues", issues_json(outcome.issues)}, {"probe", outcome.probe->to_json()}});
+  return Reply::with_json(Json{{"ok", outcome.usable()},
+                               {"issues", issues_json(outcome.issues)},
+                               {"company", outcome.company},
+                               {"pending", outcome.pending}});
 }
 
-Reply open_diagnostics() {
-  const std::filesystem::path folder = pipeline::diagnostics_dir();
+// The computer as the troubleshooter reaches it, with the run's folders and clock.
+repair::LocalSystem local_system(const BridgeState& state) {
+  return repair::LocalSystem(state.environment().data_dir, state.clock());
+}
+
+Reply open_diagnostics(const BridgeState& state) {
+  const std::filesystem::path folder = pipeline::diagnostics_dir(state.environment().data_dir);
   if (!platform::shell_open(util::path_to_utf8(folder)))
     return Reply::failure(500, "The diagnostics folder couldn't be opened.");
   return Reply::ok();
 }
 
 Reply run_checks(Call& call) {
-  repair::LocalSystem system;
-  repair::Context ctx = troubleshoot_context(call.state());
-  Json report = repair::run_checks(system, ctx).to_json();
+  repair::LocalSystem system = local_system(call.state());
+  const TroubleshootCall troubleshoot(call.state());
+  Json report = jobs::run_troubleshooting(system, troubleshoot.context()).to_json();
   Json answer{{"ok", true}};
   for (const auto& [key, value] : report.items()) answer[key] = value;
   return Reply::with_json(std::move(answer));
@@ -84,9 +74,9 @@ Reply run_checks(Call& call) {
 
 Reply fix(Call& call, const FixRequest& body) {
   BridgeState& state = call.state();
-  repair::LocalSystem system;
-  repair::Context ctx = troubleshoot_context(state);
-  const repair::FixResult result = repair::apply_fix(system, ctx, body.id, body.params);
+  repair::LocalSystem system = local_system(state);
+  const TroubleshootCall troubleshoot(state);
+  const repair::FixResult result = jobs::apply_troubleshooting_fix(system, troubleshoot.context(), body.id, body.params);
   // The status bar shows what the fix did at once, not at the refresher's next pass.
   try {
     state.tally_state(true);
@@ -99,7 +89,7 @@ Reply fix(Call& call, const FixRequest& body) {
 
 void add_troubleshoot_routes(Routes& routes) {
   routes.post("/api/tally/diagnose", guarded_job(), diagnose);
-  routes.post("/api/diagnostics/open", {.busy = Busy::never()}, [](Call&) { return open_diagnostics(); });
+  routes.post("/api/diagnostics/open", {.busy = Busy::never()}, [](Call& call) { return open_diagnostics(call.state()); });
 
   // Checks and fixes start, close and reconfigure TallyPrime: the connector's own window only.
   routes.post("/api/troubleshoot/run",
@@ -121,9 +111,10 @@ void add_troubleshoot_routes(Routes& routes) {
   // Bringing TallyPrime to the front talks to its window, not its gateway: it runs beside a
   // send, which is when a message on TallyPrime's screen holds the send up.
   routes.post("/api/tally/show", {.window_only = true, .busy = Busy::never()}, [](Call& call) {
-    repair::LocalSystem system;
-    repair::Context ctx = troubleshoot_context(call.state());
-    return Reply::with_json(repair::apply_fix(system, ctx, "show_tally", Json::object()).to_json());
+    repair::LocalSystem system = local_system(call.state());
+    const TroubleshootCall troubleshoot(call.state());
+    return Reply::with_json(
+        jobs::apply_troubleshooting_fix(system, troubleshoot.context(), "show_tally", Json::object()).to_json());
   });
 
   routes.get("/api/troubleshoot/library", {.busy = Busy::never()}, [](Call& call) {
