@@ -10,6 +10,7 @@
 #include "pipeline/data_checks.h"
 #include "pipeline/dedupe_context.h"
 #include "pipeline/mapping_edits.h"
+#include "pipeline/progress.h"
 #include "pipeline/send.h"
 #include "tally/outcome.h"
 #include "tally/records.h"
@@ -50,12 +51,14 @@ struct ImportInput {
 };
 
 // Whatever the import runs with: TallyPrime, the records and the company selected ("" for the
-// one in front). `hooks` step into this import's send only.
+// one in front). `progress`, when given, is this import's own record of how far it has come,
+// for whoever follows it; `hooks` step into this import's send only.
 struct ImportContext {
   tally::TallyClient& client;
   app::Store& store;
   ImportSurroundings& around;
   std::string selected;
+  pipeline::ProgressRecord* progress = nullptr;
   const pipeline::SendHooks* hooks = nullptr;
 };
 
@@ -118,7 +121,7 @@ struct ImportOutcome {
 
 // Checks the connection and the company, settles what an interrupted send left parked, reads
 // the masters, maps and keys the rows and runs the data checks; sends nothing. The caller
-// holds the busy lock around it; the progress record is inactive again when it returns.
+// holds the busy lock around it; the context's progress is inactive again when it returns.
 ImportOutcome check_statement(const ImportContext& context, const ImportInput& input);
 
 // The check, then, unless blocked, the send in parked batches; what TallyPrime confirmed is

@@ -6,6 +6,7 @@
 
 #include "app/store.h"
 #include "diagnosis/diagnose.h"
+#include "pipeline/progress.h"
 #include "tally/tally_client.h"
 
 namespace ov::jobs {
@@ -23,7 +24,9 @@ struct SettleOutcome {
 
 // Settles the vouchers an interrupted send left parked for `selected` (the company in front
 // when empty): checks the connection, asks TallyPrime which of them landed, records those and
-// clears the parked records. The caller holds the busy lock around it.
-SettleOutcome settle(tally::TallyClient& client, app::Store& store, const std::string& selected);
+// clears the parked records. The caller holds the busy lock around it; `progress`, when given,
+// follows it and is inactive again when it returns.
+SettleOutcome settle(tally::TallyClient& client, app::Store& store, const std::string& selected,
+                     pipeline::ProgressRecord* progress = nullptr);
 
 }  // namespace ov::jobs

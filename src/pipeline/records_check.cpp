@@ -63,10 +63,11 @@ std::optional<app::ParkedRecord> record_from_books(pugi::xml_node voucher) {
   return record;
 }
 
-std::vector<Issue> check_records_in_books(tally::TallyClient& client, app::Store& store, const std::string& company) {
+std::vector<Issue> check_records_in_books(tally::TallyClient& client, app::Store& store, const std::string& company,
+                                          ProgressRecord* progress) {
   const std::optional<std::string> since = store.unverified_since(company);
   if (!since) return {};
-  set_progress(STAGE_SETTLING);
+  report(progress, STAGE_SETTLING);
   std::optional<tally::Outcome<tally::RegisterReading>> read;
   try {
     read = client.register_vouchers(BOOKS_FIRST_DAY, BOOKS_LAST_DAY);

@@ -3,7 +3,6 @@
 #include "app/config.h"
 #include "app/store.h"
 #include "bridge/bridge_state.h"
-#include "pipeline/progress.h"
 #include "pipeline/send.h"
 #include "service/remote_config.h"
 #include "tally/tally_client.h"
@@ -60,10 +59,7 @@ std::vector<Issue> settle_company(BridgeState& state, int port, const std::strin
 std::vector<Issue> settle_checked_company(tally::TallyClient& client, app::Store& store,
                                           const pipeline::CompanyCheck& checked) {
   if (diagnosis::has_blocker(checked.issues)) return {};
-  std::vector<Issue> issues = pipeline::settle_pending(client, store, checked.company);
-  // No send follows, so the window must not go on showing the settling stage.
-  pipeline::end_progress();
-  return issues;
+  return pipeline::settle_pending(client, store, checked.company);
 }
 
 std::string download_address(const Json& config, const std::string& base) {
