@@ -2,24 +2,23 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <stdexcept>
 
 #include "books/dates.h"
 #include "books/voucher_checks.h"
 #include "tally/envelopes.h"
-#include "tally/recon_lines.h"
+#include "tally/exported_voucher.h"
 #include "tally/register_reading.h"
 #include "tally/tally_client.h"
-#include "tally/voucher_element.h"
 #include "tally/xml_escape.h"
 #include "util/text.h"
 
 namespace ov::books {
 namespace {
 
+using tally::ExportedVoucher;
 using tally::RegisterReading;
-using tally::voucher_field;
+using tally::VoucherAlteration;
 
 // The texts of the results, as the window shows them.
 const std::string kNoDate = "This row has no date.";
@@ -51,12 +50,12 @@ struct Plan {
   bool settled = false;  // has its outcome
 };
 
-// A copy of `voucher` in a document of its own, marked as an alteration.
-std::unique_ptr<pugi::xml_document> alteration_copy(pugi::xml_node voucher) {
-  auto doc = std::make_unique<pugi::xml_document>();
-  pugi::xml_node copy = doc->append_copy(voucher);
-  tally::set_action(copy, "Alter");
-  return doc;
+// The one voucher of `copies` that stands on `date`, when there is one (the last when several do).
+std::optional<ExportedVoucher> on_date(const std::vector<ExportedVoucher>& copies, const std::string& date) {
+  std::optional<ExportedVoucher> found;
+  for (const ExportedVoucher& v : copies)
+    if (v.date() == date) found = v;
+  return found;
 }
 
 // A register read that gave no answer (a refusal, an unreadable reply): what it read cannot
@@ -153,25 +152,23 @@ class SpanWork {
   // The first tests of one change against the first reading; a plan when it passes.
   void test(size_t i) {
     const VoucherChange& c = changes_[i];
-    const std::vector<pugi::xml_node> copies = before_.with_remote_id(c.remote_id);
-    pugi::xml_node voucher;
-    for (pugi::xml_node v : copies)
-      if (voucher_field(v, "DATE") == c.date) voucher = v;
+    const std::vector<ExportedVoucher> copies = before_.with_remote_id(c.remote_id);
+    const std::optional<ExportedVoucher> voucher = on_date(copies, c.date);
     if (c.remote_id.empty() || !voucher) return refuse(i, kNotOnDate, true);
     if (copies.size() > 1) return refuse(i, kTwice);
-    if (c.recorded && differs_from_record(voucher, *c.recorded)) return refuse(i, kChangedByHand);
+    if (c.recorded && differs_from_record(*voucher, *c.recorded)) return refuse(i, kChangedByHand);
 
     Plan p;
     p.index = i;
     p.change = &c;
-    p.vtype = voucher_field(voucher, "VOUCHERTYPENAME");
-    p.target = change_target(voucher, c);
+    p.vtype = voucher->voucher_type();
+    p.target = change_target(*voucher, c);
     outcome(i).bankers_dates_before = p.target.before;
-    if (auto problem = field_problem(voucher, c, p.target)) return refuse(i, *problem);
-    voucher_of_[i] = voucher;
+    if (auto problem = field_problem(*voucher, c, p.target)) return refuse(i, *problem);
+    voucher_of_.insert_or_assign(i, *voucher);
     p.first_pass = c.remove || p.target.narration || c.voucher_type || c.ledger || c.new_date;
     for (const BankDate& d : c.bankers_dates) {
-      if (!tally::read_bankers_date(voucher, d.bank)->empty()) p.first_pass = true;
+      if (!voucher->bankers_date(d.bank)->empty()) p.first_pass = true;
       if (!d.target.empty()) p.second_pass = true;
     }
     plans_.push_back(std::move(p));
@@ -187,18 +184,16 @@ class SpanWork {
     for (Plan& p : plans_) {
       const VoucherChange& c = *p.change;
       if (!c.recorded) continue;
-      pugi::xml_node now;
-      for (pugi::xml_node v : confirm_.with_remote_id(c.remote_id))
-        if (voucher_field(v, "DATE") == c.date) now = v;
+      const std::optional<ExportedVoucher> now = on_date(confirm_.with_remote_id(c.remote_id), c.date);
       if (!now) {
         settle(p, false, kNoLongerReturned);
       } else if (confirm_.count(c.remote_id) > 1) {
         settle(p, false, kTwice);
-      } else if (differs_from_record(now, *c.recorded)) {
+      } else if (differs_from_record(*now, *c.recorded)) {
         settle(p, false, kChangedByHand);
       } else {
-        voucher_of_[p.index] = now;
-        p.target.before = dated_bank_lines(now);
+        voucher_of_.insert_or_assign(p.index, *now);
+        p.target.before = now->bankers_dates();
       }
     }
   }
@@ -209,30 +204,23 @@ class SpanWork {
     for (Plan& p : plans_) {
       if (!p.first_pass || p.settled) continue;
       const VoucherChange& c = *p.change;
-      pugi::xml_node voucher = voucher_of_[p.index];
       outcome(p.index).posted = true;
       if (c.remove) {
         body += tally::voucher_deletion(c.remote_id, c.date, p.vtype);
         continue;
       }
-      auto doc = alteration_copy(voucher);
-      pugi::xml_node copy = doc->first_child();
-      if (p.target.narration) tally::set_text(copy, "NARRATION", *p.target.narration);
-      if (c.voucher_type) {
-        const std::string type = tally::clean_text(*c.voucher_type);
-        tally::set_text(copy, "VOUCHERTYPENAME", type);
-        copy.attribute("VCHTYPE") ? copy.attribute("VCHTYPE").set_value(type.c_str())
-                                  : copy.append_attribute("VCHTYPE").set_value(type.c_str());
-      }
-      if (c.ledger) tally::rename_party_ledger(copy, c.ledger_bank, tally::clean_text(*c.ledger));
-      if (c.new_date) tally::move_to_date(copy, *c.new_date);
+      VoucherAlteration copy = voucher_of_.at(p.index).alteration();
+      if (p.target.narration) copy.set_narration(*p.target.narration);
+      if (c.voucher_type) copy.set_voucher_type(tally::clean_text(*c.voucher_type));
+      if (c.ledger) copy.rename_party_ledger(c.ledger_bank, tally::clean_text(*c.ledger));
+      if (c.new_date) copy.move_to_date(*c.new_date);
       for (const BankDate& d : c.bankers_dates) {
-        const std::string current = *tally::read_bankers_date(copy, d.bank);
+        const std::string current = *copy.current().bankers_date(d.bank);
         if (current.empty()) continue;
         cleared_[p.index].emplace_back(d.bank, current);
-        tally::write_bankers_date(copy, d.bank, "");
+        copy.set_bankers_date(d.bank, "");
       }
-      body += tally::serialise(copy);
+      body += copy.xml();
     }
     if (body.empty()) return false;
     post(body);
@@ -248,17 +236,16 @@ class SpanWork {
     std::string body;
     for (Plan& p : plans_) {
       if (!p.second_pass || p.settled) continue;
-      const std::vector<pugi::xml_node> found = source.with_remote_id(p.change->remote_id);
+      const std::vector<ExportedVoucher> found = source.with_remote_id(p.change->remote_id);
       if (found.empty()) {
         settle(p, false, kNoLongerReturned);
         continue;
       }
-      auto doc = alteration_copy(found.back());
-      pugi::xml_node copy = doc->first_child();
+      VoucherAlteration copy = found.back().alteration();
       for (const BankDate& d : p.change->bankers_dates)
-        if (!d.target.empty()) tally::write_bankers_date(copy, d.bank, d.target);
+        if (!d.target.empty()) copy.set_bankers_date(d.bank, d.target);
       outcome(p.index).posted = true;
-      body += tally::serialise(copy);
+      body += copy.xml();
     }
     if (!body.empty()) post(body);
   }
@@ -275,9 +262,9 @@ class SpanWork {
     std::string body;
     for (const Plan& p : plans_) {
       if (!outcome(p.index).posted) continue;
-      const std::vector<pugi::xml_node> copies = after.with_remote_id(p.change->remote_id);
+      const std::vector<ExportedVoucher> copies = after.with_remote_id(p.change->remote_id);
       for (size_t extra = 1; extra < copies.size(); ++extra) {
-        body += tally::voucher_deletion(p.change->remote_id, voucher_field(copies.back(), "DATE"), p.vtype);
+        body += tally::voucher_deletion(p.change->remote_id, copies.back().date(), p.vtype);
         ++outcome(p.index).copies_removed;
         ++run_.copies_removed;
       }
@@ -289,10 +276,10 @@ class SpanWork {
 
   void verify(Plan& p, const RegisterReading& last) {
     const VoucherChange& c = *p.change;
-    const std::vector<pugi::xml_node> found = last.with_remote_id(c.remote_id);
+    const std::vector<ExportedVoucher> found = last.with_remote_id(c.remote_id);
     if (c.remove) return settle(p, found.empty(), kNotDeleted);
     if (found.empty()) return settle(p, false, kNoLongerReturned);
-    if (found.size() == 1) outcome(p.index).lines_after = tally::recon_lines(found.front(), std::nullopt);
+    if (found.size() == 1) outcome(p.index).lines_after = found.front().recon_lines();
     if (found.size() > 1) {
       run_.copies_left += static_cast<int>(found.size()) - 1;
       return settle(p, false, copies_held(found.size()));
@@ -313,7 +300,7 @@ class SpanWork {
   RegisterReading before_;
   RegisterReading confirm_;  // the reading right before the post, for recorded vouchers
   std::vector<Plan> plans_;
-  std::map<size_t, pugi::xml_node> voucher_of_;  // change index -> its voucher in before_
+  std::map<size_t, ExportedVoucher> voucher_of_;  // change index -> its voucher as last read
   std::map<size_t, std::vector<std::pair<std::string, std::string>>> cleared_;  // bank, old date
 };
 

@@ -82,8 +82,8 @@ std::vector<Issue> check_records_in_books(tally::TallyClient& client, app::Store
   for (const std::string& name : spellings_in_store(store, company))
     for (const app::VoucherRecord& record : store.vouchers(name)) known.insert(record.remote_id);
   std::vector<app::ParkedRecord> lacking;
-  for (pugi::xml_node voucher : books.vouchers()) {
-    std::optional<app::ParkedRecord> record = record_from_books(voucher);
+  for (const tally::ExportedVoucher& voucher : books.vouchers()) {
+    std::optional<app::ParkedRecord> record = record_from_books(voucher.element());
     if (!record || !is_stamped_since(record->remote_id, *since) || !known.insert(record->remote_id).second) continue;
     lacking.push_back(std::move(*record));
   }

@@ -14,12 +14,12 @@ RegisterReading::RegisterReading(std::unique_ptr<ParsedReply> reply) : reply_(st
   for_each_element(reply_->root(), "VOUCHER", [&](pugi::xml_node voucher) {
     const std::string id = remote_id_of(voucher);
     if (!id.empty()) by_remote_id_[id].push_back(vouchers_.size());
-    vouchers_.push_back(voucher);
+    vouchers_.emplace_back(voucher);
   });
 }
 
-std::vector<pugi::xml_node> RegisterReading::with_remote_id(const std::string& remote_id) const {
-  std::vector<pugi::xml_node> found;
+std::vector<ExportedVoucher> RegisterReading::with_remote_id(const std::string& remote_id) const {
+  std::vector<ExportedVoucher> found;
   if (auto it = by_remote_id_.find(remote_id); it != by_remote_id_.end())
     for (size_t i : it->second) found.push_back(vouchers_[i]);
   return found;

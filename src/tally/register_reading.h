@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include "tally/exported_voucher.h"
 #include "tally/reply_decoding.h"
 
 namespace ov::tally {
@@ -20,15 +21,15 @@ class RegisterReading {
   explicit RegisterReading(std::unique_ptr<ParsedReply> reply);
 
   // The VOUCHER elements in reply order.
-  const std::vector<pugi::xml_node>& vouchers() const { return vouchers_; }
+  const std::vector<ExportedVoucher>& vouchers() const { return vouchers_; }
   // The vouchers carrying `remote_id` (trimmed REMOTEID attribute), in reply order.
-  std::vector<pugi::xml_node> with_remote_id(const std::string& remote_id) const;
+  std::vector<ExportedVoucher> with_remote_id(const std::string& remote_id) const;
   // How many vouchers carry `remote_id`.
   int count(const std::string& remote_id) const;
 
  private:
   std::unique_ptr<ParsedReply> reply_;
-  std::vector<pugi::xml_node> vouchers_;
+  std::vector<ExportedVoucher> vouchers_;
   std::unordered_map<std::string, std::vector<size_t>> by_remote_id_;
 };
 

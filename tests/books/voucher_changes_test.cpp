@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
+#include <utility>
 
 #include "books/voucher_changes.h"
 #include "tally/tally_client.h"
@@ -21,11 +23,17 @@ class VoucherChangesTest : public ::testing::Test {
   }
 
   // The voucher as the simulator holds and exports it, without the lines of `tags` (its own
-  // alteration counter always moves).
-  std::string held(const std::string& remote_id, std::vector<std::string> tags) {
+  // alteration counter always moves, and its VCHKEY with the voucher's date) and with `renamed`
+  // replaced in what is left.
+  std::string held(const std::string& remote_id, std::vector<std::string> tags,
+                   const std::pair<std::string, std::string>& renamed = {}) {
     tags.push_back("ALTERID");
     std::string kept;
-    const std::string xml = sim.vouchers_with_remote_id(kKapoor, remote_id).at(0)["xml"];
+    std::string xml = sim.vouchers_with_remote_id(kKapoor, remote_id).at(0)["xml"];
+    xml = std::regex_replace(xml, std::regex(" VCHKEY=\"[^\"]*\""), "");
+    if (!renamed.first.empty())
+      for (size_t at = xml.find(renamed.first); at != std::string::npos; at = xml.find(renamed.first, at + 1))
+        xml.replace(at, renamed.first.size(), renamed.second);
     for (size_t at = 0; at < xml.size();) {
       const size_t end = std::min(xml.find('\n', at), xml.size());
       const std::string line = xml.substr(at, end - at);
@@ -57,16 +65,30 @@ TEST_F(VoucherChangesTest, EverythingTheEditDoesNotTouchGoesBackAsTallyExportedI
   bank_date.remote_id = kReceipt;
   bank_date.date = "20240703";
   bank_date.bankers_dates = {{"HDFC Bank", "20240706"}};
+  VoucherChange voucher_type = particulars;  // the type is named twice: VOUCHERTYPENAME and VCHTYPE
+  voucher_type.narration.reset();
+  voucher_type.voucher_type = "Journal";
+  VoucherChange ledger = particulars;  // the payee on the bank allocation moves with the party line
+  ledger.narration.reset();
+  ledger.ledger = "Electricity Charges";
+  ledger.ledger_bank = "HDFC Bank";
+  VoucherChange new_date = particulars;  // the allocation's dates move with the voucher's
+  new_date.narration.reset();
+  new_date.new_date = "20240708";
   struct Case {
     const char* label;
     VoucherChange change;
     std::vector<std::string> edited;  // the elements the change is about
+    std::pair<std::string, std::string> renamed;  // a value changed inside a kept line: gone from what was sent
   } cases[] = {
-      {"new particulars", particulars, {"NARRATION"}},
-      {"a bankers' date", bank_date, {"BANKERSDATE"}},
+      {"new particulars", particulars, {"NARRATION"}, {}},
+      {"a bankers' date", bank_date, {"BANKERSDATE"}, {}},
+      {"another voucher type", voucher_type, {"VOUCHERTYPENAME"}, {"VCHTYPE=\"Payment\"", "VCHTYPE=\"Journal\""}},
+      {"another ledger", ledger, {"LEDGERNAME", "PAYMENTFAVOURING", "BANKPARTYNAME"}, {}},
+      {"a new date", new_date, {"DATE", "EFFECTIVEDATE", "INSTRUMENTDATE"}, {}},
   };
   for (const Case& c : cases) {
-    const std::string before = held(c.change.remote_id, c.edited);
+    const std::string before = held(c.change.remote_id, c.edited, c.renamed);
     ASSERT_NE(before.find("<GSTCLASS>&#4; Not Applicable</GSTCLASS>"), std::string::npos) << "the simulator's dialect";
     sim.clear_requests();
 
@@ -75,6 +97,9 @@ TEST_F(VoucherChangesTest, EverythingTheEditDoesNotTouchGoesBackAsTallyExportedI
     ASSERT_TRUE(run.outcomes.at(0).ok) << c.label << ": " << run.outcomes.at(0).error;
     EXPECT_EQ(held(c.change.remote_id, c.edited), before) << c.label;
     const std::string sent = alterations_sent();
+    if (!c.renamed.first.empty()) {
+      EXPECT_EQ(sent.find(c.renamed.first), std::string::npos) << c.label;
+    }
     EXPECT_NE(sent.find("<GSTCLASS>&#4; Not Applicable</GSTCLASS>"), std::string::npos) << c.label;
     EXPECT_EQ(sent.find("<GSTCLASS> Not Applicable</GSTCLASS>"), std::string::npos) << c.label;
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tally/register_reading.h"
 #include "tally/reply_decoding.h"
 
 namespace ov::books {
@@ -25,10 +26,10 @@ const char* const kSplit =
     "</VOUCHER>";
 
 struct Parsed {
-  std::unique_ptr<tally::ParsedReply> reply;
-  pugi::xml_node voucher() const { return reply->root(); }
+  tally::RegisterReading reading;
+  tally::ExportedVoucher voucher() const { return reading.vouchers().at(0); }
 };
-Parsed parsed(const std::string& xml) { return {tally::parse(tally::sanitize(xml))}; }
+Parsed parsed(const std::string& xml) { return {tally::read_register(tally::sanitize(xml))}; }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);

@@ -30,9 +30,9 @@ TEST(RecordsFromTheBooks, TakeTheBankLinesAmountWhereAnotherLineIsLarger) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.remote_id);
-    const std::vector<pugi::xml_node> found = books.answer().with_remote_id(c.remote_id);
+    const std::vector<tally::ExportedVoucher> found = books.answer().with_remote_id(c.remote_id);
     ASSERT_EQ(found.size(), 1u);
-    const std::optional<app::ParkedRecord> record = record_from_books(found.front());
+    const std::optional<app::ParkedRecord> record = record_from_books(found.front().element());
     ASSERT_TRUE(record);
     EXPECT_EQ(record->amount, c.amount);
     EXPECT_EQ(record->is_debit, c.is_debit);

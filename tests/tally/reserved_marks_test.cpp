@@ -17,7 +17,7 @@ const std::string kExported =
     "<ADDRESS> </ADDRESS><AMOUNT>-25000.00</AMOUNT></ALLLEDGERENTRIES.LIST>"
     "</VOUCHER></TALLYMESSAGE></DATA></BODY></ENVELOPE>";
 
-pugi::xml_node only_voucher(const RegisterReading& reading) { return reading.vouchers().at(0); }
+pugi::xml_node only_voucher(const RegisterReading& reading) { return reading.vouchers().at(0).element(); }
 
 TEST(ReservedMarks, AVoucherWrittenBackCarriesTheReservedValuesAsExported) {
   const RegisterReading reading = read_register(sanitize(decode(kExported)));

@@ -128,9 +128,18 @@ export function okOrThrow<T, E>(answer: Answer<T, E>): T {
 export function answerOf<T, E>(status: number, body: unknown): Answer<T, E> {
   const failure = failureOf(status, body);
   if (!failure) return { kind: "ok", body: body as T };
-  if (failure.kind === "login_required") loginRequiredListeners.forEach((listener) => listener(failure));
   if (failure.kind === "lost") return { kind: "unreachable", failure };
   return { kind: "refused", failure, body: isRecord(body) ? (body as E) : null };
+}
+
+/** The answer of a reply that came, the shell told first when it asks for a sign-in. */
+function answered<T, E>(status: number, body: unknown): Answer<T, E> {
+  const answer = answerOf<T, E>(status, body);
+  if (answer.kind === "refused" && answer.failure.kind === "login_required") {
+    const { failure } = answer;
+    loginRequiredListeners.forEach((listener) => listener(failure));
+  }
+  return answer;
 }
 
 const unreachable = (): { kind: "unreachable"; failure: ApiError } => ({ kind: "unreachable", failure: new ApiError("lost", 0, LOST_MESSAGE) });
@@ -167,7 +176,7 @@ async function call<T, E = ErrorReply>(method: "GET" | "POST", path: string, bod
     } catch {
       if (timedOut) return unreachable();
     }
-    return answerOf<T, E>(res.status, parsed);
+    return answered<T, E>(res.status, parsed);
   } finally {
     clearTimeout(timer);
   }
@@ -194,7 +203,7 @@ function upload<T>(path: string, file: File, onProgress?: (sent: number) => void
       } catch {
         parsed = null;
       }
-      resolve(answerOf<T, ErrorReply>(xhr.status, parsed));
+      resolve(answered<T, ErrorReply>(xhr.status, parsed));
     };
     const form = new FormData();
     form.append("file", file, file.name);
@@ -255,7 +264,8 @@ export const api = {
   forgetLessons: (body: RequestBodies["POST /api/learned/forget"]) => post<"POST /api/learned/forget", Done>("POST /api/learned/forget", body),
 
   // Reconciliation
-  recon: (path: string) => get<ReconReply>(path),
+  /** The bank lines for `query` (reconQuery). */
+  recon: (query: string) => get<ReconReply>(`/api/tally/recon${query ? "?" + query : ""}`),
   setBankDates: (edits: RequestBodies["POST /api/tally/recon/set"]["edits"]) =>
     post<"POST /api/tally/recon/set", SetReply, SetReply>("POST /api/tally/recon/set", { edits }),
   undoBankDates: (runId: number) => post<"POST /api/tally/recon/undo", SetReply, SetReply>("POST /api/tally/recon/undo", { runId }),

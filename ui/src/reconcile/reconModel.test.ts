@@ -63,10 +63,8 @@ describe("reconciliation edits", () => {
   });
 
   it("builds the list query from the filters", () => {
-    expect(reconQuery("", "", "  ")).toBe("/api/tally/recon");
-    expect(reconQuery("HDFC Bank", "unreconciled", " rent ", true)).toBe(
-      "/api/tally/recon?bank=HDFC+Bank&status=unreconciled&q=rent&refresh=1",
-    );
+    expect(reconQuery("", "", "  ")).toBe("");
+    expect(reconQuery("HDFC Bank", "unreconciled", " rent ", true)).toBe("bank=HDFC+Bank&status=unreconciled&q=rent&refresh=1");
   });
 });
 

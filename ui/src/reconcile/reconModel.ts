@@ -65,15 +65,14 @@ export function lineKey(line: { remoteId: string; bank: string }): string {
   return `${line.remoteId}\u0000${line.bank}`;
 }
 
-/** The query of GET /api/tally/recon for the grid's filters. */
+/** The query of the bank lines' list for the grid's filters ("" for none). */
 export function reconQuery(bank: string, status: string, search: string, refresh = false): string {
   const q = new URLSearchParams();
   if (bank) q.set("bank", bank);
   if (status) q.set("status", status);
   if (search.trim()) q.set("q", search.trim());
   if (refresh) q.set("refresh", "1");
-  const text = q.toString();
-  return "/api/tally/recon" + (text ? "?" + text : "");
+  return q.toString();
 }
 
 // --- Changes collected for one save ---
