@@ -1,6 +1,7 @@
 # The layering rule of src/CMakeLists.txt, enforced: each library may include only the
 # libraries listed before it in ov_add_present_subdirs(...), and itself; and neither the bridge's
-# frame nor the command line includes the bridge's routes. Run as
+# frame nor the command line includes the bridge's routes; and no library but the gateway client
+# (tally) includes pugixml. Run as
 #   cmake -DOV_SOURCE_DIR=<a tree with src/CMakeLists.txt> -P check_layering.cmake
 # Fails, naming every include that breaks the rule.
 if(NOT OV_SOURCE_DIR)
@@ -50,6 +51,21 @@ endfunction()
 # installed from above it. The command line calls the jobs itself, beside the routes.
 refuse_routes_in(bridge/frame "the bridge's frame")
 refuse_routes_in(cli "the command line")
+# TallyPrime's XML is the gateway client's: every other library reads the replies through its
+# typed readers and writes requests through its builders, and never holds the XML tree itself.
+foreach(_library IN LISTS _order)
+  if(_library STREQUAL "tally")
+    continue()
+  endif()
+  file(GLOB_RECURSE _files "${OV_SOURCE_DIR}/src/${_library}/*")
+  foreach(_file IN LISTS _files)
+    file(STRINGS "${_file}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]pugixml.hpp[>\"]")
+    if(_includes)
+      file(RELATIVE_PATH _where "${OV_SOURCE_DIR}" "${_file}")
+      list(APPEND _broken "${_where} (${_library}) includes pugixml, the gateway client's XML tree")
+    endif()
+  endforeach()
+endforeach()
 
 if(_broken)
   list(JOIN _broken "\n  " _text)

@@ -109,13 +109,17 @@ bool read_wanted(const LineEdit& edit, LineEditResult& result) {
   return false;
 }
 
-// Whether TallyPrime's books are known after the run: a failure after something was posted,
-// without a reading of the voucher after it, leaves them unknown here.
+// A failure after something was posted, without a reading of the voucher after it, leaves
+// TallyPrime's books unknown here.
+EditFate fate_of(const books::EditResult& r) {
+  if (r.ok) return EditFate::made;
+  return r.posted && r.lines_after.empty() ? EditFate::unknown : EditFate::not_made;
+}
+
 bool books_uncertain(const books::ReconRun& run) {
-  if (run.gateway_error) return true;
-  return std::any_of(run.results.begin(), run.results.end(), [](const books::EditResult& r) {
-    return !r.ok && r.posted && r.lines_after.empty();
-  });
+  return run.gateway_error || std::any_of(run.results.begin(), run.results.end(), [](const books::EditResult& r) {
+           return fate_of(r) == EditFate::unknown;
+         });
 }
 
 }  // namespace
@@ -147,7 +151,7 @@ ReconResult<EditsOutcome> edit_lines(const ReconContext& context, const std::vec
   std::vector<size_t> queued_from;
   for (size_t i = 0; i < edits.size(); ++i) {
     const LineEdit& e = edits[i];
-    LineEditResult& result = outcome.results.emplace_back(LineEditResult{e.remote_id, e.bank, std::nullopt, false, ""});
+    LineEditResult& result = outcome.results.emplace_back(LineEditResult{e.remote_id, e.bank, std::nullopt, EditFate::not_made, ""});
     if (!read_wanted(e, result)) continue;
     queued.push_back({e.remote_id, e.date, e.bank, result.wanted, e.narration, e.voucher_type, e.ledger});
     queued_from.push_back(i);
@@ -168,14 +172,17 @@ ReconResult<EditsOutcome> edit_lines(const ReconContext& context, const std::vec
     if (!reachable) return ReconRefused{ReconRefusal::not_reachable, "", ""};
     for (size_t q = 0; q < queued.size(); ++q) {
       LineEditResult& result = outcome.results[queued_from[q]];
-      result.ok = run.results[q].ok;
-      if (!result.ok) result.error = run.results[q].error;
+      result.fate = fate_of(run.results[q]);
+      if (!result.made()) result.error = run.results[q].error;
     }
-    if (books_uncertain(run)) context.books.books_changed();
+    if (books_uncertain(run)) {
+      context.cache.mark_stale();
+      context.books.books_changed();  // and whatever else the window shows of the books
+    }
   }
 
   for (const LineEditResult& r : outcome.results) {
-    if (r.ok) {
+    if (r.made()) {
       ++outcome.applied;
     } else if (outcome.first_error.empty()) {
       outcome.first_error = r.error;

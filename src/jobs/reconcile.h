@@ -80,6 +80,13 @@ struct LineEdit {
   std::optional<std::string> ledger;
 };
 
+// What is known of a line after its edit.
+enum class EditFate {
+  made,      // TallyPrime's read-back shows the edit
+  not_made,  // the line holds what it held: the edit was refused, or the read-back shows it unchanged
+  unknown,   // something was posted and the voucher could not be read back: it may have changed
+};
+
 // What became of one edit.
 struct LineEditResult {
   std::string remote_id;
@@ -87,8 +94,10 @@ struct LineEditResult {
   // The bankers' date asked for, YYYYMMDD ("" clears); none when the edit leaves the date or
   // its date could not be read.
   std::optional<std::string> wanted;
-  bool ok = false;
-  std::string error;  // when not ok
+  EditFate fate = EditFate::not_made;
+  std::string error;  // unless made
+
+  bool made() const { return fate == EditFate::made; }
 };
 
 struct EditsOutcome {

@@ -22,33 +22,36 @@ constexpr std::string_view kFullCheckWords =
     " For a full check: in TallyPrime press Alt+F2, set the period to cover the statement dates, then click "
     "Re-check.";
 
-std::string period_hides_note(const DateRange& shown, const DateRange& statement, bool own_record_whole) {
-  std::string note = "TallyPrime is currently showing only ";
-  note += fmt_display_date(shown.from);
-  note += kEnDash;
-  note += fmt_display_date(shown.to);
-  note += ", but this statement covers ";
-  note += fmt_display_date(statement.from);
-  note += kEnDash;
-  note += fmt_display_date(statement.to);
-  note += ". Tally answers queries for its current period only, so it can't confirm what already exists in those "
-          "months.";
+// "DD-MM-YYYY–DD-MM-YYYY", as the notes show a span of dates.
+std::string span_words(const DateRange& span) {
+  std::string words = fmt_display_date(span.from);
+  words += kEnDash;
+  words += fmt_display_date(span.to);
+  return words;
+}
+
+// A note on what TallyPrime's current period hides, with what still protects the user and how
+// to have the whole statement checked.
+std::string with_advice(std::string note, bool own_record_whole) {
   note += own_record_words(own_record_whole);
   note += kFullCheckWords;
   return note;
 }
 
+std::string period_hides_note(const DateRange& shown, const DateRange& statement, bool own_record_whole) {
+  return with_advice("TallyPrime is currently showing only " + span_words(shown) + ", but this statement covers " +
+                         span_words(statement) +
+                         ". Tally answers queries for its current period only, so it can't confirm what already "
+                         "exists in those months.",
+                     own_record_whole);
+}
+
 // TallyPrime showed no voucher at all: its current period may hold none, or lie elsewhere.
 std::string nothing_shown_note(const DateRange& statement, bool own_record_whole) {
-  std::string note = "TallyPrime showed no vouchers for ";
-  note += fmt_display_date(statement.from);
-  note += kEnDash;
-  note += fmt_display_date(statement.to);
-  note += ". Tally answers queries for its current period only, so when that period doesn't cover these dates it "
-          "can't confirm what already exists in those months.";
-  note += own_record_words(own_record_whole);
-  note += kFullCheckWords;
-  return note;
+  return with_advice("TallyPrime showed no vouchers for " + span_words(statement) +
+                         ". Tally answers queries for its current period only, so when that period doesn't cover "
+                         "these dates it can't confirm what already exists in those months.",
+                     own_record_whole);
 }
 
 // The span of the dated vouchers TallyPrime returned, or none when none carries a date.

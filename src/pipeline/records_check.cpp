@@ -8,8 +8,6 @@
 #include "pipeline/progress.h"
 #include "pipeline/send.h"
 #include "pipeline/send_records.h"
-#include "tally/amount.h"
-#include "tally/xml_reading.h"
 
 namespace ov::pipeline {
 namespace {
@@ -36,28 +34,27 @@ std::string since_text(const std::string& since) {
 
 }  // namespace
 
-std::optional<app::ParkedRecord> record_from_books(pugi::xml_node voucher) {
+std::optional<app::ParkedRecord> record_from_books(const tally::ExportedVoucher& voucher) {
   app::ParkedRecord record;
-  record.remote_id = tally::remote_id_of(voucher);
-  record.date = tally::child_text(voucher, "DATE");
+  record.remote_id = voucher.remote_id();
+  record.date = voucher.date();
   if (record.remote_id.empty() || record.date.empty()) return std::nullopt;
-  record.narration = tally::child_text(voucher, "NARRATION");
-  record.voucher_type = tally::child_text(voucher, "VOUCHERTYPENAME");
-  if (record.voucher_type.empty()) record.voucher_type = voucher.attribute("VCHTYPE").value();
-  record.bank_ledger = tally::child_text(voucher, "PARTYLEDGERNAME");
+  record.narration = voucher.narration();
+  record.voucher_type = voucher.voucher_type();
+  if (record.voucher_type.empty()) record.voucher_type = voucher.type_attribute();
+  record.bank_ledger = voucher.party_ledger();
   double largest = 0, bank = -1;
-  tally::for_each_element(voucher, "ALLLEDGERENTRIES.LIST", [&](pugi::xml_node line) {
-    const std::string ledger = tally::child_text(line, "LEDGERNAME");
-    const double value = std::fabs(tally::parse_decimal(tally::child_text(line, "AMOUNT")).value_or(0));
+  for (const tally::ExportedVoucher::LedgerLine& line : voucher.ledger_lines()) {
+    const double value = std::fabs(line.amount.value_or(0));
     largest = std::max(largest, value);
-    if (!record.bank_ledger.empty() && ledger == record.bank_ledger) {
+    if (!record.bank_ledger.empty() && line.ledger == record.bank_ledger) {
       bank = value;
       // The bank line is credited (not deemed positive) when money left the account.
-      record.is_debit = tally::child_text(line, "ISDEEMEDPOSITIVE") == "No";
+      record.is_debit = line.deemed_positive == false;
     } else if (record.ledger.empty()) {
-      record.ledger = ledger;
+      record.ledger = line.ledger;
     }
-  });
+  }
   record.amount = std::round((bank >= 0 ? bank : largest) * 100.0) / 100.0;
   record.fingerprint = fingerprint(make_key(record.date, record.amount, record.narration));
   return record;
@@ -83,7 +80,7 @@ std::vector<Issue> check_records_in_books(tally::TallyClient& client, app::Store
     for (const app::VoucherRecord& record : store.vouchers(name)) known.insert(record.remote_id);
   std::vector<app::ParkedRecord> lacking;
   for (const tally::ExportedVoucher& voucher : books.vouchers()) {
-    std::optional<app::ParkedRecord> record = record_from_books(voucher.element());
+    std::optional<app::ParkedRecord> record = record_from_books(voucher);
     if (!record || !is_stamped_since(record->remote_id, *since) || !known.insert(record->remote_id).second) continue;
     lacking.push_back(std::move(*record));
   }

@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
-#include <pugixml.hpp>
-
 #include "app/store.h"
 #include "diagnosis/diagnose.h"
 #include "pipeline/progress.h"
+#include "tally/exported_voucher.h"
 #include "tally/tally_client.h"
 
 namespace ov::pipeline {
@@ -17,7 +16,7 @@ namespace ov::pipeline {
 // remote id, date, narration, voucher type, bank ledger (the party ledger), the other line's
 // ledger, the bank line's amount and direction, and the fingerprint of its duplicate key.
 // Nothing for a voucher without a remote id or a date.
-std::optional<app::ParkedRecord> record_from_books(pugi::xml_node voucher);
+std::optional<app::ParkedRecord> record_from_books(const tally::ExportedVoucher& voucher);
 
 // When the store's records of what was sent to `company` may lack vouchers (it did not load
 // whole: Store::unverified_since), reads TallyPrime's register for the connector's vouchers

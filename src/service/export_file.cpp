@@ -122,6 +122,10 @@ std::string cut_to_fit(const std::string& stem, size_t room) {
 
 }  // namespace
 
+ExportOutcome nothing_exported() {
+  return failed(ExportOutcome::Kind::nothing_to_export, "There is nothing to export.");
+}
+
 ExportOutcome export_workbook(const ExportTarget& target, size_t rows, const std::function<void(Workbook&)>& fill) {
   std::string name = last_name_part(target.asked_name);
   if (name.empty()) {
@@ -178,7 +182,7 @@ ExportOutcome export_statement(const ExportRequest& request, const std::filesyst
   const Json* rows = request.smart_data.is_object() && request.smart_data.contains("rows")
                          ? &request.smart_data["rows"] : nullptr;
   if (!rows || !rows->is_array() || rows->empty())
-    return failed(ExportOutcome::Kind::nothing_to_export, "There is nothing to export.");
+    return nothing_exported();
   const Json& bank = request.metadata.is_object() ? request.metadata.value("bankName", Json("")) : Json("");
   static const Json no_raw_data{{"headers", Json::array()}, {"rows", Json::array()}};
   const Json& raw = request.raw_data.is_null() ? no_raw_data : request.raw_data;

@@ -53,6 +53,10 @@ struct ExportTarget {
   std::string made_up_name;
 };
 
+// The outcome of an export that has no rows to write ("There is nothing to export."); no file
+// is made.
+ExportOutcome nothing_exported();
+
 // Writes a workbook with `fill` (which adds its sheets; a WorkbookError it throws fails the
 // export) to a temporary file in the target's folder and renames it in one step to a name
 // nobody has: an existing "March.xlsx" is kept and the export becomes "March (1).xlsx" (then

@@ -1,13 +1,29 @@
 #include "tally/exported_voucher.h"
 
 #include "tally/amount.h"
+#include "tally/register_reading.h"
 #include "tally/voucher_element.h"
 
 namespace ov::tally {
 
+std::string ExportedVoucher::remote_id() const { return remote_id_of(voucher_); }
 std::string ExportedVoucher::date() const { return voucher_field(voucher_, "DATE"); }
 std::string ExportedVoucher::narration() const { return voucher_field(voucher_, "NARRATION"); }
 std::string ExportedVoucher::voucher_type() const { return voucher_field(voucher_, "VOUCHERTYPENAME"); }
+std::string ExportedVoucher::party_ledger() const { return voucher_field(voucher_, "PARTYLEDGERNAME"); }
+std::string ExportedVoucher::type_attribute() const { return voucher_.attribute("VCHTYPE").value(); }
+
+std::vector<ExportedVoucher::LedgerLine> ExportedVoucher::ledger_lines() const {
+  std::vector<LedgerLine> lines;
+  for (pugi::xml_node line : tally::ledger_lines(voucher_)) {
+    const std::string deemed_positive = voucher_field(line, "ISDEEMEDPOSITIVE");
+    lines.push_back({voucher_field(line, "LEDGERNAME"), parse_decimal(voucher_field(line, "AMOUNT")),
+                     deemed_positive == "Yes"  ? std::optional<bool>(true)
+                     : deemed_positive == "No" ? std::optional<bool>(false)
+                                               : std::nullopt});
+  }
+  return lines;
+}
 
 bool ExportedVoucher::has_bank_line(std::string_view bank) const { return bool(bank_line(voucher_, bank)); }
 
@@ -23,7 +39,7 @@ std::optional<std::string> ExportedVoucher::bankers_date(std::string_view bank) 
 
 std::map<std::string, std::string> ExportedVoucher::bankers_dates() const {
   std::map<std::string, std::string> dated;
-  for (pugi::xml_node line : ledger_lines(voucher_)) {
+  for (pugi::xml_node line : tally::ledger_lines(voucher_)) {
     const std::string bank = voucher_field(line, "LEDGERNAME");
     const std::string date = voucher_field(line.child("BANKALLOCATIONS.LIST"), "BANKERSDATE");
     if (!bank.empty() && !date.empty()) dated.emplace(bank, date);

@@ -22,12 +22,27 @@ class VoucherAlteration;
 // trimmed LEDGERNAME is neither empty nor the bank's.
 class ExportedVoucher {
  public:
+  // A view of `voucher`, a VOUCHER element of a reply the caller keeps.
   explicit ExportedVoucher(pugi::xml_node voucher) : voucher_(voucher) {}
 
-  // The trimmed texts of DATE (YYYYMMDD), NARRATION and VOUCHERTYPENAME; empty when absent.
+  // The trimmed REMOTEID attribute; the trimmed texts of DATE (YYYYMMDD), NARRATION,
+  // VOUCHERTYPENAME and PARTYLEDGERNAME; empty when absent.
+  std::string remote_id() const;
   std::string date() const;
   std::string narration() const;
   std::string voucher_type() const;
+  std::string party_ledger() const;
+  // The VCHTYPE attribute as written; empty when absent.
+  std::string type_attribute() const;
+
+  // One ledger line as exported.
+  struct LedgerLine {
+    std::string ledger;                    // LEDGERNAME, trimmed
+    std::optional<double> amount;          // AMOUNT; none when it is not a number
+    std::optional<bool> deemed_positive;   // ISDEEMEDPOSITIVE "Yes" or "No"; none otherwise
+  };
+  // Every ledger line, in document order.
+  std::vector<LedgerLine> ledger_lines() const;
 
   bool has_bank_line(std::string_view bank) const;
   // The bank line's AMOUNT (positive: money out of the bank); none without a bank line.
@@ -44,9 +59,6 @@ class ExportedVoucher {
 
   // A whole copy of the voucher to post back as an alteration (ACTION "Alter").
   VoucherAlteration alteration() const;
-
-  // The element itself, for the readers of the gateway client's replies.
-  pugi::xml_node element() const { return voucher_; }
 
  private:
   pugi::xml_node voucher_;

@@ -99,6 +99,33 @@ class CrashSafetyTest : public ::testing::TestWithParam<std::string> {
     return pipeline::testing::connector_vouchers_by_id(tally_.books(kCompany));
   }
 
+  // Starts a connector that stops at `point` while it sends `body`, and kills it there.
+  void kill_while_sending(const std::string& point, const std::string& body) {
+    Connector doomed = start_connector(point);
+    ASSERT_GT(doomed.port, 0) << "the connector did not start";
+    auto answer = std::async(std::launch::async, [&] { return post_import(doomed, body); });
+    std::optional<std::string> line = doomed.process->read_line(std::chrono::seconds(60));
+    ASSERT_TRUE(line) << "the send never reached " << point;
+    EXPECT_EQ(*line, "CRASH-POINT " + point);
+    EXPECT_TRUE(doomed.process->kill()) << "the crash point must hold the connector until it is killed";
+    EXPECT_FALSE(answer.get()) << "a killed connector cannot answer";
+  }
+
+  // Since `before`: every statement row is in the books once more (none twice), and every
+  // connector voucher once.
+  void expect_each_row_landed_once(const std::map<std::string, int>& before) const {
+    int new_keys = 0;
+    for (const auto& [key, count] : per_key()) {
+      const int earlier = before.count(key) ? before.at(key) : 0;
+      EXPECT_LE(count - earlier, 1) << key;
+      new_keys += count - earlier;
+    }
+    EXPECT_EQ(new_keys, kRows);
+    const std::map<std::string, int> ids = per_remote_id();
+    EXPECT_EQ(ids.size(), size_t(kRows));
+    for (const auto& [id, count] : ids) EXPECT_EQ(count, 1) << id;
+  }
+
   app::testing::TempFolder folder_;
   sim::TallySimulator tally_;
   sim::ServiceSimulator service_;
@@ -108,16 +135,7 @@ TEST_P(CrashSafetyTest, EveryRowEndsUpInTheBooksExactlyOnce) {
   const std::string body = statement_body().dump();
   const std::map<std::string, int> before = per_key();
 
-  {
-    Connector doomed = start_connector(GetParam());
-    ASSERT_GT(doomed.port, 0) << "the connector did not start";
-    auto answer = std::async(std::launch::async, [&] { return post_import(doomed, body); });
-    std::optional<std::string> line = doomed.process->read_line(std::chrono::seconds(60));
-    ASSERT_TRUE(line) << "the send never reached " << GetParam();
-    EXPECT_EQ(*line, "CRASH-POINT " + GetParam());
-    EXPECT_TRUE(doomed.process->kill()) << "the crash point must hold the connector until it is killed";
-    EXPECT_FALSE(answer.get()) << "a killed connector cannot answer";
-  }
+  ASSERT_NO_FATAL_FAILURE(kill_while_sending(GetParam(), body));
 
   Connector restarted = start_connector("");
   ASSERT_GT(restarted.port, 0);
@@ -134,17 +152,7 @@ TEST_P(CrashSafetyTest, EveryRowEndsUpInTheBooksExactlyOnce) {
   restarted.process->kill();
 
   // Every statement row once, every connector voucher once, nothing parked, all recorded.
-  std::map<std::string, int> after = per_key();
-  int new_keys = 0;
-  for (const auto& [key, count] : after) {
-    const int earlier = before.count(key) ? before.at(key) : 0;
-    EXPECT_LE(count - earlier, 1) << key;
-    new_keys += count - earlier;
-  }
-  EXPECT_EQ(new_keys, kRows);
-  const auto ids = per_remote_id();
-  EXPECT_EQ(ids.size(), size_t(kRows));
-  for (const auto& [id, count] : ids) EXPECT_EQ(count, 1) << id;
+  expect_each_row_landed_once(before);
 
   // An entry cut short is kept aside, once; any other point leaves nothing damaged behind.
   const auto folder = folder_.path() / "OrdovanTallyConnector";
@@ -222,14 +230,7 @@ TEST_P(DamagedStateTest, TheRecordsAreRebuiltFromTheBooksAndEveryRowLandsOnce) {
   SCOPED_TRACE(damage.name);
   const std::string body = statement_body().dump();
   const std::map<std::string, int> before = per_key();
-  {
-    Connector doomed = start_connector("after_record:2");
-    ASSERT_GT(doomed.port, 0) << "the connector did not start";
-    auto answer = std::async(std::launch::async, [&] { return post_import(doomed, body); });
-    ASSERT_TRUE(doomed.process->read_line(std::chrono::seconds(60))) << "the send never reached its second batch";
-    doomed.process->kill();
-    answer.get();
-  }
+  ASSERT_NO_FATAL_FAILURE(kill_while_sending("after_record:2", body));
   const auto folder = folder_.path() / "OrdovanTallyConnector";
   damage.apply(folder);
 
@@ -251,15 +252,7 @@ TEST_P(DamagedStateTest, TheRecordsAreRebuiltFromTheBooksAndEveryRowLandsOnce) {
   EXPECT_NE(notice.find("It has looked in the books of"), std::string::npos) << notice;
   restarted.process->kill();
 
-  std::map<std::string, int> after = per_key();
-  int new_keys = 0;
-  for (const auto& [key, count] : after) {
-    const int earlier = before.count(key) ? before.at(key) : 0;
-    EXPECT_LE(count - earlier, 1) << key;
-    new_keys += count - earlier;
-  }
-  EXPECT_EQ(new_keys, kRows);
-  for (const auto& [id, count] : per_remote_id()) EXPECT_EQ(count, 1) << id;
+  expect_each_row_landed_once(before);
   app::Store store(folder / "state.json");
   EXPECT_EQ(store.vouchers(kCompany).size(), size_t(kRows));
   EXPECT_FALSE(store.unverified_since(kCompany)) << "checked once, known whole from then on";

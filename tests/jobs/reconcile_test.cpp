@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kKapoor = "Kapoor Textiles";
 constexpr const char* kHdfc = "HDFC Bank";
 const std::string kVoucher1 = "OVC-20240701093000-0a1b2c3d-1";  // on HDFC Bank, 02-07-2024
+const std::string kVoucher2 = "OVC-20240701093000-0a1b2c3d-2";  // on HDFC Bank, 03-07-2024
 
 // The lists read straight from TallyPrime, the company the fixture has in front.
 class Lists final : public ReconLists {
@@ -53,8 +54,9 @@ class ReconcileJobTest : public ::testing::Test {
     return "<no line>";
   }
 
-  static LineEdit date_edit(const std::string& bank_date) {
-    return {kVoucher1, kHdfc, "20240702", bank_date, std::nullopt, std::nullopt, std::nullopt};
+  static LineEdit date_edit(const std::string& bank_date, const std::string& remote_id = kVoucher1,
+                            const std::string& date = "20240702") {
+    return {remote_id, kHdfc, date, bank_date, std::nullopt, std::nullopt, std::nullopt};
   }
 
   // A statement of HDFC Bank with one row on the day of the fixture's first voucher.
@@ -112,6 +114,29 @@ TEST_F(ReconcileJobTest, TheRegisterIsReadOnceAndAnEditIsVerifiedPatchedAndUndon
   now_ += RECON_MAX_AGE;
   lines();
   EXPECT_EQ(register_reads(), 1) << "a snapshot RECON_MAX_AGE old is read again";
+}
+
+// An edit posted and never read back may have changed the books: it is unknown, not failed, and
+// the cached lines are no longer trusted. One refused before posting changed nothing.
+TEST_F(ReconcileJobTest, AnEditCutShortIsUnknownAndOneRefusedBeforePostingChangedNothing) {
+  ASSERT_TRUE(lines());
+  const auto refused = edit_lines(*context_, {date_edit("01-07-2024")});  // before the voucher's date
+  ASSERT_TRUE(std::holds_alternative<EditsOutcome>(refused));
+  EXPECT_EQ(std::get<EditsOutcome>(refused).results[0].fate, EditFate::not_made);
+  EXPECT_EQ(books_->book_changes, 0);
+  EXPECT_NE(cache_.fresh(kKapoor), nullptr);
+
+  // Voucher 2 holds 04-07-2024: the check, the read and the clearing post go through, then the
+  // read that would set the new date and verify it is cut.
+  sim_.set_fault(sim::Fault::cut_after(3));
+  const auto cut = edit_lines(*context_, {date_edit("06-07-2024", kVoucher2, "20240703")});
+  sim_.clear_faults();
+  ASSERT_TRUE(std::holds_alternative<EditsOutcome>(cut));
+  const EditsOutcome& outcome = std::get<EditsOutcome>(cut);
+  EXPECT_EQ(outcome.applied, 0);
+  EXPECT_EQ(outcome.results[0].fate, EditFate::unknown) << outcome.results[0].error;
+  EXPECT_EQ(books_->book_changes, 1);
+  EXPECT_EQ(cache_.fresh(kKapoor), nullptr) << "the next look reads the register again";
 }
 
 // A refused or unreadable list is no list of nothing: a company that seemed to have no banks

@@ -13,20 +13,7 @@ namespace {
 using pipeline::testing::codes;
 using pipeline::testing::kCompany;
 
-class SettleJobTest : public pipeline::testing::SendFixture {
- protected:
-  // Sends 60 rows; TallyPrime drops the connection ten vouchers into the second batch and
-  // stays away, so that batch stays parked.
-  void leave_a_batch_parked() {
-    pipeline::SendHooks hooks;
-    hooks.after_record = [&](int batch) {
-      if (batch == 1) sim_.set_fault(sim::Fault::crash_mid_batch(10));
-    };
-    hooks.after_failed_post = [&](int) { sim_.set_fault(sim::Fault::port_closed()); };
-    send(pipeline::testing::statement_rows(60), &hooks);
-    ASSERT_EQ(store().pending_imports(kCompany).size(), 25u);
-  }
-};
+using SettleJobTest = pipeline::testing::SendFixture;
 
 TEST_F(SettleJobTest, SaysWhatItSettledAndTouchesNothingWhileTallyPrimeIsAway) {
   leave_a_batch_parked();

@@ -32,7 +32,7 @@ TEST(RecordsFromTheBooks, TakeTheBankLinesAmountWhereAnotherLineIsLarger) {
     SCOPED_TRACE(c.remote_id);
     const std::vector<tally::ExportedVoucher> found = books.answer().with_remote_id(c.remote_id);
     ASSERT_EQ(found.size(), 1u);
-    const std::optional<app::ParkedRecord> record = record_from_books(found.front().element());
+    const std::optional<app::ParkedRecord> record = record_from_books(found.front());
     ASSERT_TRUE(record);
     EXPECT_EQ(record->amount, c.amount);
     EXPECT_EQ(record->is_debit, c.is_debit);

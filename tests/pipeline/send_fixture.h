@@ -83,6 +83,18 @@ class SendFixture : public ::testing::Test {
                            BATCH_SIZE, hooks);
   }
 
+  // Sends 60 rows; TallyPrime drops the connection ten vouchers into the second batch and
+  // stays away, so that batch of 25 stays parked, 10 of them in the books.
+  void leave_a_batch_parked() {
+    SendHooks hooks;
+    hooks.after_record = [&](int batch) {
+      if (batch == 1) sim_.set_fault(sim::Fault::crash_mid_batch(10));
+    };
+    hooks.after_failed_post = [&](int) { sim_.set_fault(sim::Fault::port_closed()); };
+    send(statement_rows(60), &hooks);
+    ASSERT_EQ(store().pending_imports(kCompany).size(), 25u);
+  }
+
   int vouchers_in_books() { return static_cast<int>(sim_.books(kCompany)["vouchers"].size()); }
   int imports_posted() { return sim_.count_requests(sim::RequestKind::import); }
 

@@ -88,6 +88,7 @@ TEST_F(BookExportsTest, ReviewedRowsWithTheirLedgersTypesAndStatuses) {
   EXPECT_EQ(cell(about, 4, 1)["value"], 3);
 
   EXPECT_EQ(export_reviewed_rows({}, context_, folder_.path()).kind, ExportOutcome::Kind::nothing_to_export);
+  EXPECT_EQ(export_sent_vouchers({}, "all", context_, folder_.path()).kind, ExportOutcome::Kind::nothing_to_export);
 }
 
 TEST_F(BookExportsTest, SentVouchersWithTheTimeOfTheirImport) {

@@ -1,26 +1,72 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "tally/export_readers.h"
 
 namespace ov::tally {
 namespace {
 
-TEST(ReadCompanies, NamesFromAttributeOrChildEachOnce) {
-  const char* reply =
-      "<ENVELOPE>"
-      "<COMPANY NAME=\"Acme\"><STARTINGFROM> 20240401 </STARTINGFROM></COMPANY>"
-      "<COMPANY NAME=\"\"><NAME>From Child</NAME></COMPANY>"
-      "<COMPANY NAME=\"Acme\"><STARTINGFROM>20230401</STARTINGFROM></COMPANY>"
-      "<COMPANY NAME=\"ACME\"/>"
-      "<COMPANY><NAME>  </NAME></COMPANY>"
-      "</ENVELOPE>";
-  auto got = read_companies(reply);
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0].name, "Acme");
-  EXPECT_EQ(got[0].from, "20240401");
-  EXPECT_EQ(got[1].name, "From Child");
-  EXPECT_EQ(got[1].from, "");
-  EXPECT_EQ(got[2].name, "ACME");  // differs in case: a company of its own
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// Each record read as its name and the text beside it: a company's start, a ledger's or a
+// voucher type's parent.
+Pairs company_starts(std::string_view reply) {
+  Pairs out;
+  for (const CompanyEntry& c : read_companies(reply)) out.emplace_back(c.name, c.from);
+  return out;
+}
+Pairs ledger_parents(std::string_view reply) {
+  Pairs out;
+  for (const LedgerEntry& l : read_ledgers(reply)) out.emplace_back(l.name, l.parent);
+  return out;
+}
+Pairs voucher_type_parents(std::string_view reply) {
+  Pairs out;
+  for (const VoucherTypeEntry& t : read_voucher_types(reply)) out.emplace_back(t.name, t.parent);
+  return out;
+}
+
+struct NamedCase {
+  const char* what;
+  Pairs (*read)(std::string_view reply);
+  const char* reply;
+  Pairs expected;
+};
+
+TEST(ReadNamedRecords, TrimmedNamesFromAttributeOrChildEachOnce) {
+  const NamedCase cases[] = {
+      {"companies: a name differing in case is a company of its own", company_starts,
+       "<ENVELOPE>"
+       "<COMPANY NAME=\"Acme\"><STARTINGFROM> 20240401 </STARTINGFROM></COMPANY>"
+       "<COMPANY NAME=\"\"><NAME>From Child</NAME></COMPANY>"
+       "<COMPANY NAME=\"Acme\"><STARTINGFROM>20230401</STARTINGFROM></COMPANY>"
+       "<COMPANY NAME=\"ACME\"/>"
+       "<COMPANY><NAME>  </NAME></COMPANY>"
+       "</ENVELOPE>",
+       {{"Acme", "20240401"}, {"From Child", ""}, {"ACME", ""}}},
+      {"ledgers: the first of names equal ignoring case", ledger_parents,
+       "<ENVELOPE>"
+       "<LEDGER NAME=\" Cash \"><PARENT> Cash-in-Hand </PARENT></LEDGER>"
+       "<LEDGER NAME=\"CASH\"><PARENT>Other</PARENT></LEDGER>"
+       "<LEDGER><NAME>HDFC Bank</NAME><PARENT/></LEDGER>"
+       "<LEDGER NAME=\"\"/>"
+       "</ENVELOPE>",
+       {{"Cash", "Cash-in-Hand"}, {"HDFC Bank", ""}}},
+      {"ledgers: a run of top-level elements without an envelope", ledger_parents,
+       "<LEDGER NAME=\"A\"/><LEDGER NAME=\"B\"/>", {{"A", ""}, {"B", ""}}},
+      {"voucher types: the attribute, else the child", voucher_type_parents,
+       "<ENVELOPE>"
+       "<VOUCHERTYPE NAME=\"Payment\"><PARENT>Payment</PARENT></VOUCHERTYPE>"
+       "<VOUCHERTYPE NAME=\" \"><NAME>Bank Receipt</NAME><PARENT> Receipt </PARENT></VOUCHERTYPE>"
+       "<VOUCHERTYPE NAME=\"Payment\"><PARENT>Other</PARENT></VOUCHERTYPE>"
+       "</ENVELOPE>",
+       {{"Payment", "Payment"}, {"Bank Receipt", "Receipt"}}},
+  };
+  for (const NamedCase& c : cases) EXPECT_EQ(c.read(c.reply), c.expected) << c.what;
 }
 
 TEST(ReadCompanyInfo, MatchesIgnoringCaseOrTakesTheFirst) {
@@ -42,22 +88,6 @@ TEST(ReadCompanyInfo, MatchesIgnoringCaseOrTakesTheFirst) {
   EXPECT_EQ(missing.name + missing.books_from + missing.starting_from, "");
 }
 
-TEST(ReadLedgers, FirstOfNamesEqualIgnoringCase) {
-  const char* reply =
-      "<ENVELOPE>"
-      "<LEDGER NAME=\" Cash \"><PARENT> Cash-in-Hand </PARENT></LEDGER>"
-      "<LEDGER NAME=\"CASH\"><PARENT>Other</PARENT></LEDGER>"
-      "<LEDGER><NAME>HDFC Bank</NAME><PARENT/></LEDGER>"
-      "<LEDGER NAME=\"\"/>"
-      "</ENVELOPE>";
-  auto got = read_ledgers(reply);
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].name, "Cash");
-  EXPECT_EQ(got[0].parent, "Cash-in-Hand");
-  EXPECT_EQ(got[1].name, "HDFC Bank");
-  EXPECT_EQ(got[1].parent, "");
-}
-
 TEST(ReadGroups, ExactDuplicatesOnceAndTreeKeepsLastParent) {
   const char* reply =
       "<ENVELOPE>"
@@ -71,21 +101,6 @@ TEST(ReadGroups, ExactDuplicatesOnceAndTreeKeepsLastParent) {
   EXPECT_EQ(tree.size(), 3u);
   EXPECT_EQ(tree["Bank Accounts"], "Assets");
   EXPECT_EQ(tree["bank accounts"], "");
-}
-
-TEST(ReadVoucherTypes, AttributeThenChildEachOnce) {
-  const char* reply =
-      "<ENVELOPE>"
-      "<VOUCHERTYPE NAME=\"Payment\"><PARENT>Payment</PARENT></VOUCHERTYPE>"
-      "<VOUCHERTYPE NAME=\" \"><NAME>Bank Receipt</NAME><PARENT> Receipt </PARENT></VOUCHERTYPE>"
-      "<VOUCHERTYPE NAME=\"Payment\"><PARENT>Other</PARENT></VOUCHERTYPE>"
-      "</ENVELOPE>";
-  auto got = read_voucher_types(reply);
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].name, "Payment");
-  EXPECT_EQ(got[0].parent, "Payment");
-  EXPECT_EQ(got[1].name, "Bank Receipt");
-  EXPECT_EQ(got[1].parent, "Receipt");
 }
 
 TEST(ReadVoucherTypes, AReservedTypeKeepsItsReservedNameWhenRenamed) {
@@ -141,12 +156,6 @@ TEST(ExportReaders, ReplyThatIsNotXmlGivesEmptyResults) {
     EXPECT_TRUE(read_daybook(reply).empty()) << reply;
     EXPECT_TRUE(read_remote_id_counts(reply).empty()) << reply;
   }
-}
-
-TEST(ExportReaders, RunOfTopLevelElementsIsRead) {
-  auto got = read_ledgers("<LEDGER NAME=\"A\"/><LEDGER NAME=\"B\"/>");
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[1].name, "B");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "tally/register_reading.h"
 #include "tally/reply_decoding.h"
-#include "tally/voucher_element.h"
 #include "tally/xml_reading.h"
 
 namespace ov::tally {
@@ -17,13 +16,11 @@ const std::string kExported =
     "<ADDRESS> </ADDRESS><AMOUNT>-25000.00</AMOUNT></ALLLEDGERENTRIES.LIST>"
     "</VOUCHER></TALLYMESSAGE></DATA></BODY></ENVELOPE>";
 
-pugi::xml_node only_voucher(const RegisterReading& reading) { return reading.vouchers().at(0).element(); }
-
 TEST(ReservedMarks, AVoucherWrittenBackCarriesTheReservedValuesAsExported) {
   const RegisterReading reading = read_register(sanitize(decode(kExported)));
-  pugi::xml_node voucher = only_voucher(reading);
-  set_text(voucher, "NARRATION", "NEFT RENT JULY");
-  const std::string sent = serialise(voucher);
+  VoucherAlteration altered = reading.vouchers().at(0).alteration();
+  altered.set_narration("NEFT RENT JULY");
+  const std::string sent = altered.xml();
   for (const char* kept : {"<VCHGSTCLASS>&#4; Not Applicable</VCHGSTCLASS>", "<GSTCLASS>&#4; Not Applicable</GSTCLASS>",
                            "<STATNATURENAME>&#4; Any</STATNATURENAME>",
                            "<COSTCATEGORY>&#4; Primary Cost Category</COSTCATEGORY>", "<ADDRESS> </ADDRESS>",
@@ -32,12 +29,13 @@ TEST(ReservedMarks, AVoucherWrittenBackCarriesTheReservedValuesAsExported) {
 
   // Sent back and exported again, the voucher reads the same.
   const RegisterReading again = read_register(sanitize("<DATA>" + sent + "</DATA>"));
-  EXPECT_EQ(serialise(only_voucher(again)), sent);
+  EXPECT_EQ(again.vouchers().at(0).alteration().xml(), sent);
 }
 
 TEST(ReservedMarks, ReadersSeeTheValueWithoutTheMark) {
-  const RegisterReading reading = read_register(sanitize(decode(kExported)));
-  pugi::xml_node line = ledger_lines(only_voucher(reading)).at(0);
+  const auto exported = parse(sanitize(decode(kExported)));
+  ASSERT_NE(exported, nullptr);
+  pugi::xml_node line = first_descendant(exported->root(), "ALLLEDGERENTRIES.LIST");
   EXPECT_EQ(child_text(line, "GSTCLASS"), "Not Applicable");
   EXPECT_EQ(own_text(line.child("STATNATURENAME")), " Any");
   EXPECT_EQ(child_text(line, "LEDGERNAME"), "Rent");

@@ -48,8 +48,8 @@ std::string set_message(const std::vector<jobs::LineEdit>& edits, int applied, c
 }
 
 Json result_json(const jobs::LineEditResult& r) {
-  Json out{{"remoteId", r.remote_id}, {"bank", r.bank}, {"wanted", r.wanted ? Json(*r.wanted) : Json()}, {"ok", r.ok}};
-  if (!r.ok) out["error"] = r.error;
+  Json out{{"remoteId", r.remote_id}, {"bank", r.bank}, {"wanted", r.wanted ? Json(*r.wanted) : Json()}, {"ok", r.made()}};
+  if (!r.made()) out["error"] = r.error;
   return out;
 }
 

@@ -2,26 +2,41 @@
 
 #include <string>
 
-#include "pipeline/send.h"
-#include "repair/context.h"
+#include "jobs/diagnose.h"
 #include "util/json.h"
 
 namespace ov::bridge {
 
 class BridgeState;
 
-// The connector's side of the troubleshooter at this moment: the port and company, clients
-// for TallyPrime, the store and the caches, the version and the service's configuration. A
-// fix's changes of port or company go to the store and the bridge at once. Built for each run
-// of the checks or each fix, under the busy lock.
-repair::Context troubleshoot_context(BridgeState& state);
+// The troubleshooting jobs' surroundings in the bridge: the port and selected company it holds,
+// the status bar, and the caches a new port or company makes stale.
+class BridgeTroubleshootSurroundings final : public jobs::TroubleshootSurroundings {
+ public:
+  explicit BridgeTroubleshootSurroundings(BridgeState& state) : state_(state) {}
+  int tally_port() override;
+  void select_company(const std::string& name) override;
+  void lists_stale() override;
+  void tally_seen(bool reachable, const std::optional<std::string>& company) override;
 
-// Settles what an interrupted send left parked for the company `checked` names (recording what
-// landed), unless the company checks found a blocker: asked about a company it has not loaded,
-// TallyPrime holds none of its vouchers, which would read as "nothing landed" and clear the
-// records of vouchers that are in the books.
-std::vector<diagnosis::Issue> settle_checked_company(tally::TallyClient& client, app::Store& store,
-                                                    const pipeline::CompanyCheck& checked);
+ private:
+  BridgeState& state_;
+};
+
+// A troubleshooting job's context for one call, from the bridge's state at this moment: the
+// port and company, the store, the version and the service's configuration. Built for each
+// run of the checks, each fix and each diagnosis, under the busy lock.
+class TroubleshootCall {
+ public:
+  explicit TroubleshootCall(BridgeState& state);
+  TroubleshootCall(const TroubleshootCall&) = delete;
+  TroubleshootCall& operator=(const TroubleshootCall&) = delete;
+  const jobs::TroubleshootContext& context() const { return context_; }
+
+ private:
+  BridgeTroubleshootSurroundings around_;
+  jobs::TroubleshootContext context_;
+};
 
 // Where the update is downloaded: the configuration's downloadUrl as it is when it is already
 // a web address, else that path after `base` ("/tally-connector" when empty).

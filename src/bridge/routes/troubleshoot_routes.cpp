@@ -2,19 +2,13 @@
 #include <optional>
 #include <string>
 
-#include "app/config.h"
-#include "app/store.h"
 #include "bridge/bridge_state.h"
 #include "bridge/frame/router.h"
 #include "bridge/routes/route_helpers.h"
 #include "bridge/routes/route_table.h"
 #include "bridge/routes/troubleshoot_context.h"
-#include "diagnosis/tally_health.h"
 #include "pipeline/diagnostics_files.h"
-#include "pipeline/send.h"
 #include "platform/desktop.h"
-#include "repair/checks.h"
-#include "repair/fixes.h"
 #include "repair/library.h"
 #include "service/remote_config.h"
 #include "util/path_text.h"
@@ -45,25 +39,16 @@ Json issues_json(const std::vector<Issue>& issues) {
   return out;
 }
 
-// Is TallyPrime usable now for the connector's company, and if not why. Settles what an
-// interrupted send left parked for that company, as a send would before posting anything.
+// Is TallyPrime usable now for the connector's company, and if not why.
 Reply diagnose(Call& call) {
-  BridgeState& state = call.state();
-  tally::TallyClient client = state.client();
-  const pipeline::ConnectionCheck connection = pipeline::connection_check(client);
-  state.set_tally_status(TallyStatus{connection.ok, connection.company, client.base_url()});
-  if (!connection.ok) {
-    const diagnosis::ProbeSnapshot snap = diagnosis::probe(state.tally_host(), state.tally_port(), false);
-    return Reply::with_json(Json{{"ok", false}, {"issues", issues_json(connection.issues)}, {"probe", snap.to_json()}});
-  }
-  const pipeline::CompanyCheck company = pipeline::company_checks(client, state.selected_company(), connection.company);
-  std::vector<Issue> issues = company.issues;
-  const std::vector<Issue> settled = settle_checked_company(client, state.store(), company);
-  issues.insert(issues.end(), settled.begin(), settled.end());
-  return Reply::with_json(Json{{"ok", !diagnosis::has_blocker(issues)},
-                               {"issues", issues_json(issues)},
-                               {"company", company.company},
-                               {"pending", state.store().pending_imports(company.company).size()}});
+  const TroubleshootCall troubleshoot(call.state());
+  const jobs::DiagnoseOutcome outcome = jobs::diagnose(troubleshoot.context());
+  if (!outcome.reachable)
+    return Reply::with_json(Json{{"ok", false}, {"issues", issues_json(outcome.issues)}, {"probe", outcome.probe->to_json()}});
+  return Reply::with_json(Json{{"ok", outcome.usable()},
+                               {"issues", issues_json(outcome.issues)},
+                               {"company", outcome.company},
+                               {"pending", outcome.pending}});
 }
 
 Reply open_diagnostics() {
@@ -75,8 +60,8 @@ Reply open_diagnostics() {
 
 Reply run_checks(Call& call) {
   repair::LocalSystem system;
-  repair::Context ctx = troubleshoot_context(call.state());
-  Json report = repair::run_checks(system, ctx).to_json();
+  const TroubleshootCall troubleshoot(call.state());
+  Json report = jobs::run_troubleshooting(system, troubleshoot.context()).to_json();
   Json answer{{"ok", true}};
   for (const auto& [key, value] : report.items()) answer[key] = value;
   return Reply::with_json(std::move(answer));
@@ -85,8 +70,8 @@ Reply run_checks(Call& call) {
 Reply fix(Call& call, const FixRequest& body) {
   BridgeState& state = call.state();
   repair::LocalSystem system;
-  repair::Context ctx = troubleshoot_context(state);
-  const repair::FixResult result = repair::apply_fix(system, ctx, body.id, body.params);
+  const TroubleshootCall troubleshoot(state);
+  const repair::FixResult result = jobs::apply_troubleshooting_fix(system, troubleshoot.context(), body.id, body.params);
   // The status bar shows what the fix did at once, not at the refresher's next pass.
   try {
     state.tally_state(true);
@@ -122,8 +107,9 @@ void add_troubleshoot_routes(Routes& routes) {
   // send, which is when a message on TallyPrime's screen holds the send up.
   routes.post("/api/tally/show", {.window_only = true, .busy = Busy::never()}, [](Call& call) {
     repair::LocalSystem system;
-    repair::Context ctx = troubleshoot_context(call.state());
-    return Reply::with_json(repair::apply_fix(system, ctx, "show_tally", Json::object()).to_json());
+    const TroubleshootCall troubleshoot(call.state());
+    return Reply::with_json(
+        jobs::apply_troubleshooting_fix(system, troubleshoot.context(), "show_tally", Json::object()).to_json());
   });
 
   routes.get("/api/troubleshoot/library", {.busy = Busy::never()}, [](Call& call) {

@@ -35,7 +35,8 @@ const byText = (sel, text) => [...document.querySelectorAll(sel)].find((e) => e.
 const summary = () => document.querySelector(".summary")?.textContent ?? "";
 """
 STEPS = [
-    ("the status shows TallyPrime", "/TallyPrime connected at http/.test(document.body.textContent)",
+    ("the status shows TallyPrime and the sample is offered",
+     '/TallyPrime connected at http/.test(document.body.textContent) && !!byText("button", "Use the sample statement")',
      'byText("button", "Use the sample statement").click()'),
     ("the sample statement is loaded", '/329 rows/.test(document.body.textContent)',
      """const s = document.getElementById("bank-select");
