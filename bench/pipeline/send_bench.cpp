@@ -29,6 +29,8 @@ namespace {
 using ov::Json;
 namespace pipeline = ov::pipeline;
 
+const ov::util::SystemClock kClock;
+
 constexpr const char* kCompany = "Ana Rao Traders";
 constexpr const char* kBank = "HDFC Bank";
 
@@ -89,9 +91,8 @@ void count_writes_per_batch(benchmark::State& state, const WriteCounts& before) 
 struct CappedState {
   std::filesystem::path folder = make_folder();
   std::filesystem::path file = folder / "state.json";
+  std::filesystem::path diagnostics = folder / "diagnostics";
   CappedState() {
-    // The diagnostics copies go to the application-data folder: keep them out of the real one.
-    setenv("LOCALAPPDATA", folder.c_str(), 1);
     ov::app::Store s(file);
     std::vector<std::string> fps;
     for (int i = 0; i < static_cast<int>(ov::app::MAX_IMPORTED); ++i) fps.push_back(fingerprint(i));
@@ -135,7 +136,7 @@ ov::app::ParkedRecord park(const ov::voucher::Transaction& row) {
 // The parked records of batch `round`, its remote ids stamped.
 std::vector<ov::app::ParkedRecord> parked_batch(int round) {
   auto rows = batch_rows(round);
-  pipeline::stamp_remote_ids(rows);
+  pipeline::stamp_remote_ids(rows, kClock);
   std::vector<ov::app::ParkedRecord> records;
   for (const auto& row : rows) records.push_back(park(row));
   return records;
@@ -180,7 +181,7 @@ void BM_ConnectorShareOfABatch(benchmark::State& state) {
     state.PauseTiming();
     auto rows = batch_rows(++round);
     state.ResumeTiming();
-    pipeline::stamp_remote_ids(rows);
+    pipeline::stamp_remote_ids(rows, kClock);
     std::vector<ov::app::ParkedRecord> records;
     for (const auto& row : rows) records.push_back(park(row));
     std::string xml = build(rows);
@@ -189,10 +190,10 @@ void BM_ConnectorShareOfABatch(benchmark::State& state) {
     if (!store.park_pending(kCompany, records)) std::abort();
     stored.add(state, at);
     at = copies.start(state);
-    pipeline::keep(pipeline::batch_label(1), xml, "<RESPONSE>reply</RESPONSE>");
+    pipeline::keep(capped().diagnostics, kClock, pipeline::batch_label(1), xml, "<RESPONSE>reply</RESPONSE>");
     copies.add(state, at);
     at = stored.start(state);
-    if (!store.record_sent(kCompany, records, pipeline::recorded_time_text(), remote_ids(records))) std::abort();
+    if (!store.record_sent(kCompany, records, pipeline::recorded_time_text(kClock), remote_ids(records))) std::abort();
     stored.add(state, at);
   }
   count_writes_per_batch(state, before);
@@ -208,7 +209,7 @@ BENCHMARK(BM_ConnectorShareOfABatch)->Unit(benchmark::kMillisecond)->MinTime(2.0
 // The parts one by one, to show where the time goes.
 void BM_BuildEnvelope(benchmark::State& state) {
   auto rows = batch_rows(1);
-  pipeline::stamp_remote_ids(rows);
+  pipeline::stamp_remote_ids(rows, kClock);
   for (auto _ : state) benchmark::DoNotOptimize(build(rows));
   state.counters["KB"] = double(build(rows).size()) / 1e3;  // also the diagnostics copy of each batch
 }
@@ -222,7 +223,7 @@ void BM_RecordSentAtTheCaps(benchmark::State& state) {
     state.PauseTiming();
     const auto records = parked_batch(++round);
     state.ResumeTiming();
-    if (!store.record_sent(kCompany, records, pipeline::recorded_time_text(), remote_ids(records))) std::abort();
+    if (!store.record_sent(kCompany, records, pipeline::recorded_time_text(kClock), remote_ids(records))) std::abort();
   }
   count_writes_per_batch(state, before);
 }
@@ -266,8 +267,9 @@ void BM_SendOneBatchToTheSimulator(benchmark::State& state) {
     if (round % 200 == 0) sim.reset();  // keeps the simulator's books small
     auto rows = batch_rows(++round);
     state.ResumeTiming();
-    pipeline::stamp_remote_ids(rows);
-    auto result = pipeline::send_in_batches(client, store, kCompany, rows, std::nullopt, build, park);
+    pipeline::stamp_remote_ids(rows, kClock);
+    auto result = pipeline::send_in_batches(client, store, kCompany, {kClock, capped().diagnostics}, rows, std::nullopt,
+                                            build, park);
     if (result.created != pipeline::BATCH_SIZE) state.SkipWithError("the batch was not confirmed");
   }
   count_writes_per_batch(state, before);
@@ -283,11 +285,11 @@ void BM_StoreWritesForTenThousandRows(benchmark::State& state) {
     const auto started = std::chrono::steady_clock::now();
     for (int round = 0; round < 400; ++round) {
       auto rows = batch_rows(100000 + round);
-      pipeline::stamp_remote_ids(rows);
+      pipeline::stamp_remote_ids(rows, kClock);
       std::vector<ov::app::ParkedRecord> records;
       for (const auto& row : rows) records.push_back(park(row));
       if (!store.park_pending(kCompany, records)) std::abort();
-      if (!store.record_sent(kCompany, records, pipeline::recorded_time_text(), remote_ids(records))) std::abort();
+      if (!store.record_sent(kCompany, records, pipeline::recorded_time_text(kClock), remote_ids(records))) std::abort();
     }
     if (!store.compact()) std::abort();  // as at the end of an import
     const WriteCounts after = write_counts();

@@ -1,6 +1,5 @@
 #include "answers/import_answer.h"
 
-#include "pipeline/diagnostics_files.h"
 
 namespace ov::answers {
 namespace {
@@ -79,7 +78,7 @@ Json sent_answer(const jobs::ImportOutcome& outcome) {
               {"batches", sent.batches},
               {"batchesTotal", sent.batches_total},
               {"issues", issues_json(outcome.issues)},
-              {"diagnosticsDir", pipeline::diagnostics_dir().string()}};
+              {"diagnosticsDir", outcome.diagnostics.string()}};
   merge(answer, plan_json(outcome.plan));
   answer["message"] = send_message(sent);
   return answer;
@@ -106,7 +105,7 @@ Json blocked_answer(const jobs::ImportOutcome& outcome) {
               {"blocked", true},
               {"issues", issues_json(outcome.issues)},
               {"error", blocked_error(outcome.issues)},
-              {"diagnosticsDir", pipeline::diagnostics_dir().string()}};
+              {"diagnosticsDir", outcome.diagnostics.string()}};
   merge(answer, plan_json(outcome.plan));
   return answer;
 }

@@ -18,6 +18,17 @@ std::string www_variant(const std::string& https_url) {
   return std::string(scheme) + "www." + https_url.substr(scheme.size());
 }
 
+std::filesystem::path app_data_dir() {
+  // Read as paths, never as narrow text: the folder may hold any character (a user named Иван).
+  std::optional<std::filesystem::path> root = platform::environment_path("LOCALAPPDATA");
+  if (!root) {
+    std::optional<std::filesystem::path> home = platform::environment_path("HOME");
+    if (!home) home = platform::environment_path("USERPROFILE");
+    root = home.value_or(".") / ".config";
+  }
+  return *root / APP_DATA_FOLDER;
+}
+
 }  // namespace
 
 std::optional<std::string> env(const char* name) { return platform::environment_variable(name); }
@@ -42,17 +53,6 @@ std::vector<std::string> allowed_origins(std::optional<std::string_view> ov_dev)
     origins.emplace_back("http://127.0.0.1:5000");
   }
   return origins;
-}
-
-std::filesystem::path app_data_dir() {
-  // Read as paths, never as narrow text: the folder may hold any character (a user named Иван).
-  std::optional<std::filesystem::path> root = platform::environment_path("LOCALAPPDATA");
-  if (!root) {
-    std::optional<std::filesystem::path> home = platform::environment_path("HOME");
-    if (!home) home = platform::environment_path("USERPROFILE");
-    root = home.value_or(".") / ".config";
-  }
-  return *root / APP_DATA_FOLDER;
 }
 
 Environment read_environment() {

@@ -30,11 +30,6 @@ const std::string& SITE_URL();
 std::string resolve_api_base(std::optional<std::string_view> ov_api_base);
 std::vector<std::string> allowed_origins(std::optional<std::string_view> ov_dev);
 
-// The application-data folder: LOCALAPPDATA/OrdovanTallyConnector, or
-// ~/.config/OrdovanTallyConnector without it. Reading it creates nothing: the store makes it
-// (the user's alone) when it opens its state there, once at the start.
-std::filesystem::path app_data_dir();
-
 inline constexpr std::string_view STATE_FILE_NAME = "state.json";
 
 // What the process's surroundings decide for one run: read once where the program starts and
@@ -47,7 +42,9 @@ struct Environment {
   std::vector<std::string> allowed_origins;
   // Where the remote configuration is fetched by default (from OV_API_BASE).
   std::string api_base;
-  // The application-data folder.
+  // The application-data folder: LOCALAPPDATA/OrdovanTallyConnector, or
+  // ~/.config/OrdovanTallyConnector without it. Reading it creates nothing: the store makes it
+  // (the user's alone) when it opens its state there, once at the start.
   std::filesystem::path data_dir;
 
   std::filesystem::path state_file() const { return data_dir / STATE_FILE_NAME; }

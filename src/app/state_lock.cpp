@@ -1,6 +1,6 @@
 #include "app/state_lock.h"
 
-#include <cstdio>
+#include <chrono>
 
 #include "platform/file_lock.h"
 #include "platform/local_clock.h"
@@ -10,11 +10,8 @@
 namespace ov::app {
 namespace {
 
-std::string local_now_text() {
-  const platform::LocalTime t = platform::local_time();
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute, t.second);
-  return text;
+std::string local_time_text(const util::Clock& clock) {
+  return util::time_text(platform::local_time(clock.wall_time()), "%d-%m-%Y %H:%M:%S");
 }
 
 std::string holder_text(const StateHolder& h) {
@@ -45,8 +42,8 @@ std::string held_text(const StateHolder& holder, const std::filesystem::path& fo
 
 }  // namespace
 
-StateHolder this_process(std::string program, int port) {
-  return StateHolder{std::move(program), port, platform::current_process_id(), local_now_text()};
+StateHolder this_process(std::string program, int port, const util::Clock& clock) {
+  return StateHolder{std::move(program), port, platform::current_process_id(), local_time_text(clock)};
 }
 
 std::string describe(const StateHolder& h) {

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "util/clock.h"
+
 namespace ov::platform {
 class FileLock;
 }
@@ -21,8 +23,8 @@ struct StateHolder {
   std::string started;   // when it took the folder, local time DD-MM-YYYY HH:MM:SS
 };
 
-// This process as a holder: `program` on `port`, its own id, the time now.
-StateHolder this_process(std::string program, int port = 0);
+// This process as a holder: `program` on `port`, its own id, the time now on `clock`.
+StateHolder this_process(std::string program, int port, const util::Clock& clock);
 
 // The holder in words: "the bridge on port 8765 (process 4242, started 03-01-2027 04:51:10)",
 // leaving out what is not known; "another copy of the connector" when nothing is.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -49,10 +48,7 @@ constexpr auto FOLD_MARGIN = std::chrono::hours(24);
 
 // `when` in local time as the fourteen digits of a remote-id stamp, YYYYMMDDHHMMSS.
 std::string stamp_at(std::chrono::system_clock::time_point when) {
-  const platform::LocalTime t = platform::local_time(when);
-  char text[24];
-  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-  return text;
+  return util::time_text(platform::local_time(when), "%Y%m%d%H%M%S");
 }
 
 // DD-MM-YYYY HH:MM of a stamp.
@@ -92,6 +88,7 @@ struct JournalReplay {
 };
 
 struct Store::Impl {
+  const util::Clock* clock = nullptr;  // stamps the journal's start and the damaged copies
   std::unique_ptr<StateLock> lock;  // none for a store that only reads
   bool read_only = false;
   std::filesystem::path path;
@@ -272,7 +269,7 @@ void Store::Impl::note_losses(bool had_state_file, const JournalReplay& replay) 
 }
 
 void Store::Impl::stamp_journal_follows() {
-  state.journal = Json{{"since", stamp_at(std::chrono::system_clock::now() - FOLD_MARGIN)}};
+  state.journal = Json{{"since", stamp_at(clock->wall_time() - FOLD_MARGIN)}};
   state.mark(Member::journal);
 }
 
@@ -305,27 +302,17 @@ std::vector<Record> typed_records(const List* list, Record (*read)(const Json&))
   return out;
 }
 
-// The time as YYYYMMDD-HHMMSS in UTC, for the name of a damaged copy.
-std::string utc_stamp() {
-  using namespace std::chrono;
-  const auto now = floor<seconds>(system_clock::now());
-  const auto day = floor<days>(now);
-  const year_month_day date{day};
-  const hh_mm_ss time{now - day};
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d%02u%02u-%02d%02d%02d", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()));
-  return text;
-}
+// The time on `clock` as YYYYMMDD-HHMMSS in UTC, for the name of a damaged copy.
+std::string utc_stamp(const util::Clock& clock) { return util::time_text(util::utc_time(clock.wall_time()), "%Y%m%d-%H%M%S"); }
+
+const util::SystemClock system_clock;
 
 }  // namespace
 
 std::optional<std::string> Store::Impl::set_aside_damaged() {
   if (!damaged) return std::nullopt;
   auto aside = path;
-  aside += ".damaged-" + utc_stamp();
+  aside += ".damaged-" + utc_stamp(*clock);
   std::error_code ec;
   std::filesystem::rename(path, aside, ec);
   if (ec && std::filesystem::exists(path)) return "the damaged file could not be moved aside: " + ec.message();
@@ -338,7 +325,7 @@ std::optional<std::string> Store::Impl::set_aside_damaged() {
 
 bool Store::Impl::set_aside_journal() {
   auto aside = journal_path;
-  aside += ".damaged-" + utc_stamp();
+  aside += ".damaged-" + utc_stamp(*clock);
   std::error_code ec;
   std::filesystem::rename(journal_path, aside, ec);
   if (ec && std::filesystem::exists(journal_path)) return false;
@@ -460,7 +447,9 @@ std::filesystem::path journal_beside(const std::filesystem::path& state_file) {
 
 }  // namespace
 
-Store::Store(std::filesystem::path state_file, const StateHolder& holder) : impl_(std::make_unique<Impl>()) {
+Store::Store(std::filesystem::path state_file, const StateHolder& holder, const util::Clock& clock)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->clock = &clock;
   impl_->lock = std::make_unique<StateLock>(state_file, holder);  // before anything is read
   impl_->path = std::move(state_file);
   impl_->journal_path = journal_beside(impl_->path);
@@ -468,9 +457,11 @@ Store::Store(std::filesystem::path state_file, const StateHolder& holder) : impl
   impl_->load();
 }
 
-Store::Store(std::filesystem::path state_file) : Store(std::move(state_file), this_process("the connector")) {}
+Store::Store(std::filesystem::path state_file)
+    : Store(std::move(state_file), this_process("the connector", 0, system_clock), system_clock) {}
 
 Store::Store(std::filesystem::path state_file, ReadOnly) : impl_(std::make_unique<Impl>()) {
+  impl_->clock = &system_clock;  // stamps nothing, writing nothing
   impl_->read_only = true;
   impl_->path = std::move(state_file);
   impl_->journal_path = journal_beside(impl_->path);

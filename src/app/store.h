@@ -14,6 +14,7 @@
 #include "app/records.h"
 #include "app/save_status.h"
 #include "app/state_lock.h"
+#include "util/clock.h"
 #include "util/json.h"
 
 namespace ov::app {
@@ -61,9 +62,11 @@ struct StoreHooks {
 class Store {
  public:
   // Takes the folder's lock for `holder`, then loads `state_file` (created on the first
-  // change). Throws StateFolderHeld, having read nothing, when another program holds it.
-  Store(std::filesystem::path state_file, const StateHolder& holder);
-  // The same for this process as "the connector".
+  // change). Throws StateFolderHeld, having read nothing, when another program holds it. The
+  // journal's start and the names of damaged copies set aside are stamped on `clock`, which
+  // must outlive the store.
+  Store(std::filesystem::path state_file, const StateHolder& holder, const util::Clock& clock);
+  // The same for this process as "the connector", on the system's clock.
   explicit Store(std::filesystem::path state_file);
   // Reads `state_file` and its journal without the lock and never writes: no fold, no damaged
   // copy set aside, every change stays in memory and reports a failure. For a look beside a

@@ -99,7 +99,7 @@ int BridgeState::tally_port() const {
 }
 
 tally::TallyClient BridgeState::client() const {
-  return tally::TallyClient(tally_host_, tally_port(), 60.0, selected_company());
+  return tally::TallyClient(tally_host_, tally_port(), 60.0, selected_company(), clock_.get());
 }
 
 std::string BridgeState::books_company(const TallyStatus& status) const {
@@ -108,7 +108,7 @@ std::string BridgeState::books_company(const TallyStatus& status) const {
 }
 
 tally::TallyClient BridgeState::client_for(const std::string& company) const {
-  return tally::TallyClient(tally_host_, tally_port(), 60.0, company);
+  return tally::TallyClient(tally_host_, tally_port(), 60.0, company, clock_.get());
 }
 
 TallyStatus BridgeState::tally_status() const {

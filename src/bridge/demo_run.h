@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@ class DemoRun {
   virtual ~DemoRun() = default;
   // The demo's store, aimed at the simulated TallyPrime.
   virtual app::Store& store() = 0;
+  // The demo's application-data folder, apart from the real one: its state, copies and backups.
+  virtual std::filesystem::path data_dir() const = 0;
   // Options that aim a bridge at the simulated service.
   virtual BridgeOptions bridge_options() const = 0;
   // Signs `state` in as the simulated service's demo user; a refusal is logged and ignored.

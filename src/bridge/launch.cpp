@@ -42,9 +42,9 @@ void print_usage(std::ostream& out) {
 }
 
 // The state of the bridge on `port`; nothing, having said why, when another copy holds it.
-std::unique_ptr<app::Store> open_store(const app::Environment& env, int port) {
+std::unique_ptr<app::Store> open_store(const app::Environment& env, const Clock& clock, int port) {
   try {
-    return std::make_unique<app::Store>(env.state_file(), app::this_process("the bridge", port));
+    return std::make_unique<app::Store>(env.state_file(), app::this_process("the bridge", port, clock), clock);
   } catch (const app::StateFolderHeld& held) {
     std::cerr << app::APP_NAME << ": " << held.what() << " Stop that copy, or use it, then start this again.\n";
     return nullptr;
@@ -53,12 +53,12 @@ std::unique_ptr<app::Store> open_store(const app::Environment& env, int port) {
 
 int serve(const app::Environment& env, std::shared_ptr<Clock> clock, int port) {
   set_log_level(LogLevel::info);
-  std::unique_ptr<app::Store> held = open_store(env, port);
+  std::unique_ptr<app::Store> held = open_store(env, *clock, port);
   if (!held) return 1;
   app::Store& store = *held;
   BridgeOptions options;
   options.environment = env;
-  options.clock = std::move(clock);
+  options.clock = clock;  // the store keeps using it too
   BridgeState state(store, std::move(options));
   BridgeServer server(state);
   install_routes(server);
@@ -100,6 +100,7 @@ int serve_demo(const app::Environment& env, std::shared_ptr<Clock> clock, const 
   }
   BridgeOptions options = demo->bridge_options();
   options.environment = env;
+  options.environment.data_dir = demo->data_dir();
   options.clock = std::move(clock);
   BridgeState state(demo->store(), std::move(options));
   demo->sign_in(state);

@@ -36,9 +36,11 @@ struct Failure {
 // command is the only user of all of it, so nothing here is shared with another thread.
 class Session {
  public:
-  Session(const Options& o, app::Environment env, const DemoGatewayMaker& make_demo) : env_(std::move(env)) {
+  Session(const Options& o, app::Environment env, std::shared_ptr<const util::Clock> clock,
+          const DemoGatewayMaker& make_demo)
+      : env_(std::move(env)), clock_(std::move(clock)) {
     if (o.demo) start_demo(make_demo);
-    store_ = open_store(o, env_.state_file());
+    store_ = open_store(o, env_.state_file(), *clock_);
     tally_port_ = o.tally_port ? *o.tally_port : demo_ ? demo_->port() : store_->tally_port();
     selected_ = o.company.value_or(store_->company());
     if (!o.demo) hold_bridge_port(o.bridge_port.value_or(app::BRIDGE_PORT));
@@ -56,21 +58,23 @@ class Session {
 
   app::Store& store() { return *store_; }
   const app::Environment& environment() const { return env_; }
+  const util::Clock& clock() const { return *clock_; }
   // The company chosen for this command; "" for the one in front.
   const std::string& selected() const { return selected_; }
   tally::TallyClient client() const {
-    return tally::TallyClient(std::string(app::TALLY_HOST), tally_port_, TALLY_TIMEOUT_SECONDS, selected_);
+    return tally::TallyClient(std::string(app::TALLY_HOST), tally_port_, TALLY_TIMEOUT_SECONDS, selected_, clock_.get());
   }
 
  private:
   // The state, taken for this command before anything of it is read; `status` only reads, so
   // it may look beside a running copy.
-  static std::unique_ptr<app::Store> open_store(const Options& o, const std::filesystem::path& state_file) {
+  static std::unique_ptr<app::Store> open_store(const Options& o, const std::filesystem::path& state_file,
+                                                const util::Clock& clock) {
     if (o.command == Command::status) return std::make_unique<app::Store>(state_file, app::Store::ReadOnly{});
     const int port = o.demo ? 0 : o.bridge_port.value_or(app::BRIDGE_PORT);
     try {
-      return std::make_unique<app::Store>(state_file,
-                                          app::this_process("the command " + std::string(command_name(o.command)), port));
+      return std::make_unique<app::Store>(
+          state_file, app::this_process("the command " + std::string(command_name(o.command)), port, clock), clock);
     } catch (const app::StateFolderHeld& held) {
       throw Failure{EXIT_RUNNING, std::string(held.what()) + " Quit it from its tray icon, or use its window, then run this again."};
     }
@@ -103,6 +107,7 @@ class Session {
   }
 
   app::Environment env_;
+  std::shared_ptr<const util::Clock> clock_;  // the store's and TallyPrime's: outlives both
   std::filesystem::path demo_root_;
   std::unique_ptr<DemoGateway> demo_;
   std::unique_ptr<app::Store> store_;
@@ -155,7 +160,8 @@ int check(Session& s, const Options& o, std::ostream& out) {
   require_sign_in(s, o);
   CommandSurroundings around;
   tally::TallyClient client = s.client();
-  const jobs::ImportOutcome outcome = jobs::check_statement({client, s.store(), around, s.selected()}, input);
+  const jobs::ImportOutcome outcome = jobs::check_statement(
+      {client, s.store(), around, s.clock(), s.environment().data_dir, s.selected()}, input);
   if (o.json) print_json(out, answers::import_answer(outcome));
   else print_check(out, input.rows, outcome);
   return outcome.end == jobs::ImportEnd::blocked ? blocked_status(outcome) : EXIT_DONE;
@@ -166,11 +172,12 @@ int import(Session& s, const Options& o, std::ostream& out, std::ostream& err, b
   require_sign_in(s, o);
   CommandSurroundings around;
   tally::TallyClient client = s.client();
-  pipeline::ProgressRecord progress;
+  pipeline::ProgressRecord progress(s.clock());
   jobs::ImportOutcome outcome;
   {
     ProgressLine line(progress, err, terminal);
-    outcome = jobs::import_statement({client, s.store(), around, s.selected(), &progress}, input);
+    outcome = jobs::import_statement(
+        {client, s.store(), around, s.clock(), s.environment().data_dir, s.selected(), &progress}, input);
   }
   if (o.json) print_json(out, answers::import_answer(outcome));
   else print_import(out, outcome);
@@ -199,7 +206,7 @@ Json settle_answer(const jobs::SettleOutcome& outcome) {
 
 int settle(Session& s, const Options& o, std::ostream& out) {
   tally::TallyClient client = s.client();
-  const jobs::SettleOutcome outcome = jobs::settle(client, s.store(), s.selected());
+  const jobs::SettleOutcome outcome = jobs::settle(client, s.store(), s.selected(), s.clock());
   if (o.json) print_json(out, settle_answer(outcome));
   else print_settle(out, outcome);
   if (!outcome.reachable) return EXIT_UNREACHABLE;
@@ -240,9 +247,8 @@ int status(Session& s, const Options& o, std::ostream& out) {
 
 int run_command(const Options& o, const app::Environment& env, std::shared_ptr<bridge::Clock> clock, std::ostream& out,
                 std::ostream& err, bool err_is_terminal, const DemoGatewayMaker& make_demo) {
-  static_cast<void>(clock);  // the command keeps no cache and measures no age
   try {
-    Session session(o, env, make_demo);
+    Session session(o, env, std::move(clock), make_demo);
     switch (o.command) {
       case Command::check: return check(session, o, out);
       case Command::import: return import(session, o, out, err, err_is_terminal);

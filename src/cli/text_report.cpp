@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "answers/import_answer.h"
-#include "pipeline/diagnostics_files.h"
 #include "util/text.h"
 
 namespace ov::cli {
@@ -86,7 +85,7 @@ void print_import(std::ostream& out, const jobs::ImportOutcome& outcome) {
   print_issues(out, outcome.issues);
   // What was sent is kept for support whenever the books may not hold it all.
   const bool settled_whole = outcome.end == jobs::ImportEnd::nothing_to_send || (outcome.send && sent.reconciled);
-  if (!settled_whole) out << "\nCopies of what was sent: " << pipeline::diagnostics_dir().string() << "\n";
+  if (!settled_whole) out << "\nCopies of what was sent: " << outcome.diagnostics.string() << "\n";
 }
 
 void print_status(std::ostream& out, const StatusReport& status) {

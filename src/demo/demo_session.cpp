@@ -62,7 +62,7 @@ std::filesystem::path demo_state_file() {
   // Before anything reads the application-data folder: the demo never touches the real one.
   if (!platform::set_environment_variable("LOCALAPPDATA", util::path_to_utf8(demo_data_root())))
     throw std::runtime_error("cannot keep the demo apart from the real settings");
-  std::filesystem::path state_file = app::app_data_dir() / app::STATE_FILE_NAME;
+  std::filesystem::path state_file = demo_data_root() / app::APP_DATA_FOLDER / app::STATE_FILE_NAME;
   if (std::optional<std::string> failure = clear_earlier_demo(state_file.parent_path()))
     throw std::runtime_error("the demo starts only on a fresh folder, and the earlier demo's records cannot be removed (" +
                              *failure + "). Close any other copy of the demo, or remove that folder by hand.");
@@ -120,6 +120,8 @@ DemoSession::DemoSession() : peers_(std::make_unique<Peers>()) {
 DemoSession::~DemoSession() = default;
 
 app::Store& DemoSession::store() { return *peers_->store; }
+
+std::filesystem::path DemoSession::data_dir() const { return peers_->state_file.parent_path(); }
 
 bridge::BridgeOptions DemoSession::bridge_options() const {
   bridge::BridgeOptions options;

@@ -29,6 +29,7 @@ class DemoSession final : public bridge::DemoRun {
   DemoSession& operator=(const DemoSession&) = delete;
 
   app::Store& store() override;
+  std::filesystem::path data_dir() const override;
   bridge::BridgeOptions bridge_options() const override;
   void sign_in(bridge::BridgeState& state) const override;
   // GET /api/demo/statement: the sample statement's Smart Data, for the window to load.

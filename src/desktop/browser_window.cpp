@@ -3,6 +3,7 @@
 
 #include "desktop/window.h"
 #include "platform/desktop.h"
+#include "util/thread_annotations.h"
 
 namespace ov::desktop {
 namespace {
@@ -15,7 +16,7 @@ class BrowserWindow final : public Window {
   void hide() override {}
   void destroy() override {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      util::MutexLock lock(mutex_);
       destroyed_ = true;
     }
     changed_.notify_all();
@@ -23,15 +24,15 @@ class BrowserWindow final : public Window {
   // The browser's tab is closed by the user in the browser, which tells nothing.
   void set_close_handler(std::function<bool()>) override {}
   void run() override {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return destroyed_; });
+    std::unique_lock<util::Mutex> lock(mutex_);
+    changed_.wait(lock, [this]() NO_THREAD_SAFETY_ANALYSIS { return destroyed_; });
   }
 
  private:
   const std::string url_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool destroyed_ = false;
+  util::Mutex mutex_;
+  std::condition_variable_any changed_;
+  bool destroyed_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace

@@ -52,10 +52,13 @@ std::unique_ptr<Bridge> set_up_bridge(const ShellOptions& options, std::intptr_t
     store = &b->demo->store();
     bridge_options = b->demo->bridge_options();
   } else {
-    b->store = std::make_unique<app::Store>(options.environment.state_file(), app::this_process("the connector's window", options.port));
+    b->store = std::make_unique<app::Store>(options.environment.state_file(),
+                                            app::this_process("the connector's window", options.port, *options.clock),
+                                            *options.clock);
     store = b->store.get();
   }
   bridge_options.environment = options.environment;
+  if (b->demo) bridge_options.environment.data_dir = b->demo->data_dir();
   bridge_options.clock = options.clock;
   b->state = std::make_unique<bridge::BridgeState>(*store, bridge_options);
   if (b->demo) b->demo->sign_in(*b->state);
@@ -112,11 +115,12 @@ namespace {
   end_process(0);
 }
 
-WindowSettings window_settings(int port, const std::string& local_key) {
+WindowSettings window_settings(int port, const app::Environment& environment) {
   WindowSettings settings;
   settings.title = std::string(app::APP_NAME);
   settings.origin = "http://" + HOST + ":" + std::to_string(port);
-  settings.url = settings.origin + "/?k=" + local_key;
+  settings.url = settings.origin + "/?k=" + environment.local_key;
+  settings.data_dir = environment.data_dir;
   return settings;
 }
 
@@ -165,7 +169,7 @@ void run_shell(const ShellOptions& options) {
   if (b->demo) b->demo->print_banner("");
   wait_until_ready(HOST, options.port);
 
-  const WindowSettings settings = window_settings(options.port, options.environment.local_key);
+  const WindowSettings settings = window_settings(options.port, b->state->environment());
   std::unique_ptr<Window> window;
   bool in_browser = false;
   try {

@@ -18,8 +18,8 @@ inline constexpr std::chrono::seconds QUIT_JOB_WAIT{5};
 struct ShellOptions {
   // The run's key, origins, service base and folder, read once by the program's main.
   app::Environment environment;
-  // The run's clock, made by the program's main; null: one of the bridge's own.
-  std::shared_ptr<bridge::Clock> clock;
+  // The run's clock; the program's main hands down the one it made.
+  std::shared_ptr<bridge::Clock> clock = std::make_shared<bridge::SystemClock>();
   int port = app::BRIDGE_PORT;
   bool demo = false;  // simulated TallyPrime and service, with the demo's own state
   // Makes the demo's run; the program's main sets it in a build with the demo.

@@ -15,6 +15,7 @@ struct WindowSettings {
   std::string url;     // the bridge's root with "?k=" and the run's key; never logged
   std::string origin;  // "http://127.0.0.1:PORT": the only site the window shows
   std::filesystem::path icon;  // the logo; a window without it has the system's icon
+  std::filesystem::path data_dir;  // the application-data folder: the web view keeps its files there
   int width = 900;
   int height = 700;
   int min_width = 720;

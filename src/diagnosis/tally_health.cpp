@@ -12,11 +12,6 @@
 namespace ov::diagnosis {
 namespace {
 
-double unix_now() {
-  using namespace std::chrono;
-  return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
 template <class T>
 Json optional_json(const std::optional<T>& v) {
   return v ? Json(*v) : Json(nullptr);
@@ -60,10 +55,10 @@ std::vector<std::uint32_t> tally_pids_among(const std::vector<platform::ProcessE
 
 std::vector<std::uint32_t> tally_pids() { return tally_pids_among(platform::list_processes()); }
 
-std::optional<double> process_age_seconds(std::uint32_t pid) {
+std::optional<double> process_age_seconds(std::uint32_t pid, const util::Clock& clock) {
   auto started = platform::process_start_unix_seconds(pid);
   if (!started) return std::nullopt;
-  return std::max(0.0, unix_now() - *started);
+  return std::max(0.0, clock.unix_time() - *started);
 }
 
 std::vector<WindowRecord> windows_of(const std::vector<std::uint32_t>& pids) {
@@ -174,26 +169,26 @@ void fill_wine_process_state(ProbeSnapshot& snap, const ProcessReadings& r) {
 
 }  // namespace
 
-ProcessReadings system_readings() {
+ProcessReadings system_readings(const util::Clock& clock) {
   return {
       tally_pids,
-      process_age_seconds,
+      [&clock](std::uint32_t pid) { return process_age_seconds(pid, clock); },
       windows_of,
       listening_ports,
       [](const std::string& title) { return read_dialog_text(title); },
   };
 }
 
-ProbeSnapshot probe(std::string_view host, int port, bool read_dialogs) {
+ProbeSnapshot probe(const util::Clock& clock, std::string_view host, int port, bool read_dialogs) {
   ProbeSnapshot snap;
   snap.platform_known = platform::is_windows();
   snap.expected_port = port;
   snap.port_open = port_accepts(std::string(host), port);
   if (!snap.platform_known) {
-    fill_wine_process_state(snap, system_readings());
+    fill_wine_process_state(snap, system_readings(clock));
     return snap;
   }
-  fill_process_state(snap, system_readings(), read_dialogs);
+  fill_process_state(snap, system_readings(clock), read_dialogs);
   return snap;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/gui_windows.h"
 #include "platform/processes.h"
 #include "platform/tcp_listeners.h"
+#include "util/clock.h"
 #include "util/json.h"
 
 namespace ov::diagnosis {
@@ -54,13 +55,15 @@ struct ProbeSnapshot {
 // Takes the snapshot of TallyPrime's process for the gateway at (`host`, `port`). Never fails:
 // whatever cannot be read keeps its initial value. With `read_dialogs` false the text inside
 // message windows is not read, which saves a PowerShell run of up to 8 seconds per window.
-ProbeSnapshot probe(std::string_view host = PROBE_HOST, int port = PROBE_PORT, bool read_dialogs = true);
+// Process ages are read on `clock`.
+ProbeSnapshot probe(const util::Clock& clock, std::string_view host = PROBE_HOST, int port = PROBE_PORT,
+                    bool read_dialogs = true);
 
 // Ids of every tally.exe process, any letter case (empty off Windows or on failure).
 std::vector<std::uint32_t> tally_pids();
 
-// Seconds since process `pid` started; nothing when that cannot be read.
-std::optional<double> process_age_seconds(std::uint32_t pid);
+// Seconds on `clock` since process `pid` started; nothing when that cannot be read.
+std::optional<double> process_age_seconds(std::uint32_t pid, const util::Clock& clock);
 
 // The visible top-level windows of any of `pids`, topmost first (empty off Windows).
 std::vector<WindowRecord> windows_of(const std::vector<std::uint32_t>& pids);
@@ -95,8 +98,8 @@ struct ProcessReadings {
   std::function<std::string(const std::string&)> dialog_text;
 };
 
-// The readings above, made on this system.
-ProcessReadings system_readings();
+// The readings above, made on this system, process ages on `clock`.
+ProcessReadings system_readings(const util::Clock& clock);
 
 // Fills the process part of `snapshot` (running, pids, age, windows, hung, dialogs, ports)
 // from `readings`, stopping with what it has when a reading throws.

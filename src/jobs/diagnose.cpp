@@ -11,7 +11,7 @@ using diagnosis::Issue;
 constexpr double CLIENT_TIMEOUT = 60.0;
 
 tally::TallyClient client_on(const TroubleshootContext& context, int port, const std::string& company) {
-  return tally::TallyClient(context.settings.tally_host, port, CLIENT_TIMEOUT, company);
+  return tally::TallyClient(context.settings.tally_host, port, CLIENT_TIMEOUT, company, &context.clock);
 }
 
 // Settles what is parked for `checked.company` (recording what landed), unless the company
@@ -19,9 +19,9 @@ tally::TallyClient client_on(const TroubleshootContext& context, int port, const
 // vouchers, which would read as "nothing landed" and clear the records of vouchers that are in
 // the books.
 std::vector<Issue> settle_checked_company(tally::TallyClient& client, app::Store& store,
-                                          const pipeline::CompanyCheck& checked) {
+                                          const pipeline::CompanyCheck& checked, const util::Clock& clock) {
   if (diagnosis::has_blocker(checked.issues)) return {};
-  return pipeline::settle_pending(client, store, checked.company);
+  return pipeline::settle_pending(client, store, checked.company, clock);
 }
 
 // Settles what is parked for `company` once TallyPrime shows that company loaded.
@@ -41,7 +41,7 @@ std::vector<Issue> settle_company(const TroubleshootContext& context, const std:
     checked.issues.push_back(unverified);
     return checked.issues;
   }
-  return settle_checked_company(client, context.store, checked);
+  return settle_checked_company(client, context.store, checked, context.clock);
 }
 
 // The troubleshooter's Context over the connector: a fix's changes of port or company go to
@@ -100,17 +100,17 @@ DiagnoseOutcome diagnose(const TroubleshootContext& context) {
   DiagnoseOutcome outcome;
   const int port = context.around.tally_port();
   tally::TallyClient client = client_on(context, port, context.settings.selected);
-  const pipeline::ConnectionCheck connection = pipeline::connection_check(client);
+  const pipeline::ConnectionCheck connection = pipeline::connection_check(client, context.clock);
   context.around.tally_seen(connection.ok, connection.company);
   if (!connection.ok) {
     outcome.issues = connection.issues;
-    outcome.probe = diagnosis::probe(context.settings.tally_host, port, false);
+    outcome.probe = diagnosis::probe(context.clock, context.settings.tally_host, port, false);
     return outcome;
   }
   outcome.reachable = true;
   const pipeline::CompanyCheck company = pipeline::company_checks(client, context.settings.selected, connection.company);
   outcome.issues = company.issues;
-  const std::vector<Issue> settled = settle_checked_company(client, context.store, company);
+  const std::vector<Issue> settled = settle_checked_company(client, context.store, company, context.clock);
   outcome.issues.insert(outcome.issues.end(), settled.begin(), settled.end());
   outcome.company = company.company;
   outcome.pending = context.store.pending_imports(company.company).size();

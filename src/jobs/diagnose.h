@@ -13,6 +13,7 @@
 #include "repair/fixes.h"
 #include "repair/system.h"
 #include "tally/tally_client.h"
+#include "util/clock.h"
 #include "util/json.h"
 
 namespace ov::jobs {
@@ -42,10 +43,12 @@ struct TroubleshootSettings {
   std::string api_base;        // the service's base address
 };
 
-// Whatever the troubleshooter runs with. The caller holds the busy lock around every job below.
+// Whatever the troubleshooter runs with, the run's clock included. The caller holds the busy
+// lock around every job below.
 struct TroubleshootContext {
   TroubleshootSurroundings& around;
   app::Store& store;
+  const util::Clock& clock;
   TroubleshootSettings settings;
 };
 

@@ -1,17 +1,17 @@
 #include "jobs/import.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <unordered_set>
 
 #include "diagnosis/tally_health.h"
+#include "pipeline/diagnostics_files.h"
 #include "pipeline/known_ledgers.h"
 #include "pipeline/learned_ledgers.h"
-#include "pipeline/local_time.h"
 #include "pipeline/mapping.h"
 #include "pipeline/records_check.h"
 #include "pipeline/send_records.h"
 #include "pipeline/text_fold.h"
+#include "platform/local_clock.h"
 
 namespace ov::jobs {
 namespace {
@@ -51,12 +51,9 @@ DuplicateSources duplicate_sources(const std::vector<voucher::Transaction>& rows
   return from;
 }
 
-// The computer's date, YYYYMMDD.
-std::string today() {
-  const pipeline::LocalTime t = pipeline::local_time();
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d%02d%02d", t.year % 10000, t.month % 100, t.day % 100);
-  return text;
+// The computer's date on `clock`, YYYYMMDD.
+std::string today(const util::Clock& clock) {
+  return util::time_text(platform::local_time(clock.wall_time()), "%Y%m%d");
 }
 
 // Every path out of an import leaves its progress inactive, an unexpected failure included.
@@ -121,11 +118,13 @@ class FingerprintsKept {
 class ImportJob {
  public:
   ImportJob(const ImportContext& context, const ImportInput& input)
-      : context_(context), input_(input), client_(context.client), store_(context.store) {}
+      : context_(context), input_(input), client_(context.client), store_(context.store) {
+    outcome_.diagnostics = pipeline::diagnostics_dir(context.data_dir);
+  }
 
   ImportOutcome run(bool send_too) {
     report(pipeline::STAGE_CHECKING_TALLY);
-    const pipeline::ConnectionCheck connection = pipeline::connection_check(client_);
+    const pipeline::ConnectionCheck connection = pipeline::connection_check(client_, context_.clock);
     if (!connection.ok) return blocked(connection.issues);
     outcome_.reachable = true;
     context_.around.tally_reached(client_, connection.company);
@@ -137,14 +136,15 @@ class ImportJob {
     // Records are kept under TallyPrime's own spelling, so a selection typed another way
     // still finds what an interrupted send left parked.
     company_ = company.company;
-    const std::vector<Issue> settled = pipeline::settle_pending(client_, store_, company_, context_.progress);
+    const std::vector<Issue> settled =
+        pipeline::settle_pending(client_, store_, company_, context_.clock, context_.progress);
     append(issues(), settled);
     // Vouchers still parked may already be in the books without their fingerprints recorded,
     // so nothing new goes until they are verified: sending now could post them a second time.
     if (diagnosis::has_blocker(issues()) || has_code(settled, "IMPORT_UNVERIFIED")) return blocked();
     // Records that did not load whole may lack vouchers that are in the books: rebuilt from the
     // register before the duplicate check relies on them.
-    append(issues(), pipeline::check_records_in_books(client_, store_, company_, context_.progress));
+    append(issues(), pipeline::check_records_in_books(client_, store_, company_, context_.clock, context_.progress));
     if (diagnosis::has_blocker(issues())) return blocked();
 
     report(pipeline::STAGE_READING_MASTERS);
@@ -152,7 +152,7 @@ class ImportJob {
     try {
       if (std::optional<Issue> refused = read_masters(masters)) return blocked({*refused});
     } catch (const tally::TallyError& error) {
-      return blocked({pipeline::explain_failure(error, false, std::nullopt, client_.port())});
+      return blocked({pipeline::explain_failure(error, context_.clock, false, std::nullopt, client_.port())});
     }
 
     Plan plan = plan_import(masters);
@@ -217,7 +217,7 @@ class ImportJob {
     pipeline::DataCheckResult checks =
         pipeline::data_checks(split.new_rows, input_.bank_ledger, masters.ledgers, masters.group_parents,
                               masters.voucher_type_names(), masters.company.books_from, input_.create_ledgers,
-                              input_.ledger_groups, pipeline::latest_row_date(today()));
+                              input_.ledger_groups, pipeline::latest_row_date(today(context_.clock)));
     append(issues(), checks.issues);
 
     summary.company = company_;
@@ -255,13 +255,14 @@ class ImportJob {
     const std::string& contra = input_.contra_ledger;
     const std::string& holder = input_.account_holder;
 
-    pipeline::stamp_remote_ids(plan.to_import);
+    pipeline::stamp_remote_ids(plan.to_import, context_.clock);
     std::optional<pipeline::MastersRequest> masters;
     if (!plan.ledgers_to_create.empty())
       masters = pipeline::MastersRequest{
           voucher::build_import_envelope({}, client_.company(), bank, contra, holder, plan.ledgers_to_create),
           static_cast<int>(plan.ledgers_to_create.size())};
-    const std::vector<std::uint32_t> pids_before = diagnosis::probe(diagnosis::PROBE_HOST, client_.port(), false).pids;
+    const std::vector<std::uint32_t> pids_before =
+        diagnosis::probe(context_.clock, diagnosis::PROBE_HOST, client_.port(), false).pids;
 
     const pipeline::BuildBatch build = [&](const std::vector<voucher::Transaction>& rows) {
       return voucher::build_import_envelope(rows, client_.company(), bank, contra, holder);
@@ -270,7 +271,8 @@ class ImportJob {
     pipeline::SendResult result;
     {
       const FingerprintsKept keep(store_, company_, pipeline::date_range(plan.statement));
-      result = pipeline::send_in_batches(client_, store_, company_, plan.to_import, masters, build, park, pids_before,
+      const pipeline::SendSetting setting{context_.clock, outcome_.diagnostics};
+      result = pipeline::send_in_batches(client_, store_, company_, setting, plan.to_import, masters, build, park, pids_before,
                                          pipeline::BATCH_SIZE, context_.hooks, context_.progress);
     }
 
@@ -311,7 +313,7 @@ class ImportJob {
   void learn_from(const Plan& plan, const std::vector<voucher::Transaction>& confirmed) {
     const pipeline::Teaching teaching =
         pipeline::lessons_taught(plan.statement, confirmed, input_.edits, plan.known, plan.learned);
-    static_cast<void>(pipeline::record_lessons(store_, company_, teaching, pipeline::recorded_time_text()));
+    static_cast<void>(pipeline::record_lessons(store_, company_, teaching, pipeline::recorded_time_text(context_.clock)));
   }
 
   ImportOutcome ended(ImportEnd end) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "tally/outcome.h"
 #include "tally/records.h"
 #include "tally/tally_client.h"
+#include "util/clock.h"
 #include "voucher/envelopes.h"
 #include "voucher/transaction.h"
 
@@ -50,13 +52,16 @@ struct ImportInput {
   bool send_without_daybook_check = false;
 };
 
-// Whatever the import runs with: TallyPrime, the records and the company selected ("" for the
-// one in front). `progress`, when given, is this import's own record of how far it has come,
-// for whoever follows it; `hooks` step into this import's send only.
+// Whatever the import runs with: TallyPrime, the records, the run's clock and application-data
+// folder, and the company selected ("" for the one in front). `progress`, when given, is this
+// import's own record of how far it has come, for whoever follows it; `hooks` step into this
+// import's send only.
 struct ImportContext {
   tally::TallyClient& client;
   app::Store& store;
   ImportSurroundings& around;
+  const util::Clock& clock;
+  std::filesystem::path data_dir;
   std::string selected;
   pipeline::ProgressRecord* progress = nullptr;
   const pipeline::SendHooks* hooks = nullptr;
@@ -117,6 +122,7 @@ struct ImportOutcome {
   std::optional<ImportPlan> plan;  // from the data checks on
   std::optional<SendSummary> send;  // when it ended sent
   std::vector<diagnosis::Issue> issues;  // gathered, in order
+  std::filesystem::path diagnostics;  // where the copies of what went to TallyPrime are kept
 };
 
 // Checks the connection and the company, settles what an interrupted send left parked, reads

@@ -6,10 +6,10 @@ namespace ov::jobs {
 namespace {
 
 SettleOutcome settle_parked(tally::TallyClient& client, app::Store& store, const std::string& selected,
-                            pipeline::ProgressRecord* progress) {
+                            const util::Clock& clock, pipeline::ProgressRecord* progress) {
   SettleOutcome outcome;
   pipeline::report(progress, pipeline::STAGE_CHECKING_TALLY);
-  const pipeline::ConnectionCheck connection = pipeline::connection_check(client);
+  const pipeline::ConnectionCheck connection = pipeline::connection_check(client, clock);
   if (!connection.ok) {
     outcome.issues = connection.issues;
     return outcome;
@@ -17,7 +17,7 @@ SettleOutcome settle_parked(tally::TallyClient& client, app::Store& store, const
   outcome.reachable = true;
   outcome.company = !selected.empty() ? selected : connection.company.value_or("");
   outcome.parked_before = store.pending_imports(outcome.company).size();
-  outcome.issues = pipeline::settle_pending(client, store, outcome.company, progress);
+  outcome.issues = pipeline::settle_pending(client, store, outcome.company, clock, progress);
   outcome.parked_after = store.pending_imports(outcome.company).size();
   return outcome;
 }
@@ -25,8 +25,8 @@ SettleOutcome settle_parked(tally::TallyClient& client, app::Store& store, const
 }  // namespace
 
 SettleOutcome settle(tally::TallyClient& client, app::Store& store, const std::string& selected,
-                     pipeline::ProgressRecord* progress) {
-  SettleOutcome outcome = settle_parked(client, store, selected, progress);
+                     const util::Clock& clock, pipeline::ProgressRecord* progress) {
+  SettleOutcome outcome = settle_parked(client, store, selected, clock, progress);
   if (progress) progress->end();
   return outcome;
 }

@@ -8,6 +8,7 @@
 #include "diagnosis/diagnose.h"
 #include "pipeline/progress.h"
 #include "tally/tally_client.h"
+#include "util/clock.h"
 
 namespace ov::jobs {
 
@@ -24,9 +25,9 @@ struct SettleOutcome {
 
 // Settles the vouchers an interrupted send left parked for `selected` (the company in front
 // when empty): checks the connection, asks TallyPrime which of them landed, records those and
-// clears the parked records. The caller holds the busy lock around it; `progress`, when given,
-// follows it and is inactive again when it returns.
+// clears the parked records, stamped on `clock`. The caller holds the busy lock around it;
+// `progress`, when given, follows it and is inactive again when it returns.
 SettleOutcome settle(tally::TallyClient& client, app::Store& store, const std::string& selected,
-                     pipeline::ProgressRecord* progress = nullptr);
+                     const util::Clock& clock, pipeline::ProgressRecord* progress = nullptr);
 
 }  // namespace ov::jobs

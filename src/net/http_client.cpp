@@ -91,13 +91,14 @@ bool connection_stands(CURL* c, bool tls, std::chrono::microseconds& since_start
 // which curl's own limits cannot express (they count from the start). Sets `reply_timed_out`
 // when that limit ended the exchange.
 CURLcode perform_with_reply_deadline(CURL* c, const HttpRequest& request, bool& reply_timed_out) {
-  using Clock = std::chrono::steady_clock;
+  static const util::SystemClock system_clock;
+  const util::Clock& clock = request.clock ? *request.clock : system_clock;
   std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), curl_multi_cleanup);
   if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) return CURLE_FAILED_INIT;
   const bool tls = util::starts_with_ascii_ci(request.url, "https://");
-  const auto start = Clock::now();
+  const double start = clock.now();
   bool connected = false;
-  Clock::time_point deadline{};
+  double deadline = 0;
   CURLcode result = CURLE_OK;
   for (;;) {
     int running = 0;
@@ -114,9 +115,9 @@ CURLcode perform_with_reply_deadline(CURL* c, const HttpRequest& request, bool& 
     std::chrono::microseconds connect_took{};
     if (!connected && connection_stands(c, tls, connect_took)) {
       connected = true;
-      deadline = start + connect_took + request.reply_timeout;
+      deadline = start + std::chrono::duration<double>(connect_took + request.reply_timeout).count();
     }
-    if (connected && Clock::now() >= deadline) {
+    if (connected && clock.now() >= deadline) {
       reply_timed_out = true;
       result = CURLE_OPERATION_TIMEDOUT;
       break;

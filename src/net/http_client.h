@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/clock.h"
+
 namespace ov::net {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
@@ -35,6 +37,8 @@ struct HttpRequest {
   // A reply body longer than this ends the exchange as a transport failure ("other"); 0 means
   // no limit. Peers off this computer get a limit, so a broken one cannot fill the memory.
   size_t max_reply_bytes = 0;
+  // Where the reply time-out is measured; none: the system's clock. Must outlive the exchange.
+  const util::Clock* clock = nullptr;
 };
 
 struct HttpResponse {

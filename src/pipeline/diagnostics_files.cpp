@@ -5,22 +5,17 @@
 #include <fstream>
 #include <vector>
 
-#include "app/config.h"
-#include "pipeline/local_time.h"
 #include "platform/durable_file.h"
 #include "platform/file_lock.h"
+#include "platform/local_clock.h"
 #include "util/path_text.h"
 
 namespace ov::pipeline {
 namespace {
 
 // YYYYMMDD-HHMMSS-mmm in local time.
-std::string copy_stamp() {
-  const LocalTime t = local_time();
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%03d", t.year, t.month, t.day, t.hour, t.minute,
-                t.second, t.millisecond);
-  return text;
+std::string copy_stamp(const util::Clock& clock) {
+  return util::time_text(platform::local_time(clock.wall_time()), "%Y%m%d-%H%M%S-%L");
 }
 
 std::filesystem::path with_suffix(std::filesystem::path prefix, const char* suffix) {
@@ -35,13 +30,8 @@ void write_quietly(const std::filesystem::path& path, std::string_view content) 
 
 }  // namespace
 
-std::filesystem::path diagnostics_dir() {
-  std::filesystem::path dir;
-  try {
-    dir = app::app_data_dir() / "diagnostics";
-  } catch (const std::exception&) {
-    return std::filesystem::path("diagnostics");
-  }
+std::filesystem::path diagnostics_dir(const std::filesystem::path& data_dir) {
+  std::filesystem::path dir = data_dir / DIAGNOSTICS_FOLDER;
   platform::make_private_folder(dir);
   return dir;
 }
@@ -56,9 +46,9 @@ std::string batch_label(int number) {
   return text;
 }
 
-std::string keep_in(const std::filesystem::path& dir, std::string_view label, std::string_view request,
-                    std::string_view reply) {
-  std::filesystem::path prefix = dir / (copy_stamp() + "-" + std::string(label));
+std::string keep(const std::filesystem::path& dir, const util::Clock& clock, std::string_view label,
+                 std::string_view request, std::string_view reply) {
+  std::filesystem::path prefix = dir / (copy_stamp(clock) + "-" + std::string(label));
   try {
     platform::make_private_folder(dir);
     write_quietly(with_suffix(prefix, ".request.xml"), request);
@@ -68,10 +58,6 @@ std::string keep_in(const std::filesystem::path& dir, std::string_view label, st
     // A copy that cannot be written is lost; the send goes on.
   }
   return util::path_to_utf8(prefix);
-}
-
-std::string keep(std::string_view label, std::string_view request, std::string_view reply) {
-  return keep_in(diagnostics_dir(), label, request, reply);
 }
 
 void prune_folder(const std::filesystem::path& dir, size_t max_files) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "tally/tally_error.h"
+#include "util/clock.h"
 
 namespace ov::pipeline {
 
@@ -13,9 +14,11 @@ namespace ov::pipeline {
 // most (request and reply pairs), the oldest going first.
 inline constexpr size_t MAX_DIAG_FILES = 80;
 
-// The "diagnostics" folder inside the application-data folder, created when missing. A folder
-// that cannot be created is still returned.
-std::filesystem::path diagnostics_dir();
+inline constexpr const char* DIAGNOSTICS_FOLDER = "diagnostics";
+
+// The "diagnostics" folder inside the application-data folder `data_dir`, created when
+// missing. A folder that cannot be created is still returned.
+std::filesystem::path diagnostics_dir(const std::filesystem::path& data_dir);
 
 // The reply copy of a request that failed: "FAILED: " + message + " (" + kind + ")".
 std::string failed_reply(const tally::TallyError& error);
@@ -24,14 +27,12 @@ std::string failed_reply(const tally::TallyError& error);
 std::string batch_label(int number);
 
 // Writes `request` to "<stamp>-<label>.request.xml" and `reply` to "<stamp>-<label>.reply.txt"
-// in the diagnostics folder, then prunes it to MAX_DIAG_FILES. The stamp is local time,
-// YYYYMMDD-HHMMSS-mmm. Returns the common path prefix of the two files. Never fails: problems
-// of the file system are ignored, since keeping copies must never stop a send.
-std::string keep(std::string_view label, std::string_view request, std::string_view reply);
-
-// keep into `dir` instead of the diagnostics folder.
-std::string keep_in(const std::filesystem::path& dir, std::string_view label, std::string_view request,
-                    std::string_view reply);
+// in `dir` (diagnostics_dir(), created when missing), then prunes it to MAX_DIAG_FILES. The
+// stamp is the local time on `clock`, YYYYMMDD-HHMMSS-mmm. Returns the common path prefix of
+// the two files. Never fails: problems of the file system are ignored, since keeping copies
+// must never stop a send.
+std::string keep(const std::filesystem::path& dir, const util::Clock& clock, std::string_view label,
+                 std::string_view request, std::string_view reply);
 
 // Deletes the alphabetically first regular files of `dir` until at most `max_files` remain;
 // a file that cannot be deleted is skipped. Never fails.

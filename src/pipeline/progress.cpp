@@ -1,6 +1,7 @@
 #include "pipeline/progress.h"
 
-#include "pipeline/local_time.h"
+#include "util/clock.h"
+#include "util/thread_annotations.h"
 
 namespace ov::pipeline {
 
@@ -20,7 +21,7 @@ Progress ProgressRecord::snapshot() const {
 }
 
 void ProgressRecord::set(std::string_view stage, int done, int total, bool active) {
-  Progress next{active, std::string(stage), done, total, unix_seconds_now()};
+  Progress next{active, std::string(stage), done, total, clock_.unix_time()};
   util::MutexLock lock(mutex_);
   record_ = std::move(next);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "util/clock.h"
 #include "util/json.h"
 #include "util/thread_annotations.h"
 
@@ -35,7 +36,8 @@ struct Progress {
 // a half-written update.
 class ProgressRecord {
  public:
-  ProgressRecord() = default;
+  // `clock` stamps each update and must outlive the record.
+  explicit ProgressRecord(const util::Clock& clock) : clock_(clock) {}
   ProgressRecord(const ProgressRecord&) = delete;
   ProgressRecord& operator=(const ProgressRecord&) = delete;
 
@@ -46,6 +48,7 @@ class ProgressRecord {
   void end();
 
  private:
+  const util::Clock& clock_;
   mutable util::Mutex mutex_;
   Progress record_ GUARDED_BY(mutex_);
 };

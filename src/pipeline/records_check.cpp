@@ -61,7 +61,7 @@ std::optional<app::ParkedRecord> record_from_books(const tally::ExportedVoucher&
 }
 
 std::vector<Issue> check_records_in_books(tally::TallyClient& client, app::Store& store, const std::string& company,
-                                          ProgressRecord* progress) {
+                                          const util::Clock& clock, ProgressRecord* progress) {
   const std::optional<std::string> since = store.unverified_since(company);
   if (!since) return {};
   report(progress, STAGE_SETTLING);
@@ -84,7 +84,7 @@ std::vector<Issue> check_records_in_books(tally::TallyClient& client, app::Store
     if (!record || !is_stamped_since(record->remote_id, *since) || !known.insert(record->remote_id).second) continue;
     lacking.push_back(std::move(*record));
   }
-  if (app::SaveStatus recorded = store.record_sent(company, lacking, recorded_time_text(), {}); !recorded)
+  if (app::SaveStatus recorded = store.record_sent(company, lacking, recorded_time_text(clock), {}); !recorded)
     return {store_not_saving(recorded)};
   if (app::SaveStatus checked = store.records_checked(company, lacking.size()); !checked)
     return {store_not_saving(checked)};

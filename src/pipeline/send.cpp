@@ -56,13 +56,14 @@ tally::Outcome<std::vector<app::ParkedRecord>> landed_records(tally::TallyClient
 }
 
 // Posts one request of the send and keeps its copies; the reply copy of a failed request says why.
-tally::ImportResult post_and_keep(tally::TallyClient& client, const std::string& label, const std::string& xml) {
+tally::ImportResult post_and_keep(tally::TallyClient& client, const SendSetting& setting, const std::string& label,
+                                  const std::string& xml) {
   try {
     tally::ImportResult reply = client.import_data(xml);
-    keep(label, xml, reply.raw);
+    keep(setting.diagnostics, setting.clock, label, xml, reply.raw);
     return reply;
   } catch (const tally::TallyError& error) {
-    keep(label, xml, failed_reply(error));
+    keep(setting.diagnostics, setting.clock, label, xml, failed_reply(error));
     throw;
   }
 }
@@ -92,15 +93,15 @@ std::vector<Issue> rejection_issues(const tally::ImportResult& reply, size_t cou
 
 // Posts the ledger masters; false (with the issues in `result`) when the send must stop: a
 // failed request, a refusal, or fewer ledgers created than asked for.
-bool create_ledgers(tally::TallyClient& client, const MastersRequest& masters,
+bool create_ledgers(tally::TallyClient& client, const SendSetting& setting, const MastersRequest& masters,
                     const std::optional<std::vector<std::uint32_t>>& pids_before, SendResult& result,
                     ProgressRecord* progress) {
   report(progress, STAGE_CREATING_LEDGERS);
   tally::ImportResult reply;
   try {
-    reply = post_and_keep(client, "masters", masters.xml);
+    reply = post_and_keep(client, setting, "masters", masters.xml);
   } catch (const tally::TallyError& error) {
-    result.issues.push_back(explain_failure(error, true, pids_before, client.port()));
+    result.issues.push_back(explain_failure(error, setting.clock, true, pids_before, client.port()));
     return false;
   }
   result.ledgers_created = reply.created;
@@ -125,19 +126,19 @@ Json SendResult::to_json() const {
               {"batches", batches},       {"batchesTotal", batches_total}};
 }
 
-Issue explain_failure(const tally::TallyError& error, bool during_import,
+Issue explain_failure(const tally::TallyError& error, const util::Clock& clock, bool during_import,
                       const std::optional<std::vector<std::uint32_t>>& pids_before, std::optional<int> port) {
-  const diagnosis::ProbeSnapshot snapshot = diagnosis::probe(diagnosis::PROBE_HOST, port.value_or(diagnosis::PROBE_PORT));
+  const diagnosis::ProbeSnapshot snapshot = diagnosis::probe(clock, diagnosis::PROBE_HOST, port.value_or(diagnosis::PROBE_PORT));
   Issue found = diagnosis::classify_unreachable(snapshot, during_import, pids_before.value_or(std::vector<std::uint32_t>{}));
   if (found.detail.empty()) found.detail = error.what();
   return found;
 }
 
-ConnectionCheck connection_check(tally::TallyClient& client) {
+ConnectionCheck connection_check(tally::TallyClient& client, const util::Clock& clock) {
   try {
     return ConnectionCheck{true, {}, client.current_company_quick()};
   } catch (const tally::TallyError& error) {
-    return ConnectionCheck{false, {explain_failure(error, false, std::nullopt, client.port())}, std::nullopt};
+    return ConnectionCheck{false, {explain_failure(error, clock, false, std::nullopt, client.port())}, std::nullopt};
   }
 }
 
@@ -176,7 +177,7 @@ struct Settled {
 
 // Settles what is parked under the one store key `company`.
 Settled settle_key(tally::TallyClient& client, app::Store& store, const std::string& company,
-                   ProgressRecord* progress) {
+                   const util::Clock& clock, ProgressRecord* progress) {
   const std::vector<app::ParkedRecord> parked = store.pending_imports(company);
   if (parked.empty()) return {};
   report(progress, STAGE_SETTLING);
@@ -191,7 +192,8 @@ Settled settle_key(tally::TallyClient& client, app::Store& store, const std::str
   if (!read->answered()) return {{unverified(parked.size(), tally::tally_words(*read))}, {}, parked.size()};
   const std::vector<app::ParkedRecord>& landed = read->answer();
   Settled settled{{}, remote_ids_of(landed)};
-  if (const app::SaveStatus saved = store.record_sent(company, landed, recorded_time_text(), remote_ids_of(parked)); !saved)
+  if (const app::SaveStatus saved = store.record_sent(company, landed, recorded_time_text(clock), remote_ids_of(parked));
+      !saved)
     settled.issues.push_back(store_not_saving(saved));
   if (landed.empty()) {
     settled.issues.push_back(issue("NOTHING_LANDED"));
@@ -203,10 +205,11 @@ Settled settle_key(tally::TallyClient& client, app::Store& store, const std::str
   return settled;
 }
 
-Settled settle(tally::TallyClient& client, app::Store& store, const std::string& company, ProgressRecord* progress) {
+Settled settle(tally::TallyClient& client, app::Store& store, const std::string& company, const util::Clock& clock,
+               ProgressRecord* progress) {
   Settled all;
   for (const std::string& name : spellings_in_store(store, company)) {
-    Settled one = settle_key(client, store, name, progress);
+    Settled one = settle_key(client, store, name, clock, progress);
     all.landed_ids.insert(all.landed_ids.end(), one.landed_ids.begin(), one.landed_ids.end());
     all.unverified += one.unverified;
     append(all.issues, std::move(one.issues));
@@ -217,8 +220,8 @@ Settled settle(tally::TallyClient& client, app::Store& store, const std::string&
 }  // namespace
 
 std::vector<Issue> settle_pending(tally::TallyClient& client, app::Store& store, const std::string& company,
-                                  ProgressRecord* progress) {
-  return settle(client, store, company, progress).issues;
+                                  const util::Clock& clock, ProgressRecord* progress) {
+  return settle(client, store, company, clock, progress).issues;
 }
 
 namespace {
@@ -228,6 +231,7 @@ struct Sender {
   tally::TallyClient& client;
   app::Store& store;
   const std::string& company;
+  const SendSetting& setting;
   const std::optional<std::vector<std::uint32_t>>& pids_before;
   const SendHooks* hooks;
   ProgressRecord* progress;
@@ -252,7 +256,8 @@ struct Sender {
   // when that did not reach the disk, which keeps the batch parked there.
   bool record_and_clear(const std::vector<app::ParkedRecord>& batch_records,
                         const std::vector<app::ParkedRecord>& landed, int batch) {
-    if (const app::SaveStatus saved = store.record_sent(company, landed, recorded_time_text(), remote_ids_of(batch_records));
+    if (const app::SaveStatus saved =
+            store.record_sent(company, landed, recorded_time_text(setting.clock), remote_ids_of(batch_records));
         !saved) {
       result.issues.push_back(store_not_saving(saved));
       return false;
@@ -263,7 +268,7 @@ struct Sender {
 
   // The post of a batch failed: settle it now if TallyPrime answers again, else leave it parked.
   void settle_after_failure(const tally::TallyError& error, size_t batch_size) {
-    result.issues.push_back(explain_failure(error, true, pids_before, client.port()));
+    result.issues.push_back(explain_failure(error, setting.clock, true, pids_before, client.port()));
     try {
       client.current_company_quick();
     } catch (const tally::TallyError& again) {
@@ -271,7 +276,7 @@ struct Sender {
       return;
     }
     // What the settling finds in the books is confirmed, so it counts as created.
-    Settled settled = settle(client, store, company, progress);
+    Settled settled = settle(client, store, company, setting.clock, progress);
     confirmed(settled.landed_ids);
     result.unconfirmed += static_cast<int>(settled.unverified);
     append(result.issues, std::move(settled.issues));
@@ -324,7 +329,7 @@ struct Sender {
 
     tally::ImportResult reply;
     try {
-      reply = post_and_keep(client, batch_label(batch), xml);
+      reply = post_and_keep(client, setting, batch_label(batch), xml);
     } catch (const tally::TallyError& error) {
       at(&SendHooks::after_failed_post, batch);
       settle_after_failure(error, rows.size());
@@ -346,17 +351,17 @@ struct Sender {
 }  // namespace
 
 SendResult send_in_batches(tally::TallyClient& client, app::Store& store, const std::string& company,
-                           const std::vector<voucher::Transaction>& to_import,
+                           const SendSetting& setting, const std::vector<voucher::Transaction>& to_import,
                            const std::optional<MastersRequest>& masters, const BuildBatch& build_batch,
                            const BookRow& book_row, const std::optional<std::vector<std::uint32_t>>& pids_before,
                            int batch_size, const SendHooks* hooks, ProgressRecord* progress) {
   const size_t size = static_cast<size_t>(batch_size > 0 ? batch_size : BATCH_SIZE);
   const size_t total = to_import.size();
-  Sender sender{client, store, company, pids_before, hooks, progress, {}};
+  Sender sender{client, store, company, setting, pids_before, hooks, progress, {}};
   SendResult& result = sender.result;
   result.batches_total = static_cast<int>((total + size - 1) / size);
 
-  if (masters && !create_ledgers(client, *masters, pids_before, result, progress)) {
+  if (masters && !create_ledgers(client, setting, *masters, pids_before, result, progress)) {
     result.stopped = true;
     return result;
   }

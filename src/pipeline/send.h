@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "pipeline/progress.h"
 #include "tally/tally_client.h"
 #include "tally/tally_error.h"
+#include "util/clock.h"
 #include "util/json.h"
 #include "voucher/transaction.h"
 
@@ -42,6 +44,14 @@ struct MastersRequest {
   int ledgers = 0;
 };
 
+// What a send takes from the run besides TallyPrime and the records: the clock that stamps
+// what it records, and the folder that keeps a copy of every request and reply
+// (diagnostics_dir()).
+struct SendSetting {
+  const util::Clock& clock;
+  std::filesystem::path diagnostics;
+};
+
 // The caller's parts of a send.
 using BuildBatch = std::function<std::string(const std::vector<voucher::Transaction>& rows)>;  // import envelope
 using BookRow = std::function<app::ParkedRecord(const voucher::Transaction& row)>;            // parked record
@@ -58,7 +68,8 @@ struct SendHooks {
 // The one issue for a failed gateway request: the probe of TallyPrime's process for `port`
 // (9000 when none) classified as unreachable; an issue without detail gets the error's message.
 // `pids_before` are the process ids of TallyPrime before the send, to tell a crash from a hang.
-diagnosis::Issue explain_failure(const tally::TallyError& error, bool during_import = false,
+// TallyPrime's process ages are read on `clock`.
+diagnosis::Issue explain_failure(const tally::TallyError& error, const util::Clock& clock, bool during_import = false,
                                  const std::optional<std::vector<std::uint32_t>>& pids_before = std::nullopt,
                                  std::optional<int> port = std::nullopt);
 
@@ -68,7 +79,7 @@ struct ConnectionCheck {
   std::vector<diagnosis::Issue> issues;   // the explain_failure issue when not ok
   std::optional<std::string> company;     // the company in front, none when none is open
 };
-ConnectionCheck connection_check(tally::TallyClient& client);
+ConnectionCheck connection_check(tally::TallyClient& client, const util::Clock& clock);
 
 // The company an import goes to, and what stands in its way.
 struct CompanyCheck {
@@ -94,9 +105,11 @@ diagnosis::Issue store_not_saving(const app::SaveStatus& failed);
 // TallyPrime cannot be asked or its register read gives no answer (refused, unreadable),
 // "IMPORT_UNVERIFIED" with the reason as detail and the records stay parked; when the save
 // fails, "STORE_NOT_SAVING" as well, and the file keeps them parked. Must run before anything
-// new is sent to the company. `progress`, when given, is told when it asks TallyPrime.
+// new is sent to the company. The records are stamped on `clock`; `progress`, when given, is
+// told when it asks TallyPrime.
 std::vector<diagnosis::Issue> settle_pending(tally::TallyClient& client, app::Store& store,
-                                             const std::string& company, ProgressRecord* progress = nullptr);
+                                             const std::string& company, const util::Clock& clock,
+                                             ProgressRecord* progress = nullptr);
 
 // Posts `masters` first when given (never parked; fewer ledgers created than it names, or any
 // refusal, stops the send before a voucher goes), then `to_import` in order in batches of
@@ -110,7 +123,7 @@ std::vector<diagnosis::Issue> settle_pending(tally::TallyClient& client, app::St
 // result; it throws only what the callbacks throw. `progress`, when given, follows the stages
 // and the vouchers confirmed.
 SendResult send_in_batches(tally::TallyClient& client, app::Store& store, const std::string& company,
-                           const std::vector<voucher::Transaction>& to_import,
+                           const SendSetting& setting, const std::vector<voucher::Transaction>& to_import,
                            const std::optional<MastersRequest>& masters, const BuildBatch& build_batch,
                            const BookRow& book_row,
                            const std::optional<std::vector<std::uint32_t>>& pids_before = std::nullopt,

@@ -4,8 +4,8 @@
 
 #include "pipeline/dedupe.h"
 #include "pipeline/dedupe_context.h"
-#include "pipeline/local_time.h"
 #include "pipeline/text_fold.h"
+#include "platform/local_clock.h"
 #include "platform/random.h"
 #include "tally/xml_escape.h"
 #include "util/base64.h"
@@ -21,11 +21,8 @@ std::string last_stamp GUARDED_BY(stamp_mutex);  // the last import stamp given
 
 }  // namespace
 
-std::string remote_id_stamp() {
-  const LocalTime t = local_time();
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-  return text;
+std::string remote_id_stamp(const util::Clock& clock) {
+  return util::time_text(platform::local_time(clock.wall_time()), "%Y%m%d%H%M%S");
 }
 
 std::string make_remote_id(std::string_view stamp, int position) {
@@ -54,24 +51,22 @@ std::string next_second(const std::string& stamp) {
   if (++sec == 60 && (sec = 0, ++mi == 60) && (mi = 0, ++h == 24) && (h = 0, ++d > month_days) &&
       (d = 1, ++mo == 13))
     mo = 1, ++y;
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", y, mo, d, h, mi, sec);
-  return text;
+  return util::time_text({y, mo, d, h, mi, sec, 0}, "%Y%m%d%H%M%S");
 }
 
 // A stamp later than any this process gave before: the stamp names one import (its vouchers
 // are found, listed and undone by it), so two imports within one second must not share it;
 // the second takes the next second.
-std::string fresh_import_stamp() {
+std::string fresh_import_stamp(const util::Clock& clock) {
   util::MutexLock lock(stamp_mutex);
-  std::string stamp = remote_id_stamp();
+  std::string stamp = remote_id_stamp(clock);
   if (stamp <= last_stamp) stamp = next_second(last_stamp);
   last_stamp = stamp;
   return stamp;
 }
 
-void stamp_remote_ids(std::vector<voucher::Transaction>& rows) {
-  const std::string stamp = fresh_import_stamp();
+void stamp_remote_ids(std::vector<voucher::Transaction>& rows, const util::Clock& clock) {
+  const std::string stamp = fresh_import_stamp(clock);
   int position = 0;
   for (auto& row : rows) row.remote_id = make_remote_id(stamp, ++position);
 }
@@ -93,11 +88,8 @@ app::ParkedRecord book_row(const voucher::Transaction& row, std::string_view ban
   return record;
 }
 
-std::string recorded_time_text() {
-  const LocalTime t = local_time();
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d %02d:%02d", t.day, t.month, t.year, t.hour, t.minute);
-  return text;
+std::string recorded_time_text(const util::Clock& clock) {
+  return util::time_text(platform::local_time(clock.wall_time()), "%d-%m-%Y %H:%M");
 }
 
 }  // namespace ov::pipeline

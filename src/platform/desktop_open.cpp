@@ -9,16 +9,13 @@ namespace ov::platform {
 namespace {
 
 util::Mutex handler_mutex;
-OpenHandler& handler() {
-  static OpenHandler h;
-  return h;
-}
+OpenHandler installed_handler GUARDED_BY(handler_mutex);
 
 bool open_target(const std::string& target) {
   OpenHandler h;
   {
     util::MutexLock lock(handler_mutex);
-    h = handler();
+    h = installed_handler;
   }
   return h ? h(target) : system_open(target);
 }
@@ -34,7 +31,7 @@ bool starts_with_ci(const std::string& text, std::string_view prefix) {
 
 void set_open_handler(OpenHandler h) {
   util::MutexLock lock(handler_mutex);
-  handler() = std::move(h);
+  installed_handler = std::move(h);
 }
 
 bool shell_open(const std::string& path) { return !path.empty() && open_target(path); }

@@ -72,7 +72,11 @@ fs::path note_path_of(const fs::path& copy) {
 
 }  // namespace
 
-LocalTime local_now() { return platform::local_time(); }
+LocalTime local_now() { return platform::local_time(std::chrono::system_clock::now()); }
+
+LocalClock local_clock_of(const util::Clock& clock) {
+  return [&clock] { return platform::local_time(clock.wall_time()); };
+}
 
 bool is_backup_id(std::string_view id) {
   if (id.size() != 19 + BACKUP_SUFFIX.size() || !id.ends_with(BACKUP_SUFFIX)) return false;
@@ -200,6 +204,6 @@ void IniBackups::prune(const std::vector<std::string>& keep) const {
   }
 }
 
-fs::path default_backups_dir() { return app::app_data_dir() / util::path_from_utf8(BACKUPS_FOLDER); }
+fs::path backups_dir(const fs::path& data_dir) { return data_dir / util::path_from_utf8(BACKUPS_FOLDER); }
 
 }  // namespace ov::repair

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/local_clock.h"
+#include "util/clock.h"
 #include "util/json.h"
 
 namespace ov::repair {
@@ -25,6 +26,8 @@ using LocalClock = std::function<LocalTime()>;
 
 // The computer's local time now.
 LocalTime local_now();
+// The local time on `clock`, which must outlive what it is given to.
+LocalClock local_clock_of(const util::Clock& clock);
 
 // What the window lists of one backup; `original`, `reason` and `at` are empty when its note
 // is missing or unreadable.
@@ -97,7 +100,7 @@ class IniBackups {
   LocalClock clock_;
 };
 
-// The connector's backups folder: "tally-ini-backups" in the application-data folder.
-std::filesystem::path default_backups_dir();
+// The connector's backups folder: "tally-ini-backups" in the application-data folder `data_dir`.
+std::filesystem::path backups_dir(const std::filesystem::path& data_dir);
 
 }  // namespace ov::repair

@@ -78,7 +78,9 @@ IniWriteResult IniFiles::restore_ini(std::string_view backup_id, const fs::path&
   return result;
 }
 
-IniFiles system_ini_files() { return IniFiles(IniBackups(default_backups_dir()), app::app_data_dir()); }
+IniFiles system_ini_files(const fs::path& data_dir, const util::Clock& clock) {
+  return IniFiles(IniBackups(backups_dir(data_dir), local_clock_of(clock)), data_dir);
+}
 
 bool elevated_copy(const fs::path& src, const fs::path& dest, double timeout) {
   if (!platform::is_windows()) return false;

@@ -72,8 +72,9 @@ class IniFiles {
   IniDisk disk_;
 };
 
-// IniFiles on the connector's own folders.
-IniFiles system_ini_files();
+// IniFiles on the connector's own folders in the application-data folder `data_dir`, the
+// backups named by the local time on `clock`.
+IniFiles system_ini_files(const std::filesystem::path& data_dir, const util::Clock& clock);
 
 // Copies `src` over `dest` in an elevated PowerShell after Windows asks the user, waiting at
 // most `timeout` seconds (a copy still running then is ended). No exit code is trusted: true

@@ -12,8 +12,9 @@ std::string website_config_url(std::string_view base) {
   return std::string(base) + "/api/tally-connector/config";
 }
 
-LocalSystem::LocalSystem() : files_(system_ini_files()) {}
-LocalSystem::LocalSystem(IniFiles files) : files_(std::move(files)) {}
+LocalSystem::LocalSystem(const std::filesystem::path& data_dir, const util::Clock& clock)
+    : LocalSystem(system_ini_files(data_dir, clock), clock) {}
+LocalSystem::LocalSystem(IniFiles files, const util::Clock& clock) : files_(std::move(files)), clock_(clock) {}
 
 diagnosis::ProbeSnapshot seen_through_gateway(diagnosis::ProbeSnapshot snap) {
   if (snap.platform_known || !snap.port_open) return snap;
@@ -23,7 +24,7 @@ diagnosis::ProbeSnapshot seen_through_gateway(diagnosis::ProbeSnapshot snap) {
 }
 
 diagnosis::ProbeSnapshot LocalSystem::probe(int port, bool read_dialogs) {
-  return seen_through_gateway(diagnosis::probe(diagnosis::PROBE_HOST, port, read_dialogs));
+  return seen_through_gateway(diagnosis::probe(clock_, diagnosis::PROBE_HOST, port, read_dialogs));
 }
 std::vector<std::uint32_t> LocalSystem::tally_pids() { return diagnosis::tally_pids(); }
 std::vector<InstallRecord> LocalSystem::installs(std::string_view remembered) { return find_installs(remembered); }
@@ -57,13 +58,13 @@ StartResult LocalSystem::start(const std::string& exe) { return repair::start(ex
 bool LocalSystem::show(const std::vector<std::uint32_t>& pids) { return repair::show(pids); }
 int LocalSystem::ask_to_close(const std::vector<std::uint32_t>& pids) { return repair::ask_to_close(pids); }
 bool LocalSystem::wait_exit(const std::vector<std::uint32_t>& pids, double timeout) {
-  return repair::wait_exit(pids, timeout);
+  return repair::wait_exit(pids, timeout, diagnosis::tally_pids, clock_);
 }
 int LocalSystem::end(const std::vector<std::uint32_t>& pids, std::string_view expected_exe) {
   return repair::end(pids, expected_exe);
 }
-void LocalSystem::sleep(double seconds) { system_clock().sleep(seconds); }
-double LocalSystem::now() { return system_clock().now(); }
+void LocalSystem::sleep(double seconds) { clock_.sleep(seconds); }
+double LocalSystem::now() { return clock_.now(); }
 
 WebsiteAnswer LocalSystem::website(const std::string& base) {
   net::HttpRequest request;

@@ -40,16 +40,8 @@ int ask_to_close(const std::vector<std::uint32_t>& pids) {
   return posted;
 }
 
-WaitClock system_clock() {
-  return {[] {
-            using namespace std::chrono;
-            return duration<double>(steady_clock::now().time_since_epoch()).count();
-          },
-          [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }};
-}
-
 bool wait_exit(const std::vector<std::uint32_t>& pids, double timeout,
-               const std::function<std::vector<std::uint32_t>()>& running, const WaitClock& clock) {
+               const std::function<std::vector<std::uint32_t>()>& running, const util::Clock& clock) {
   double deadline = clock.now() + timeout;
   for (;;) {
     auto now_running = running();

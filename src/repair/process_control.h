@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diagnosis/tally_health.h"
+#include "util/clock.h"
 
 namespace ov::repair {
 
@@ -34,18 +35,10 @@ bool show(const std::vector<std::uint32_t>& pids);
 // returns how many were posted. TallyPrime may then ask the user; wait_exit tells.
 int ask_to_close(const std::vector<std::uint32_t>& pids);
 
-// Time as the waits see it, so tests can run them on a virtual clock.
-struct WaitClock {
-  std::function<double()> now;          // seconds, any fixed origin
-  std::function<void(double)> sleep;    // seconds
-};
-WaitClock system_clock();
-
-// True as soon as none of `pids` is among `running()` (checked at once, then every 0.5 s);
-// false when `timeout` seconds passed first.
+// True as soon as none of `pids` is among `running()` (checked at once, then every 0.5 s on
+// `clock`); false when `timeout` seconds passed first.
 bool wait_exit(const std::vector<std::uint32_t>& pids, double timeout,
-               const std::function<std::vector<std::uint32_t>()>& running = diagnosis::tally_pids,
-               const WaitClock& clock = system_clock());
+               const std::function<std::vector<std::uint32_t>()>& running, const util::Clock& clock);
 
 // Ends each process outright; returns how many were ended. A process is ended only when, read
 // on its opened handle, it runs in this user's session and its program is `expected_exe`

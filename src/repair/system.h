@@ -74,8 +74,10 @@ class System {
 // The System of this computer.
 class LocalSystem : public System {
  public:
-  LocalSystem();
-  explicit LocalSystem(IniFiles files);
+  // Backups and the staged copy of tally.ini in the application-data folder `data_dir`; waits
+  // on `clock`, which must outlive the system.
+  LocalSystem(const std::filesystem::path& data_dir, const util::Clock& clock);
+  LocalSystem(IniFiles files, const util::Clock& clock);
 
   diagnosis::ProbeSnapshot probe(int port, bool read_dialogs = true) override;
   std::vector<std::uint32_t> tally_pids() override;
@@ -101,6 +103,7 @@ class LocalSystem : public System {
 
  private:
   IniFiles files_;
+  const util::Clock& clock_;
 };
 
 // Off Windows, where TallyPrime's process can't be read, a gateway port that accepts

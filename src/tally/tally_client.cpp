@@ -1,7 +1,6 @@
 #include "tally/tally_client.h"
 
 #include <chrono>
-#include <thread>
 
 #include "net/http_client.h"
 #include "tally/exchange_watch.h"
@@ -22,7 +21,7 @@ util::Mutex& tally_sequence() {
 namespace {
 
 constexpr std::chrono::milliseconds kConnectTimeout{5000};
-constexpr std::chrono::milliseconds kPauseBetweenAttempts{400};
+constexpr double kPauseBetweenAttempts = 0.4;  // seconds
 constexpr double kPingTimeout = 5.0;
 constexpr double kQuickCompanyTimeout = 6.0;
 constexpr double kCompanyTimeout = 15.0;
@@ -41,6 +40,11 @@ std::optional<std::string> raw_result(const std::string& reply) {
   return name;
 }
 
+const util::Clock* system_clock() {
+  static const util::SystemClock clock;
+  return &clock;
+}
+
 std::optional<std::string> non_blank(std::string text) {
   std::string trimmed(util::trim(text));
   if (trimmed.empty()) return std::nullopt;
@@ -49,12 +53,14 @@ std::optional<std::string> non_blank(std::string text) {
 
 }  // namespace
 
-TallyClient::TallyClient(std::string host, int port, double timeout, std::string company)
+TallyClient::TallyClient(std::string host, int port, double timeout, std::string company,
+                         const util::Clock* clock)
     : host_(std::move(host)),
       port_(port),
       base_url_("http://" + host_ + ":" + std::to_string(port_)),
       timeout_(timeout),
-      company_(util::trim(company)) {}
+      company_(util::trim(company)),
+      clock_(clock ? clock : system_clock()) {}
 
 std::string TallyClient::post(const std::string& xml, std::optional<double> timeout, int retries) {
   return post_reply(xml, timeout, retries).text;
@@ -68,6 +74,7 @@ GatewayReply TallyClient::post_reply(const std::string& xml, std::optional<doubl
   request.body = xml;
   request.connect_timeout = kConnectTimeout;
   request.reply_timeout = to_millis(timeout.value_or(timeout_));
+  request.clock = clock_;
 
   const int attempts = 1 + (retries > 0 ? retries : 0);
   for (int attempt = 1;; ++attempt) {
@@ -81,7 +88,7 @@ GatewayReply TallyClient::post_reply(const std::string& xml, std::optional<doubl
     } catch (const net::TransportError& failure) {
       if (attempt >= attempts) throw TallyError(friendly_error(base_url_, failure), kind_of(failure));
     }
-    std::this_thread::sleep_for(kPauseBetweenAttempts);
+    clock_->sleep(kPauseBetweenAttempts);
   }
 }
 

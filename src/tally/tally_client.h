@@ -11,6 +11,7 @@
 #include "tally/register_reading.h"
 #include "tally/reply_verdict.h"
 #include "tally/tally_error.h"
+#include "util/clock.h"
 #include "util/thread_annotations.h"
 
 namespace ov::tally {
@@ -24,16 +25,18 @@ util::Mutex& tally_sequence();
 
 // Talks to TallyPrime's XML gateway. A small value object: one is made per bridge request or
 // job and keeps no connection between requests. Every request it builds is built aimed at its
-// company (requests.h, envelopes.h); nothing is added to a request once it is built. No method changes it, so any thread may use
-// it; the sequence above orders the exchanges of all clients. Only transport failures raise
-// TallyError. The reads whose answer decides something return an Outcome, which tells an
-// answer from TallyPrime's refusal and from a reply that cannot be read; the others give an
-// empty result for a reply that cannot be read.
+// company (requests.h, envelopes.h), and nothing is added to a request once it is built. No
+// method changes it, so any thread may use it; the sequence above orders the exchanges of all
+// clients. Only transport failures raise TallyError. The reads whose answer decides something
+// return an Outcome, which tells an answer from TallyPrime's refusal and from a reply that
+// cannot be read; the others give an empty result for a reply that cannot be read.
 class TallyClient {
  public:
   // `company` is trimmed; empty aims requests at TallyPrime's company in front (they name none).
+  // `clock` (none: the system's) measures the reply time-outs and the pause before a retry;
+  // it must outlive the client.
   explicit TallyClient(std::string host = "127.0.0.1", int port = 9000, double timeout = 60.0,
-                       std::string company = "");
+                       std::string company = "", const util::Clock* clock = nullptr);
 
   const std::string& host() const { return host_; }
   int port() const { return port_; }
@@ -115,6 +118,7 @@ class TallyClient {
   std::string base_url_;
   double timeout_;
   std::string company_;
+  const util::Clock* clock_;
 };
 
 }  // namespace ov::tally

@@ -24,6 +24,13 @@
 #define RETURN_CAPABILITY(x) OV_THREAD_ANNOTATION(lock_returned(x))
 #define NO_THREAD_SAFETY_ANALYSIS OV_THREAD_ANNOTATION(no_thread_safety_analysis)
 
+// The order of the connector's long locks, outermost first: the bridge's busy lock
+// (bridge::BusyLock), the TallyPrime sequence (tally::tally_sequence()), the store's lock
+// (app::Store). Short locks around caches and records are innermost and never held across a
+// request to TallyPrime or the service. The order is not written as ACQUIRED_BEFORE: clang 14
+// checks that attribute only under -Wthread-safety-beta, and it names a lock visible where the
+// other is declared, which the three, each private to its own library, are not.
+
 namespace ov::util {
 
 // std::mutex as a capability the analysis knows. Meets Lockable, so std::unique_lock and

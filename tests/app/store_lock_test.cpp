@@ -33,12 +33,13 @@ class StoreLock : public testing::StoreTest {
 };
 
 TEST_F(StoreLock, ASecondWriterIsRefusedBeforeReadingAndToldWhoHoldsTheFolder) {
-  Store first(file(), this_process("the bridge", 8766));
+  const util::SystemClock clock;
+  Store first(file(), this_process("the bridge", 8766, clock), clock);
   ASSERT_TRUE(first.park_pending("Acme", {parked("OVC-1")}));
   const auto before = folder_bytes();
 
   try {
-    Store second(file(), this_process("the command import", 8765));
+    Store second(file(), this_process("the command import", 8765, clock), clock);
     FAIL() << "a second writer must not open the folder";
   } catch (const StateFolderHeld& held) {
     EXPECT_EQ(held.holder().program, "the bridge");
@@ -109,7 +110,7 @@ mode_t mode_of(const std::filesystem::path& p) {
 TEST_F(StoreLock, ItsFilesAreTheUsersOwnAndSoIsTheFolder) {
   const std::filesystem::path folder = tmp_.path() / "OrdovanTallyConnector";
   testing::ScopedEnv home("LOCALAPPDATA", tmp_.path().string());
-  ASSERT_EQ(app_data_dir(), folder);
+  ASSERT_EQ(read_environment().data_dir, folder);
   {
     Store s(folder / "state.json");
     EXPECT_EQ(mode_of(folder), 0700u);

@@ -21,6 +21,7 @@ void BridgeTest::SetUp() {
 
   BridgeOptions options;
   options.environment = environment();
+  options.environment.data_dir = dir_.path();  // beside the store: diagnostics copies and backups
   options.api_base = service_.base_url();
   options.config_timeout = std::chrono::milliseconds(1500);
   options.clock = clock_;

@@ -49,7 +49,8 @@ class BridgeTest : public ::testing::Test {
   static Json json_of(const httplib::Result& r);
 
   TempDir dir_;
-  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
+  // Its calendar starts at the system's: the statements' dates are judged against today.
+  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(1000.0, SystemClock().unix_seconds());
   sim::ServiceSimulator service_;
   sim::TallySimulator tally_;
   std::unique_ptr<app::Store> store_;

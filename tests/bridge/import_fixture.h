@@ -59,8 +59,6 @@ class ImportTest : public BridgeTest {
   // Every voucher the connector stamped into the books is either recorded as sent or parked:
   // nothing reached TallyPrime without a record of it.
   void expect_every_voucher_accounted_for();
-
-  app::testing::ScopedEnv app_data_{"LOCALAPPDATA", dir_.path().string()};
 };
 
 // The codes of a reply's issues, in order.

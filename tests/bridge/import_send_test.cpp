@@ -88,7 +88,7 @@ TEST_F(ImportSendTest, SixtyRowsGoInThreeBatchesAndAreRecordedOnce) {
 
   // Three request copies and three reply copies.
   const std::filesystem::path diagnostics = reply.value("diagnosticsDir", "");
-  EXPECT_EQ(diagnostics.parent_path().parent_path(), dir_.path());
+  EXPECT_EQ(diagnostics.parent_path(), dir_.path());
   size_t copies = 0;
   for (const auto& entry : std::filesystem::directory_iterator(diagnostics)) copies += entry.is_regular_file();
   EXPECT_EQ(copies, 6u);

@@ -92,7 +92,7 @@ TEST_F(TroubleshootIniTest, TurningTheConnectionOnEditsTwoLinesAndTheUndoPutsEve
       const Json enabled = fix("enable_gateway", {{"port", port}});
       ASSERT_EQ(enabled["ok"], true) << enabled.dump();
       EXPECT_EQ(file_bytes(ini_), encoded(enc.encoding, settings(ending, "Both", std::to_string(port))));
-      const fs::path backup = dir_ / "OrdovanTallyConnector" / "tally-ini-backups" / enabled["backup"].get<std::string>();
+      const fs::path backup = dir_ / "tally-ini-backups" / enabled["backup"].get<std::string>();
       EXPECT_EQ(file_bytes(backup), before) << "the backup is the file as it was";
       EXPECT_EQ(check(run(), "setting")["status"], "ok");
 

@@ -56,7 +56,7 @@ TEST(PortAccepts, ImpossibleArgumentsAreRefused) {
 TEST(ProbeOffWindows, OnlyThePortIsMeasured) {
   if (platform::is_windows()) GTEST_SKIP() << "real readings on Windows";
   LoopbackSocket listener;
-  auto snap = probe("127.0.0.1", listener.port());
+  auto snap = probe(util::SystemClock(), "127.0.0.1", listener.port());
   EXPECT_FALSE(snap.platform_known);
   EXPECT_FALSE(snap.running.has_value());
   EXPECT_TRUE(snap.pids.empty());
@@ -70,7 +70,7 @@ TEST(ProbeOffWindows, OnlyThePortIsMeasured) {
 
   int closed = listener.port();
   { LoopbackSocket unused(false); closed = unused.port(); }
-  auto refused = probe("127.0.0.1", closed, false);
+  auto refused = probe(util::SystemClock(), "127.0.0.1", closed, false);
   EXPECT_FALSE(refused.port_open);
   EXPECT_EQ(refused.to_json()["expectedPort"], closed);
 }

@@ -195,7 +195,7 @@ TEST(Probe, SnapshotJsonHasTheTenKeysInOrder) {
 TEST(Probe, ListsAndTextsAreNeutralOffWindows) {
   if (platform::is_windows()) GTEST_SKIP() << "real readings on Windows";
   EXPECT_TRUE(tally_pids().empty());
-  EXPECT_FALSE(process_age_seconds(1).has_value());
+  EXPECT_FALSE(process_age_seconds(1, util::SystemClock()).has_value());
   EXPECT_TRUE(windows_of({1}).empty());
   EXPECT_TRUE(listeners().empty());
   EXPECT_EQ(process_name(1), "");

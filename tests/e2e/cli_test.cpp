@@ -197,7 +197,7 @@ TEST_F(CliTest, SettleRecordsWhatLandedOfAParkedBatchAndClearsIt) {
                              {"04-05-2024", "INTEREST CREDIT", nullptr, "77.10"}}}};
   std::vector<voucher::Transaction> rows = voucher::normalize_transactions(smart);
   for (auto& row : rows) row.ledger = "Gupta Enterprises";
-  pipeline::stamp_remote_ids(rows);
+  pipeline::stamp_remote_ids(rows, util::SystemClock());
   tally::TallyClient client("127.0.0.1", tally_.port(), 30.0, COMPANY);
   const tally::ImportResult landed =
       client.import_data(

@@ -63,7 +63,7 @@ TEST_F(WineWindowTest, ItsWindowIsFoundShownAndAskedToCloseAsItsCloseButtonWould
 
   EXPECT_EQ(repair::ask_to_close({pid}), 1);
   EXPECT_EQ(tally->wait_for_exit(std::chrono::seconds(15)), 0) << "it closed as asked";
-  EXPECT_TRUE(repair::wait_exit({pid}, 15));
+  EXPECT_TRUE(repair::wait_exit({pid}, 15, diagnosis::tally_pids, util::SystemClock()));
 }
 
 TEST_F(WineWindowTest, OneThatAsksTheUserStaysUntilEndedByItsProcessId) {

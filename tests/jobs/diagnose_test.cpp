@@ -35,7 +35,7 @@ class DiagnoseJobTest : public pipeline::testing::SendFixture {
     around_.port = sim_.port();
   }
 
-  TroubleshootContext context() { return {around_, store(), {.selected = kCompany, .version = "", .latest_version = "", .download_url = "", .api_base = ""}}; }
+  TroubleshootContext context() { return {around_, store(), clock_, {.selected = kCompany, .version = "", .latest_version = "", .download_url = "", .api_base = ""}}; }
   size_t parked() { return store().pending_imports(kCompany).size(); }
 
   Noted around_;
@@ -87,7 +87,7 @@ TEST_F(DiagnoseJobTest, ParkedVouchersStayUntilTallyPrimeCanSayWhichLanded) {
 }
 
 TEST_F(DiagnoseJobTest, AFixChangesTheConnectorThroughTheStoreAndTheWindow) {
-  repair::LocalSystem system;
+  repair::LocalSystem system(folder_.path(), clock_);
   EXPECT_TRUE(apply_troubleshooting_fix(system, context(), "use_port", Json{{"port", 9000}}).ok);
   EXPECT_EQ(store().tally_port(), 0) << "the default is stored as 0";
   EXPECT_EQ(around_.stale, 1);

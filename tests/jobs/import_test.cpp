@@ -59,12 +59,12 @@ class ImportJobTest : public pipeline::testing::SendFixture {
 
   ImportOutcome run(const ImportInput& input, bool send, const pipeline::SendHooks* hooks = nullptr) {
     tally::TallyClient tally = client();
-    const ImportContext context{tally, store(), around_, kCompany, &progress_, hooks};
+    const ImportContext context{tally, store(), around_, clock_, folder_.path(), kCompany, &progress_, hooks};
     return send ? import_statement(context, input) : check_statement(context, input);
   }
 
   Recorded around_;
-  pipeline::ProgressRecord progress_;
+  pipeline::ProgressRecord progress_{clock_};
 };
 
 TEST_F(ImportJobTest, TheCheckPostsNothingAndTheImportSendsWhatItSaid) {
@@ -135,7 +135,7 @@ TEST_F(ImportJobTest, ASendCutShortIsNotConfirmedYetAndTheNextImportFinishesItOn
 // An import reports to its own record only: another job's record is left as it was, and its
 // own is inactive again once it returns.
 TEST_F(ImportJobTest, AnImportsProgressIsItsOwn) {
-  pipeline::ProgressRecord others;
+  pipeline::ProgressRecord others{clock_};
   std::vector<std::string> seen;
   pipeline::SendHooks hooks;
   hooks.after_park = [&](int) {

@@ -19,13 +19,13 @@ TEST_F(SettleJobTest, SaysWhatItSettledAndTouchesNothingWhileTallyPrimeIsAway) {
   leave_a_batch_parked();
   tally::TallyClient tally = client();
 
-  SettleOutcome away = settle(tally, store(), kCompany);
+  SettleOutcome away = settle(tally, store(), kCompany, clock_);
   EXPECT_FALSE(away.reachable);
   EXPECT_FALSE(away.issues.empty()) << "why TallyPrime could not be used";
   EXPECT_EQ(store().pending_imports(kCompany).size(), 25u);
 
   sim_.clear_faults();
-  SettleOutcome back = settle(tally, store(), "");
+  SettleOutcome back = settle(tally, store(), "", clock_);
   EXPECT_TRUE(back.reachable);
   EXPECT_EQ(back.company, kCompany) << "none chosen: the company in front";
   EXPECT_EQ(back.parked_before, 25u);
@@ -33,7 +33,7 @@ TEST_F(SettleJobTest, SaysWhatItSettledAndTouchesNothingWhileTallyPrimeIsAway) {
   EXPECT_EQ(codes(back.issues), std::vector<std::string>{"PARTIAL_IMPORT"});
   EXPECT_EQ(store().vouchers(kCompany).size(), 35u);
 
-  SettleOutcome again = settle(tally, store(), kCompany);
+  SettleOutcome again = settle(tally, store(), kCompany, clock_);
   EXPECT_EQ(again.parked_before, 0u);
   EXPECT_TRUE(again.issues.empty());
 }

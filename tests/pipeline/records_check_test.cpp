@@ -25,7 +25,7 @@ class RecordsCheckTest : public SendFixture {
   }
   std::vector<diagnosis::Issue> check() {
     auto tally = client();
-    return check_records_in_books(tally, store(), kCompany);
+    return check_records_in_books(tally, store(), kCompany, clock_);
   }
 };
 

@@ -22,7 +22,7 @@ class SendBatchesTest : public SendFixture {
  protected:
   // The diagnosis a failed request gets while the gateway's port is closed.
   diagnosis::Issue diagnosis_when_closed() {
-    return explain_failure(tally::TallyError("refused", "connect"), true, std::nullopt, sim_.port());
+    return explain_failure(tally::TallyError("refused", "connect"), clock_, true, std::nullopt, sim_.port());
   }
 };
 
@@ -91,7 +91,7 @@ TEST_F(SendBatchesTest, EachBatchIsParkedBeforePostingAndRecordedAndClearedInOne
 }
 
 TEST_F(SendBatchesTest, ProgressCountsConfirmedVouchersWhileSending) {
-  ProgressRecord progress;
+  ProgressRecord progress(clock_);
   std::vector<std::string> seen;
   SendHooks hooks;
   hooks.after_park = [&](int) {
@@ -101,8 +101,8 @@ TEST_F(SendBatchesTest, ProgressCountsConfirmedVouchersWhileSending) {
     EXPECT_TRUE(p.at.has_value());
   };
   auto tally = client();
-  send_in_batches(tally, store(), kCompany, statement_rows(60), std::nullopt, build, park, std::nullopt, BATCH_SIZE,
-                  &hooks, &progress);
+  send_in_batches(tally, store(), kCompany, SendSetting{clock_, diagnostics()}, statement_rows(60), std::nullopt, build,
+                  park, std::nullopt, BATCH_SIZE, &hooks, &progress);
   EXPECT_THAT(seen, ElementsAre("active Sending vouchers to Tally 0/60", "active Sending vouchers to Tally 25/60",
                                 "active Sending vouchers to Tally 50/60"));
 }
@@ -186,14 +186,14 @@ TEST_F(SendBatchesTest, ConnectionLostWhileTallyStaysAwayThenSettledLater) {
   // TallyPrime is back: ten of the 25 got in before the connection dropped.
   sim_.clear_faults();
   auto tally = client();
-  auto issues = settle_pending(tally, store(), kCompany);
+  auto issues = settle_pending(tally, store(), kCompany, clock_);
   ASSERT_EQ(codes(issues), std::vector<std::string>{"PARTIAL_IMPORT"});
   EXPECT_EQ(issues[0].title, "10 of 25 vouchers got into Tally before it stopped");
   EXPECT_THAT(issues[0].why, ::testing::HasSubstr("The other 15 did not get in."));
   EXPECT_TRUE(store().pending_imports(kCompany).empty());
   EXPECT_EQ(store().vouchers(kCompany).size(), 35u);
   EXPECT_EQ(store().imported_keys(kCompany).size(), 35u);
-  EXPECT_TRUE(settle_pending(tally, store(), kCompany).empty());
+  EXPECT_TRUE(settle_pending(tally, store(), kCompany, clock_).empty());
 }
 
 TEST_F(SendBatchesTest, ConnectionLostAndTallyBackAtOnceIsSettledInTheSameSend) {
@@ -223,7 +223,7 @@ TEST_F(SendBatchesTest, AnEndRightAfterRecordingLeavesTheBatchRecordedAndNothing
   EXPECT_EQ(on_disk.vouchers(kCompany).size(), 25u);
   EXPECT_EQ(on_disk.imported_keys(kCompany).size(), 25u);
   auto tally = client();
-  EXPECT_TRUE(settle_pending(tally, store(), kCompany).empty());
+  EXPECT_TRUE(settle_pending(tally, store(), kCompany, clock_).empty());
 }
 
 // A directory where the store writes its temporary file, and in place of its journal (kept
@@ -277,7 +277,7 @@ TEST_F(SendBatchesTest, AConfirmedBatchWhoseRecordDidNotReachTheDiskStopsTheSend
   store_.reset();  // the process ends
   app::Store restarted(path);
   auto tally = client();
-  EXPECT_EQ(codes(settle_pending(tally, restarted, kCompany)), std::vector<std::string>{"PARTIAL_IMPORT"});
+  EXPECT_EQ(codes(settle_pending(tally, restarted, kCompany, clock_)), std::vector<std::string>{"PARTIAL_IMPORT"});
   EXPECT_EQ(restarted.vouchers(kCompany).size(), 25u);
   EXPECT_TRUE(restarted.pending_imports(kCompany).empty());
   EXPECT_EQ(vouchers_in_books(), 25);
@@ -324,7 +324,7 @@ TEST_F(SendBatchesTest, SettlingParkedRecords) {
     if (c.tally_closed) sim_.set_fault(sim::Fault::port_closed());
     const size_t recorded_before = store().vouchers(kCompany).size();
     auto tally = client();
-    auto issues = settle_pending(tally, store(), kCompany);
+    auto issues = settle_pending(tally, store(), kCompany, clock_);
     EXPECT_EQ(codes(issues), c.codes) << c.name;
     EXPECT_EQ(store().vouchers(kCompany).size() - recorded_before, static_cast<size_t>(c.landed)) << c.name;
     EXPECT_EQ(store().pending_imports(kCompany).size(), c.still_parked) << c.name;
@@ -338,7 +338,7 @@ TEST_F(SendBatchesTest, SettlingParkedRecords) {
     }()));
   }
   auto tally = client();
-  EXPECT_TRUE(settle_pending(tally, store(), kCompany).empty()) << "nothing parked";
+  EXPECT_TRUE(settle_pending(tally, store(), kCompany, clock_).empty()) << "nothing parked";
 }
 
 TEST_F(SendBatchesTest, LedgerMasters) {
@@ -408,7 +408,7 @@ TEST_F(SendBatchesTest, CopiesOfRequestsAndRepliesAreKept) {
   };
   send(rows, &hooks);
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(diagnostics_dir()))
+  for (const auto& entry : std::filesystem::directory_iterator(diagnostics()))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   ASSERT_EQ(names.size(), 4u);
@@ -420,12 +420,12 @@ TEST_F(SendBatchesTest, CopiesOfRequestsAndRepliesAreKept) {
   EXPECT_TRUE(names[3].ends_with("-batch02.request.xml")) << names[3];
 
   using app::testing::read_text;
-  EXPECT_THAT(read_text(diagnostics_dir() / names[0]), ::testing::HasSubstr("<CREATED>25</CREATED>"));
-  const std::string first_request = read_text(diagnostics_dir() / names[1]);
+  EXPECT_THAT(read_text(diagnostics() / names[0]), ::testing::HasSubstr("<CREATED>25</CREATED>"));
+  const std::string first_request = read_text(diagnostics() / names[1]);
   EXPECT_THAT(first_request, ::testing::HasSubstr(rows[0].remote_id));
   EXPECT_THAT(first_request, ::testing::Not(::testing::HasSubstr(rows[25].remote_id)));
-  EXPECT_THAT(read_text(diagnostics_dir() / names[3]), ::testing::HasSubstr(rows[25].remote_id));
-  const std::string failed = read_text(diagnostics_dir() / names[2]);
+  EXPECT_THAT(read_text(diagnostics() / names[3]), ::testing::HasSubstr(rows[25].remote_id));
+  const std::string failed = read_text(diagnostics() / names[2]);
   EXPECT_TRUE(failed.starts_with("FAILED: ")) << failed;
   EXPECT_TRUE(failed.ends_with(" (connect)")) << failed;
 }

@@ -185,16 +185,16 @@ class CompanyChecksTest : public SendFixture {};
 
 TEST_F(CompanyChecksTest, ConnectionCheck) {
   auto tally = client();
-  ConnectionCheck open = connection_check(tally);
+  ConnectionCheck open = connection_check(tally, util::SystemClock());
   EXPECT_TRUE(open.ok);
   EXPECT_TRUE(open.issues.empty());
   EXPECT_EQ(open.company, std::optional<std::string>(kCompany));
 
   sim_.set_current_company("");
-  EXPECT_EQ(connection_check(tally).company, std::nullopt);
+  EXPECT_EQ(connection_check(tally, util::SystemClock()).company, std::nullopt);
 
   sim_.set_fault(sim::Fault::port_closed());
-  ConnectionCheck closed = connection_check(tally);
+  ConnectionCheck closed = connection_check(tally, util::SystemClock());
   EXPECT_FALSE(closed.ok);
   ASSERT_EQ(closed.issues.size(), 1u);
   EXPECT_FALSE(closed.issues[0].detail.empty());

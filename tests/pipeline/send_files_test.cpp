@@ -30,11 +30,13 @@ std::vector<std::string> names_in(const std::filesystem::path& dir) {
 
 TEST(DiagnosticsFilesTest, KeepWritesBothCopiesUnderOnePrefix) {
   TempFolder folder;
-  app::testing::ScopedEnv env("LOCALAPPDATA", folder.path().string());
-  const std::string prefix = keep("batch07", "<ENVELOPE/>", "FAILED: no answer (timeout)");
-  const auto dir = folder.path() / "OrdovanTallyConnector" / "diagnostics";
-  EXPECT_EQ(diagnostics_dir(), dir);
-  EXPECT_TRUE(std::regex_match(prefix.substr(dir.string().size() + 1), std::regex(R"(\d{8}-\d{6}-\d{3}-batch07)")))
+  const util::ManualClock clock(1000.0, 1705314645);
+  clock.advance(0.345);
+  const auto dir = diagnostics_dir(folder.path());
+  EXPECT_EQ(dir, folder.path() / "diagnostics");
+  const std::string prefix = keep(dir, clock, "batch07", "<ENVELOPE/>", "FAILED: no answer (timeout)");
+  // The clock's local time to the millisecond.
+  EXPECT_TRUE(std::regex_match(prefix.substr(dir.string().size() + 1), std::regex(R"(\d{8}-\d{6}-345-batch07)")))
       << prefix;
   EXPECT_EQ(read_text(prefix + ".request.xml"), "<ENVELOPE/>");
   EXPECT_EQ(read_text(prefix + ".reply.txt"), "FAILED: no answer (timeout)");
@@ -57,7 +59,7 @@ TEST(DiagnosticsFilesTest, PruningDeletesTheAlphabeticallyFirstFiles) {
   prune_folder(folder.path());
   EXPECT_EQ(names_in(folder.path()).size(), 81u) << "80 files are kept";
 
-  keep_in(folder.path(), "masters", "request", "reply");  // 82 files now
+  keep(folder.path(), util::SystemClock(), "masters", "request", "reply");  // 82 files now
   const auto names = names_in(folder.path());
   EXPECT_EQ(names.size(), 81u);
   EXPECT_EQ(names[0], "0-a-folder");
@@ -69,12 +71,13 @@ TEST(DiagnosticsFilesTest, PruningDeletesTheAlphabeticallyFirstFiles) {
 TEST(DiagnosticsFilesTest, AFolderThatCannotBeWrittenNeverStopsTheCaller) {
   TempFolder folder;
   write_text(folder / "not-a-folder", "x");
-  EXPECT_NO_THROW(keep_in(folder / "not-a-folder", "batch01", "request", "reply"));
+  EXPECT_NO_THROW(keep(folder / "not-a-folder", util::SystemClock(), "batch01", "request", "reply"));
   EXPECT_NO_THROW(prune_folder(folder / "missing"));
 }
 
 TEST(ProgressTest, UpdatesReplaceTheWholeRecord) {
-  ProgressRecord record;
+  const util::ManualClock clock;
+  ProgressRecord record(clock);
   EXPECT_EQ(record.snapshot().to_json(), Json({{"active", false}, {"stage", ""}, {"done", 0}, {"total", 0}}));
   record.set(STAGE_SENDING, 25, 60);
   Progress p = record.snapshot();
@@ -83,7 +86,8 @@ TEST(ProgressTest, UpdatesReplaceTheWholeRecord) {
   EXPECT_EQ(p.done, 25);
   EXPECT_EQ(p.total, 60);
   ASSERT_TRUE(p.at);
-  EXPECT_NEAR(*p.at, static_cast<double>(std::time(nullptr)), 5.0);
+  EXPECT_EQ(*p.at, clock.unix_time()) << "stamped on the record's clock";
+  clock.advance(3);
   record.set(STAGE_SETTLING);
   EXPECT_EQ(record.snapshot().done, 0) << "counts not given are 0";
   EXPECT_EQ(record.snapshot().total, 0);
@@ -91,11 +95,12 @@ TEST(ProgressTest, UpdatesReplaceTheWholeRecord) {
   Json ended = record.snapshot().to_json();
   EXPECT_EQ(ended["active"], false);
   EXPECT_EQ(ended["stage"], "");
-  EXPECT_TRUE(ended.contains("at"));
+  EXPECT_EQ(ended["at"], clock.unix_time());
 }
 
 TEST(ProgressTest, AReaderNeverSeesAHalfWrittenRecord) {
-  ProgressRecord record;
+  const util::SystemClock clock;
+  ProgressRecord record(clock);
   std::atomic<bool> stop{false};
   std::thread writer([&] {
     for (int i = 0; !stop; ++i) record.set(i % 2 ? STAGE_SENDING : STAGE_SETTLING, i, i, i % 2 == 1);
@@ -126,11 +131,12 @@ voucher::Transaction row(double amount, bool is_debit, std::string vtype) {
 }
 
 TEST(SendRecordsTest, RemoteIds) {
-  EXPECT_TRUE(std::regex_match(remote_id_stamp(), std::regex(R"(20\d{12})")));
+  const util::ManualClock clock;
+  EXPECT_TRUE(std::regex_match(remote_id_stamp(clock), std::regex(R"(20\d{12})")));
   EXPECT_TRUE(std::regex_match(make_remote_id("20240115103045", 7), std::regex(R"(OVC-20240115103045-[0-9a-f]{8}-7)")));
 
   std::vector<voucher::Transaction> rows(300);
-  stamp_remote_ids(rows);
+  stamp_remote_ids(rows, clock);
   const std::regex form(R"(OVC-(\d{14})-[0-9a-f]{8}-(\d+))");
   std::set<std::string> ids, stamps;
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -142,6 +148,21 @@ TEST(SendRecordsTest, RemoteIds) {
   }
   EXPECT_EQ(stamps.size(), 1u) << "one stamp per import";
   EXPECT_GT(ids.size(), 295u) << "a new random draw per voucher";
+}
+
+// The stamp names one import, so two imports within one second of the clock must not share it.
+TEST(SendRecordsTest, ASecondImportInTheSameSecondTakesTheNextSecond) {
+  const util::ManualClock clock(1000.0, 4102444800);  // 2100: later than any stamp given before
+  std::vector<voucher::Transaction> first(1), second(1), later(1);
+  stamp_remote_ids(first, clock);
+  stamp_remote_ids(second, clock);
+  clock.advance(1);
+  const std::string next = remote_id_stamp(clock);
+  EXPECT_EQ(*remote_id_stamp_of(second[0].remote_id), next);
+  EXPECT_LT(*remote_id_stamp_of(first[0].remote_id), next);
+  stamp_remote_ids(later, clock);  // at a second given already: the next one again
+  clock.advance(1);
+  EXPECT_EQ(*remote_id_stamp_of(later[0].remote_id), remote_id_stamp(clock));
 }
 
 TEST(SendRecordsTest, ParkedRecordOfARow) {
@@ -173,7 +194,7 @@ TEST(SendRecordsTest, RecordingSentVouchersKeepsOneRecordEachAndClearsThePark) {
   const std::vector<app::ParkedRecord> records = {book_row(first, "HDFC Bank", "A"), book_row(second, "HDFC Bank", "A")};
   const std::vector<std::string> ids = {first.remote_id, second.remote_id};
   ASSERT_TRUE(store.park_pending("Co", records));
-  const std::string when = recorded_time_text();
+  const std::string when = recorded_time_text(util::SystemClock());
   EXPECT_TRUE(std::regex_match(when, std::regex(R"(\d{2}-\d{2}-\d{4} \d{2}:\d{2})"))) << when;
   ASSERT_TRUE(store.record_sent("Co", records, when, ids));
   EXPECT_TRUE(store.pending_imports("Co").empty());

@@ -9,9 +9,11 @@
 
 #include "app/store.h"
 #include "app/temp_folder.h"
+#include "pipeline/diagnostics_files.h"
 #include "pipeline/send.h"
 #include "pipeline/send_records.h"
 #include "tally/tally_client.h"
+#include "util/clock.h"
 #include "tools/tally_sim/tally_sim.h"
 #include "voucher/envelopes.h"
 #include "voucher/transaction.h"
@@ -54,12 +56,13 @@ inline std::vector<voucher::Transaction> statement_rows(int count) {
     t.ledger = i % 2 == 0 ? "Acme Traders" : "Bank Charges";
     rows.push_back(t);
   }
-  stamp_remote_ids(rows);
+  static const util::SystemClock clock;
+  stamp_remote_ids(rows, clock);
   return rows;
 }
 
 // A simulator, a store in a fresh folder (also the application-data folder, so diagnostics
-// copies stay inside it), and the callbacks an import gives the pipeline.
+// copies stay inside it), the system's clock, and the callbacks an import gives the pipeline.
 class SendFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -79,9 +82,10 @@ class SendFixture : public ::testing::Test {
   SendResult send(const std::vector<voucher::Transaction>& rows, const SendHooks* hooks = nullptr,
                   const std::optional<MastersRequest>& masters = std::nullopt) {
     auto tally = client();
-    return send_in_batches(tally, store(), kCompany, rows, masters, build, park, std::nullopt,
-                           BATCH_SIZE, hooks);
+    return send_in_batches(tally, store(), kCompany, SendSetting{clock_, diagnostics()}, rows, masters, build, park,
+                           std::nullopt, BATCH_SIZE, hooks);
   }
+  std::filesystem::path diagnostics() const { return diagnostics_dir(folder_.path()); }
 
   // Sends 60 rows; TallyPrime drops the connection ten vouchers into the second batch and
   // stays away, so that batch of 25 stays parked, 10 of them in the books.
@@ -99,7 +103,7 @@ class SendFixture : public ::testing::Test {
   int imports_posted() { return sim_.count_requests(sim::RequestKind::import); }
 
   app::testing::TempFolder folder_;
-  app::testing::ScopedEnv app_data_{"LOCALAPPDATA", folder_.path().string()};
+  const util::SystemClock clock_;
   sim::TallySimulator sim_;
   std::optional<app::Store> store_;
 };

@@ -216,9 +216,26 @@ int FakeSystem::ask_to_close(const std::vector<std::uint32_t>& pids) {
   return posted;
 }
 
+namespace {
+
+// The fake's virtual seconds as a clock: a wait moves them on, and the processes due go.
+class VirtualClock final : public util::Clock {
+ public:
+  explicit VirtualClock(FakeSystem& system) : system_(system) {}
+  double now() const override { return system_.clock; }
+  std::chrono::system_clock::time_point wall_time() const override {
+    return std::chrono::system_clock::time_point(std::chrono::seconds(static_cast<long long>(system_.clock)));
+  }
+  void sleep(double seconds) const override { system_.advance(seconds); }
+
+ private:
+  FakeSystem& system_;
+};
+
+}  // namespace
+
 bool FakeSystem::wait_exit(const std::vector<std::uint32_t>& pids, double timeout) {
-  return repair::wait_exit(pids, timeout, [this] { return tally_pids(); },
-                           WaitClock{[this] { return clock; }, [this](double s) { advance(s); }});
+  return repair::wait_exit(pids, timeout, [this] { return tally_pids(); }, VirtualClock(*this));
 }
 
 int FakeSystem::end(const std::vector<std::uint32_t>& pids, std::string_view expected_exe) {

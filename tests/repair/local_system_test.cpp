@@ -15,7 +15,8 @@ namespace {
 TEST(LocalSystem, TellsFilesFromFolders) {
   TempDir dir;
   write_all(dir / "bank.tcp", "x");
-  LocalSystem sys;
+  const util::SystemClock clock;
+  LocalSystem sys(dir.path(), clock);
   std::string folder = util::path_to_utf8(dir.path());
   std::string file = util::path_to_utf8(dir / "bank.tcp");
   EXPECT_TRUE(sys.exists(file));
@@ -28,7 +29,8 @@ TEST(LocalSystem, TellsFilesFromFolders) {
 }
 
 LocalSystem local_system(const TempDir& dir) {
-  return LocalSystem(IniFiles(IniBackups(dir / "backups"), dir.path()));
+  static const util::SystemClock clock;
+  return LocalSystem(IniFiles(IniBackups(dir / "backups"), dir.path()), clock);
 }
 
 // Off Windows nothing of TallyPrime's process can be read; its gateway answering on the port is

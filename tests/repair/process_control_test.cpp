@@ -24,35 +24,30 @@ TEST(FreePort, OffersOnlyAPortItCheckedFree) {
   EXPECT_EQ(free_port(all), std::nullopt);
 }
 
-// A virtual clock and a process list that empties at a set time.
+// A process list that empties at a set time of a manual clock.
 struct Exiting {
-  double clock = 0;
   double exits_at;
-  int polls = 0;
-  std::vector<std::uint32_t> running() {
-    ++polls;
-    return clock >= exits_at ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{7, 8};
-  }
-  WaitClock wait_clock() {
-    return {[this] { return clock; }, [this](double s) { clock += s; }};
+  util::ManualClock clock{0};
+  std::vector<std::uint32_t> running() const {
+    return clock.now() >= exits_at ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{7, 8};
   }
 };
 
 TEST(WaitExit, ReturnsAsSoonAsTheProcessesAreGoneOrAtTheDeadline) {
-  Exiting gone{0, 0};
-  EXPECT_TRUE(wait_exit({7}, 30, [&] { return gone.running(); }, gone.wait_clock()));
-  EXPECT_EQ(gone.clock, 0);  // no wait at all
+  Exiting gone{0};
+  EXPECT_TRUE(wait_exit({7}, 30, [&] { return gone.running(); }, gone.clock));
+  EXPECT_EQ(gone.clock.now(), 0);  // no wait at all
 
-  Exiting later{0, 3.2};
-  EXPECT_TRUE(wait_exit({8}, 30, [&] { return later.running(); }, later.wait_clock()));
-  EXPECT_DOUBLE_EQ(later.clock, 3.5);
+  Exiting later{3.2};
+  EXPECT_TRUE(wait_exit({8}, 30, [&] { return later.running(); }, later.clock));
+  EXPECT_DOUBLE_EQ(later.clock.now(), 3.5);
 
-  Exiting never{0, 1e9};
-  EXPECT_FALSE(wait_exit({7, 8}, 30, [&] { return never.running(); }, never.wait_clock()));
-  EXPECT_DOUBLE_EQ(never.clock, 30);
+  Exiting never{1e9};
+  EXPECT_FALSE(wait_exit({7, 8}, 30, [&] { return never.running(); }, never.clock));
+  EXPECT_DOUBLE_EQ(never.clock.now(), 30);
 
-  Exiting others{0, 1e9};
-  EXPECT_TRUE(wait_exit({9}, 30, [&] { return others.running(); }, others.wait_clock()));
+  Exiting others{1e9};
+  EXPECT_TRUE(wait_exit({9}, 30, [&] { return others.running(); }, others.clock));
 }
 
 TEST(EndRule, OnlyTallyExeAtTheExpectedPath) {
@@ -76,7 +71,7 @@ TEST(NeutralAnswers, OffWindows) {
   EXPECT_FALSE(show({1, 2}));
   EXPECT_EQ(ask_to_close({1, 2}), 0);
   EXPECT_EQ(end({1, 2}), 0);
-  EXPECT_TRUE(wait_exit({1, 2}, 30));
+  EXPECT_TRUE(wait_exit({1, 2}, 30, diagnosis::tally_pids, util::SystemClock()));
   EXPECT_EQ(is_elevated(1), std::nullopt);
   EXPECT_FALSE(self_elevated());
   EXPECT_EQ(main_window(1), std::nullopt);

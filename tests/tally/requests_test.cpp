@@ -115,7 +115,8 @@ TEST(Requests, EachIsBuiltAimedAtItsCompany) {
                                      import_envelope("<VOUCHER/>", "Tea & Co")}) {
     auto doc = parse_ok(request);
     EXPECT_EQ(child_names(description_of(doc)), (std::vector<std::string>{"REPORTNAME", "STATICVARIABLES"}));
-    EXPECT_EQ(child_names(description_of(doc).child("STATICVARIABLES")), (std::vector<std::string>{"SVCURRENTCOMPANY"}));
+    EXPECT_EQ(child_names(description_of(doc).child("STATICVARIABLES")),
+              (std::vector<std::string>{"SVCURRENTCOMPANY"}));
     EXPECT_STREQ(description_of(doc).child("STATICVARIABLES").child_value("SVCURRENTCOMPANY"), "Tea & Co");
   }
   for (const std::string& request : {master_envelope("<LEDGER/>", ""), import_envelope("<VOUCHER/>", "")})

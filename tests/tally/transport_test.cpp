@@ -138,14 +138,28 @@ TEST_F(GatewayTest, PingFailsFastOnAClosedPort) {
   EXPECT_TRUE(client().ping());
 }
 
-TEST_F(GatewayTest, PingGivesUpAfterAboutFiveSecondsWhenNothingAnswers) {
+// The five seconds are the client's clock's: moved past them, a ping nothing answers gives up.
+TEST_F(GatewayTest, PingGivesUpOnceFiveSecondsPassWithoutAnAnswer) {
   sim.set_fault(sim::Fault::no_answer());
-  const auto start = Clock::now();
-  EXPECT_FALSE(client().ping());
-  const double took = seconds_since(start);
-  EXPECT_GE(took, 4.9);
-  EXPECT_LT(took, 6.5);
+  const util::ManualClock clock;
+  TallyClient waiting("127.0.0.1", sim.port(), 60.0, "", &clock);
+  auto ping = std::async(std::launch::async, [&] { return waiting.ping(); });
+  ASSERT_TRUE(eventually([&] { return !sim.requests().empty(); }));  // TallyPrime holds it now
+  clock.advance(4.9);
+  EXPECT_EQ(ping.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  clock.advance(0.2);
+  EXPECT_FALSE(ping.get());
   sim.clear_faults();
+}
+
+// The pause before a read's second attempt passes on the client's clock.
+TEST(Transport, TheRetryPauseIsTakenOnTheClientsClock) {
+  TestPeer peer{Step::dropped(), Step::answer(kCompanyReply)};
+  const util::ManualClock clock(100.0);
+  TallyClient client("127.0.0.1", peer.port(), 60.0, "", &clock);
+  EXPECT_EQ(client.current_company(), "Acme");
+  EXPECT_EQ(peer.connections().size(), 2u);
+  EXPECT_DOUBLE_EQ(clock.now(), 100.4);
 }
 
 // A message box on TallyPrime's screen: the exchange stays in flight, unanswered, until the

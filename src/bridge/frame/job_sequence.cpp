@@ -77,7 +77,7 @@ pipeline::Progress JobSequence::progress() const {
 void JobSequence::loop() NO_THREAD_SAFETY_ANALYSIS {
   for (;;) {
     std::optional<Job> job;
-    auto progress = std::make_shared<pipeline::ProgressRecord>();
+    auto progress = std::make_shared<pipeline::ProgressRecord>(clock_);
     {
       std::unique_lock<util::Mutex> lock(mutex_);
       ready_.wait(lock, [this]() NO_THREAD_SAFETY_ANALYSIS { return finishing_ || !waiting_.empty(); });

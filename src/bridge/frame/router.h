@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "bridge/clock.h"
 #include "bridge/frame/body_schema.h"
 #include "bridge/frame/busy_lock.h"
 #include "bridge/frame/reply.h"
@@ -21,7 +22,6 @@
 namespace ov::bridge {
 
 class BridgeState;
-class Clock;
 class JobSequence;
 
 // What a route runs with besides its request: the progress record that belongs to its own

@@ -335,7 +335,7 @@ struct BridgeServer::Http {
       if (answer.reply) return complete(connection, exchange, std::move(*answer.reply));
       if (answer.route->busy.kind() == Busy::Kind::never) {
         // Outside the sequence: what it reports is nobody's to follow.
-        pipeline::ProgressRecord unfollowed;
+        pipeline::ProgressRecord unfollowed(server.state_.clock());
         Reply reply = answer.route->run(RunWith{unfollowed, sequence});
         finish_answer(exchange.request, server.state_.environment(), reply);
         return complete(connection, exchange, std::move(reply));

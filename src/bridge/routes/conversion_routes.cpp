@@ -91,7 +91,7 @@ Reply reopen(Call& call) {
 }
 
 Reply export_excel(Call& call, const ExportBody& body) {
-  const auto [exported_at, stamp] = export_times();
+  const auto [exported_at, stamp] = export_times(call.state().clock());
   return export_reply(service::export_statement(body.request(), call.state().downloads_dir(), exported_at, stamp));
 }
 
@@ -106,14 +106,14 @@ bool inside(const fs::path& folder, const fs::path& root) {
 
 // Only the folders the connector writes into may be opened: a path from an admitted web page
 // must not make the computer open a share or start a program.
-Reply open_folder(const std::string& raw, const fs::path& downloads) {
+Reply open_folder(const std::string& raw, const fs::path& downloads, const fs::path& diagnostics) {
   std::error_code ec;
   const fs::path given(std::u8string(raw.begin(), raw.end()));
   if (raw.empty() || !fs::exists(given, ec)) return Reply::failure(404, "File not found.");
   fs::path target = fs::canonical(given, ec);
   if (ec) return Reply::failure(404, "File not found.");
   if (!fs::is_directory(target, ec)) target = target.parent_path();
-  if (!inside(target, downloads) && !inside(target, pipeline::diagnostics_dir()))
+  if (!inside(target, downloads) && !inside(target, diagnostics))
     return Reply::failure(403, "Only the Downloads and diagnostics folders can be opened from here.");
   if (!platform::shell_open(util::path_to_utf8(target))) return Reply::failure(500, "The folder could not be opened.");
   return Reply::ok();
@@ -139,7 +139,8 @@ void add_conversion_routes(Routes& routes) {
   routes.post<ExportBody>("/api/export-excel", {.sign_in = true, .busy = Busy::never()}, export_excel);
 
   routes.post<OpenFolderBody>("/api/open-folder", {.busy = Busy::never()}, [](Call& call, const OpenFolderBody& body) {
-    return open_folder(body.path, call.state().downloads_dir());
+    return open_folder(body.path, call.state().downloads_dir(),
+                       pipeline::diagnostics_dir(call.state().environment().data_dir));
   });
 }
 

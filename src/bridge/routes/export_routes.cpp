@@ -19,7 +19,7 @@
 namespace ov::bridge {
 namespace {
 
-void stamp_now(service::ExportContext& c) { std::tie(c.exported_at, c.stamp) = export_times(); }
+void stamp_now(service::ExportContext& c, const Clock& clock) { std::tie(c.exported_at, c.stamp) = export_times(clock); }
 
 Type reviewed_row_type() {
   return Type::record({optional("srNo", Type::integer(), 0), optional("tallyDate", Type::text().or_null(), nullptr),
@@ -83,7 +83,7 @@ Reply export_sent(Call& call, const SentExportBody& body) {
   service::ExportContext context;
   context.company = state.books_company(state.tally_status());
   context.file_name = body.file_name;
-  stamp_now(context);
+  stamp_now(context, state.clock());
   std::vector<app::VoucherRecord> chosen;
   for (const app::VoucherRecord& v : state.store().vouchers(context.company)) {
     if (!body.stamp.empty() && books::import_stamp(v.remote_id) != body.stamp) continue;
@@ -106,7 +106,7 @@ void add_export_routes(Routes& routes) {
   routes.post<ReviewedExportBody>("/api/export/reviewed-rows", {.sign_in = true, .busy = Busy::never()},
                                   [](Call& call, const ReviewedExportBody& body) {
                                     service::ExportContext context = body.context;
-                                    stamp_now(context);
+                                    stamp_now(context, call.state().clock());
                                     return export_reply(
                                         service::export_reviewed_rows(body.rows, context, call.state().downloads_dir()));
                                   });

@@ -2,6 +2,7 @@
 
 #include "answers/import_answer.h"
 #include "bridge/bridge_state.h"
+#include "util/thread_annotations.h"
 #include "voucher/normalize.h"
 
 namespace ov::bridge {
@@ -44,7 +45,14 @@ jobs::ImportOutcome run_import_job(BridgeState& state, const ImportRequest& requ
   BridgeSurroundings around(state);
   tally::TallyClient client = state.client();
   const std::shared_ptr<const pipeline::SendHooks> hooks = state.send_hooks();
-  const jobs::ImportContext context{client, state.store(), around, state.selected_company(), &progress, hooks.get()};
+  const jobs::ImportContext context{client,
+                                    state.store(),
+                                    around,
+                                    state.clock(),
+                                    state.environment().data_dir,
+                                    state.selected_company(),
+                                    &progress,
+                                    hooks.get()};
   const jobs::ImportInput input = import_input(request);
   jobs::ImportOutcome outcome =
       request.dry_run ? jobs::check_statement(context, input) : jobs::import_statement(context, input);

@@ -116,7 +116,7 @@ Reply recon_brs_reply(Call& call, const std::string& bank, const std::string& as
 
 Reply recon_brs_export_reply(Call& call, const BrsExportRequest& request) {
   const ReconCall recon(call);
-  const auto [exported_at, stamp] = export_times();
+  const auto [exported_at, stamp] = export_times(call.state().clock());
   const jobs::WorkbookTarget target{call.state().downloads_dir(), request.file_name, exported_at, stamp};
   const auto got = jobs::export_reconciliation_statement(recon.context(), request.bank, request.as_of, target);
   if (const auto* refused = std::get_if<jobs::ReconRefused>(&got)) return refusal_reply(*refused);

@@ -6,7 +6,7 @@
 
 #include "bridge/bridge_state.h"
 #include "bridge/frame/router.h"
-#include "pipeline/local_time.h"
+#include "platform/local_clock.h"
 
 namespace ov::bridge {
 
@@ -29,14 +29,11 @@ inline Reply not_reachable() { return Reply::failure(503, "Tally is not reachabl
 // A company name for JSON: the name, or null when there is none.
 inline Json company_json(const std::optional<std::string>& company) { return company ? Json(*company) : Json(); }
 
-// Local "DD-MM-YYYY HH:MM" and "YYYY-MM-DD_HHMMSS" of now: when an export was made, and the
+// Local "DD-MM-YYYY HH:MM" and "YYYY-MM-DD_HHMMSS" of now on `clock`: when an export was made, and the
 // stamp of a file name made up for it.
-inline std::pair<std::string, std::string> export_times() {
-  const pipeline::LocalTime t = pipeline::local_time();
-  auto two = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
-  return {two(t.day) + "-" + two(t.month) + "-" + std::to_string(t.year) + " " + two(t.hour) + ":" + two(t.minute),
-          std::to_string(t.year) + "-" + two(t.month) + "-" + two(t.day) + "_" + two(t.hour) + two(t.minute) +
-              two(t.second)};
+inline std::pair<std::string, std::string> export_times(const Clock& clock) {
+  const platform::LocalTime t = platform::local_time(clock.wall_time());
+  return {util::time_text(t, "%d-%m-%Y %H:%M"), util::time_text(t, "%Y-%m-%d_%H%M%S")};
 }
 
 }  // namespace ov::bridge

@@ -56,7 +56,7 @@ void BridgeTroubleshootSurroundings::tally_seen(bool reachable, const std::optio
 }
 
 TroubleshootCall::TroubleshootCall(BridgeState& state)
-    : around_(state), context_{around_, state.store(), troubleshoot_settings(state)} {}
+    : around_(state), context_{around_, state.store(), state.clock(), troubleshoot_settings(state)} {}
 
 std::string download_address(const Json& config, const std::string& base) {
   std::string url = text_member(config, "downloadUrl");

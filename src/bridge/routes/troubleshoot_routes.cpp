@@ -51,15 +51,20 @@ Reply diagnose(Call& call) {
                                {"pending", outcome.pending}});
 }
 
-Reply open_diagnostics() {
-  const std::filesystem::path folder = pipeline::diagnostics_dir();
+// The computer as the troubleshooter reaches it, with the run's folders and clock.
+repair::LocalSystem local_system(const BridgeState& state) {
+  return repair::LocalSystem(state.environment().data_dir, state.clock());
+}
+
+Reply open_diagnostics(const BridgeState& state) {
+  const std::filesystem::path folder = pipeline::diagnostics_dir(state.environment().data_dir);
   if (!platform::shell_open(util::path_to_utf8(folder)))
     return Reply::failure(500, "The diagnostics folder couldn't be opened.");
   return Reply::ok();
 }
 
 Reply run_checks(Call& call) {
-  repair::LocalSystem system;
+  repair::LocalSystem system = local_system(call.state());
   const TroubleshootCall troubleshoot(call.state());
   Json report = jobs::run_troubleshooting(system, troubleshoot.context()).to_json();
   Json answer{{"ok", true}};
@@ -69,7 +74,7 @@ Reply run_checks(Call& call) {
 
 Reply fix(Call& call, const FixRequest& body) {
   BridgeState& state = call.state();
-  repair::LocalSystem system;
+  repair::LocalSystem system = local_system(state);
   const TroubleshootCall troubleshoot(state);
   const repair::FixResult result = jobs::apply_troubleshooting_fix(system, troubleshoot.context(), body.id, body.params);
   // The status bar shows what the fix did at once, not at the refresher's next pass.
@@ -84,7 +89,7 @@ Reply fix(Call& call, const FixRequest& body) {
 
 void add_troubleshoot_routes(Routes& routes) {
   routes.post("/api/tally/diagnose", guarded_job(), diagnose);
-  routes.post("/api/diagnostics/open", {.busy = Busy::never()}, [](Call&) { return open_diagnostics(); });
+  routes.post("/api/diagnostics/open", {.busy = Busy::never()}, [](Call& call) { return open_diagnostics(call.state()); });
 
   // Checks and fixes start, close and reconfigure TallyPrime: the connector's own window only.
   routes.post("/api/troubleshoot/run",
@@ -106,7 +111,7 @@ void add_troubleshoot_routes(Routes& routes) {
   // Bringing TallyPrime to the front talks to its window, not its gateway: it runs beside a
   // send, which is when a message on TallyPrime's screen holds the send up.
   routes.post("/api/tally/show", {.window_only = true, .busy = Busy::never()}, [](Call& call) {
-    repair::LocalSystem system;
+    repair::LocalSystem system = local_system(call.state());
     const TroubleshootCall troubleshoot(call.state());
     return Reply::with_json(
         jobs::apply_troubleshooting_fix(system, troubleshoot.context(), "show_tally", Json::object()).to_json());

@@ -95,7 +95,7 @@ class WebViewWindow final : public Window {
   void start_web_view(wv::CreateEnvironmentFunction create) {
     // The runtime's own files (cache, cookies) in the user's application data, not beside
     // the program, where a user may not write.
-    const std::wstring data = (app::app_data_dir() / "WebView2").wstring();
+    const std::wstring data = (settings_.data_dir / "WebView2").wstring();
     auto* done = new win32::ComHandler<wv::EnvironmentCompletedHandler, HRESULT, wv::Environment*>(
         wv::IID_EnvironmentCompletedHandler, [this](HRESULT result, wv::Environment* environment) {
           if (FAILED(result) || !environment) return report("the WebView2 environment did not start", result);

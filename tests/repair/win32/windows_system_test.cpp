@@ -87,7 +87,7 @@ class StandInTally : public ::testing::Test {
   void TearDown() override {
     auto mine = pids();
     end(mine, exe_text);
-    wait_exit(mine, 10);
+    wait_exit(mine, 10, diagnosis::tally_pids, util::SystemClock());
   }
 
   // The ids of running tally.exe processes started from this test's file.
@@ -133,7 +133,7 @@ TEST_F(StandInTally, StartsIsFoundRunningAndClosesWhenAsked) {
   EXPECT_EQ(installs[0].found_by, InstallSource::running);
 
   EXPECT_EQ(ask_to_close({pid}), 1);
-  EXPECT_TRUE(wait_exit({pid}, 10));
+  EXPECT_TRUE(wait_exit({pid}, 10, diagnosis::tally_pids, util::SystemClock()));
 }
 
 TEST_F(StandInTally, OneThatWillNotCloseIsEndedOnlyAsTheExpectedProgram) {
@@ -141,13 +141,13 @@ TEST_F(StandInTally, OneThatWillNotCloseIsEndedOnlyAsTheExpectedProgram) {
   auto pid = wait_started();
   ASSERT_NE(pid, 0u);
   EXPECT_EQ(ask_to_close({pid}), 1);
-  EXPECT_FALSE(wait_exit({pid}, 1.5));
+  EXPECT_FALSE(wait_exit({pid}, 1.5, diagnosis::tally_pids, util::SystemClock()));
 
   EXPECT_EQ(end({pid}, "C:\\Other\\tally.exe"), 0);
   EXPECT_FALSE(platform::terminate_checked(pid, [](const std::string&) { return false; }));
   EXPECT_FALSE(pids().empty());
   EXPECT_EQ(end({pid}, exe_text), 1);
-  EXPECT_TRUE(wait_exit({pid}, 10));
+  EXPECT_TRUE(wait_exit({pid}, 10, diagnosis::tally_pids, util::SystemClock()));
 }
 
 TEST(WindowsProcesses, AnIdThatIsGoneGivesNeutralAnswers) {
