@@ -150,18 +150,28 @@ class Store {
   // there is no moment where a batch is both recorded and parked.
   SaveStatus record_sent(const std::string& company, const std::vector<ParkedRecord>& landed,
                                  const std::string& when, const std::vector<std::string>& cleared);
-  // `updates` maps a remote id to a patch object; `changed` counts the records it changed.
+  // Patches the records of each remote id in `updates` (every record of it); `changed` counts
+  // the records an update that was not empty reached.
   struct VoucherUpdate {
     int changed = 0;
     SaveStatus saved;
   };
-  [[nodiscard]] VoucherUpdate update_vouchers(const std::string& company, const std::map<std::string, Json>& updates);
+  [[nodiscard]] VoucherUpdate update_vouchers(const std::string& company,
+                                              const std::map<std::string, VoucherPatch>& updates);
 
   // Forgets vouchers that are no longer in TallyPrime (an undone import): their voucher
   // records and the fingerprints of their statement rows, in one save, so those rows can be
   // imported again.
   SaveStatus forget_sent(const std::string& company, const std::vector<std::string>& remote_ids,
                                  const std::vector<std::string>& fingerprints);
+
+  // The names of the ledgers the import `stamp` ("OVC-" + YYYYMMDDHHMMSS) created in the
+  // company, as recorded; none when it created none or none is recorded.
+  std::vector<std::string> created_ledgers(const std::string& company, const std::string& stamp) const;
+  // Records `names` as the ledgers the import `stamp` created, in place of any recorded
+  // before; none forgets the import's entry. Nothing changed saves nothing.
+  SaveStatus set_created_ledgers(const std::string& company, const std::string& stamp,
+                                 const std::vector<std::string>& names);
 
   std::vector<ParkedRecord> pending_imports(const std::string& company) const;
   // Appends the records whose remoteId is not parked yet. When the save fails nothing is
