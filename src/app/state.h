@@ -19,12 +19,12 @@ namespace ov::app {
 // member it does not know, kept as read.
 enum class Member {
   token, user, config, company, tally_port, tally_exe, imported, vouchers, pending, learned, journal, unverified,
-  trimmed, other
+  trimmed, created_ledgers, other
 };
 
-inline constexpr std::array<std::string_view, 13> MEMBER_KEYS = {
+inline constexpr std::array<std::string_view, 14> MEMBER_KEYS = {
     "token",    "user",     "config",  "company", "tallyPort",  "tallyExe", "imported",
-    "vouchers", "pending",  "learned", "journal", "unverified", "trimmed"};
+    "vouchers", "pending",  "learned", "journal", "unverified", "trimmed",  "createdLedgers"};
 
 // The member a top-level key names, `other` for an unknown one.
 Member member_of(std::string_view key);
@@ -58,6 +58,10 @@ struct State {
   // Per company key, the dates of the fingerprints trimmed to keep within MAX_IMPORTED:
   // {"from": YYYYMMDD, "to": YYYYMMDD}; rows of those dates may no longer be recognised.
   Json trimmed;
+  // Per company key, per import stamp ("OVC-" + YYYYMMDDHHMMSS), the names of the ledgers that
+  // import created: {"OVC-…": ["name", …]}. Only the connector's own ledgers may be offered for
+  // deletion when an import is undone.
+  Json created_ledgers;
   // Unknown members, in the order they first appeared, and where each key stands in them.
   std::vector<std::pair<std::string, Json>> others;
   std::unordered_map<std::string, size_t> other_index;

@@ -345,6 +345,7 @@ void read_member(Reader& r, const std::string& key, State& s, ReadOutcome& outco
     case Member::journal: s.journal = object_or_null(std::move(v)); break;
     case Member::unverified: s.unverified = object_or_null(std::move(v)); break;
     case Member::trimmed: s.trimmed = object_or_null(std::move(v)); break;
+    case Member::created_ledgers: s.created_ledgers = object_or_null(std::move(v)); break;
     case Member::company: s.company = text_or_empty(std::move(v)); break;
     case Member::tally_port: s.tally_port = whole_number(v); break;
     case Member::tally_exe: s.tally_exe = text_or_empty(std::move(v)); break;

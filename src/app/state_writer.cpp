@@ -219,6 +219,7 @@ void write_member(Out& out, const State& s, Member m, std::string_view stored_to
     case Member::journal: return write_value(out, s.journal);
     case Member::unverified: return write_value(out, s.unverified);
     case Member::trimmed: return write_value(out, s.trimmed);
+    case Member::created_ledgers: return write_value(out, s.created_ledgers);
     case Member::company: return out.string(s.company);
     case Member::tally_port: return write_integer(out, s.tally_port);
     case Member::tally_exe: return out.string(s.tally_exe);

@@ -737,6 +737,43 @@ SaveStatus Store::forget_sent(const std::string& company, const std::vector<std:
   return impl_->write_change();
 }
 
+std::vector<std::string> Store::created_ledgers(const std::string& company, const std::string& stamp) const {
+  util::MutexLock lock(impl_->mu);
+  std::vector<std::string> names;
+  const Json& all = impl_->state.created_ledgers;
+  if (!all.is_object()) return names;
+  auto of_company = all.find(company_key(company));
+  if (of_company == all.end() || !of_company->is_object()) return names;
+  auto of_import = of_company->find(stamp);
+  if (of_import == of_company->end() || !of_import->is_array()) return names;
+  for (const Json& name : *of_import)
+    if (name.is_string() && !name.get<std::string>().empty()) names.push_back(name.get<std::string>());
+  return names;
+}
+
+SaveStatus Store::set_created_ledgers(const std::string& company, const std::string& stamp,
+                                      const std::vector<std::string>& names) {
+  util::MutexLock lock(impl_->mu);
+  State& s = impl_->state;
+  Json& all = s.created_ledgers;
+  if (!all.is_object()) all = Json::object();
+  const std::string key = company_key(company);
+  if (names.empty()) {
+    auto of_company = all.find(key);
+    if (of_company == all.end() || !of_company->is_object() || !of_company->contains(stamp)) return {};
+    of_company->erase(stamp);
+    if (of_company->empty()) all.erase(of_company);
+  } else {
+    Json& of_company = all[key];
+    if (!of_company.is_object()) of_company = Json::object();
+    const Json wanted(names);
+    if (of_company.value(stamp, Json()) == wanted) return {};
+    of_company[stamp] = wanted;
+  }
+  s.mark(Member::created_ledgers);
+  return impl_->write_change();
+}
+
 std::optional<std::string> Store::unverified_since(const std::string& company) const {
   util::MutexLock lock(impl_->mu);
   const Json& u = impl_->state.unverified;

@@ -163,6 +163,14 @@ class Store {
   SaveStatus forget_sent(const std::string& company, const std::vector<std::string>& remote_ids,
                                  const std::vector<std::string>& fingerprints);
 
+  // The names of the ledgers the import `stamp` ("OVC-" + YYYYMMDDHHMMSS) created in the
+  // company, as recorded; none when it created none or none is recorded.
+  std::vector<std::string> created_ledgers(const std::string& company, const std::string& stamp) const;
+  // Records `names` as the ledgers the import `stamp` created, in place of any recorded
+  // before; none forgets the import's entry. Nothing changed saves nothing.
+  SaveStatus set_created_ledgers(const std::string& company, const std::string& stamp,
+                                 const std::vector<std::string>& names);
+
   std::vector<ParkedRecord> pending_imports(const std::string& company) const;
   // Appends the records whose remoteId is not parked yet. When the save fails nothing is
   // parked, in memory either: a batch whose park is not on disk must not be posted.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "books/book_vouchers.h"
 #include "diagnosis/tally_health.h"
 #include "pipeline/known_ledgers.h"
 #include "pipeline/diagnostics_files.h"
@@ -271,7 +272,10 @@ class ImportJob {
 
     // Ledgers may exist now even when a later batch stopped the send; a list that still lacked
     // them would have the next import try to create them again and fail.
-    if (masters) context_.around.ledgers_changed();
+    if (masters) {
+      context_.around.ledgers_changed();
+      record_created_ledgers(plan, *masters, result);
+    }
     context_.around.books_changed();
     // The send's changes went to the journal one by one; folded now, state.json (what an older
     // version reads) holds the import whole. A failure here is the next save's to report.
@@ -299,6 +303,19 @@ class ImportJob {
     sent.batches_total = result.batches_total;
     outcome_.send = std::move(sent);
     return ended(ImportEnd::sent);
+  }
+
+  // The import's record of the ledgers it made, so that undoing it can offer to delete them;
+  // only when TallyPrime created every one asked for, since otherwise which of them it made
+  // (and which were there before) is not known.
+  void record_created_ledgers(const Plan& plan, const pipeline::MastersRequest& masters,
+                              const pipeline::SendResult& result) {
+    if (plan.to_import.empty() || result.ledgers_created != masters.ledgers) return;
+    std::vector<std::string> names;
+    for (const auto& [name, group] : plan.ledgers_to_create) names.push_back(name);
+    const std::string stamp = books::import_stamp(plan.to_import.front().remote_id);
+    // A failed save keeps the record in memory, and the store's error shows it.
+    static_cast<void>(store_.set_created_ledgers(company_, stamp, names));
   }
 
   // What the user chose for the rows TallyPrime confirmed is remembered for the company's next

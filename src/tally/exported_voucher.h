@@ -15,8 +15,9 @@ namespace ov::tally {
 
 class VoucherAlteration;
 
-// One voucher as TallyPrime exported it, whole, read through the names the books editing uses.
-// A view: the reading it came from (a RegisterReading) must outlive it. Ledger lines are the
+// One voucher as TallyPrime exported it, whole, read through typed values (what the books
+// editing checks and the records rebuilt from the books need). A view: the reading it came from
+// (a RegisterReading) must outlive it. Ledger lines are the
 // ALLLEDGERENTRIES.LIST elements at any depth; the bank line for a bank is the first of them
 // whose trimmed LEDGERNAME equals the bank's name exactly; the party lines are those whose
 // trimmed LEDGERNAME is neither empty nor the bank's.
@@ -37,9 +38,9 @@ class ExportedVoucher {
 
   // One ledger line as exported.
   struct LedgerLine {
-    std::string ledger;                    // LEDGERNAME, trimmed
-    std::optional<double> amount;          // AMOUNT; none when it is not a number
-    std::optional<bool> deemed_positive;   // ISDEEMEDPOSITIVE "Yes" or "No"; none otherwise
+    std::string ledger;                   // LEDGERNAME, trimmed
+    std::optional<double> amount;         // AMOUNT; none when it is not a number
+    std::optional<bool> deemed_positive;  // ISDEEMEDPOSITIVE "Yes" or "No"; none otherwise
   };
   // Every ledger line, in document order.
   std::vector<LedgerLine> ledger_lines() const;

@@ -35,6 +35,10 @@ MasterResult TallyClient::create_voucher_type(const std::string& name, const std
   return import_master(voucher_type_creation(name, parent));
 }
 
+ImportResult TallyClient::delete_ledger(const std::string& name) {
+  return read_import_reply(post_reply(master_envelope(ledger_deletion(name), company_), kMasterTimeout, kWritesAreNotRetried));
+}
+
 ImportResult TallyClient::delete_by_remote_id(const std::string& remote_id, const std::string& day,
                                               const std::string& voucher_type) {
   return import_vouchers(voucher_deletion(remote_id, day, voucher_type));

@@ -97,6 +97,9 @@ class TallyClient {
   // Renames and/or moves the ledger `name`; an empty or blank `new_name` keeps the name.
   MasterResult save_ledger(const std::string& name, const std::string& parent, const std::string& new_name = "");
   MasterResult create_voucher_type(const std::string& name, const std::string& parent);
+  // Deletes the ledger `name` (DELETED 1 when it went); TallyPrime refuses one that vouchers
+  // still use, with a line error.
+  ImportResult delete_ledger(const std::string& name);
   // Deletes the voucher stamped `remote_id` on `day` (YYYYMMDD).
   ImportResult delete_by_remote_id(const std::string& remote_id, const std::string& day,
                                    const std::string& voucher_type);

@@ -183,6 +183,28 @@ TEST_F(StoreRecords, UpdateVouchersSavesEvenWhenNothingMatches) {
   EXPECT_EQ(s.save_error(), "");
 }
 
+TEST_F(StoreRecords, TheLedgersAnImportCreatedLastThroughTheJournalAndTheFileAndGoWithTheImport) {
+  write_file(R"({"token": "", "vouchers": {"Acme": []}, "other": 1})");  // an older version's file
+  Store& s = store();
+  EXPECT_TRUE(s.created_ledgers("Acme", "OVC-20240105103000").empty());
+  EXPECT_TRUE(s.set_created_ledgers("Acme", "OVC-20240105103000", {"New Party", "Rent Deposit"}));
+  EXPECT_TRUE(s.set_created_ledgers("Acme", "OVC-20240106103000", {"Other"}));
+  EXPECT_TRUE(s.set_created_ledgers("", "OVC-20240105103000", {"Nobody's"}));
+  close();  // the journal holds them
+  EXPECT_EQ(store().created_ledgers("Acme", "OVC-20240105103000"), (std::vector<std::string>{"New Party", "Rent Deposit"}));
+  EXPECT_EQ(store().created_ledgers("", "OVC-20240105103000"), std::vector<std::string>{"Nobody's"});
+  EXPECT_TRUE(store().created_ledgers("Other Co", "OVC-20240105103000").empty());
+
+  EXPECT_TRUE(store().set_created_ledgers("Acme", "OVC-20240105103000", {"Rent Deposit"}));
+  EXPECT_TRUE(store().set_created_ledgers("Acme", "OVC-20240106103000", {}));
+  EXPECT_TRUE(store().set_created_ledgers("Acme", "OVC-20240107103000", {})) << "none to forget saves nothing";
+  const std::string text = file_text();
+  EXPECT_NE(text.find(R"("createdLedgers": {"Acme": {"OVC-20240105103000": ["Rent Deposit"]})"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("other": 1)"), std::string::npos) << "what an older version wrote stays";
+  EXPECT_EQ(reopen().created_ledgers("Acme", "OVC-20240105103000"), std::vector<std::string>{"Rent Deposit"});
+  EXPECT_TRUE(store().created_ledgers("Acme", "OVC-20240106103000").empty());
+}
+
 TEST_F(StoreRecords, ReadersGetCopies) {
   Store& s = store();
   EXPECT_TRUE(s.record_vouchers("Acme", {voucher("r1")}));

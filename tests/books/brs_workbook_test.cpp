@@ -2,27 +2,14 @@
 // program would read it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "books/brs_workbook.h"
-#include "ov/build_config.h"
 #include "platform/system.h"
 #include "service/workbook.h"
+#include "service/workbook_reading.h"
 #include "tools/portable/temp_folder.h"
 
 namespace ov::books {
 namespace {
-
-Json read_back(const std::filesystem::path& file) {
-  const std::string command = "/usr/bin/python3 " + std::string(ov::build::SOURCE_DIR) + "/tests/service/read_workbook.py '" +
-                              file.string() + "' 60";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[65536];
-  for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  EXPECT_EQ(pipe ? pclose(pipe) : -1, 0) << "openpyxl could not read " << file;
-  return Json::parse(out, nullptr, false);
-}
 
 TEST(BrsWorkbook, EveryBalanceEntryAndTotalWithIndianGroupedAmounts) {
   if (platform::is_windows()) GTEST_SKIP() << "workbooks are read back with the build machine's python3-openpyxl";
@@ -39,7 +26,7 @@ TEST(BrsWorkbook, EveryBalanceEntryAndTotalWithIndianGroupedAmounts) {
   const service::ExportOutcome out = export_brs(brs, folder.path(), "", "31-07-2024 18:00", "2024-07-31_180000");
   ASSERT_EQ(out.kind, service::ExportOutcome::Kind::saved) << out.error;
   EXPECT_EQ(out.file_name, "ordovan_HDFC_Bank_BRS_2024-07-31_180000.xlsx");
-  const Json book = read_back(out.path);
+  const Json book = service::testing::read_workbook(out.path);
   const Json& rows = book["sheets"][0]["rows"];
   std::vector<std::pair<std::string, double>> lines;
   for (size_t r = 1; r < rows.size(); ++r) lines.emplace_back(rows[r][0]["value"], rows[r][5]["value"]);

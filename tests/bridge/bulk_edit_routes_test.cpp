@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "books_fixture.h"
 #include "app/records.h"
 #include "tally/tally_client.h"
@@ -250,6 +252,32 @@ TEST_F(UndoTest, UndoingAnImportRemovesExactlyItsVouchersAndLetsTheStatementInOn
   EXPECT_EQ(import(first_statement)["created"], 0) << "and only once";
   expect_every_voucher_accounted_for();
   EXPECT_EQ(post_json("/api/tally/imports/undo", {{"stamp", "OVC-1"}}, 400)["error"], "Choose an import to undo.");
+}
+
+TEST_F(UndoTest, TheDryRunListsTheLedgersTheImportCreatedAndTheUndoDeletesTheTickedOnes) {
+  // Two rows go to parties the company lacks, which the import creates.
+  const Json mapping{{"0", {{"ledger", "Nair Provisions"}}}, {"1", {{"ledger", "Iyer Stores"}}}};
+  ASSERT_EQ(import(statement_body(smart_data(party_lines(3)), {{"mapping", mapping}}))["created"], 3);
+  const std::string stamp = get_json("/api/tally/my-vouchers")["imports"][0]["stamp"];
+
+  const Json dry = post_json("/api/tally/imports/undo", {{"stamp", stamp}, {"dryRun", true}});
+  EXPECT_EQ(dry["message"], "Would delete 3 of 3 vouchers from Tally.");
+  const Json deletable{{{"name", "Nair Provisions"}, {"fate", "deletable"}, {"reason", ""}},
+                       {{"name", "Iyer Stores"}, {"fate", "deletable"}, {"reason", ""}}};
+  EXPECT_EQ(dry["ledgers"], deletable);
+
+  const Json undone =
+      post_json("/api/tally/imports/undo", {{"stamp", stamp}, {"deleteLedgers", {"Iyer Stores", "Kumar Suppliers"}}});
+  EXPECT_EQ(undone["message"], "Deleted 3 of 3 vouchers from Tally. Deleted 1 of the 2 ledgers the import created.");
+  const Json fates{{{"name", "Nair Provisions"}, {"fate", "kept"}, {"reason", "Kept, as you chose."}},
+                   {{"name", "Iyer Stores"}, {"fate", "deleted"}, {"reason", ""}}};
+  EXPECT_EQ(undone["ledgers"], fates);
+  const Json listed = get_json("/api/tally/ledgers");
+  std::set<std::string> ledgers;
+  for (const Json& l : listed["ledgers"]) ledgers.insert(l["name"]);
+  EXPECT_EQ(ledgers.count("Iyer Stores"), 0u);
+  EXPECT_EQ(ledgers.count("Nair Provisions"), 1u);
+  EXPECT_EQ(ledgers.count("Kumar Suppliers"), 1u) << "a ledger the connector did not create stays";
 }
 
 }  // namespace

@@ -3,18 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 
-#include "ov/build_config.h"
 #include "platform/system.h"
 #include "service/book_exports.h"
 #include "service/workbook.h"
+#include "service/workbook_reading.h"
 #include "tools/portable/temp_folder.h"
 
 namespace ov::service {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::cell;
+using testing::read_workbook;
 
 class BookExportsTest : public ::testing::Test {
  protected:
@@ -24,17 +25,6 @@ class BookExportsTest : public ::testing::Test {
     context_.bank_ledger = "HDFC Bank";
     context_.exported_at = "21-12-2026 09:05";
     context_.stamp = "2026-12-21_090501";
-  }
-
-  static Json read_back(const fs::path& file) {
-    const std::string command = "/usr/bin/python3 " + std::string(ov::build::SOURCE_DIR) +
-                                "/tests/service/read_workbook.py '" + file.string() + "' 60";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[65536];
-    for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    EXPECT_EQ(pipe ? pclose(pipe) : -1, 0) << "openpyxl could not read " << file;
-    return Json::parse(out, nullptr, false);
   }
 
   static std::vector<Json> headings(const Json& sheet) {
@@ -47,8 +37,6 @@ class BookExportsTest : public ::testing::Test {
   ExportContext context_;
 };
 
-const Json& cell(const Json& sheet, size_t row, size_t col) { return sheet["rows"][row - 1][col]; }
-
 TEST_F(BookExportsTest, ReviewedRowsWithTheirLedgersTypesAndStatuses) {
   const std::vector<ReviewedRow> rows = {
       {1, "20240701", "01/07/24", "NEFT DR-SBIN0002310-ANIL YADAV-SALARY", 18000, true, true, "Salary", "Payment", "To send"},
@@ -60,7 +48,7 @@ TEST_F(BookExportsTest, ReviewedRowsWithTheirLedgersTypesAndStatuses) {
   ASSERT_EQ(out.kind, ExportOutcome::Kind::saved) << out.error;
   EXPECT_EQ(out.file_name, "ordovan_reviewed_Sharma_Sons_Traders_2026-12-21_090501.xlsx");
   EXPECT_EQ(out.rows, 3u);
-  const Json book = read_back(out.path);
+  const Json book = read_workbook(out.path);
   const Json& s = book["sheets"][0];
   EXPECT_EQ(s["name"], "Reviewed Rows");
   EXPECT_EQ(headings(s), (std::vector<Json>{"Sr No", "Date", "Narration", "Withdrawal (\u20B9)", "Deposit (\u20B9)",
@@ -111,7 +99,7 @@ TEST_F(BookExportsTest, SentVouchersWithTheTimeOfTheirImport) {
   ExportOutcome out = export_sent_vouchers({deposit, withdrawal}, "The import of 01-07-2024 09:30", context_, folder_.path());
   ASSERT_EQ(out.kind, ExportOutcome::Kind::saved) << out.error;
   EXPECT_EQ(out.file_name, "July sent.xlsx");
-  const Json book = read_back(out.path);
+  const Json book = read_workbook(out.path);
   const Json& s = book["sheets"][0];
   EXPECT_EQ(s["name"], "Sent Vouchers");
   EXPECT_EQ(headings(s), (std::vector<Json>{"Imported", "Date", "Particulars", "Withdrawal (\u20B9)", "Deposit (\u20B9)",

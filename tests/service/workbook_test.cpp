@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
-#include "ov/build_config.h"
 #include "platform/system.h"
 #include "service/export_file.h"
 #include "service/statement_workbook.h"
 #include "service/workbook.h"
+#include "service/workbook_reading.h"
 #include "tools/portable/temp_folder.h"
 #include "util/utf8.h"
 
@@ -19,6 +18,8 @@ namespace ov::service {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::cell;
+using testing::read_workbook;
 
 class WorkbookTest : public ::testing::Test {
  protected:
@@ -31,19 +32,6 @@ class WorkbookTest : public ::testing::Test {
     return export_statement({smart, raw, metadata, std::move(name)}, dir_, "21-12-2026 09:05", "2026-12-21_090501");
   }
 
-  // The workbook as openpyxl reads it (see read_workbook.py).
-  static Json read_back(const fs::path& file) {
-    const std::string command = "/usr/bin/python3 " + std::string(ov::build::SOURCE_DIR) + "/tests/service/read_workbook.py '" +
-                                file.string() + "' 60";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[65536];
-    for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    int status = pipe ? pclose(pipe) : -1;
-    EXPECT_EQ(status, 0) << "openpyxl could not read " << file;
-    return Json::parse(out, nullptr, false);
-  }
-
   std::vector<std::string> files() const {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
@@ -54,9 +42,6 @@ class WorkbookTest : public ::testing::Test {
   portable::TempFolder folder_{"ov-export-"};
   fs::path dir_ = folder_.path();
 };
-
-// The first cell of column `letter` below the header, such as cell(sheet, 2, 0).
-const Json& cell(const Json& sheet, size_t row, size_t col) { return sheet["rows"][row - 1][col]; }
 
 // openpyxl reports a width with the library's padding of the column (10 -> 10.7109375).
 int width(const Json& sheet, const char* letter) {
@@ -76,7 +61,7 @@ TEST_F(WorkbookTest, AStatementSheetWithItsFormatsWidthsPaneAndTable) {
   ASSERT_EQ(out.kind, ExportOutcome::Kind::saved) << out.error;
   EXPECT_EQ(out.file_name, "March.xlsx");
   EXPECT_EQ(out.rows, 4u);
-  const Json book = read_back(out.path);
+  const Json book = read_workbook(out.path);
   ASSERT_EQ(book["sheets"].size(), 2u);
   const Json& s = book["sheets"][0];
   EXPECT_EQ(s["name"], "Smart Data");
@@ -146,7 +131,7 @@ TEST_F(WorkbookTest, WidthsComeFromTheFirst400RowsOnly) {
   rows.push_back({std::string(40, 'z')});
   ExportOutcome out = save(Json{{"headers", {"Narration"}}, {"rows", rows}});
   ASSERT_EQ(out.kind, ExportOutcome::Kind::saved) << out.error;
-  EXPECT_EQ(width(read_back(out.path)["sheets"][0], "A"), 14);
+  EXPECT_EQ(width(read_workbook(out.path)["sheets"][0], "A"), 14);
 }
 
 TEST_F(WorkbookTest, RawDataAndAccountInformation) {
@@ -157,7 +142,7 @@ TEST_F(WorkbookTest, RawDataAndAccountInformation) {
   ExportOutcome out = save(smart, "", raw, metadata);
   ASSERT_EQ(out.kind, ExportOutcome::Kind::saved) << out.error;
   EXPECT_EQ(out.file_name, "ordovan_My_Bank_2026-12-21_090501.xlsx");
-  const Json book = read_back(out.path);
+  const Json book = read_workbook(out.path);
   ASSERT_EQ(book["sheets"].size(), 3u);
   EXPECT_EQ(book["sheets"][1]["name"], "Raw Data");
   EXPECT_EQ(book["sheets"][1]["tables"][0]["name"], "RawData");
@@ -212,7 +197,7 @@ TEST_F(WorkbookTest, HeadersThatCannotMakeATableGetAPlainAutofilter) {
   for (const Json& headers : cases) {
     ExportOutcome out = save(Json{{"headers", headers}, {"rows", Json::array({Json::array({"01/02/2024", "x"})})}}, "t");
     ASSERT_EQ(out.kind, ExportOutcome::Kind::saved) << out.error;
-    const Json book = read_back(out.path);
+    const Json book = read_workbook(out.path);
     EXPECT_TRUE(book["sheets"][0]["tables"].empty()) << headers.dump();
     EXPECT_EQ(book["sheets"][0]["autofilter"], "A1:B2") << headers.dump();
     EXPECT_EQ(cell(book["sheets"][0], 2, 1)["value"], "x");
@@ -239,7 +224,7 @@ TEST_F(WorkbookTest, AnIndianStatementReadsAsAnAccountantExpects) {
                       "18,000.00", "", "1,23,45,678.00"}}}};
   ExportOutcome out = save(smart, "July", smart);
   ASSERT_EQ(out.kind, ExportOutcome::Kind::saved) << out.error;
-  const Json book = read_back(out.path);
+  const Json book = read_workbook(out.path);
   ASSERT_EQ(book["sheets"].size(), 2u) << "raw rows the same as the Smart Data get no sheet of their own";
   const Json& s = book["sheets"][0];
   std::vector<std::string> headings;
@@ -264,7 +249,7 @@ TEST_F(WorkbookTest, AnIndianStatementReadsAsAnAccountantExpects) {
   raw["rows"][0][1] = "OPENING BAL";
   ExportOutcome differs = save(smart, "July", raw);
   ASSERT_EQ(differs.kind, ExportOutcome::Kind::saved) << differs.error;
-  EXPECT_EQ(read_back(differs.path)["sheets"][1]["name"], "Raw Data");
+  EXPECT_EQ(read_workbook(differs.path)["sheets"][1]["name"], "Raw Data");
 }
 
 // The sheets other exports write: typed columns filled by the caller.
@@ -292,7 +277,7 @@ TEST_F(WorkbookTest, ATypedSheetHoldsDatesAmountsNumbersAndTexts) {
   ASSERT_EQ(out.kind, ExportOutcome::Kind::saved) << out.error;
   EXPECT_EQ(out.file_name, "Sent.xlsx");
   EXPECT_EQ(out.rows, 3u);
-  const Json book = read_back(out.path);
+  const Json book = read_workbook(out.path);
   const Json& s = book["sheets"][0];
   EXPECT_EQ(cell(s, 1, 2)["value"], "Amount (\u20B9)");
   EXPECT_EQ(cell(s, 2, 0)["value"], "2024-07-05");

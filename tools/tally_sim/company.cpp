@@ -277,4 +277,22 @@ void Company::rename_master(std::vector<Master>& list, Master& master, const std
   }
 }
 
+int Company::vouchers_using(const Master& ledger) const {
+  const std::string wanted = lower(ledger.name);
+  auto names_it = [&](pugi::xml_node node) { return node && lower(trim(node.text().get())) == wanted; };
+  int count = 0;
+  for (const auto& voucher : vouchers) {
+    pugi::xml_node v = voucher->element();
+    bool uses = names_it(v.child("PARTYLEDGERNAME"));
+    for (pugi::xml_node line : v.children())
+      uses = uses || (is_ledger_line(line) && names_it(line.child("LEDGERNAME")));
+    if (uses) ++count;
+  }
+  return count;
+}
+
+void Company::delete_master(std::vector<Master>& list, const Master& master) {
+  std::erase_if(list, [&](const Master& m) { return &m == &master; });
+}
+
 }  // namespace ov::sim

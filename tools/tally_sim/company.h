@@ -87,6 +87,10 @@ class Company {
   // objects refer to masters by identity in TallyPrime (the groups and ledgers under a group,
   // the types under a type, the vouchers' lines and types).
   void rename_master(std::vector<Master>& list, Master& master, const std::string& new_name);
+  // How many vouchers name the ledger on a line or as their party (any letter case).
+  int vouchers_using(const Master& ledger) const;
+  // Removes the master from `list`; `master` must be one of its elements.
+  void delete_master(std::vector<Master>& list, const Master& master);
 
   long long last_master_id() const { return next_master_id_ - 1; }
 

@@ -132,7 +132,20 @@ class Importer {
     Master* existing = find(c_, kind.list, named);
     if (action == "alter" || (action.empty() && existing)) return alter_master(object, kind, named, existing);
     if (action == "create" || action.empty()) return create_master(object, kind, named, existing);
+    if (action == "delete" && kind.list == &Company::ledgers) return delete_ledger(named, existing);
     ++counts_.ignored;
+  }
+
+  // TallyPrime deletes a ledger only when no voucher uses it; its own ledgers never.
+  void delete_ledger(const std::string& name, Master* ledger) {
+    if (!ledger) return fail("Ledger " + in_quotes(name) + " does not exist!");
+    if (ledger->predefined) return fail("Ledger " + in_quotes(ledger->name) + " is predefined and cannot be deleted!");
+    if (const int using_it = c_.vouchers_using(*ledger); using_it > 0)
+      return fail("Ledger " + in_quotes(ledger->name) + " cannot be deleted: " + std::to_string(using_it) +
+                  " voucher(s) use it!");
+    counts_.last_master_id = ledger->master_id;
+    c_.delete_master(c_.ledgers, *ledger);
+    ++counts_.deleted;
   }
 
   void create_master(pugi::xml_node object, const MasterKind& kind, const std::string& name, Master* existing) {

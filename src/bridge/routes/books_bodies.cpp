@@ -53,7 +53,8 @@ const Body& LedgerBulkRequest::schema() {
 }
 
 const Body& UndoRequest::schema() {
-  static const Body body = {required("stamp", Type::text()), optional("dryRun", Type::boolean(), false)};
+  static const Body body = {required("stamp", Type::text()), optional("dryRun", Type::boolean(), false),
+                            optional("deleteLedgers", Type::list_of(Type::text()), Json::array())};
   return body;
 }
 
@@ -95,7 +96,10 @@ LedgerBulkRequest LedgerBulkRequest::read(const Json& body) {
 }
 
 UndoRequest UndoRequest::read(const Json& body) {
-  return {trimmed_text(body, "stamp"), body.value("dryRun", false)};
+  UndoRequest request{trimmed_text(body, "stamp"), body.value("dryRun", false), {}};
+  for (const Json& name : body.value("deleteLedgers", Json::array()))
+    if (!util::trim(name.get<std::string>()).empty()) request.delete_ledgers.push_back(name.get<std::string>());
+  return request;
 }
 
 const Body& ReconUndoRequest::schema() {

@@ -45,10 +45,12 @@ struct LedgerBulkRequest {
   static LedgerBulkRequest read(const Json& checked);
 };
 
-// POST /api/tally/imports/undo: {"stamp", "dryRun"}.
+// POST /api/tally/imports/undo: {"stamp", "dryRun", "deleteLedgers"}: the ledgers the
+// import created that the user chose to have deleted (none when absent).
 struct UndoRequest {
   std::string stamp;
   bool dry_run = false;
+  std::vector<std::string> delete_ledgers;
 
   static const Body& schema();
   static UndoRequest read(const Json& checked);

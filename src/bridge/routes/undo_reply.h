@@ -5,8 +5,8 @@
 
 namespace ov::bridge {
 
-// POST /api/tally/imports/undo: the undo job for the company the forced probe finds, holding
-// the busy lock while TallyPrime is asked (the route is Busy::waits_for_part).
+// POST /api/tally/imports/undo: the undo job for the company the forced probe finds; the job
+// holds the busy lock while TallyPrime is asked (the route is Busy::waits_for_part).
 Reply import_undo_reply(Call& call, const UndoRequest& request);
 
 }  // namespace ov::bridge

@@ -2,6 +2,8 @@
 // REMOTEID, refusals as LINEERROR lines beside the counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sim_client.h"
 
 namespace ov::sim {
@@ -246,6 +248,38 @@ TEST_F(ImportsTest, LedgerAlterRenamesAndMovesAndVouchersFollow) {
     EXPECT_EQ(count(reply, "ERRORS"), 1) << c.object;
     EXPECT_NE(reply.find(c.error), std::string::npos) << reply;
   }
+}
+
+TEST_F(ImportsTest, LedgerDeleteTakesOnlyALedgerNoVoucherUses) {
+  import_vouchers(voucher_xml({.remote_id = "OVC-1"}));  // HDFC Bank and Bank Charges
+  auto deletion = [](const std::string& name) {
+    return "<LEDGER NAME=\"" + name + "\" ACTION=\"Delete\"><NAME>" + name + "</NAME></LEDGER>";
+  };
+  struct Case {
+    std::string name;
+    int deleted;
+    std::string error;  // "" when none
+  };
+  const Case cases[] = {
+      {"bank charges", 0, "Ledger &apos;Bank Charges&apos; cannot be deleted: 1 voucher(s) use it!"},
+      {"Cash", 0, "Ledger &apos;Cash&apos; is predefined and cannot be deleted!"},
+      {"Ghost", 0, "Ledger &apos;Ghost&apos; does not exist!"},
+      {"rent", 1, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string reply = post(sim, import_request("All Masters", kTarget, deletion(c.name))).body;
+    EXPECT_EQ(count(reply, "DELETED"), c.deleted) << c.name;
+    EXPECT_EQ(count(reply, "ERRORS"), c.error.empty() ? 0 : 1) << c.name;
+    if (!c.error.empty()) {
+      EXPECT_NE(reply.find("<LINEERROR>" + c.error + "</LINEERROR>"), std::string::npos) << reply;
+    }
+  }
+  const Json books = sim.books(kCompany);
+  std::vector<std::string> names;
+  for (const Json& l : books["ledgers"]) names.push_back(l["name"]);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Rent"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Bank Charges"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Cash"), 1);
 }
 
 TEST_F(ImportsTest, VoucherTypeCreateThenUsable) {

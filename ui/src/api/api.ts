@@ -282,7 +282,9 @@ export const api = {
     post<"POST /api/tally/vouchers/bulk-edit", BulkReply, BulkReply>("POST /api/tally/vouchers/bulk-edit", body),
   exportSentVouchers: (body: RequestBodies["POST /api/export/sent-vouchers"]) =>
     post<"POST /api/export/sent-vouchers", MessageReply>("POST /api/export/sent-vouchers", body),
-  undoImport: (stamp: string, dryRun: boolean) => post<"POST /api/tally/imports/undo", UndoReply>("POST /api/tally/imports/undo", { stamp, dryRun }),
+  /** `deleteLedgers`: of the ledgers the import created, those to delete once its vouchers are gone. */
+  undoImport: (stamp: string, dryRun: boolean, deleteLedgers: string[] = []) =>
+    post<"POST /api/tally/imports/undo", UndoReply>("POST /api/tally/imports/undo", { stamp, dryRun, deleteLedgers }),
 
   // Troubleshooting
   runChecks: () => postEmpty<CheckReport, ErrorReply & { busy?: boolean }>("/api/troubleshoot/run"),

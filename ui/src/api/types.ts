@@ -349,6 +349,18 @@ export interface BulkEditBody {
   date: string | null;
 }
 
+/**
+ * A ledger an import created, as the undo of that import answers: in a dry run "deletable"
+ * (nothing else uses it: it goes when ticked) or "kept"; after the undo "deleted", "kept",
+ * "unverified" (deleting was asked, Tally's ledgers could not be read back) or "absent" (Tally no
+ * longer has it). `reason` says why it stays, "" when it goes or went.
+ */
+export interface UndoLedger {
+  name: string;
+  fate: "deletable" | "deleted" | "kept" | "unverified" | "absent";
+  reason: string;
+}
+
 export interface RequestBodies {
   "POST /api/state/notice/dismiss": { notice: string };
   "POST /api/tally/company": { company: string };
@@ -366,7 +378,7 @@ export interface RequestBodies {
   "POST /api/tally/recon/reject": { rowKey: string; lineKey: string };
   "POST /api/tally/recon/brs/export": { bank: string; asOf: string };
   "POST /api/tally/vouchers/bulk-edit": BulkEditBody;
-  "POST /api/tally/imports/undo": { stamp: string; dryRun: boolean };
+  "POST /api/tally/imports/undo": { stamp: string; dryRun: boolean; deleteLedgers: string[] };
   "POST /api/export/reviewed-rows": { company: string; bankLedger: string; rows: ReviewedRow[] };
   "POST /api/export/sent-vouchers": { stamp: string; from: string; to: string };
   "POST /api/troubleshoot/fix": { id: string; params: Record<string, unknown> };

@@ -13,7 +13,8 @@ import { LearnedList } from "./LearnedList";
 import { ReviewModel } from "./reviewModel";
 import { forgetOnConnector, ReviewSection, type Review } from "./ReviewSection";
 import { bankLedgers, buildRows, prepareBody } from "./rowModel";
-import { StatementStep, type Statement } from "./StatementStep";
+import type { Statement } from "./statementFile";
+import { StatementStep } from "./StatementStep";
 
 export function ImportScreen() {
   const { state, refresh } = useBridge();

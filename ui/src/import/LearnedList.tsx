@@ -6,7 +6,7 @@ import type { ColDef } from "ag-grid-community";
 import { api, okOrThrow } from "../api/api";
 import type { LearnedReply, Lesson, LessonKey } from "../api/types";
 import { counted } from "../format/format";
-import { gridTheme, textColumn } from "../grid/columns";
+import { defaultColumn, gridTheme, textColumn } from "../grid/columns";
 import { Failure } from "../widgets/Failure";
 
 export interface LearnedListProps {
@@ -90,7 +90,7 @@ export function LearnedList({ company, version, onForget }: LearnedListProps) {
               rowData={lessons}
               columnDefs={columns}
               getRowId={(p) => `${p.data.isDebit ? "d" : "c"}|${p.data.core}`}
-              defaultColDef={{ sortable: true, resizable: true, suppressHeaderMenuButton: true }}
+              defaultColDef={defaultColumn}
             />
           </div>
         </>

@@ -25,7 +25,7 @@ import {
   type ICellRendererParams,
   type IRowNode,
 } from "ag-grid-community";
-import { choiceColumn, dateColumn, gridTheme, moneyColumn, textColumn } from "../grid/columns";
+import { choiceColumn, dateColumn, defaultColumn, gridTheme, moneyColumn, textColumn } from "../grid/columns";
 import { labelCell, labelled } from "./cellLabels";
 import { passesFilter, sourceOf, type GridRow, type RowFilter } from "./rowModel";
 import type { ReviewModel, RowField } from "./reviewModel";
@@ -279,7 +279,7 @@ export const ReviewGrid = memo(
         theme: gridTheme.withParams({ rowHeight: 44 }),
         rowData: model.rows,
         columnDefs: created.current.columns,
-        defaultColDef: { sortable: true, resizable: true, suppressHeaderMenuButton: true },
+        defaultColDef: defaultColumn,
         getRowId: (p) => String(p.data.index),
         isExternalFilterPresent: () => propsRef.current.filter !== "all" || searchRef.current.search.text.trim() !== "",
         doesExternalFilterPass: (node) =>

@@ -25,7 +25,7 @@ import {
 import { NO_SEARCH, SEARCH_COLUMNS, type Search, type SearchColumn } from "./search";
 import { SendPanel, type Phase, type SendPanelProps } from "./SendPanel";
 import { ShownStore, useShown } from "./shownStore";
-import type { Statement } from "./StatementStep";
+import type { Statement } from "./statementFile";
 import { useSummary } from "./summaryStore";
 import { bankVoucherTypes } from "./voucherTypes";
 

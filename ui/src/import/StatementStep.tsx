@@ -1,15 +1,9 @@
 // Step 2: the statement, dropped on the card or chosen, or the demo's sample.
-import { useRef, useState, type DragEvent } from "react";
-import type { SmartData } from "../api/types";
+import { useState, type DragEvent } from "react";
 import { counted } from "../format/format";
 import { Failure } from "../widgets/Failure";
-import { useDemoStatement } from "./demoStatement";
-import { readStatementFile, StatementFileError } from "./statementFile";
-
-export interface Statement {
-  smartData: SmartData;
-  source: string; // the file's name, or "the sample statement"
-}
+import { StatementButtons } from "./StatementButtons";
+import { readStatement, type Statement } from "./statementFile";
 
 const isPdf = (file: File) => file.type === "application/pdf" || /\.pdf$/i.test(file.name);
 
@@ -17,9 +11,6 @@ export function StatementStep({ statement, onLoaded }: { statement: Statement | 
   const [error, setError] = useState<unknown>(null);
   const [pdf, setPdf] = useState("");
   const [over, setOver] = useState(false);
-  const demo = useDemoStatement();
-  const fileRef = useRef<HTMLInputElement>(null);
-
 
   const load = async (file: File | undefined) => {
     if (!file) return;
@@ -30,10 +21,10 @@ export function StatementStep({ statement, onLoaded }: { statement: Statement | 
       return;
     }
     try {
-      onLoaded({ smartData: await readStatementFile(file), source: file.name });
+      onLoaded(await readStatement(file));
       setError(null);
     } catch (e) {
-      setError(e instanceof StatementFileError ? e : new Error(`The file could not be read: ${e instanceof Error ? e.message : e}`));
+      setError(e);
     }
   };
 
@@ -74,26 +65,13 @@ export function StatementStep({ statement, onLoaded }: { statement: Statement | 
         </p>
       )}
       <div className="row-buttons">
-        <button type="button" onClick={() => fileRef.current?.click()}>
-          {statement ? "Choose another file…" : "Choose a file…"}
-        </button>
-        {demo && (
-          <button type="button" onClick={() => onLoaded({ smartData: demo, source: "The sample statement" })}>
-            Use the sample statement
-          </button>
-        )}
+        <StatementButtons
+          statement={statement}
+          accept=".json,application/json,.pdf,application/pdf"
+          onFile={(file) => void load(file)}
+          onSample={onLoaded}
+        />
       </div>
-      <input
-        ref={fileRef}
-        type="file"
-        accept=".json,application/json,.pdf,application/pdf"
-        aria-label="Statement file"
-        hidden
-        onChange={(e) => {
-          void load(e.target.files?.[0]);
-          e.target.value = "";
-        }}
-      />
       <Failure error={error} />
     </section>
   );

@@ -1,37 +1,23 @@
 import { describe, expect, it } from "vitest";
 import type { PreparedRow } from "../api/types";
+import { preparedRow } from "./preparedRow.fixture";
 import { bulkNote, ReviewModel } from "./reviewModel";
 import { buildRows, passesFilter, summarize, type GridRow } from "./rowModel";
 import { matcher, type Search } from "./search";
 import { bankVoucherTypes } from "./voucherTypes";
 
 function prepared(index: number, over: Partial<PreparedRow> = {}): PreparedRow {
-  return {
+  return preparedRow({
     index,
-    srNo: index + 1,
-    date: "01-07-2024",
-    tallyDate: "20240701",
     narration: `UPI/PAYEE ${index}`,
     amount: 100 + index,
-    direction: "debit",
-    voucherType: "Payment",
     ledger: "Bank Charges",
-    category: "",
-    duplicate: false,
-    dupSource: "",
-    dupWhen: "",
-    valid: true,
-    derived: false,
-    reason: "",
-    include: true,
     source: "rule",
     sourceText: "",
-    lesson: null,
-    rules: null,
     newLedgerGroup: "Suspense A/c",
     partyGroup: "Sundry Creditors",
     ...over,
-  };
+  });
 }
 
 const LEDGERS = [

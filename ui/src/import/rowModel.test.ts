@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { ImportReply, PreparedRow } from "../api/types";
+import type { ImportReply } from "../api/types";
+import { preparedRow } from "./preparedRow.fixture";
 import { ReviewModel } from "./reviewModel";
 import {
   bankLedgers,
@@ -17,31 +18,6 @@ import {
   summarize,
 } from "./rowModel";
 
-function prepared(over: Partial<PreparedRow> & { index: number }): PreparedRow {
-  return {
-    srNo: over.index + 1,
-    date: "01-07-2024",
-    tallyDate: "20240701",
-    narration: "UPI/ACME",
-    amount: 100,
-    direction: "debit",
-    voucherType: "Payment",
-    ledger: "Suspense",
-    category: "",
-    duplicate: false,
-    dupSource: "",
-    dupWhen: "",
-    valid: true,
-    derived: false,
-    reason: "",
-    include: true,
-    source: "default",
-    sourceText: "default",
-    lesson: null,
-    rules: null,
-    ...over,
-  };
-}
 
 const smartData = {
   headers: ["Date", "Narration", "Withdrawal Amt.", "Deposit Amt.", "Closing Balance"],
@@ -56,10 +32,10 @@ const smartData = {
 function fourRows() {
   return buildRows(
     [
-      prepared({ index: 0 }),
-      prepared({ index: 1, direction: "credit", amount: 2500.5, voucherType: "Receipt", ledger: "Sales" }),
-      prepared({ index: 2, duplicate: true, dupSource: "batch", include: false }),
-      prepared({ index: 3, valid: false, reason: "No amount", amount: 0, direction: "", ledger: "", voucherType: "", include: false }),
+      preparedRow({ index: 0 }),
+      preparedRow({ index: 1, direction: "credit", amount: 2500.5, voucherType: "Receipt", ledger: "Sales" }),
+      preparedRow({ index: 2, duplicate: true, dupSource: "batch", include: false }),
+      preparedRow({ index: 3, valid: false, reason: "No amount", amount: 0, direction: "", ledger: "", voucherType: "", include: false }),
     ],
     smartData,
   );
@@ -81,8 +57,8 @@ describe("the review grid's rows", () => {
   it("words each duplicate source, with the time a local one was sent", () => {
     const [tally, local] = buildRows(
       [
-        prepared({ index: 0, duplicate: true, dupSource: "tally", include: false }),
-        prepared({ index: 1, duplicate: true, dupSource: "local", dupWhen: "20-12-2026 10:15", include: false }),
+        preparedRow({ index: 0, duplicate: true, dupSource: "tally", include: false }),
+        preparedRow({ index: 1, duplicate: true, dupSource: "local", dupWhen: "20-12-2026 10:15", include: false }),
       ],
       smartData,
     );
@@ -91,7 +67,7 @@ describe("the review grid's rows", () => {
   });
 
   it("never lets a duplicate be ticked, even when the bridge says include", () => {
-    const [row] = buildRows([prepared({ index: 0, duplicate: true, dupSource: "tally", include: true })], smartData);
+    const [row] = buildRows([preparedRow({ index: 0, duplicate: true, dupSource: "tally", include: true })], smartData);
     expect(row.include).toBe(false);
   });
 
@@ -117,7 +93,7 @@ describe("the review grid's rows", () => {
 
   it("sums money without binary drift", () => {
     const rows = buildRows(
-      Array.from({ length: 10 }, (_, i) => prepared({ index: i, amount: 0.1 })),
+      Array.from({ length: 10 }, (_, i) => preparedRow({ index: i, amount: 0.1 })),
       { headers: [], rows: [] },
     );
     expect(summarize(rows).withdrawalPaise).toBe(100);
@@ -125,7 +101,7 @@ describe("the review grid's rows", () => {
 
   it("keeps the summary in step tick by tick, exactly as a fresh count, and never ticks what cannot be sent", () => {
     const rows = buildRows(
-      Array.from({ length: 200 }, (_, i) => prepared({ index: i, amount: 0.1 + i * 1.07, direction: i % 3 ? "debit" : "credit", duplicate: i % 50 === 7 })),
+      Array.from({ length: 200 }, (_, i) => preparedRow({ index: i, amount: 0.1 + i * 1.07, direction: i % 3 ? "debit" : "credit", duplicate: i % 50 === 7 })),
       { headers: [], rows: [] },
     );
     const summary = summarize(rows);
@@ -284,7 +260,7 @@ describe("where a proposal came from", () => {
   const learned = () =>
     buildRows(
       [0, 1, 2].map((index) =>
-        prepared({
+        preparedRow({
           index,
           ledger: "Staff Welfare",
           source: "learned",
@@ -292,7 +268,7 @@ describe("where a proposal came from", () => {
           lesson,
           rules: { ledger: "Bank Transfer", voucherType: "Payment", source: "rule", sourceText: "rule: bank transfer" },
         }),
-      ).concat([prepared({ index: 3, source: "rule", sourceText: "rule: bank charges" })]),
+      ).concat([preparedRow({ index: 3, source: "rule", sourceText: "rule: bank charges" })]),
       smartData,
     );
 

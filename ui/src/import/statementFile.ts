@@ -32,3 +32,24 @@ export async function readStatementFile(file: File): Promise<SmartData> {
   if (file.size > 200 * 1024 * 1024) throw new StatementFileError("This file is too large to be a statement.");
   return parseStatementText(await file.text());
 }
+
+/** A statement picked by the user: its Smart Data and where it came from. */
+export interface Statement {
+  smartData: SmartData;
+  source: string; // the file's name, or "The sample statement"
+}
+
+/** The demo's sample as a picked statement. */
+export const sampleStatement = (smartData: SmartData): Statement => ({ smartData, source: "The sample statement" });
+
+/**
+ * The statement in `file`. Throws StatementFileError with words for the user, or an Error
+ * saying the file could not be read.
+ */
+export async function readStatement(file: File): Promise<Statement> {
+  try {
+    return { smartData: await readStatementFile(file), source: file.name };
+  } catch (e) {
+    throw e instanceof StatementFileError ? e : new Error(`The file could not be read: ${e instanceof Error ? e.message : e}`);
+  }
+}

@@ -16,7 +16,7 @@ import {
 } from "ag-grid-community";
 import { api, okOrThrow } from "../api/api";
 import { amount, count, counted, date as displayDate } from "../format/format";
-import { dateColumn, gridTheme, moneyColumn, textColumn } from "../grid/columns";
+import { dateColumn, defaultColumn, gridTheme, moneyColumn, textColumn } from "../grid/columns";
 import { Failure } from "../widgets/Failure";
 import { BankDateEditor } from "./BankDateEditor";
 import { DateBox } from "./DateBox";
@@ -383,7 +383,7 @@ export function BankLinesPanel({
           theme={gridTheme}
           rowData={rows}
           columnDefs={columns}
-          defaultColDef={{ sortable: true, resizable: true, suppressHeaderMenuButton: true }}
+          defaultColDef={defaultColumn}
           getRowId={(p) => p.data.key}
           rowSelection={{
             mode: "multiRow",

@@ -2,24 +2,18 @@
 // rows to choose a line for, the bank's rows the books lack (offered to send, the main road)
 // and the book lines the bank has not passed yet. Nothing is written until the user applies
 // the dates, after a preview.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { AgGridReact } from "ag-grid-react";
 import type { ColDef } from "ag-grid-community";
 import { api, okOrThrow } from "../api/api";
-import type { SmartData } from "../api/types";
 import { offerStatement } from "../app/statementOffer";
-import { useDemoStatement } from "../import/demoStatement";
 import { amount, count, counted, date as displayDate } from "../format/format";
-import { gridTheme } from "../grid/columns";
-import { readStatementFile, StatementFileError } from "../import/statementFile";
+import { defaultColumn, gridTheme } from "../grid/columns";
+import { StatementButtons } from "../import/StatementButtons";
+import { readStatement, type Statement } from "../import/statementFile";
 import { Failure } from "../widgets/Failure";
 import { datesToApply, emptyReview, statementOf, type AmbiguousRow, type MatchedPair, type MatchReply, type Review, type StatementRow } from "./matchModel";
 import { resultsByLine } from "./reconModel";
-
-interface Statement {
-  smartData: SmartData;
-  source: string;
-}
 
 interface PairRow {
   key: string;
@@ -52,7 +46,6 @@ export function MatchPanel({
   onApplied: () => void;
 }) {
   const [statement, setStatement] = useState<Statement | null>(null);
-  const demo = useDemoStatement();
   const [bank, setBank] = useState("");
   const [error, setError] = useState<unknown>(null);
   const [busy, setBusy] = useState(false);
@@ -61,7 +54,6 @@ export function MatchPanel({
   const [message, setMessage] = useState("");
   const [runId, setRunId] = useState<number | null>(null);
   const [results, setResults] = useState<Map<string, string>>(new Map());
-  const fileRef = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
     if (!bank && banks.length) setBank(banks[0]);
@@ -84,10 +76,10 @@ export function MatchPanel({
   const load = async (file: File | undefined) => {
     if (!file) return;
     try {
-      setStatement({ smartData: await readStatementFile(file), source: file.name });
+      setStatement(await readStatement(file));
       setError(null);
     } catch (e) {
-      setError(e instanceof StatementFileError ? e : new Error(`The file could not be read: ${e instanceof Error ? e.message : e}`));
+      setError(e);
     }
   };
 
@@ -214,28 +206,10 @@ export function MatchPanel({
             <span className="muted">A Smart Data file (.json) from the Ordovan service.</span>
           )}
         </p>
-        <button type="button" onClick={() => fileRef.current?.click()}>
-          {statement ? "Choose another file…" : "Choose a file…"}
-        </button>
-        {demo && (
-          <button type="button" onClick={() => setStatement({ smartData: demo, source: "The sample statement" })}>
-            Use the sample statement
-          </button>
-        )}
+        <StatementButtons statement={statement} accept=".json,application/json" onFile={(file) => void load(file)} onSample={setStatement} />
         <button type="button" className="primary" disabled={busy || !statement || !bank} onClick={() => void match()}>
           Match with the books
         </button>
-        <input
-          ref={fileRef}
-          type="file"
-          accept=".json,application/json"
-          aria-label="Statement file"
-          hidden
-          onChange={(e) => {
-            void load(e.target.files?.[0]);
-            e.target.value = "";
-          }}
-        />
       </div>
       <Failure error={error} />
       {reply && (
@@ -270,7 +244,7 @@ export function MatchPanel({
               rowData={pairRows}
               columnDefs={pairColumns}
               getRowId={(p) => p.data.key}
-              defaultColDef={{ sortable: true, resizable: true, suppressHeaderMenuButton: true }}
+              defaultColDef={defaultColumn}
               animateRows={false}
               overlayNoRowsTemplate="No statement row matched a line of the books."
             />

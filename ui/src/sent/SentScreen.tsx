@@ -19,11 +19,12 @@ import { api, okOrThrow, type Answer } from "../api/api";
 import { useBridge } from "../app/bridgeState";
 import { useScreenActive } from "../app/screenActive";
 import { CreateMasterDialog } from "../import/CreateMasterDialog";
-import { count, counted, money } from "../format/format";
+import { count, counted } from "../format/format";
 import { dateColumn, gridTheme, moneyColumn, resultColumn, textColumn } from "../grid/columns";
 import { ChoiceInput } from "../widgets/ChoiceInput";
 import { Failure } from "../widgets/Failure";
 import { BulkPreview } from "./BulkPreview";
+import { UndoDialog, UndoOutcome } from "./UndoPanel";
 import {
   bulkBody,
   EMPTY_FORM,
@@ -77,6 +78,7 @@ export function SentScreen() {
   const [message, setMessage] = useState("");
   const [error, setError] = useState<unknown>(null);
   const [undo, setUndo] = useState<UndoReply | null>(null);
+  const [undone, setUndone] = useState<UndoReply | null>(null); // what the last undo did
   const [preview, setPreview] = useState<PreviewLine[] | null>(null);
   const [missingLedger, setMissingLedger] = useState("");
   const [creating, setCreating] = useState(false);
@@ -151,6 +153,7 @@ export function SentScreen() {
     setBusy(true);
     setError(null);
     setMessage("");
+    setUndone(null);
     try {
       await work();
     } catch (e) {
@@ -200,12 +203,12 @@ export function SentScreen() {
     });
   const dryRun = (which: string) =>
     run(async () => setUndo(okOrThrow(await api.undoImport(which, true))));
-  const confirmUndo = () =>
+  const confirmUndo = (deleteLedgers: string[]) =>
     run(async () => {
       if (!undo) return;
-      const done = okOrThrow(await api.undoImport(undo.stamp, false));
+      const done = okOrThrow(await api.undoImport(undo.stamp, false, deleteLedgers));
       setUndo(null);
-      setMessage(done.message ?? "");
+      setUndone(done);
       if (stamp === done.stamp && !done.left.length) setStamp("");
     });
 
@@ -229,8 +232,8 @@ export function SentScreen() {
   const emptyText = !reply
     ? ""
     : all.length === 0
-      ? message
-        ? "" // the message says what became of them
+      ? message || undone
+        ? "" // the message or the undo's outcome says what became of them
         : "The connector has not sent vouchers to this company yet."
       : rows.length === 0
         ? "No voucher matches the search and filters."
@@ -312,39 +315,9 @@ export function SentScreen() {
           </p>
         )}
         {undo && (
-          <div className="card undo" role="dialog" aria-label="Undo an import">
-            <p>
-              {counted(undo.wouldDelete?.length ?? 0, "voucher")} of this import would be deleted from Tally, and their rows could be imported again.
-            </p>
-            <ul className="undo-list">
-              {(undo.wouldDelete ?? []).map((v) => (
-                <li key={v.remoteId}>
-                  {v.dateDisplay} · {v.narration} · {money(v.amount)}
-                </li>
-              ))}
-            </ul>
-            {undo.left.length > 0 && (
-              <>
-                <p className="warn-text">Staying in Tally: {counted(undo.left.length, "voucher")}</p>
-                <ul className="undo-list">
-                  {undo.left.map((v) => (
-                    <li key={v.remoteId}>
-                      {v.dateDisplay} · {v.narration} — {v.error}
-                    </li>
-                  ))}
-                </ul>
-              </>
-            )}
-            <div className="row-buttons">
-              <button type="button" className="danger" disabled={busy || !undo.wouldDelete?.length} onClick={() => void confirmUndo()}>
-                Delete {counted(undo.wouldDelete?.length ?? 0, "voucher")} from Tally
-              </button>
-              <button type="button" onClick={() => setUndo(null)}>
-                Keep them
-              </button>
-            </div>
-          </div>
+          <UndoDialog key={undo.stamp} undo={undo} busy={busy} onConfirm={(chosen) => void confirmUndo(chosen)} onCancel={() => setUndo(null)} />
         )}
+        {undone && <UndoOutcome done={undone} onClose={() => setUndone(null)} />}
         <div className="toolbar bulk-edit" role="group" aria-label="Change the ticked vouchers">
           <label>
             <span className="field-label">Find in particulars</span>

@@ -1,6 +1,7 @@
 // The "Sent by the connector" screen's logic: the vouchers the connector created, grouped by
 // the import they came in, and the bodies of the bulk edit and the undo of an import.
-import type { BulkEditBody } from "../api/types";
+import type { BulkEditBody, UndoLedger } from "../api/types";
+import { counted } from "../format/format";
 
 export interface SentVoucher {
   remoteId: string;
@@ -75,8 +76,19 @@ export interface UndoReply {
   wouldDelete?: SentVoucher[];
   deleted?: SentVoucher[];
   left: (SentVoucher & { error: string })[];
+  ledgers: UndoLedger[]; // those the import created, in the order it created them
   message?: string;
   error?: string;
+}
+
+/** The ledgers a dry run says may go: ticked by default. */
+export function deletableLedgers(reply: UndoReply): string[] {
+  return (reply.ledgers ?? []).filter((l) => l.fate === "deletable").map((l) => l.name);
+}
+
+/** The undo's button: "Delete 12 vouchers from Tally", "… and 1 ledger …" when some are ticked. */
+export function undoButtonLabel(vouchers: number, ledgers: number): string {
+  return `Delete ${counted(vouchers, "voucher")}${ledgers ? ` and ${counted(ledgers, "ledger")}` : ""} from Tally`;
 }
 
 /** The import a voucher came in: its remote id up to the stamp, "" for another shape. */

@@ -1,6 +1,7 @@
 // Books editing in a real browser against the real connector in demo mode: the sample
 // statement is imported, three of its lines get a bankers' date from the reconciliation grid,
-// and the import is undone from the "Sent by the connector" screen.
+// and the import is undone from the "Sent by the connector" screen, with the ledgers it created
+// but one the user unticks.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { closeWindows, COMPANY, control, openWindow, shot } from "./harness.mjs";
@@ -26,8 +27,12 @@ before(async () => {
   ({ demo, page } = await openWindow({ timeout: 20000 }));
   const sample = await bridge("/api/demo/statement");
   const smartData = sample.smartData ?? sample;
-  imported = await bridge("/api/import", { bankLedger: "HDFC Bank", smartData });
+  // Two rows go to parties the company lacks: the import creates them (and the ledgers the sample's
+// rows are proposed that the company lacks).
+  const mapping = { 1: { ledger: "Nair Provisions" }, 2: { ledger: "Iyer Stores" } };
+  imported = await bridge("/api/import", { bankLedger: "HDFC Bank", smartData, mapping });
   assert.ok(imported.created > 100, JSON.stringify(imported).slice(0, 500));
+  for (const name of ["Iyer Stores", "Nair Provisions"]) assert.ok(imported.ledgersCreated.includes(name), JSON.stringify(imported).slice(0, 500));
 });
 
 after(closeWindows);
@@ -74,7 +79,8 @@ test("three ticked lines get a bankers' date and show as reconciled", async () =
   assert.deepEqual(dated.map((v) => v.narration).sort(), [...chosen].sort());
 });
 
-test("the sample's import is undone after its dry run, and TallyPrime holds none of it", async () => {
+test("the sample's import is undone after its dry run with the ledgers ticked, and TallyPrime holds none of them", async () => {
+  await page.setViewportSize({ width: 900, height: 700 }); // the window's own size
   await page.goto(demo.url + "#/sent");
   const screen = page.getByRole("main", { name: "Sent by the connector" });
   const grid = screen.getByRole("region", { name: "Vouchers sent by the connector" });
@@ -84,13 +90,30 @@ test("the sample's import is undone after its dry run, and TallyPrime holds none
   await importPicker.selectOption((await option.getAttribute("value")) ?? "");
   await screen.getByRole("button", { name: "Undo this import…" }).click();
   const dialog = screen.getByRole("dialog", { name: "Undo an import" });
-  await dialog.getByText(`${imported.created} ${imported.created === 1 ? "voucher" : "vouchers"} of this import would be deleted from Tally`).waitFor();
+  const vouchers = `${imported.created} ${imported.created === 1 ? "voucher" : "vouchers"}`;
+  await dialog.getByText(`${vouchers} of this import would be deleted from Tally`).waitFor();
   assert.equal((await connectorVouchers()).length, imported.created, "the dry run deletes nothing");
+  const created = dialog.getByRole("group", { name: "Ledgers this import created" });
+  const nair = created.getByRole("checkbox", { name: "Delete the ledger “Nair Provisions”" });
+  const iyer = created.getByRole("checkbox", { name: "Delete the ledger “Iyer Stores”" });
+  assert.ok((await nair.isChecked()) && (await iyer.isChecked()), "ticked by default");
+  await iyer.uncheck();
   await shot(page, "21-undo-dry-run");
-  await dialog.getByRole("button", { name: `Delete ${imported.created} ${imported.created === 1 ? "voucher" : "vouchers"} from Tally` }).click();
-  await screen.getByRole("status").getByText(`Deleted ${imported.created} of ${imported.created} ${imported.created === 1 ? "voucher" : "vouchers"} from Tally.`).waitFor({ timeout: 60000 });
+  const made = imported.ledgersCreated.length;
+  await dialog.getByRole("button", { name: `Delete ${vouchers} and ${made - 1} ledgers from Tally` }).click();
+
+  const outcome = screen.getByRole("status", { name: "What the undo did" });
+  await outcome
+    .getByText(`Deleted ${imported.created} of ${vouchers} from Tally. Deleted ${made - 1} of the ${made} ledgers the import created.`)
+    .waitFor({ timeout: 60000 });
+  await outcome.getByText(/^Deleted from Tally: .*“Nair Provisions”/).waitFor();
+  await outcome.getByRole("list", { name: "Ledgers not deleted" }).getByText("Iyer Stores — Kept, as you chose.").waitFor();
+  assert.equal(await screen.getByText("The connector has not sent vouchers to this company yet.").count(), 0);
   await shot(page, "22-undone");
   assert.equal((await connectorVouchers()).length, 0);
+  const ledgers = (await control(demo, `/books?company=${encodeURIComponent(COMPANY)}`)).ledgers.map((l) => l.name);
+  const left = imported.ledgersCreated.filter((name) => ledgers.includes(name));
+  assert.deepEqual(left, ["Iyer Stores"], ledgers.join(", "));
   const mine = await bridge("/api/tally/my-vouchers");
   assert.equal(mine.vouchers.length, 0);
 });
