@@ -221,7 +221,7 @@ TEST_F(StoreJournal, TrimmingAtTheCapsAndEditsReplayAsTheyHappened) {
   // f5 keeps its place with its new time; f0 and f1 make room.
   ASSERT_TRUE(s.record_imports("Acme", {"f5", "new1", "new2"}, "t1"));
   ASSERT_TRUE(s.record_vouchers("Acme", {voucher("w1"), voucher("w2")}));
-  ASSERT_EQ(s.update_vouchers("Acme", {{"v5", Json{{"ledger", "Rent Paid"}}}}).changed, 1);
+  ASSERT_EQ(s.update_vouchers("Acme", {{"v5", VoucherPatch{.ledger = "Rent Paid"}}}).changed, 1);
   ASSERT_TRUE(s.forget_sent("Other", {}, {}));
   EXPECT_LT(journal_text().size(), 4000u) << "a few steps, not the lists";
   const Json expected = snapshot(s);
@@ -446,7 +446,7 @@ TEST_F(StoreJournal, ACrashAtAnyPointLoadsAsTheOperationsThatCompleted) {
         const auto rid = "r" + std::to_string(pick(next_id + 1));
         const auto ledger = "L" + std::to_string(pick(9));
         model.update_ledger(c, rid, ledger);
-        return s.update_vouchers(c, {{rid, Json{{"ledger", ledger}}}}).saved;
+        return s.update_vouchers(c, {{rid, VoucherPatch{.ledger = ledger}}}).saved;
       },
       [&] {
         const auto c = company();
