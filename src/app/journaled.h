@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "app/insertion_ordered_map.h"
-#include "app/records.h"
-#include "util/json.h"
+#include "app/record_fields.h"
 
 namespace ov::app {
 
@@ -127,12 +126,18 @@ class JournaledMap : public JournaledCollection<InsertionOrderedMap<V>> {
   }
 };
 
-// A list of JSON records, oldest first, whose changes the journal can take: records are
-// changed through edit(), so that no change goes unnoticed. It can also tell whether a record
-// of a remoteId is there by hash (see remote_id_of), an index built on first use and kept up
-// as records are added and trimmed.
-class JournaledList : public JournaledCollection<std::deque<Json>> {
-  using Base = JournaledCollection<std::deque<Json>>;
+// Whether a record carries the remote id of its voucher.
+template <class R>
+concept HasRemoteId = requires(const R& r) { r.remote_id; };
+
+// A list of records, oldest first, whose changes the journal can take: records are changed
+// through edit() or replace(), so that no change goes unnoticed. Each keeps the form the state
+// file held it in (see StoredForm). A list of voucher records can also tell whether a record
+// of a remote id is there by hash, an index built on first use and kept up as records are
+// added and trimmed.
+template <class R>
+class JournaledList : public JournaledCollection<std::deque<StoredRecord<R>>> {
+  using Base = JournaledCollection<std::deque<StoredRecord<R>>>;
 
  public:
   JournaledList() = default;
@@ -141,59 +146,74 @@ class JournaledList : public JournaledCollection<std::deque<Json>> {
   JournaledList(const JournaledList&) = delete;  // the index would point into the other's records
   JournaledList& operator=(const JournaledList&) = delete;
 
-  const Json& operator[](size_t i) const { return items_[i]; }
+  const StoredRecord<R>& operator[](size_t i) const { return this->items_[i]; }
 
-  void push_back(Json record) {
-    items_.push_back(std::move(record));
-    if (ids_) ++(*ids_)[remote_id_of(items_.back())];
+  void push_back(R record) { push_back(StoredRecord<R>{std::move(record), {}}); }
+  void push_back(StoredRecord<R> stored) {
+    this->items_.push_back(std::move(stored));
+    if (ids_) ++(*ids_)[id_of(this->items_.back())];
   }
   void pop_front() {
-    if (ids_) forget_id(remote_id_of(items_.front()));
+    if (ids_) forget_id(id_of(this->items_.front()));
     Base::pop_front();
   }
   void clear() {
     ids_.reset();
     Base::clear();
   }
-  // The record at `i`, to change in place.
-  Json& edit(size_t i) {
-    editing(i);
-    ids_.reset();  // the edit may change its remoteId
-    return items_[i];
+  // The record at `i`, to change in place; it keeps its form in the file.
+  R& edit(size_t i) {
+    this->editing(i);
+    ids_.reset();  // the edit may change its remote id
+    return this->items_[i].record;
   }
+  // The record at `i` replaced, form and all.
+  void replace(size_t i, StoredRecord<R> stored) {
+    this->editing(i);
+    ids_.reset();
+    this->items_[i] = std::move(stored);
+  }
+  // Drops the records `pred` holds for.
   template <class Pred>
   size_t erase_if(Pred pred) {
     ids_.reset();
-    const size_t gone = std::erase_if(items_, pred);
-    thinned(gone);
+    const size_t gone = std::erase_if(this->items_, [&](const StoredRecord<R>& s) { return pred(s.record); });
+    this->thinned(gone);
     return gone;
   }
   // Keeps the first `n` records.
   void truncate(size_t n) {
-    if (n >= items_.size()) return;
+    if (n >= this->items_.size()) return;
     ids_.reset();
-    items_.resize(n);
-    thinned(1);
+    this->items_.resize(n);
+    this->thinned(1);
   }
 
-  // Whether a record has this remoteId ("" for the records without one).
-  bool holds_id(std::string_view remote_id) const {
+  // Whether a record has this remote id ("" for the records without one).
+  bool holds_id(std::string_view remote_id) const
+    requires HasRemoteId<R>
+  {
     if (!ids_) {
       ids_.emplace();
-      ids_->reserve(items_.size());
-      for (const Json& record : items_) ++(*ids_)[remote_id_of(record)];
+      ids_->reserve(this->items_.size());
+      for (const StoredRecord<R>& stored : this->items_) ++(*ids_)[id_of(stored)];
     }
     return ids_->count(remote_id) != 0;
   }
 
  private:
+  static std::string_view id_of(const StoredRecord<R>& stored) {
+    if constexpr (HasRemoteId<R>) return stored.record.remote_id;
+    else return {};
+  }
   void forget_id(std::string_view id) {
     auto it = ids_->find(id);
     if (it != ids_->end() && --it->second == 0) ids_->erase(it);
   }
 
-  // remoteId -> how many records carry it; the views point into the records, which a deque
+  // remote id -> how many records carry it; the views point into the records, which a deque
   // keeps in place as records are added and trimmed at the ends. Anything else drops the index.
+  // Only ever built for records with a remote id.
   mutable std::optional<std::unordered_map<std::string_view, size_t>> ids_;
 };
 

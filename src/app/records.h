@@ -1,7 +1,7 @@
 #pragma once
 
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include "util/json.h"
 
@@ -33,21 +33,25 @@ struct VoucherRecord : VoucherFields {
   std::string fingerprint;
 };
 
-// The JSON forms, in the state file's member order: remoteId, date, narration, amount,
-// isDebit, ledger, voucher_type, bankLedger, accountHolder, then fingerprint or importedAt.
+// The records' JSON forms, member for member as the state file holds a record this version
+// wrote (see record_fields): for a look at a record as JSON. A field missing or of the wrong
+// type reads as its empty value; a value that is not an object reads as the empty record.
 Json to_json(const ParkedRecord& record);
 Json to_json(const VoucherRecord& record);
-
-// Records read back from the file keep whatever a field held, so a field that is missing or of
-// the wrong type reads as its empty value; a value that is not an object reads as empty.
 ParkedRecord parked_record_from(const Json& value);
 VoucherRecord voucher_record_from(const Json& value);
 
-// The remoteId of a stored record without reading the rest; "" unless a text.
-std::string_view remote_id_of(const Json& value);
-
 // The voucher record of a parked record confirmed at `when`.
 VoucherRecord voucher_record_of(const ParkedRecord& parked, const std::string& when);
+
+// Fields of a voucher record to change; a field without a value stays as it is.
+struct VoucherPatch {
+  // Each member has an initializer, so a patch names only the fields it sets ({.ledger = ...}).
+  std::optional<std::string> date{}, narration{}, ledger{}, voucher_type{}, bank_ledger{}, fingerprint{};
+  bool empty() const { return !date && !narration && !ledger && !voucher_type && !bank_ledger && !fingerprint; }
+  // Sets the fields the patch holds.
+  void apply_to(VoucherRecord& record) const;
+};
 
 // Which statement rows a lesson is for: a narration core (see pipeline::lesson_core) in one
 // direction.
@@ -66,10 +70,10 @@ struct Lesson : LessonKey {
   std::string last;  // local time of the last confirmed row that taught it, DD-MM-YYYY HH:MM
 };
 
-// {core, isDebit, ledger, voucherType, count, last}; reading as the other records do, a field
-// missing or of the wrong type reads as its empty value.
+// {core, isDebit, ledger, voucherType, count, last}, read as the other records are.
 Json to_json(const Lesson& lesson);
 Lesson lesson_from(const Json& value);
+
 // The text a lesson is found by: direction and core in one.
 std::string lesson_index_key(const LessonKey& key);
 

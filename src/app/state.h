@@ -30,9 +30,9 @@ inline constexpr std::array<std::string_view, 14> MEMBER_KEYS = {
 Member member_of(std::string_view key);
 
 using Fingerprints = JournaledMap<std::string>;  // fingerprint -> time recorded
-using VoucherList = JournaledList;               // oldest first, trimmed from the front
-using PendingList = JournaledList;               // in the order parked
-using LessonList = JournaledList;                // least recently taught first
+using VoucherList = JournaledList<VoucherRecord>;  // oldest first, trimmed from the front
+using PendingList = JournaledList<ParkedRecord>;   // in the order parked
+using LessonList = JournaledList<Lesson>;          // least recently taught first
 
 // The persisted state in memory, in the shapes the store works on. The token is held in
 // plain; null `user` and `config` mean none.

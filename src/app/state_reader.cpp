@@ -1,10 +1,15 @@
 #include "app/state_reader.h"
 
+#include <array>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <span>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include "app/text_scan.h"
 #include "util/hex.h"
@@ -286,12 +291,51 @@ int whole_number(const Json& v) {
   return r.ec == std::errc() && r.ptr == text.data() + text.size() ? n : 0;
 }
 
+// The members of a record as read, in their order; a member read again takes the first one's
+// place, as JSON's last one wins. Found by hash, so a record of many members reads in linear time.
+class MembersRead {
+ public:
+  static constexpr size_t MAX_FIELDS = 16;
+
+  MembersRead() { clear(); }
+  void clear() {
+    members_.clear();
+    known_at_.fill(NONE);
+    if (!unknown_at_.empty()) unknown_at_.clear();
+  }
+  void note(StoredMember&& member) {
+    size_t* at = nullptr;
+    if (member.field >= 0) {
+      at = &known_at_[size_t(member.field)];
+    } else {
+      at = &unknown_at_.try_emplace(member.key, NONE).first->second;
+    }
+    if (*at != NONE) return void(members_[*at] = std::move(member));
+    *at = members_.size();
+    members_.push_back(std::move(member));
+  }
+  const std::vector<StoredMember>& members() const { return members_; }
+
+ private:
+  static constexpr size_t NONE = size_t(-1);
+  std::vector<StoredMember> members_;
+  std::array<size_t, MAX_FIELDS> known_at_;  // by field, where the field's member is
+  std::unordered_map<std::string, size_t> unknown_at_;  // by key, where a member not known is
+};
+
+// The record ahead, read into `out`: each member of a known field into its field, and how the
+// file held the record into its form when writing it would give other text. `members` is room
+// to note them, reused from record to record.
+template <class R>
+void read_record(Reader& r, StoredRecord<R>& out, MembersRead& members, int depth);
+
 // One company's collection as state.json holds it, laid over `into`: a map of text values (an
 // entry whose value is not a text is dropped) or a list of records (an element that is not an
 // object is dropped; a record is kept whole even when a field has an unexpected type, and its
-// readers take such a field as absent).
+// field reads as empty).
 constexpr char opening(const JournaledMap<std::string>*) { return '{'; }
-constexpr char opening(const JournaledList*) { return '['; }
+template <class R>
+constexpr char opening(const JournaledList<R>*) { return '['; }
 
 void read_collection(Reader& r, JournaledMap<std::string>& into) {
   std::string value;
@@ -302,13 +346,77 @@ void read_collection(Reader& r, JournaledMap<std::string>& into) {
   });
 }
 
-void read_collection(Reader& r, JournaledList& into) {
+template <class R>
+void read_collection(Reader& r, JournaledList<R>& into) {
+  MembersRead members;
   r.elements([&] {
     if (!r.next_is('{')) return r.skip_value();
-    Json record;
-    r.value(record, 2);
+    StoredRecord<R> record;
+    read_record(r, record, members, 2);
     into.push_back(std::move(record));
   });
+}
+
+// The record with every field at its empty value, as a record without members reads.
+template <class R>
+const R& empty_record() {
+  static const R empty = [] {
+    R record;
+    for (const RecordField<R>& field : record_fields<R>())
+      std::visit([&](auto place) { read_field_value(nullptr, record.*place); }, field.place);
+    return record;
+  }();
+  return empty;
+}
+
+// The index in `fields` of the member `key`, -1 for none; `next` is the likely one.
+template <class R>
+int field_index(std::span<const RecordField<R>> fields, std::string_view key, size_t next) {
+  if (next < fields.size() && fields[next].key == key) return int(next);
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].key == key) return int(i);
+  return -1;
+}
+
+// A text goes straight into a text field; any other value is read whole, taken as the field
+// reads it and kept when the field would not write it back the same.
+template <class R>
+void read_known(Reader& r, R& record, const RecordField<R>& field, StoredMember& member, int depth) {
+  std::visit(
+      [&](auto place) {
+        auto& value = record.*place;
+        if constexpr (std::is_same_v<std::remove_reference_t<decltype(value)>, std::string>) {
+          if (r.next_is('"')) return r.string(value);
+        }
+        Json stored;
+        r.value(stored, depth);
+        read_field_value(&stored, value);
+        if (!writes_as(stored, value)) member.kept = std::move(stored);
+      },
+      field.place);
+}
+
+template <class R>
+void read_record(Reader& r, StoredRecord<R>& out, MembersRead& members, int depth) {
+  const std::span<const RecordField<R>> fields = record_fields<R>();
+  assert(fields.size() <= MembersRead::MAX_FIELDS);
+  out.record = empty_record<R>();
+  members.clear();
+  size_t next = 0;  // the field a record of this version's writing holds next
+  r.members([&](const std::string& key) {
+    StoredMember member;
+    member.field = field_index(fields, key, next);
+    if (member.field < 0) {
+      member.key = key;
+      r.value(member.kept.emplace(), depth + 1);
+    } else {
+      next = size_t(member.field) + 1;
+      read_known(r, out.record, fields[size_t(member.field)], member, depth + 1);
+    }
+    members.note(std::move(member));
+  });
+  if (!written_as_usual(out.record, members.members()))
+    out.form = std::make_shared<const std::vector<StoredMember>>(members.members());
 }
 
 // Reads a member kept per company (`imported`, `vouchers`, `pending`, `learned`) in place of `companies`.
@@ -357,6 +465,34 @@ void read_member(Reader& r, const std::string& key, State& s, ReadOutcome& outco
 // How many: a whole number that is not negative; 0 for anything else.
 size_t count_of(const Json& v) { return v.is_number_unsigned() ? size_t(v.get<uint64_t>()) : 0; }
 
+template <class C>
+constexpr bool IsList = false;
+template <class R>
+constexpr bool IsList<JournaledList<R>> = true;
+
+// One [position, record] pair of an "edit" step, applied to `into`; a pair of another shape
+// changes nothing.
+template <class R>
+void read_edit(Reader& r, JournaledList<R>& into) {
+  if (!r.next_is('[')) return r.skip_value();
+  size_t elements = 0, at = 0;
+  std::optional<StoredRecord<R>> record;
+  MembersRead members;
+  r.elements([&] {
+    if (elements == 0) {
+      Json position;
+      r.value(position, 3);
+      at = count_of(position);
+    } else if (elements == 1 && r.next_is('{')) {
+      read_record(r, record.emplace(), members, 3);
+    } else {
+      r.skip_value();
+    }
+    ++elements;
+  });
+  if (elements == 2 && record && at < into.size()) into.replace(at, std::move(*record));
+}
+
 // Applies one company's change, as write_changes() writes it, to `into`. A step it does not
 // know is passed over.
 template <class Collection>
@@ -372,14 +508,9 @@ void read_change(Reader& r, Collection& into) {
       read_collection(r, into);
     } else if ((step == "add" || step == "set") && r.next_is(open)) {
       read_collection(r, into);
-    } else if constexpr (std::is_same_v<Collection, JournaledList>) {
+    } else if constexpr (IsList<Collection>) {
       if (step != "edit" || !r.next_is('[')) return r.skip_value();
-      r.elements([&] {
-        Json pair;
-        r.value(pair, 2);
-        if (!pair.is_array() || pair.size() != 2 || !pair[1].is_object()) return;
-        if (size_t at = count_of(pair[0]); at < into.size()) into.edit(at) = std::move(pair[1]);
-      });
+      r.elements([&] { read_edit(r, into); });
     } else {
       r.skip_value();
     }

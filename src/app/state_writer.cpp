@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <span>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "app/text_scan.h"
@@ -177,13 +179,80 @@ void write_value(Out& out, const Json& value) {
   }
 }
 
+void write_field_value(Out& out, const std::string& value) { out.string(value); }
+void write_field_value(Out& out, double value) { write_double(out, value); }
+void write_field_value(Out& out, bool value) { out.put(value ? "true" : "false"); }
+void write_field_value(Out& out, int value) { write_integer(out, value); }
+
+template <class R>
+void write_field(Out& out, bool& first, const R& record, const RecordField<R>& field) {
+  out.separator(first);
+  out.key(field.key);
+  std::visit([&](auto place) { write_field_value(out, record.*place); }, field.place);
+}
+
+// Whether a member kept as stored still stands for its field: the field was not given another
+// value since.
+template <class R>
+bool still_stands(const Json& kept, const R& record, const RecordField<R>& field) {
+  return std::visit(
+      [&](auto place) {
+        std::remove_cvref_t<decltype(record.*place)> as_read;
+        read_field_value(&kept, as_read);
+        return as_read == record.*place;
+      },
+      field.place);
+}
+
+// A record as its form says (see StoredForm): its members in their stored order, each known
+// one as its field holds it unless kept as stored, then any field given a value since.
+template <class R>
+void write_in_form(Out& out, const R& record, const std::vector<StoredMember>& members) {
+  const std::span<const RecordField<R>> fields = record_fields<R>();
+  std::vector<bool> written(fields.size());
+  bool first = true;
+  for (const StoredMember& member : members) {
+    if (member.field < 0) {
+      out.separator(first);
+      out.key(member.key);
+      write_value(out, *member.kept);
+      continue;
+    }
+    const RecordField<R>& field = fields[size_t(member.field)];
+    written[size_t(member.field)] = true;
+    if (member.kept && still_stands(*member.kept, record, field)) {
+      out.separator(first);
+      out.key(field.key);
+      write_value(out, *member.kept);
+    } else {
+      write_field(out, first, record, field);
+    }
+  }
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (!written[i] && !holds_empty(record, fields[i])) write_field(out, first, record, fields[i]);
+}
+
+template <class R>
+void write_record(Out& out, const StoredRecord<R>& stored) {
+  out.put('{');
+  if (stored.form) {
+    write_in_form(out, stored.record, *stored.form);
+  } else {
+    bool first = true;
+    for (const RecordField<R>& field : record_fields<R>())
+      if (!field.omitted_when_empty || !holds_empty(stored.record, field)) write_field(out, first, stored.record, field);
+  }
+  out.put('}');
+}
+
 // One company's collection as state.json holds it: records as an array, a map as an object.
-void write_collection(Out& out, const JournaledList& records) {
+template <class R>
+void write_collection(Out& out, const JournaledList<R>& records) {
   out.put('[');
   bool first = true;
   for (const auto& record : records) {
     out.separator(first);
-    write_value(out, record);
+    write_record(out, record);
   }
   out.put(']');
 }
@@ -284,7 +353,8 @@ std::string write_state(const State& state, std::string_view stored_token, size_
 
 namespace {
 
-void write_change(Out& out, const JournaledList& records, const CollectionChanges& c) {
+template <class R>
+void write_change(Out& out, const JournaledList<R>& records, const CollectionChanges& c) {
   out.put('{');
   bool first = true;
   if (c.whole) {
@@ -308,7 +378,7 @@ void write_change(Out& out, const JournaledList& records, const CollectionChange
       out.put('[');
       write_integer(out, at);
       out.put(", ");
-      write_value(out, records[at]);
+      write_record(out, records[at]);
       out.put(']');
     }
     out.put(']');
@@ -320,7 +390,7 @@ void write_change(Out& out, const JournaledList& records, const CollectionChange
     bool first_add = true;
     for (size_t i = c.appended_at; i < records.size(); ++i) {
       out.separator(first_add);
-      write_value(out, records[i]);
+      write_record(out, records[i]);
     }
     out.put(']');
   }

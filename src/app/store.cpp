@@ -292,13 +292,13 @@ std::string Store::Impl::stored_token() {
 
 namespace {
 
-// The records of a company's list (none when absent) in their typed form.
-template <class Record, class List>
-std::vector<Record> typed_records(const List* list, Record (*read)(const Json&)) {
-  std::vector<Record> out;
+// The records of a company's list (none when absent).
+template <class R>
+std::vector<R> records_of(const JournaledList<R>* list) {
+  std::vector<R> out;
   if (!list) return out;
   out.reserve(list->size());
-  for (const Json& record : *list) out.push_back(read(record));
+  for (const StoredRecord<R>& stored : *list) out.push_back(stored.record);
   return out;
 }
 
@@ -664,7 +664,7 @@ std::optional<Store::DateSpan> Store::trimmed_fingerprints(const std::string& co
 
 std::vector<VoucherRecord> Store::vouchers(const std::string& company) const {
   util::MutexLock lock(impl_->mu);
-  return typed_records(impl_->state.vouchers.find(company_key(company)), voucher_record_from);
+  return records_of(impl_->state.vouchers.find(company_key(company)));
 }
 
 SaveStatus Store::record_vouchers(const std::string& company, const std::vector<VoucherRecord>& records) {
@@ -672,7 +672,7 @@ SaveStatus Store::record_vouchers(const std::string& company, const std::vector<
   State& s = impl_->state;
   s.mark(Member::vouchers);
   VoucherList& list = s.vouchers[company_key(company)];
-  for (const auto& record : records) list.push_back(to_json(record));
+  for (const auto& record : records) list.push_back(record);
   while (list.size() > MAX_VOUCHERS) list.pop_front();
   return impl_->write_change();
 }
@@ -695,28 +695,28 @@ SaveStatus Store::record_sent(const std::string& company, const std::vector<Park
     // record appended joins it, which keeps one record of an id landed twice in `landed`.
     for (const auto& record : landed) {
       if (!record.remote_id.empty() && list.holds_id(record.remote_id)) continue;
-      list.push_back(to_json(voucher_record_of(record, when)));
+      list.push_back(voucher_record_of(record, when));
     }
     while (list.size() > MAX_VOUCHERS) list.pop_front();
   }
   if (!cleared.empty()) {
     if (PendingList* parked = s.pending.find(key)) {
       std::unordered_set<std::string_view> gone(cleared.begin(), cleared.end());
-      parked->erase_if([&](const Json& record) { return gone.count(remote_id_of(record)) != 0; });
+      parked->erase_if([&](const ParkedRecord& record) { return gone.count(record.remote_id) != 0; });
     }
   }
   return impl_->write_change();
 }
 
-Store::VoucherUpdate Store::update_vouchers(const std::string& company, const std::map<std::string, Json>& updates) {
+Store::VoucherUpdate Store::update_vouchers(const std::string& company,
+                                            const std::map<std::string, VoucherPatch>& updates) {
   util::MutexLock lock(impl_->mu);
   VoucherUpdate outcome;
   if (VoucherList* list = impl_->state.vouchers.find(company_key(company))) {
     for (size_t i = 0; i < list->size(); ++i) {
-      auto it = updates.find(std::string(remote_id_of((*list)[i])));
-      if (it == updates.end() || !it->second.is_object() || it->second.empty()) continue;
-      Json& record = list->edit(i);
-      for (const auto& [field, value] : it->second.items()) record[field] = value;
+      auto it = updates.find((*list)[i].record.remote_id);
+      if (it == updates.end() || it->second.empty()) continue;
+      it->second.apply_to(list->edit(i));
       ++outcome.changed;
     }
   }
@@ -731,7 +731,7 @@ SaveStatus Store::forget_sent(const std::string& company, const std::vector<std:
   const std::unordered_set<std::string_view> ids(remote_ids.begin(), remote_ids.end());
   const std::unordered_set<std::string> keys(fingerprints.begin(), fingerprints.end());
   if (VoucherList* list = s.vouchers.find(company_key(company)))
-    list->erase_if([&](const Json& record) { return ids.count(remote_id_of(record)) != 0; });
+    list->erase_if([&](const VoucherRecord& record) { return ids.count(record.remote_id) != 0; });
   if (Fingerprints* known = s.imported.find(company_key(company)))
     known->erase_if([&](const std::string& key, const std::string&) { return keys.count(key) != 0; });
   return impl_->write_change();
@@ -839,7 +839,7 @@ std::vector<std::string> Store::companies() const {
 
 std::vector<ParkedRecord> Store::pending_imports(const std::string& company) const {
   util::MutexLock lock(impl_->mu);
-  return typed_records(impl_->state.pending.find(company_key(company)), parked_record_from);
+  return records_of(impl_->state.pending.find(company_key(company)));
 }
 
 SaveStatus Store::park_pending(const std::string& company, const std::vector<ParkedRecord>& records) {
@@ -849,7 +849,7 @@ SaveStatus Store::park_pending(const std::string& company, const std::vector<Par
   PendingList& list = s.pending[company_key(company)];
   const size_t before = list.size();
   for (const auto& record : records)
-    if (!list.holds_id(record.remote_id)) list.push_back(to_json(record));
+    if (!list.holds_id(record.remote_id)) list.push_back(record);
   SaveStatus parked = impl_->write_change();
   if (!parked) list.truncate(before);
   return parked;
@@ -861,13 +861,13 @@ SaveStatus Store::clear_pending(const std::string& company, const std::vector<st
   s.mark(Member::pending);
   PendingList& list = s.pending[company_key(company)];
   std::unordered_set<std::string_view> gone(remote_ids.begin(), remote_ids.end());
-  list.erase_if([&](const Json& record) { return gone.count(remote_id_of(record)) != 0; });
+  list.erase_if([&](const ParkedRecord& record) { return gone.count(record.remote_id) != 0; });
   return impl_->write_change();
 }
 
 std::vector<Lesson> Store::lessons(const std::string& company) const {
   util::MutexLock lock(impl_->mu);
-  return typed_records(impl_->state.learned.find(company_key(company)), lesson_from);
+  return records_of(impl_->state.learned.find(company_key(company)));
 }
 
 SaveStatus Store::replace_lessons(const std::string& company,
@@ -876,9 +876,16 @@ SaveStatus Store::replace_lessons(const std::string& company,
   State& s = impl_->state;
   s.mark(Member::learned);
   LessonList& list = s.learned[company_key(company)];
-  const std::vector<Lesson> lessons = change(typed_records(&list, lesson_from));
+  std::vector<Lesson> lessons = change(records_of(&list));
+  // A lesson that stays keeps the members a newer version wrote into it.
+  std::unordered_map<std::string, StoredForm> forms;
+  for (const StoredRecord<Lesson>& stored : list)
+    if (stored.form) forms.emplace(lesson_index_key(stored.record), stored.form);
   list.clear();
-  for (const Lesson& lesson : lessons) list.push_back(to_json(lesson));
+  for (Lesson& lesson : lessons) {
+    auto form = forms.find(lesson_index_key(lesson));
+    list.push_back(StoredRecord<Lesson>{std::move(lesson), form == forms.end() ? StoredForm() : form->second});
+  }
   return impl_->write_change();
 }
 
@@ -889,7 +896,7 @@ Store::LessonsForgotten Store::forget_lessons(const std::string& company, const 
   for (const LessonKey& key : keys) gone.insert(lesson_index_key(key));
   if (LessonList* list = impl_->state.learned.find(company_key(company)))
     outcome.forgotten = static_cast<int>(
-        list->erase_if([&](const Json& record) { return gone.count(lesson_index_key(lesson_from(record))) != 0; }));
+        list->erase_if([&](const Lesson& lesson) { return gone.count(lesson_index_key(lesson)) != 0; }));
   outcome.saved = impl_->write_change();
   return outcome;
 }

@@ -150,12 +150,14 @@ class Store {
   // there is no moment where a batch is both recorded and parked.
   SaveStatus record_sent(const std::string& company, const std::vector<ParkedRecord>& landed,
                                  const std::string& when, const std::vector<std::string>& cleared);
-  // `updates` maps a remote id to a patch object; `changed` counts the records it changed.
+  // Patches the records of each remote id in `updates` (every record of it); `changed` counts
+  // the records an update that was not empty reached.
   struct VoucherUpdate {
     int changed = 0;
     SaveStatus saved;
   };
-  [[nodiscard]] VoucherUpdate update_vouchers(const std::string& company, const std::map<std::string, Json>& updates);
+  [[nodiscard]] VoucherUpdate update_vouchers(const std::string& company,
+                                              const std::map<std::string, VoucherPatch>& updates);
 
   // Forgets vouchers that are no longer in TallyPrime (an undone import): their voucher
   // records and the fingerprints of their statement rows, in one save, so those rows can be

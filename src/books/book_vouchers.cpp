@@ -71,29 +71,29 @@ VoucherBulkRun edit_book_vouchers(tally::TallyClient& client, const std::vector<
     run.results.push_back({chosen[i].remote_id, outcome.ok, outcome.error});
     if (!outcome.ok) continue;
     ++run.altered;
-    Json patch = Json::object();
-    patch["date"] = outcome.date;
-    if (changes[i].narration || changes[i].find_text) patch["narration"] = outcome.narration;
-    if (edit.ledger) patch["ledger"] = *edit.ledger;
-    if (edit.voucher_type) patch["voucherType"] = *edit.voucher_type;
+    app::VoucherPatch patch;
+    patch.date = outcome.date;
+    if (changes[i].narration || changes[i].find_text) patch.narration = outcome.narration;
+    patch.ledger = edit.ledger;
+    patch.voucher_type = edit.voucher_type;
     // The statement row's fingerprint follows from the date and narration it was sent with;
     // once they change, the record keeps it so an undo can still forget it.
-    if (patch.contains("narration") || outcome.date != chosen[i].date) patch["fingerprint"] = chosen[i].fingerprint;
+    if (patch.narration || outcome.date != chosen[i].date) patch.fingerprint = chosen[i].fingerprint;
     run.patches[chosen[i].remote_id] = std::move(patch);
   }
   return run;
 }
 
-std::map<std::string, Json> rename_patches(const std::vector<app::VoucherRecord>& records,
-                                           const std::map<std::string, std::string>& renamed) {
+std::map<std::string, app::VoucherPatch> rename_patches(const std::vector<app::VoucherRecord>& records,
+                                                        const std::map<std::string, std::string>& renamed) {
   std::map<std::string, std::string> by_lower;
   for (const auto& [old_name, new_name] : renamed) by_lower[lower(old_name)] = new_name;
-  std::map<std::string, Json> patches;
+  std::map<std::string, app::VoucherPatch> patches;
   for (const app::VoucherRecord& record : records) {
-    Json patch = Json::object();
-    for (const auto& [field, value] : {std::pair{"ledger", &record.ledger}, std::pair{"bankLedger", &record.bank_ledger}}) {
+    app::VoucherPatch patch;
+    for (const auto& [field, value] : {std::pair{&patch.ledger, &record.ledger}, std::pair{&patch.bank_ledger, &record.bank_ledger}}) {
       auto it = by_lower.find(lower(*value));
-      if (it != by_lower.end()) patch[field] = it->second;
+      if (it != by_lower.end()) *field = it->second;
     }
     if (!patch.empty()) patches[record.remote_id] = std::move(patch);
   }

@@ -58,7 +58,7 @@ struct VoucherResult {
 
 struct VoucherBulkRun {
   std::vector<VoucherResult> results;   // one per chosen voucher, in order
-  std::map<std::string, Json> patches;  // remote id -> record fields, for verified vouchers only
+  std::map<std::string, app::VoucherPatch> patches;  // remote id -> record fields, for verified vouchers only
   int altered = 0;
   int copies_left = 0;
   int errors = 0;
@@ -74,7 +74,7 @@ VoucherBulkRun edit_book_vouchers(tally::TallyClient& client, const std::vector<
 
 // Voucher records naming a renamed ledger (as its ledger or bank ledger, in any letter case),
 // with the patch that carries the new name: remote id -> fields.
-std::map<std::string, Json> rename_patches(const std::vector<app::VoucherRecord>& records,
+std::map<std::string, app::VoucherPatch> rename_patches(const std::vector<app::VoucherRecord>& records,
                                            const std::map<std::string, std::string>& renamed);
 
 struct UndoneVoucher {

@@ -83,7 +83,7 @@ const Case kCases[] = {
        EXPECT_EQ(list[0].narration, "");
        EXPECT_EQ(list[0].amount, 0);
        EXPECT_FALSE(list[0].is_debit);
-       EXPECT_EQ(s.update_vouchers("A", {{"r1", Json{{"narration", "Fixed"}}}}).changed, 1);
+       EXPECT_EQ(s.update_vouchers("A", {{"r1", VoucherPatch{.narration = "Fixed"}}}).changed, 1);
        EXPECT_EQ(s.vouchers("A")[0].narration, "Fixed");
      }},
     {"a record without a text remote id",

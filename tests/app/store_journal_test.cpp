@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string_view>
 
@@ -75,6 +76,37 @@ TEST_F(StoreJournal, ChangesGoToTheJournalAndStateJsonStaysAsCompacted) {
   EXPECT_EQ(whole["imported"]["Acme"].size(), 3u);
   EXPECT_TRUE(damaged_journals(tmp_.path()).empty());
   EXPECT_EQ(store().damage_notice(), "");
+}
+
+// The text of each entry is what every version replays, older ones too: a list's change goes
+// as its steps, each record as the state file holds it.
+TEST_F(StoreJournal, AListsChangesGoAsTheStepsEveryVersionReplays) {
+  Store& s = store();
+  ASSERT_TRUE(s.record_vouchers("Acme", {voucher("v1"), voucher("v2")}));
+  ASSERT_TRUE(s.compact());
+  std::vector<std::string> entries;
+  auto hooks = std::make_shared<StoreHooks>();
+  hooks->before_flush = [&](std::string_view change) { entries.emplace_back(change); };
+  s.set_hooks(hooks);
+  auto record = [](const std::string& id, const std::string& ledger, const std::string& tail = "") {
+    return R"({"remoteId": ")" + id + R"(", "date": "20240105", "narration": "Rent", "amount": 100.0, )"
+           R"("isDebit": true, "ledger": ")" + ledger + R"(", "voucherType": "Payment", "bankLedger": "HDFC Bank", )"
+           R"("accountHolder": "Ana Rao", "importedAt": "05-01-2024 10:30")" + tail + "}";
+  };
+  ASSERT_TRUE(s.record_vouchers("Acme", {voucher("v3")}));
+  ASSERT_TRUE(s.update_vouchers("Acme", {{"v2", VoucherPatch{.ledger = "Office", .fingerprint = "fp"}}}).saved);
+  ASSERT_TRUE(s.forget_sent("Acme", {"v1"}, {}));
+  ASSERT_TRUE(s.park_pending("", {parked("p1")}));
+  EXPECT_EQ(entries, (std::vector<std::string>{
+                         R"({"vouchers": {"Acme": {"add": [)" + record("v3", "Rent") + "]}}}",
+                         R"({"vouchers": {"Acme": {"edit": [[1, )" + record("v2", "Office", R"(, "fingerprint": "fp")") +
+                             "]]}}}",
+                         R"({"vouchers": {"Acme": {"replace": [)" + record("v2", "Office", R"(, "fingerprint": "fp")") +
+                             ", " + record("v3", "Rent") + "]}}}",
+                         R"({"pending": {"_": {"replace": [{"remoteId": "p1", "date": "20240105", "narration": "Rent", )"
+                         R"("amount": 100.0, "isDebit": true, "ledger": "Rent", "voucherType": "Payment", )"
+                         R"("bankLedger": "HDFC Bank", "accountHolder": "Ana Rao", "fingerprint": "20240105|100.00|RENT"}]}}})",
+                     }));
 }
 
 TEST_F(StoreJournal, AChangeThatChangesNothingWritesNothing) {
@@ -221,7 +253,7 @@ TEST_F(StoreJournal, TrimmingAtTheCapsAndEditsReplayAsTheyHappened) {
   // f5 keeps its place with its new time; f0 and f1 make room.
   ASSERT_TRUE(s.record_imports("Acme", {"f5", "new1", "new2"}, "t1"));
   ASSERT_TRUE(s.record_vouchers("Acme", {voucher("w1"), voucher("w2")}));
-  ASSERT_EQ(s.update_vouchers("Acme", {{"v5", Json{{"ledger", "Rent Paid"}}}}).changed, 1);
+  ASSERT_EQ(s.update_vouchers("Acme", {{"v5", VoucherPatch{.ledger = "Rent Paid"}}}).changed, 1);
   ASSERT_TRUE(s.forget_sent("Other", {}, {}));
   EXPECT_LT(journal_text().size(), 4000u) << "a few steps, not the lists";
   const Json expected = snapshot(s);
@@ -446,7 +478,7 @@ TEST_F(StoreJournal, ACrashAtAnyPointLoadsAsTheOperationsThatCompleted) {
         const auto rid = "r" + std::to_string(pick(next_id + 1));
         const auto ledger = "L" + std::to_string(pick(9));
         model.update_ledger(c, rid, ledger);
-        return s.update_vouchers(c, {{rid, Json{{"ledger", ledger}}}}).saved;
+        return s.update_vouchers(c, {{rid, VoucherPatch{.ledger = ledger}}}).saved;
       },
       [&] {
         const auto c = company();

@@ -91,5 +91,24 @@ TEST_F(StoreLessons, ALessonOfTheWrongShapeReadsAsEmptyFieldsAndCountsOne) {
   EXPECT_TRUE(store().lessons("Bad").empty());
 }
 
+// A lesson that the learning keeps keeps the members a newer version wrote into it; what the
+// learning changed in it is written as changed.
+TEST_F(StoreLessons, AKeptLessonKeepsWhatThisVersionDoesNotKnow) {
+  write_file(R"({"learned": {"Acme": [{"core": "rent", "isDebit": true, "weight": 0.5, "ledger": "Rent", )"
+             R"("voucherType": "Payment", "count": 2, "last": "t"}, {"core": "gone", "isDebit": true, "x": 1}]}})");
+  EXPECT_TRUE(reopen().replace_lessons("Acme", [](std::vector<Lesson> lessons) {
+    lessons.resize(1);
+    ++lessons[0].count;
+    lessons.push_back(choice("new", false, "Sales", "Receipt"));
+    return lessons;
+  }));
+  EXPECT_NE(file_text().find(R"("learned": {"Acme": [{"core": "rent", "isDebit": true, "weight": 0.5, )"
+                             R"("ledger": "Rent", "voucherType": "Payment", "count": 3, "last": "t"}, )"
+                             R"({"core": "new", "isDebit": false, "ledger": "Sales", "voucherType": "Receipt", )"
+                             R"("count": 1, "last": ""}]})"),
+            std::string::npos)
+      << file_text();
+}
+
 }  // namespace
 }  // namespace ov::app

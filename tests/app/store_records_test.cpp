@@ -92,10 +92,9 @@ TEST_F(StoreRecords, RecordingSentVouchersKnowsTheIdsRecordedAfterEveryKindOfCha
   ASSERT_TRUE(s.record_sent("Acme", {parked("r0")}, "t2", {}));
   EXPECT_EQ(count_of("r0"), 1) << "trimmed, so no longer known";
 
-  ASSERT_EQ(s.update_vouchers("Acme", {{"r7", Json{{"remoteId", "r7-renamed"}}}}).changed, 1);
-  ASSERT_TRUE(s.record_sent("Acme", {parked("r7"), parked("r7-renamed")}, "t3", {}));
-  EXPECT_EQ(count_of("r7"), 1) << "the old id is free once patched away";
-  EXPECT_EQ(count_of("r7-renamed"), 1);
+  ASSERT_EQ(s.update_vouchers("Acme", {{"r7", VoucherPatch{.ledger = "Office"}}}).changed, 1);
+  ASSERT_TRUE(s.record_sent("Acme", {parked("r7")}, "t3", {}));
+  EXPECT_EQ(count_of("r7"), 1) << "still known after an edit";
 
   ASSERT_TRUE(s.forget_sent("Acme", {"r9"}, {}));
   ASSERT_TRUE(s.record_sent("Acme", {parked("r9")}, "t4", {}));
@@ -147,15 +146,14 @@ TEST_F(StoreRecords, UpdateVouchersPatchesAndCountsEveryMatchingRecord) {
   EXPECT_TRUE(s.record_vouchers("Acme", {voucher("r1"), voucher("r2"), voucher("r1"), voucher("r3")}));
   struct Case {
     const char* name;
-    std::map<std::string, Json> updates;
+    std::map<std::string, VoucherPatch> updates;
     int count;
   } cases[] = {
-      {"no match", {{"nope", Json{{"narration", "X"}}}}, 0},
-      {"empty patch", {{"r2", Json::object()}}, 0},
-      {"a patch that is not an object", {{"r2", Json("X")}}, 0},
-      {"shared remote id", {{"r1", Json{{"narration", "Shared"}}}}, 2},
-      {"two ids, new field",
-       {{"r2", Json{{"ledger", "Office"}, {"voucherType", "Contra"}}}, {"r3", Json{{"costCentre", "HQ"}}}},
+      {"no match", {{"nope", VoucherPatch{.narration = "X"}}}, 0},
+      {"empty patch", {{"r2", VoucherPatch{}}}, 0},
+      {"shared remote id", {{"r1", VoucherPatch{.narration = "Shared"}}}, 2},
+      {"two ids, a field set first",
+       {{"r2", VoucherPatch{.ledger = "Office", .voucher_type = "Contra"}}, {"r3", VoucherPatch{.fingerprint = "fp3"}}},
        2},
   };
   for (const auto& c : cases) {
@@ -172,13 +170,14 @@ TEST_F(StoreRecords, UpdateVouchersPatchesAndCountsEveryMatchingRecord) {
   EXPECT_EQ(list[1].ledger, "Office");
   EXPECT_EQ(list[1].voucher_type, "Contra");
   EXPECT_EQ(list[3].imported_at, "05-01-2024 10:30");
-  EXPECT_NE(file_text().find(R"("importedAt": "05-01-2024 10:30", "costCentre": "HQ"})"), std::string::npos)
-      << "a new field goes after the others";
+  EXPECT_EQ(list[3].fingerprint, "fp3");
+  EXPECT_NE(file_text().find(R"("importedAt": "05-01-2024 10:30", "fingerprint": "fp3"})"), std::string::npos)
+      << "a fingerprint set goes after the others";
 }
 
 TEST_F(StoreRecords, UpdateVouchersSavesEvenWhenNothingMatches) {
   Store& s = store();
-  EXPECT_EQ(s.update_vouchers("Nobody", {{"r1", Json{{"narration", "X"}}}}).changed, 0);
+  EXPECT_EQ(s.update_vouchers("Nobody", {{"r1", VoucherPatch{.narration = "X"}}}).changed, 0);
   EXPECT_TRUE(std::filesystem::exists(file()));
   EXPECT_EQ(s.save_error(), "");
 }
@@ -244,6 +243,63 @@ TEST_F(StoreRecords, SessionAndSettingsRoundTrip) {
   EXPECT_EQ(again.token(), "");
   EXPECT_FALSE(again.user());
   EXPECT_NE(file_text().find(R"({"token": "", "user": null, "config": {"enabled": true)"), std::string::npos);
+}
+
+// A record as a newer version (or a hand) wrote it comes back as it was, member for member and
+// in its place, through a load, a change that goes to the journal, its replay and a compaction.
+TEST_F(StoreRecords, RecordsThisVersionWouldWriteOtherwisePassThroughUnchanged) {
+  const std::string kFull =
+      R"("date": "20240105", "narration": "Rent", "amount": 100.0, "isDebit": true, "ledger": "Rent", )"
+      R"("voucherType": "Payment", "bankLedger": "HDFC Bank", "accountHolder": "Ana Rao")";
+  struct Case {
+    const char* name;
+    const char* member;
+    std::string record;
+  } cases[] = {
+      {"a member not known, in the middle", "vouchers",
+       R"({"remoteId": "r1", "ledgersCreated": ["Rent", {"group": "Indirect Expenses"}], )" + kFull +
+           R"(, "importedAt": "05-01-2024 10:30"})"},
+      {"a member not known, last", "pending", R"({"remoteId": "p1", )" + kFull + R"(, "fingerprint": "f", "batch": 3})"},
+      {"fields missing", "vouchers", R"({"remoteId": "r2"})"},
+      {"an empty fingerprint written", "vouchers",
+       R"({"remoteId": "r3", )" + kFull + R"(, "importedAt": "05-01-2024 10:30", "fingerprint": ""})"},
+      {"another order", "vouchers", R"({"importedAt": "t", "remoteId": "r4", )" + kFull + "}"},
+      {"values of another type", "vouchers",
+       R"({"remoteId": "r5", "narration": 42, "amount": 100, "isDebit": "yes", "ledger": null})"},
+      {"a lesson of another shape", "learned",
+       R"({"core": "rent", "isDebit": true, "ledger": "Rent", "voucherType": "Payment", "count": 2.0, )"
+       R"("last": "", "weight": 0.5})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string stored = std::string("\"") + c.member + R"(": {"Acme": [)" + c.record + "]";
+    write_file("{" + stored + "}}");
+    EXPECT_TRUE(reopen().set_tally_port(9001));
+    EXPECT_TRUE(store().record_vouchers("Other", {voucher("o1")})) << "a change the journal takes";
+    EXPECT_NE(reopen().tally_port(), 0);
+    EXPECT_NE(file_text().find(stored), std::string::npos) << file_text();
+  }
+}
+
+// An edit changes the fields it sets and keeps the rest of the record as stored, in the journal
+// (which an older version replays too) as in the file.
+TEST_F(StoreRecords, AnEditOfARecordKeepsWhatThisVersionDoesNotKnow) {
+  write_file(R"({"vouchers": {"Acme": [{"remoteId": "r1", "ledgersCreated": ["Rent"], "narration": 42, )"
+             R"("amount": 100, "ledger": "Rent", "importedAt": "t"}]}})");
+  Store& s = reopen();
+  ASSERT_TRUE(s.compact());
+  ASSERT_EQ(s.update_vouchers("Acme", {{"r1", VoucherPatch{.narration = "Fixed", .ledger = "Office",
+                                                           .fingerprint = "fp"}}})
+                .changed,
+            1);
+  const std::string edited = R"({"remoteId": "r1", "ledgersCreated": ["Rent"], "narration": "Fixed", )"
+                             R"("amount": 100, "ledger": "Office", "importedAt": "t", "fingerprint": "fp"})";
+  EXPECT_NE(testing::read_text(journal()).find(edited), std::string::npos) << testing::read_text(journal());
+  const std::vector<VoucherRecord> records = reopen().vouchers("Acme");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].narration, "Fixed");
+  EXPECT_EQ(records[0].amount, 100.0) << "a whole number reads as the amount";
+  EXPECT_NE(file_text().find(edited), std::string::npos) << file_text();
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ export function StatusBar() {
           </span>
           {tally && (
             <span className="status-company" title={company}>
-              Company: <strong>{company || "none open"}</strong>
+              <span className="status-company-label">Company: </span>
+              <strong>{company || "none open"}</strong>
               {tally.selected && tally.company && tally.company !== tally.selected && (
                 <span className="muted"> (TallyPrime shows {tally.company})</span>
               )}

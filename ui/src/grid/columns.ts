@@ -28,8 +28,11 @@ export const gridTheme = themeQuartz.withParams({
   focusShadow: { radius: 0, spread: 2, color: "#1f5fbf" },
 });
 
-/** What every column of every grid can do unless it says otherwise: sort, resize, no header menu. */
-export const defaultColumn: ColDef = { sortable: true, resizable: true, suppressHeaderMenuButton: true };
+/**
+ * What every column of every grid can do unless it says otherwise: sort, resize, no header menu,
+ * and a heading that takes a second line rather than being cut ("Withdrawal (₹)" in a narrow column).
+ */
+export const defaultColumn: ColDef = { sortable: true, resizable: true, suppressHeaderMenuButton: true, wrapHeaderText: true, autoHeaderHeight: true };
 
 /** A date shown as DD-MM-YYYY; sorted by `sortField` (YYYYMMDD) when given. */
 export function dateColumn<T>(field: ColDefField<T>, headerName = "Date", sortField?: keyof T & string): ColDef<T> {

@@ -440,6 +440,8 @@ function UndoButton({ model, onClick }: { model: ReviewModel; onClick: () => voi
 }
 
 // Draws again on a tick only when the first row is ticked or the last one unticked.
-function LiveSendPanel({ model, ...props }: Omit<SendPanelProps, "nothingTicked"> & { model: ReviewModel }) {
-  return <SendPanel {...props} nothingTicked={useSummary(model.summary, (s) => s.ticked === 0)} />;
+function LiveSendPanel({ model, ...props }: Omit<SendPanelProps, "nothingTicked" | "nothingLeft"> & { model: ReviewModel }) {
+  const nothingTicked = useSummary(model.summary, (s) => s.ticked === 0);
+  const nothingLeft = useSummary(model.summary, (s) => s.tickable === 0);
+  return <SendPanel {...props} nothingTicked={nothingTicked} nothingLeft={nothingLeft} />;
 }

@@ -4,7 +4,7 @@ import { api, okOrThrow } from "../api/api";
 import type { ImportReply, IssueAction, Progress } from "../api/types";
 import { IssueList } from "../widgets/IssueCard";
 import { Failure } from "../widgets/Failure";
-import { outcomeOf, sortIssues } from "./rowModel";
+import { issuesBeside, outcomeOf } from "./rowModel";
 import { progressView } from "./progress";
 
 export type Phase = "idle" | "checking" | "sending";
@@ -13,6 +13,8 @@ export interface SendPanelProps {
   phase: Phase;
   company: string;
   nothingTicked: boolean;
+  /** No row is left that could be sent: every one is in Tally already, or cannot be sent. */
+  nothingLeft: boolean;
   checked: boolean;
   reply: ImportReply | null;
   error: unknown;
@@ -22,6 +24,9 @@ export interface SendPanelProps {
   onAction: (action: IssueAction) => void;
   issueContext: string[];
 }
+
+export const NOTHING_TICKED = "Nothing is ticked: tick the rows to send.";
+export const NOTHING_LEFT = "Nothing is left to send: every row is in Tally already or cannot be sent.";
 
 export function SendPanel(p: SendPanelProps) {
   const busy = p.phase !== "idle";
@@ -47,12 +52,12 @@ export function SendPanel(p: SendPanelProps) {
           </button>
         </div>
       </div>
-      {nothing && !busy && <p className="muted">Nothing is ticked: tick the rows to send, or every row is already in Tally.</p>}
+      {nothing && !busy && <p className="muted">{p.nothingLeft ? NOTHING_LEFT : NOTHING_TICKED}</p>}
       {p.phase === "sending" && <ProgressBar progress={p.progress} />}
       {p.phase === "sending" && p.progress?.stalled && <StalledNotice />}
       {!busy && p.reply && <OutcomeView reply={p.reply} />}
       {!busy && <Failure error={p.error} onAction={p.onAction} />}
-      {!busy && p.reply && <IssueList issues={sortIssues(p.reply.issues ?? [])} onAction={p.onAction} context={p.issueContext} />}
+      {!busy && p.reply && <IssueList issues={issuesBeside(p.reply)} onAction={p.onAction} context={p.issueContext} />}
     </section>
   );
 }

@@ -8,6 +8,7 @@ import {
   CHANGED_BY_YOU,
   forgetLesson,
   importBody,
+  issuesBeside,
   matchNames,
   outcomeOf,
   passesFilter,
@@ -197,7 +198,13 @@ describe("outcomes", () => {
       "a full send",
       { ...base, created: 12, expected: 12, reconciled: true, duplicatesSkipped: 1, ledgersCreated: ["Office Rent"], message: "Imported 12 vouchers into Tally." },
       "good",
-      ["12 vouchers created in Tally.", "Ledgers created: Office Rent.", "1 row skipped as duplicates."],
+      ["Ledgers created: Office Rent.", "1 row skipped as duplicates."],
+    ],
+    [
+      "a full send without the bridge's headline",
+      { ...base, created: 12, expected: 12, reconciled: true, message: "" },
+      "good",
+      ["12 vouchers created in Tally."],
     ],
     [
       "a second send",
@@ -209,7 +216,7 @@ describe("outcomes", () => {
       "a part send",
       { ...base, created: 25, expected: 60, reconciled: false, message: "Imported 25 of 60 vouchers — see below." },
       "warn",
-      ["25 vouchers created in Tally.", "Some vouchers did not get in: follow the steps below, then send again. Nothing is sent twice."],
+      ["Some vouchers did not get in: follow the steps below, then send again. Nothing is sent twice."],
     ],
     ["a blocked send", { ok: false, blocked: true, error: "TallyPrime isn't answering", issues: [] }, "bad", []],
     [
@@ -221,10 +228,10 @@ describe("outcomes", () => {
         landed: "unconfirmed",
         unconfirmed: 10,
         issues: [],
-        message: "Imported 0 of 10 voucher(s); 10 not confirmed yet \u2014 the connector checks before sending anything again.",
+        message: "Imported 0 of 10 vouchers; 10 not confirmed yet \u2014 the connector checks before sending anything again.",
       },
       "warn",
-      ["0 vouchers confirmed in Tally so far."],
+      [],
     ],
     [
       "a part send whose last batch is not confirmed yet",
@@ -252,6 +259,15 @@ describe("outcomes", () => {
       "c",
       "a",
     ]);
+  });
+
+  it("leaves out the note of ledgers to create when the check's outcome lists them, and only then", () => {
+    const issue = (code: string, severity: string) => ({ code, severity, title: code, why: "", steps: [], detail: "", rows: [] });
+    const issues = [issue("LEDGER_WILL_BE_CREATED", "info"), issue("BANK_LEDGER_IS_PARTICULARS", "blocker")];
+    const codes = (reply: Partial<ImportReply>) => issuesBeside({ ok: true, issues, ...reply } as ImportReply).map((i) => i.code);
+    expect(codes({ dryRun: true, ledgersToCreate: ["Bank Transfer"] })).toEqual(["BANK_LEDGER_IS_PARTICULARS"]);
+    expect(codes({ dryRun: true, ledgersToCreate: [] })).toEqual(["BANK_LEDGER_IS_PARTICULARS", "LEDGER_WILL_BE_CREATED"]);
+    expect(codes({ dryRun: false, ledgersToCreate: ["Bank Transfer"] })).toEqual(["BANK_LEDGER_IS_PARTICULARS", "LEDGER_WILL_BE_CREATED"]);
   });
 });
 

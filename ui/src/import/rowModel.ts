@@ -330,7 +330,7 @@ export function outcomeOf(reply: ImportReply): Outcome {
   if (unconfirmed > 0) {
     const created = reply.created ?? 0;
     const rest = (reply.expected ?? 0) - created - unconfirmed;
-    lines.push(`${counted(created, "voucher")} confirmed in Tally so far.`);
+    if (!reply.message) lines.push(`${counted(created, "voucher")} confirmed in Tally so far.`);
     if (rest > 0) lines.push(`${counted(rest, "voucher")} not sent yet: send again once the others are confirmed.`);
     return { tone: "warn", headline: reply.message ?? "", lines };
   }
@@ -351,7 +351,8 @@ export function outcomeOf(reply: ImportReply): Outcome {
     if (skipped) lines.push(`${counted(skipped, "row")} skipped as already in Tally.`);
     return { tone: "warn", headline: reply.message ?? "Nothing new to import.", lines };
   }
-  lines.push(`${counted(reply.created ?? 0, "voucher")} created in Tally.`);
+  // The bridge's headline already says how many got in ("Imported 12 vouchers into Tally.").
+  if (!reply.message) lines.push(`${counted(reply.created ?? 0, "voucher")} created in Tally.`);
   const created = reply.ledgersCreated ?? [];
   if (created.length) lines.push(`Ledgers created: ${created.join(", ")}.`);
   if (skipped) lines.push(`${counted(skipped, "row")} skipped as duplicates.`);
@@ -361,6 +362,15 @@ export function outcomeOf(reply: ImportReply): Outcome {
 }
 
 const SEVERITY_ORDER: Record<string, number> = { blocker: 0, warning: 1, info: 2 };
+
+// The check's outcome already lists the ledgers a send would create, each with its group.
+const SAID_IN_THE_OUTCOME = "LEDGER_WILL_BE_CREATED";
+
+/** The issues shown beside the outcome of `reply`, most serious first: none the outcome says already. */
+export function issuesBeside(reply: ImportReply): Issue[] {
+  const said = reply.dryRun && (reply.ledgersToCreate ?? []).length > 0;
+  return sortIssues((reply.issues ?? []).filter((issue) => !(said && issue.code === SAID_IN_THE_OUTCOME)));
+}
 
 /** Issues most serious first, otherwise in the bridge's order. */
 export function sortIssues(issues: readonly Issue[]): Issue[] {

@@ -31,7 +31,8 @@ export function IssueCard({ issue, onAction, context, fixLink = true }: IssueCar
           ))}
         </ol>
       )}
-      {issue.detail && (
+      {/* TallyPrime's words, unless the why already is them (an unknown problem's why is its detail). */}
+      {issue.detail && issue.detail.trim() !== issue.why.trim() && (
         <p className="issue-detail">
           <span className="muted">Details: </span>
           <code>{issue.detail}</code>

@@ -41,6 +41,9 @@ test("a send TallyPrime stops answering says so with its way out, and goes on on
     await notice.waitFor({ timeout: 30000 });
     await status().getByText("TallyPrime isn't answering").waitFor();
     await status().getByRole("link", { name: "Fix problems" }).waitFor();
+    // Beside the problem and its way out, the company a send goes to is still read whole.
+    const company = status().getByText(COMPANY, { exact: true });
+    assert.equal(await company.evaluate((e) => e.closest(".status-company").scrollWidth <= e.closest(".status-company").clientWidth), true, "the company is cut");
     await notice.getByRole("link", { name: "Fix problems" }).waitFor();
     await notice.getByRole("button", { name: "Show TallyPrime" }).click();
     // The simulated TallyPrime has no window to bring forward.
@@ -53,6 +56,9 @@ test("a send TallyPrime stops answering says so with its way out, and goes on on
   await page.locator(".outcome").getByText(/^Imported [\d,]+ vouchers? into Tally\./).waitFor({ timeout: 60000 });
   assert.equal(await notice.count(), 0);
   await status().getByText(/TallyPrime connected/).waitFor();
+  // Every row that could go is in Tally: the panel says nothing is left, not that nothing is ticked.
+  await page.getByText("Nothing is left to send: every row is in Tally already or cannot be sent.", { exact: true }).waitFor();
+  assert.equal(await page.getByText(/^Nothing is ticked/).count(), 0);
 });
 
 test("the Sent list shows the new import without a reload, and Refresh keeps a ticked voucher ticked", async () => {

@@ -245,6 +245,9 @@ test("Check finds a row that cannot be sent, its action unticks it, and Check ag
   await page.locator(".summary").getByText(`${prepared.summary.ready - 2} rows`).waitFor();
   await page.getByRole("button", { name: "Check again", exact: true }).click();
   await outcome().getByText(`Ready to send ${prepared.summary.ready - 2} vouchers.`).waitFor();
+  // The ledgers a send would create are said once, with their groups, in the outcome.
+  await outcome().getByText(/^Send creates these ledgers first, once you confirm them: .*Cheque Clearing \(under /).waitFor();
+  assert.equal(await page.getByText(/^Ledgers to create before the vouchers/).count(), 0);
   assert.equal((await connectorVouchers()).length, 0);
   await shot(page, "05-check");
 });
@@ -270,6 +273,7 @@ test("Send follows the progress to the end and the books hold exactly the ticked
   await shot(page, "06-sending");
   const expected = prepared.summary.ready - 2;
   await outcome().getByText(`Imported ${expected} vouchers into Tally.`).waitFor({ timeout: 60000 });
+  assert.equal(await outcome().getByText(/created in Tally\.$/).count(), 0, "the count of vouchers is said twice");
   await control(demo, "/faults", { method: "DELETE" });
   await shot(page, "07-sent");
 
@@ -304,6 +308,7 @@ test("after the send the grid says which rows are in Tally, and Send waits for r
   await outcome().getByText(/^Ledgers created: .*Cheque Clearing/).waitFor();
   // The row left unticked is still there to send.
   assert.equal(await tickOf(unticked.narration).isDisabled(), false);
+  await page.getByText("Nothing is ticked: tick the rows to send.", { exact: true }).waitFor();
 });
 
 test("with TallyPrime not answering, Send shows the issue with its steps", async () => {
@@ -315,6 +320,8 @@ test("with TallyPrime not answering, Send shows the issue with its steps", async
     await card.waitFor({ timeout: 60000 });
     assert.ok((await card.getByRole("listitem").count()) >= 2, "numbered steps");
     await card.getByRole("button", { name: "Copy details" }).waitFor();
+    // Each sentence once: a why that is the detail is not shown again as the details.
+    assert.equal(await card.getByText("Tally did not answer, and its state can't be read on this system.", { exact: true }).count(), 1);
     await page.getByRole("article").first().scrollIntoViewIfNeeded();
     await shot(page, "08-issue");
   } finally {

@@ -63,6 +63,7 @@ test("a send whose landing cannot be read says not confirmed yet, and the next s
     await sendWith(page.getByRole("button", { name: "Send", exact: true }), unconfirmed);
     await outcome().getByText(/not confirmed yet \u2014 the connector checks before sending anything again\./).first().waitFor({ timeout: 60000 });
     assert.doesNotMatch(await outcome().textContent(), /Nothing was sent to Tally/);
+    assert.doesNotMatch(await outcome().textContent(), /confirmed in Tally so far/, "the headline's count said again");
     await card("Can't confirm yet what reached Tally").waitFor();
     await outcome().scrollIntoViewIfNeeded();
     await shot(page, "unanswered-02-not-confirmed");
