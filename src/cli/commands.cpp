@@ -172,10 +172,12 @@ int import(Session& s, const Options& o, std::ostream& out, std::ostream& err, b
   require_sign_in(s, o);
   CommandSurroundings around;
   tally::TallyClient client = s.client();
+  pipeline::ProgressRecord progress(s.clock());
   jobs::ImportOutcome outcome;
   {
-    ProgressLine progress(err, terminal);
-    outcome = jobs::import_statement({client, s.store(), around, s.clock(), s.environment().data_dir, s.selected()}, input);
+    ProgressLine line(progress, err, terminal);
+    outcome = jobs::import_statement(
+        {client, s.store(), around, s.clock(), s.environment().data_dir, s.selected(), &progress}, input);
   }
   if (o.json) print_json(out, answers::import_answer(outcome));
   else print_import(out, outcome);

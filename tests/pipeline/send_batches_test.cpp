@@ -91,16 +91,18 @@ TEST_F(SendBatchesTest, EachBatchIsParkedBeforePostingAndRecordedAndClearedInOne
 }
 
 TEST_F(SendBatchesTest, ProgressCountsConfirmedVouchersWhileSending) {
-  reset_progress();
+  ProgressRecord progress(clock_);
   std::vector<std::string> seen;
   SendHooks hooks;
   hooks.after_park = [&](int) {
-    Progress p = progress_snapshot();
+    Progress p = progress.snapshot();
     seen.push_back(std::string(p.active ? "active " : "idle ") + p.stage + " " + std::to_string(p.done) + "/" +
                    std::to_string(p.total));
     EXPECT_TRUE(p.at.has_value());
   };
-  send(statement_rows(60), &hooks);
+  auto tally = client();
+  send_in_batches(tally, store(), kCompany, SendSetting{clock_, diagnostics()}, statement_rows(60), std::nullopt, build,
+                  park, std::nullopt, BATCH_SIZE, &hooks, &progress);
   EXPECT_THAT(seen, ElementsAre("active Sending vouchers to Tally 0/60", "active Sending vouchers to Tally 25/60",
                                 "active Sending vouchers to Tally 50/60"));
 }

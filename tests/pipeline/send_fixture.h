@@ -25,17 +25,11 @@ inline constexpr const char* kBank = "HDFC Bank";
 
 // One company whose period covers the statements below, with a bank ledger and two parties.
 inline Json send_books() {
-  return {{"current", kCompany},
-          {"companies",
-           {{{"name", kCompany},
-             {"booksFrom", "20230401"},
-             {"startingFrom", "20230401"},
-             {"period", {{"from", "20240401"}, {"to", "20250331"}}},
-             {"ledgers",
-              {{{"name", kBank}, {"parent", "Bank Accounts"}},
-               {{"name", "Acme Traders"}, {"parent", "Sundry Creditors"}},
-               {{"name", "Bank Charges"}, {"parent", "Indirect Expenses"}}}},
-             {"vouchers", Json::array()}}}}};
+  return sim::one_company_fixture(kCompany,
+                                  {{{"name", kBank}, {"parent", "Bank Accounts"}},
+                                   {{"name", "Acme Traders"}, {"parent", "Sundry Creditors"}},
+                                   {{"name", "Bank Charges"}, {"parent", "Indirect Expenses"}}},
+                                  Json::array(), "20230401");
 }
 
 // `count` valid statement rows of distinct keys, dated through May 2024, stamped with remote

@@ -334,7 +334,9 @@ struct BridgeServer::Http {
       Answer answer = begin_answer(exchange.request, server.routes_, server.state_);
       if (answer.reply) return complete(connection, exchange, std::move(*answer.reply));
       if (answer.route->busy.kind() == Busy::Kind::never) {
-        Reply reply = answer.route->run();
+        // Outside the sequence: what it reports is nobody's to follow.
+        pipeline::ProgressRecord unfollowed(server.state_.clock());
+        Reply reply = answer.route->run(RunWith{unfollowed, sequence});
         finish_answer(exchange.request, server.state_.environment(), reply);
         return complete(connection, exchange, std::move(reply));
       }
