@@ -35,36 +35,30 @@ foreach(_library IN LISTS _order)
     endforeach()
   endforeach()
 endforeach()
-# Adds to _broken every file under src/`folder` that includes the bridge's routes, as `what`.
-function(refuse_routes_in folder what)
+# Adds to _broken every file under src/`folder` (`what`) whose include names what `target`
+# matches (the text after `#include `), with `why`.
+function(refuse_includes_in folder what target why)
   file(GLOB_RECURSE _files "${OV_SOURCE_DIR}/src/${folder}/*")
   foreach(_file IN LISTS _files)
-    file(STRINGS "${_file}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"bridge/routes/")
+    file(STRINGS "${_file}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*${target}")
     if(_includes)
       file(RELATIVE_PATH _where "${OV_SOURCE_DIR}" "${_file}")
-      list(APPEND _broken "${_where} (${what}) includes the bridge's routes")
+      list(APPEND _broken "${_where} (${what}) ${why}")
     endif()
   endforeach()
   set(_broken "${_broken}" PARENT_SCOPE)
 endfunction()
 # Inside the bridge, the frame (server, gate, bodies, replies) knows no route: the routes are
 # installed from above it. The command line calls the jobs itself, beside the routes.
-refuse_routes_in(bridge/frame "the bridge's frame")
-refuse_routes_in(cli "the command line")
+refuse_includes_in(bridge/frame "the bridge's frame" "\"bridge/routes/" "includes the bridge's routes")
+refuse_includes_in(cli "the command line" "\"bridge/routes/" "includes the bridge's routes")
 # TallyPrime's XML is the gateway client's: every other library reads the replies through its
 # typed readers and writes requests through its builders, and never holds the XML tree itself.
 foreach(_library IN LISTS _order)
-  if(_library STREQUAL "tally")
-    continue()
+  if(NOT _library STREQUAL "tally")
+    refuse_includes_in(${_library} ${_library} "[<\"]pugixml.hpp[>\"]"
+                       "includes pugixml, the gateway client's XML tree")
   endif()
-  file(GLOB_RECURSE _files "${OV_SOURCE_DIR}/src/${_library}/*")
-  foreach(_file IN LISTS _files)
-    file(STRINGS "${_file}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]pugixml.hpp[>\"]")
-    if(_includes)
-      file(RELATIVE_PATH _where "${OV_SOURCE_DIR}" "${_file}")
-      list(APPEND _broken "${_where} (${_library}) includes pugixml, the gateway client's XML tree")
-    endif()
-  endforeach()
 endforeach()
 
 if(_broken)

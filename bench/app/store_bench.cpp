@@ -3,7 +3,6 @@
 // temporary folder (TMPDIR), so a save includes a real flush where that folder is on disk.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/full_store.h"
 #include "app/store.h"
+#include "tools/portable/temp_folder.h"
 
 namespace {
 
@@ -21,65 +22,33 @@ constexpr size_t kLessons = 5000;
 
 using ov::Json;
 using ov::app::Store;
+using ov::bench::fingerprint;
+using ov::bench::voucher_record;
 
-std::filesystem::path make_folder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ov-store-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  return pattern;
-}
-
-std::string fingerprint(int i) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "2024%02d%02d|%d.%02d|NEFT CR SUPPLIER PAYMENT REF %08d", 1 + i % 12,
-                1 + i % 28, 100 + i * 7 % 900000, i % 100, i);
-  return buf;
-}
-
-ov::app::VoucherRecord voucher(int i) {
-  char id[64];
-  std::snprintf(id, sizeof id, "OVC-20240105103000-%06x-%d", i * 2654435761u & 0xFFFFFF, i);
-  ov::app::VoucherRecord r;
-  r.remote_id = id;
-  r.date = "20240105";
-  r.narration = "NEFT CR SUPPLIER PAYMENT REF " + std::to_string(10000000 + i) + " MUMBAI BRANCH";
-  r.amount = 100 + (i * 7 % 900000) + (i % 100) / 100.0;
-  r.is_debit = i % 3 == 0;
-  r.ledger = "Sundry Creditors - Supplier " + std::to_string(i % 50);
-  r.voucher_type = i % 3 == 0 ? "Payment" : "Receipt";
-  r.bank_ledger = "HDFC Bank Current Account";
-  r.account_holder = "Ana Rao Traders Private Limited";
-  r.imported_at = "05-01-2024 10:30";
-  return r;
-}
+constexpr const char* kBank = "HDFC Bank Current Account";
 
 // Fills a store at the caps; the file is written once at the end of each step.
 void fill(Store& s) {
   if (!s.set_session("token", Json{{"id", 1}, {"email", "ana@example.org"}})) std::abort();
   if (!s.set_config(Json{{"enabled", true}, {"effectiveApiBase", "https://ordovan.example.com"}})) std::abort();
   if (!s.set_company("Ana Rao Traders")) std::abort();
-  std::vector<std::string> fps;
-  for (int i = 0; i < 50000; ++i) fps.push_back(fingerprint(i));
-  if (!s.record_imports("Ana Rao Traders", fps, "05-01-2024 10:30")) std::abort();
-  std::vector<ov::app::VoucherRecord> rows;
-  for (int i = 0; i < 20000; ++i) rows.push_back(voucher(i));
-  if (!s.record_vouchers("Ana Rao Traders", rows)) std::abort();
+  ov::bench::fill_to_caps(s, "Ana Rao Traders", kBank);
   std::vector<ov::app::Lesson> lessons;
   for (size_t i = 0; i < kLessons; ++i)
     lessons.push_back({{"upi supplier payee " + std::to_string(i) + " mumbai", i % 3 == 0},
                        "Sundry Creditors - Supplier " + std::to_string(i % 50), "Payment", 1, ""});
   if (!s.replace_lessons("Ana Rao Traders", [&](std::vector<ov::app::Lesson>) { return lessons; })) std::abort();
   if (!s.record_imports("Second Co", {fingerprint(1), fingerprint(2)}, "06-01-2024 09:00")) std::abort();
-  if (!s.record_vouchers("Second Co", {voucher(1), voucher(2)})) std::abort();
+  if (!s.record_vouchers("Second Co", {voucher_record(1, kBank), voucher_record(2, kBank)})) std::abort();
 }
 
 struct Fixture {
-  std::filesystem::path folder = make_folder();
+  ov::portable::TempFolder folder{"ov-store-bench-"};
   std::filesystem::path file = folder / "state.json";
   Fixture() {
     Store s(file);
     fill(s);
   }
-  ~Fixture() { std::filesystem::remove_all(folder); }
 };
 
 Fixture& fixture() {
@@ -141,7 +110,7 @@ void write_bytes(const std::filesystem::path& p, const std::string& bytes) {
 // Start-up at the caps with the journal as full as it gets before it is compacted (just under
 // 4 MB of batches recorded): loading, replaying and compacting it. Target: under 150 ms.
 void BM_StartUpWithAFullJournal(benchmark::State& state) {
-  const auto folder = make_folder();
+  const ov::portable::TempFolder folder{"ov-store-bench-"};
   const auto file = folder / "state.json";
   std::filesystem::copy_file(fixture().file, file);
   {
@@ -151,7 +120,7 @@ void BM_StartUpWithAFullJournal(benchmark::State& state) {
       std::vector<ov::app::ParkedRecord> batch;
       for (int i = 0; i < 25; ++i) {
         ov::app::ParkedRecord r;
-        static_cast<ov::app::VoucherFields&>(r) = voucher(100000 + round * 25 + i);
+        static_cast<ov::app::VoucherFields&>(r) = voucher_record(100000 + round * 25 + i, kBank);
         r.fingerprint = fingerprint(100000 + round * 25 + i);
         batch.push_back(r);
       }
@@ -174,7 +143,6 @@ void BM_StartUpWithAFullJournal(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["journal_MB"] = double(journal.size()) / 1e6;
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_StartUpWithAFullJournal)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

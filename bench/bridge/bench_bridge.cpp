@@ -11,22 +11,8 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-Json one_company(const std::string& name, Json ledgers, Json vouchers) {
-  return {{"current", name},
-          {"companies",
-           {{{"name", name},
-             {"booksFrom", "20240401"},
-             {"startingFrom", "20240401"},
-             {"period", {{"from", "20240401"}, {"to", "20250331"}}},
-             {"ledgers", std::move(ledgers)},
-             {"vouchers", std::move(vouchers)}}}}};
-}
-
-BenchBridge::BenchBridge(const char* name, const Json& fixture) {
-  std::string dir = (std::filesystem::temp_directory_path() / ("ov-" + std::string(name) + "-XXXXXX")).string();
-  if (!mkdtemp(dir.data())) std::abort();
-  dir_ = dir;
-  setenv("LOCALAPPDATA", dir_.c_str(), 1);
+BenchBridge::BenchBridge(const char* name, const Json& fixture) : dir_("ov-" + std::string(name) + "-") {
+  setenv("LOCALAPPDATA", dir_.path().c_str(), 1);
   tally_.load_fixture(fixture);
   tally_.start(0);
   Json config = sim::ServiceSimulator::default_config();
@@ -46,8 +32,6 @@ BenchBridge::~BenchBridge() {
   if (server_) server_->stop();
   tally_.stop();
   service_.stop();
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
 }
 
 bridge::BridgeState& BenchBridge::state() {

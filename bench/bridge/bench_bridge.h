@@ -8,6 +8,7 @@
 #include "app/store.h"
 #include "bridge/bridge_state.h"
 #include "bridge/frame/server.h"
+#include "tools/portable/temp_folder.h"
 #include "tools/service_sim/service_sim.h"
 #include "tools/tally_sim/tally_sim.h"
 #include "util/json.h"
@@ -16,10 +17,6 @@ namespace ov::bench {
 
 // Seconds on the steady clock since `start`.
 double seconds_since(std::chrono::steady_clock::time_point start);
-
-// A gateway fixture of one company, the one open in front: books and its current period from
-// 1 April 2024 to 31 March 2025, holding `ledgers` and `vouchers` (the simulator's shapes).
-Json one_company(const std::string& name, Json ledgers, Json vouchers);
 
 // The environment of every benchmark's bridge, read once.
 const app::Environment& environment();
@@ -51,7 +48,7 @@ class BenchBridge {
   app::Store& store() { return *store_; }
 
  private:
-  std::filesystem::path dir_;
+  portable::TempFolder dir_;  // also the application-data folder
   sim::TallySimulator tally_;
   sim::ServiceSimulator service_;
   std::unique_ptr<app::Store> store_;

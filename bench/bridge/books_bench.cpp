@@ -70,7 +70,7 @@ Json company_with_vouchers(int count, int days, bool by_hand = false) {
   }
   const Json ledgers = Json::array({{{"name", kBank}, {"parent", "Bank Accounts"}},
                                     {{"name", "Supplier Payments"}, {"parent", "Sundry Creditors"}}});
-  return ov::bench::one_company(kCompany, ledgers, std::move(vouchers));
+  return ov::sim::one_company_fixture(kCompany, ledgers, std::move(vouchers));
 }
 
 class Bridge {

@@ -46,12 +46,9 @@ Resident resident(pid_t pid) {
 
 ConnectorRun::ConnectorRun(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                            const std::function<void(const std::filesystem::path&)>& prepare) {
-  std::string home = (std::filesystem::temp_directory_path() / "ov-memory-bench-XXXXXX").string();
-  if (!::mkdtemp(home.data())) std::abort();
-  home_ = home;
-  if (prepare) prepare(home_);
+  if (prepare) prepare(home_.path());
   std::map<std::string, std::string> environment{
-      {"HOME", home}, {"XDG_CACHE_HOME", ""}, {"LOCALAPPDATA", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+      {"HOME", home_.path().string()}, {"XDG_CACHE_HOME", ""}, {"LOCALAPPDATA", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
   for (const auto& [name, value] : env) environment[name] = value;
   process_.emplace(CONNECTOR, args, environment, (home_ / "errors.txt").string(), true);
   for (int i = 0; i < 20 && key_.empty(); ++i) {
@@ -61,10 +58,6 @@ ConnectorRun::ConnectorRun(const std::vector<std::string>& args, const std::map<
   }
 }
 
-ConnectorRun::~ConnectorRun() {
-  process_.reset();
-  std::error_code ec;
-  std::filesystem::remove_all(home_, ec);
-}
+ConnectorRun::~ConnectorRun() = default;
 
 }  // namespace ov::bench

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "connector_process.h"
+#include "tools/portable/temp_folder.h"
 
 namespace ov::bench {
 
@@ -45,7 +46,7 @@ class ConnectorRun {
   pid_t pid() const { return process_->pid(); }
 
  private:
-  std::filesystem::path home_;
+  portable::TempFolder home_{"ov-memory-bench-"};  // declared first: goes after the process
   std::optional<e2e::ChildProcess> process_;
   std::string key_;
 };

@@ -65,7 +65,7 @@ ov::Json big_company() {
                          {{{"ledger", party(i % (kLedgers - 1))}, {"amount", -amount}, {"isDeemedPositive", true}},
                           {{"ledger", "Kaveri Bank Current A/c"}, {"amount", amount}, {"isDeemedPositive", false}}}}});
   }
-  return ov::bench::one_company(kCompany, std::move(ledgers), std::move(vouchers));
+  return ov::sim::one_company_fixture(kCompany, std::move(ledgers), std::move(vouchers));
 }
 
 // A statement over the same period: most rows name a party, one in ten is already in the books.

@@ -22,6 +22,7 @@
 #include "bridge/bridge_state.h"
 #include "bridge/frame/server.h"
 #include "bridge/routes/route_table.h"
+#include "tools/portable/temp_folder.h"
 
 namespace {
 
@@ -79,10 +80,9 @@ class Tricklers {
 
 void BM_StateWhileHeadersTrickle(benchmark::State& state) {
   const int slow = static_cast<int>(state.range(0));
-  std::string dir = (std::filesystem::temp_directory_path() / "ov-slow-bench-XXXXXX").string();
-  if (!mkdtemp(dir.data())) std::abort();
+  const ov::portable::TempFolder dir{"ov-slow-bench-"};
   {
-    ov::app::Store store(std::filesystem::path(dir) / "state.json");
+    ov::app::Store store(dir / "state.json");
     ov::bridge::BridgeOptions options;
     options.environment = ov::app::read_environment();
     options.api_base = "http://127.0.0.1:9";  // nothing listens: the configuration stays the default
@@ -117,8 +117,6 @@ void BM_StateWhileHeadersTrickle(benchmark::State& state) {
     state.counters["max_ms"] = latencies_ms.back();
     server.stop();
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 // 30 state requests, one every 100 ms, while the trickling goes on.

@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <cstdlib>
 #include <filesystem>
@@ -17,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "app/full_store.h"
 #include "app/store.h"
 #include "pipeline/diagnostics_files.h"
 #include "pipeline/send.h"
 #include "pipeline/send_records.h"
+#include "tools/portable/temp_folder.h"
 #include "tools/tally_sim/tally_sim.h"
 #include "voucher/envelopes.h"
 
@@ -33,36 +34,6 @@ const ov::util::SystemClock kClock;
 
 constexpr const char* kCompany = "Ana Rao Traders";
 constexpr const char* kBank = "HDFC Bank";
-
-std::filesystem::path make_folder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ov-send-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  return pattern;
-}
-
-std::string fingerprint(int i) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "2024%02d%02d|%d.%02d|neft cr supplier payment ref %08d", 1 + i % 12, 1 + i % 28,
-                100 + i * 7 % 900000, i % 100, i);
-  return buf;
-}
-
-ov::app::VoucherRecord voucher_record(int i) {
-  char id[64];
-  std::snprintf(id, sizeof id, "OVC-20240105103000-%08x-%d", i * 2654435761u, i);
-  ov::app::VoucherRecord r;
-  r.remote_id = id;
-  r.date = "20240105";
-  r.narration = "NEFT CR SUPPLIER PAYMENT REF " + std::to_string(10000000 + i) + " MUMBAI BRANCH";
-  r.amount = 100 + (i * 7 % 900000) + (i % 100) / 100.0;
-  r.is_debit = i % 3 == 0;
-  r.ledger = "Acme Traders";
-  r.voucher_type = i % 3 == 0 ? "Payment" : "Receipt";
-  r.bank_ledger = kBank;
-  r.account_holder = "Ana Rao Traders Private Limited";
-  r.imported_at = "05-01-2024 10:30";
-  return r;
-}
 
 // The process's write counters: bytes passed to write calls, bytes sent to storage.
 struct WriteCounts {
@@ -89,19 +60,13 @@ void count_writes_per_batch(benchmark::State& state, const WriteCounts& before) 
 
 // A state file at the caps, made once per run.
 struct CappedState {
-  std::filesystem::path folder = make_folder();
+  ov::portable::TempFolder folder{"ov-send-bench-"};
   std::filesystem::path file = folder / "state.json";
   std::filesystem::path diagnostics = folder / "diagnostics";
   CappedState() {
     ov::app::Store s(file);
-    std::vector<std::string> fps;
-    for (int i = 0; i < static_cast<int>(ov::app::MAX_IMPORTED); ++i) fps.push_back(fingerprint(i));
-    if (!s.record_imports(kCompany, fps, "05-01-2024 10:30")) std::abort();
-    std::vector<ov::app::VoucherRecord> rows;
-    for (int i = 0; i < static_cast<int>(ov::app::MAX_VOUCHERS); ++i) rows.push_back(voucher_record(i));
-    if (!s.record_vouchers(kCompany, rows)) std::abort();
+    ov::bench::fill_to_caps(s, kCompany, kBank);
   }
-  ~CappedState() { std::filesystem::remove_all(folder); }
 };
 
 CappedState& capped() {
@@ -247,16 +212,9 @@ BENCHMARK(BM_ParkAtTheCaps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // One whole batch through send_in_batches against the simulator answering at once.
 void BM_SendOneBatchToTheSimulator(benchmark::State& state) {
   ov::sim::TallySimulator sim;
-  sim.load_fixture(Json{{"current", kCompany},
-                        {"companies",
-                         {{{"name", kCompany},
-                           {"booksFrom", "20230401"},
-                           {"startingFrom", "20230401"},
-                           {"period", {{"from", "20240401"}, {"to", "20250331"}}},
-                           {"ledgers",
-                            {{{"name", kBank}, {"parent", "Bank Accounts"}},
-                             {{"name", "Acme Traders"}, {"parent", "Sundry Creditors"}}}},
-                           {"vouchers", Json::array()}}}}});
+  sim.load_fixture(ov::sim::one_company_fixture(
+      kCompany, {{{"name", kBank}, {"parent", "Bank Accounts"}}, {{"name", "Acme Traders"}, {"parent", "Sundry Creditors"}}},
+      Json::array(), "20230401"));
   sim.start();
   ov::app::Store store(capped().file);
   ov::tally::TallyClient client("127.0.0.1", sim.port(), 30.0, kCompany);

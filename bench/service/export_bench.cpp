@@ -16,6 +16,7 @@
 #include "service/book_exports.h"
 #include "service/conversions.h"
 #include "service/export_file.h"
+#include "tools/portable/temp_folder.h"
 
 namespace {
 
@@ -64,9 +65,8 @@ void export_repeatedly(benchmark::State& state, bool with_raw_and_metadata) {
     raw["headers"][0] = "Tran Date";
   }
   const double statement_mb = peak_rss_mb();
-  std::string pattern = (fs::temp_directory_path() / "ov-export-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  const fs::path folder = pattern;
+  const ov::portable::TempFolder temp{"ov-export-bench-"};
+  const fs::path& folder = temp.path();
   for (auto _ : state) {
     ov::service::ExportOutcome out =
         ov::service::export_statement({smart, raw, metadata, "bench"}, folder, "21-12-2026 09:05", "stamp");
@@ -75,7 +75,6 @@ void export_repeatedly(benchmark::State& state, bool with_raw_and_metadata) {
     fs::remove(out.path);
     state.ResumeTiming();
   }
-  fs::remove_all(folder);
   state.counters["statement_MB"] = statement_mb;
   state.counters["peak_rss_MB"] = peak_rss_mb();
 }
@@ -96,9 +95,8 @@ std::vector<ov::service::ReviewedRow> reviewed_rows() {
 
 void BM_ExportReviewedRows50000(benchmark::State& state) {
   const std::vector<ov::service::ReviewedRow> rows = reviewed_rows();
-  std::string pattern = (fs::temp_directory_path() / "ov-export-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  const fs::path folder = pattern;
+  const ov::portable::TempFolder temp{"ov-export-bench-"};
+  const fs::path& folder = temp.path();
   ov::service::ExportContext context{"Sharma & Sons Traders", "HDFC Bank", "21-12-2026 09:05", "stamp", "bench"};
   for (auto _ : state) {
     ov::service::ExportOutcome out = ov::service::export_reviewed_rows(rows, context, folder);
@@ -107,7 +105,6 @@ void BM_ExportReviewedRows50000(benchmark::State& state) {
     fs::remove(out.path);
     state.ResumeTiming();
   }
-  fs::remove_all(folder);
   state.counters["peak_rss_MB"] = peak_rss_mb();
 }
 BENCHMARK(BM_ExportReviewedRows50000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -144,6 +144,16 @@ TallyStatus BridgeState::tally_state(bool force) {
   return fresh;
 }
 
+void BridgeState::set_send_hooks(std::shared_ptr<const pipeline::SendHooks> hooks) {
+  util::MutexLock lock(hooks_mutex_);
+  send_hooks_ = std::move(hooks);
+}
+
+std::shared_ptr<const pipeline::SendHooks> BridgeState::send_hooks() const {
+  util::MutexLock lock(hooks_mutex_);
+  return send_hooks_;
+}
+
 void BridgeState::set_show_callback(std::function<void()> callback) {
   util::MutexLock lock(show_mutex_);
   show_callback_ = std::move(callback);

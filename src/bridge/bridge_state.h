@@ -15,6 +15,7 @@
 #include "bridge/tally_status.h"
 #include "jobs/recon_cache.h"
 #include "jobs/recon_statements.h"
+#include "pipeline/send.h"
 #include "util/json.h"
 #include "util/thread_annotations.h"
 
@@ -149,6 +150,12 @@ class BridgeState {
   // same books.
   tally::TallyClient client_for(const std::string& company) const;
 
+  // Points inside every send this bridge runs where a test program steps in, for instance to
+  // end the process there; null (the default) sets none. The connector itself never sets
+  // them. Each import job is handed those set when it starts.
+  void set_send_hooks(std::shared_ptr<const pipeline::SendHooks> hooks);
+  std::shared_ptr<const pipeline::SendHooks> send_hooks() const;
+
   // --- The window ---
 
   // The operation that shows and restores the desktop window (none: nothing to show).
@@ -197,6 +204,8 @@ class BridgeState {
 
   util::Mutex show_mutex_;
   std::function<void()> show_callback_ GUARDED_BY(show_mutex_);
+  mutable util::Mutex hooks_mutex_;
+  std::shared_ptr<const pipeline::SendHooks> send_hooks_ GUARDED_BY(hooks_mutex_);
 
   TallyLists lists_;
   jobs::ReconCache recon_;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "pipeline/progress.h"
 #include "pipeline/send.h"
 
 namespace ov::cli {
@@ -26,24 +25,35 @@ std::string progress_text(const std::string& stage, int done, int total, int bat
   return line + ", " + clock;
 }
 
-ProgressLine::ProgressLine(std::ostream& out, bool terminal)
-    : out_(out), terminal_(terminal), started_(std::chrono::steady_clock::now()), thread_([this] { follow(); }) {}
+ProgressLine::ProgressLine(const pipeline::ProgressRecord& progress, std::ostream& out, bool terminal)
+    : progress_(progress), out_(out), terminal_(terminal), started_(std::chrono::steady_clock::now()),
+      thread_([this] { follow(); }) {}
 
 ProgressLine::~ProgressLine() {
-  stop_ = true;
+  {
+    util::MutexLock lock(stop_mutex_);
+    stop_ = true;
+  }
+  stop_requested_.notify_one();
   thread_.join();
   if (drawn_) out_ << "\n" << std::flush;
 }
 
-void ProgressLine::follow() {
+// Redraws at a pace a reader can follow, and stops at once when told. The analysis cannot
+// follow the std::unique_lock that the condition variable needs.
+void ProgressLine::follow() NO_THREAD_SAFETY_ANALYSIS {
+  const std::chrono::milliseconds pace(terminal_ ? 200 : 500);
+  std::unique_lock<util::Mutex> lock(stop_mutex_);
   while (!stop_) {
+    lock.unlock();
     show();
-    std::this_thread::sleep_for(std::chrono::milliseconds(terminal_ ? 200 : 500));
+    lock.lock();
+    stop_requested_.wait_for(lock, pace, [this]() NO_THREAD_SAFETY_ANALYSIS { return stop_; });
   }
 }
 
 void ProgressLine::show() {
-  const pipeline::Progress p = pipeline::progress_snapshot();
+  const pipeline::Progress p = progress_.snapshot();
   if (!p.active || p.stage.empty()) return;
   const bool sending = p.stage == pipeline::STAGE_SENDING;
   const long elapsed = static_cast<long>(

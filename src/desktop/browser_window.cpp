@@ -1,6 +1,3 @@
-#include <condition_variable>
-#include <mutex>
-
 #include "desktop/window.h"
 #include "platform/desktop.h"
 #include "util/thread_annotations.h"
@@ -24,14 +21,14 @@ class BrowserWindow final : public Window {
   // The browser's tab is closed by the user in the browser, which tells nothing.
   void set_close_handler(std::function<bool()>) override {}
   void run() override {
-    std::unique_lock<util::Mutex> lock(mutex_);
-    changed_.wait(lock, [this]() NO_THREAD_SAFETY_ANALYSIS { return destroyed_; });
+    util::MutexLock lock(mutex_);
+    changed_.wait(mutex_, [this]() REQUIRES(mutex_) { return destroyed_; });
   }
 
  private:
   const std::string url_;
   util::Mutex mutex_;
-  std::condition_variable_any changed_;
+  util::CondVar changed_;
   bool destroyed_ GUARDED_BY(mutex_) = false;
 };
 

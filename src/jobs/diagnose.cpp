@@ -1,7 +1,6 @@
 #include "jobs/diagnose.h"
 
 #include "app/config.h"
-#include "pipeline/progress.h"
 #include "pipeline/send.h"
 
 namespace ov::jobs {
@@ -22,10 +21,7 @@ tally::TallyClient client_on(const TroubleshootContext& context, int port, const
 std::vector<Issue> settle_checked_company(tally::TallyClient& client, app::Store& store,
                                           const pipeline::CompanyCheck& checked, const util::Clock& clock) {
   if (diagnosis::has_blocker(checked.issues)) return {};
-  std::vector<Issue> issues = pipeline::settle_pending(client, store, checked.company, clock);
-  // No send follows, so the window must not go on showing the settling stage.
-  pipeline::end_progress();
-  return issues;
+  return pipeline::settle_pending(client, store, checked.company, clock);
 }
 
 // Settles what is parked for `company` once TallyPrime shows that company loaded.

@@ -5,11 +5,10 @@
 
 #include "books/book_vouchers.h"
 #include "diagnosis/tally_health.h"
-#include "pipeline/known_ledgers.h"
 #include "pipeline/diagnostics_files.h"
+#include "pipeline/known_ledgers.h"
 #include "pipeline/learned_ledgers.h"
 #include "pipeline/mapping.h"
-#include "pipeline/progress.h"
 #include "pipeline/records_check.h"
 #include "pipeline/send_records.h"
 #include "pipeline/text_fold.h"
@@ -58,9 +57,12 @@ std::string today(const util::Clock& clock) {
   return util::time_text(platform::local_time(clock.wall_time()), "%Y%m%d");
 }
 
-// Every path out of an import leaves the progress inactive, an unexpected failure included.
+// Every path out of an import leaves its progress inactive, an unexpected failure included.
 struct ProgressEnd {
-  ~ProgressEnd() { pipeline::end_progress(); }
+  pipeline::ProgressRecord* progress;
+  ~ProgressEnd() {
+    if (progress) progress->end();
+  }
 };
 
 // What the import reads of the company.
@@ -122,7 +124,7 @@ class ImportJob {
   }
 
   ImportOutcome run(bool send_too) {
-    pipeline::set_progress(pipeline::STAGE_CHECKING_TALLY);
+    report(pipeline::STAGE_CHECKING_TALLY);
     const pipeline::ConnectionCheck connection = pipeline::connection_check(client_, context_.clock);
     if (!connection.ok) return blocked(connection.issues);
     outcome_.reachable = true;
@@ -135,17 +137,18 @@ class ImportJob {
     // Records are kept under TallyPrime's own spelling, so a selection typed another way
     // still finds what an interrupted send left parked.
     company_ = company.company;
-    const std::vector<Issue> settled = pipeline::settle_pending(client_, store_, company_, context_.clock);
+    const std::vector<Issue> settled =
+        pipeline::settle_pending(client_, store_, company_, context_.clock, context_.progress);
     append(issues(), settled);
     // Vouchers still parked may already be in the books without their fingerprints recorded,
     // so nothing new goes until they are verified: sending now could post them a second time.
     if (diagnosis::has_blocker(issues()) || has_code(settled, "IMPORT_UNVERIFIED")) return blocked();
     // Records that did not load whole may lack vouchers that are in the books: rebuilt from the
     // register before the duplicate check relies on them.
-    append(issues(), pipeline::check_records_in_books(client_, store_, company_, context_.clock));
+    append(issues(), pipeline::check_records_in_books(client_, store_, company_, context_.clock, context_.progress));
     if (diagnosis::has_blocker(issues())) return blocked();
 
-    pipeline::set_progress(pipeline::STAGE_READING_MASTERS);
+    report(pipeline::STAGE_READING_MASTERS);
     Masters masters;
     try {
       if (std::optional<Issue> refused = read_masters(masters)) return blocked({*refused});
@@ -162,6 +165,10 @@ class ImportJob {
 
  private:
   std::vector<Issue>& issues() { return outcome_.issues; }
+  void report(std::string_view stage) { pipeline::report(context_.progress, stage); }
+  void end_progress() {
+    if (context_.progress) context_.progress->end();
+  }
 
   // Reads the masters into `m`; the blocker when TallyPrime refused a list or its reply could
   // not be read, since a list that is not there would read as "no such ledger" and plan to
@@ -200,7 +207,7 @@ class ImportJob {
                                 masters.voucher_type_table(), &plan.learned);
 
     const std::optional<pipeline::DateRange> period = input_.period ? input_.period : pipeline::date_range(mapped);
-    pipeline::set_progress(pipeline::STAGE_CHECKING_DUPLICATES);
+    report(pipeline::STAGE_CHECKING_DUPLICATES);
     const pipeline::DedupeCoverage coverage =
         pipeline::dedupe_context(client_, period, pipeline::own_record_covers(store_, company_, period));
     const app::ImportedKeys local = pipeline::local_imported(store_, company_);
@@ -267,7 +274,7 @@ class ImportJob {
       const FingerprintsKept keep(store_, company_, pipeline::date_range(plan.statement));
       const pipeline::SendSetting setting{context_.clock, outcome_.diagnostics};
       result = pipeline::send_in_batches(client_, store_, company_, setting, plan.to_import, masters, build, park, pids_before,
-                                         pipeline::BATCH_SIZE, context_.hooks);
+                                         pipeline::BATCH_SIZE, context_.hooks, context_.progress);
     }
 
     // Ledgers may exist now even when a later batch stopped the send; a list that still lacked
@@ -280,7 +287,7 @@ class ImportJob {
     // The send's changes went to the journal one by one; folded now, state.json (what an older
     // version reads) holds the import whole. A failure here is the next save's to report.
     (void)store_.compact();
-    pipeline::end_progress();
+    end_progress();
     const std::vector<voucher::Transaction> confirmed = confirmed_rows(plan.to_import, result.confirmed_ids);
     learn_from(plan, confirmed);
 
@@ -327,7 +334,7 @@ class ImportJob {
   }
 
   ImportOutcome ended(ImportEnd end) {
-    pipeline::end_progress();
+    end_progress();
     outcome_.end = end;
     return std::move(outcome_);
   }
@@ -346,7 +353,7 @@ class ImportJob {
 };
 
 ImportOutcome run_job(const ImportContext& context, const ImportInput& input, bool send_too) {
-  ProgressEnd progress_end;
+  ProgressEnd progress_end{context.progress};
   return ImportJob(context, input).run(send_too);
 }
 

@@ -11,6 +11,7 @@
 #include "pipeline/data_checks.h"
 #include "pipeline/dedupe_context.h"
 #include "pipeline/mapping_edits.h"
+#include "pipeline/progress.h"
 #include "pipeline/send.h"
 #include "tally/outcome.h"
 #include "tally/records.h"
@@ -52,8 +53,9 @@ struct ImportInput {
 };
 
 // Whatever the import runs with: TallyPrime, the records, the run's clock and application-data
-// folder, and the company selected ("" for the one in front). `hooks` step into this import's
-// send only.
+// folder, and the company selected ("" for the one in front). `progress`, when given, is this
+// import's own record of how far it has come, for whoever follows it; `hooks` step into this
+// import's send only.
 struct ImportContext {
   tally::TallyClient& client;
   app::Store& store;
@@ -61,6 +63,7 @@ struct ImportContext {
   const util::Clock& clock;
   std::filesystem::path data_dir;
   std::string selected;
+  pipeline::ProgressRecord* progress = nullptr;
   const pipeline::SendHooks* hooks = nullptr;
 };
 
@@ -124,7 +127,7 @@ struct ImportOutcome {
 
 // Checks the connection and the company, settles what an interrupted send left parked, reads
 // the masters, maps and keys the rows and runs the data checks; sends nothing. The caller
-// holds the busy lock around it; the progress record is inactive again when it returns.
+// holds the busy lock around it; the context's progress is inactive again when it returns.
 ImportOutcome check_statement(const ImportContext& context, const ImportInput& input);
 
 // The check, then, unless blocked, the send in parked batches; what TallyPrime confirmed is

@@ -3,10 +3,12 @@
 #include "pipeline/send.h"
 
 namespace ov::jobs {
+namespace {
 
-SettleOutcome settle(tally::TallyClient& client, app::Store& store, const std::string& selected,
-                     const util::Clock& clock) {
+SettleOutcome settle_parked(tally::TallyClient& client, app::Store& store, const std::string& selected,
+                            const util::Clock& clock, pipeline::ProgressRecord* progress) {
   SettleOutcome outcome;
+  pipeline::report(progress, pipeline::STAGE_CHECKING_TALLY);
   const pipeline::ConnectionCheck connection = pipeline::connection_check(client, clock);
   if (!connection.ok) {
     outcome.issues = connection.issues;
@@ -15,8 +17,17 @@ SettleOutcome settle(tally::TallyClient& client, app::Store& store, const std::s
   outcome.reachable = true;
   outcome.company = !selected.empty() ? selected : connection.company.value_or("");
   outcome.parked_before = store.pending_imports(outcome.company).size();
-  outcome.issues = pipeline::settle_pending(client, store, outcome.company, clock);
+  outcome.issues = pipeline::settle_pending(client, store, outcome.company, clock, progress);
   outcome.parked_after = store.pending_imports(outcome.company).size();
+  return outcome;
+}
+
+}  // namespace
+
+SettleOutcome settle(tally::TallyClient& client, app::Store& store, const std::string& selected,
+                     const util::Clock& clock, pipeline::ProgressRecord* progress) {
+  SettleOutcome outcome = settle_parked(client, store, selected, clock, progress);
+  if (progress) progress->end();
   return outcome;
 }
 

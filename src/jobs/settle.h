@@ -6,6 +6,7 @@
 
 #include "app/store.h"
 #include "diagnosis/diagnose.h"
+#include "pipeline/progress.h"
 #include "tally/tally_client.h"
 #include "util/clock.h"
 
@@ -24,8 +25,9 @@ struct SettleOutcome {
 
 // Settles the vouchers an interrupted send left parked for `selected` (the company in front
 // when empty): checks the connection, asks TallyPrime which of them landed, records those and
-// clears the parked records, stamped on `clock`. The caller holds the busy lock around it.
+// clears the parked records, stamped on `clock`. The caller holds the busy lock around it;
+// `progress`, when given, follows it and is inactive again when it returns.
 SettleOutcome settle(tally::TallyClient& client, app::Store& store, const std::string& selected,
-                     const util::Clock& clock);
+                     const util::Clock& clock, pipeline::ProgressRecord* progress = nullptr);
 
 }  // namespace ov::jobs

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "util/clock.h"
 #include "util/json.h"
+#include "util/thread_annotations.h"
 
 namespace ov::pipeline {
 
@@ -16,7 +18,7 @@ inline constexpr std::string_view STAGE_SETTLING = "Checking what an earlier int
 inline constexpr std::string_view STAGE_CREATING_LEDGERS = "Creating ledgers in Tally";
 inline constexpr std::string_view STAGE_SENDING = "Sending vouchers to Tally";
 
-// The progress record of the running send.
+// How far one job has come.
 struct Progress {
   bool active = false;
   std::string stage;
@@ -28,18 +30,30 @@ struct Progress {
   Json to_json() const;
 };
 
-// A copy of the process's one progress record. Never waits for a send: the record is copied
-// under a short lock of its own, so a reader never sees a half-written update. Any thread.
-Progress progress_snapshot();
+// The progress of one job, which belongs to it: written by the thread that runs the job, read
+// by any thread. A reader never waits for the job: the record is copied in and out under a
+// short lock of its own, never held across a request to TallyPrime, so a reader never sees
+// a half-written update.
+class ProgressRecord {
+ public:
+  // `clock` stamps each update and must outlive the record.
+  explicit ProgressRecord(const util::Clock& clock) : clock_(clock) {}
+  ProgressRecord(const ProgressRecord&) = delete;
+  ProgressRecord& operator=(const ProgressRecord&) = delete;
 
-// Replaces the whole progress record at once, stamping `at` with the current time. Called by
-// the thread that runs the send (one writer at a time).
-void set_progress(std::string_view stage, int done = 0, int total = 0, bool active = true);
+  Progress snapshot() const;
+  // Replaces the whole record at once, stamping `at` with the current time.
+  void set(std::string_view stage, int done = 0, int total = 0, bool active = true);
+  // The end of the job's work: inactive with stage "".
+  void end();
 
-// The end of a send: inactive with stage "".
-void end_progress();
+ private:
+  const util::Clock& clock_;
+  mutable util::Mutex mutex_;
+  Progress record_ GUARDED_BY(mutex_);
+};
 
-// Back to the initial record (inactive, no stage, no `at`); for tests.
-void reset_progress();
+// Tells `progress` the stage reached; nothing when no one follows the job (null).
+void report(ProgressRecord* progress, std::string_view stage, int done = 0, int total = 0);
 
 }  // namespace ov::pipeline

@@ -61,10 +61,10 @@ std::optional<app::ParkedRecord> record_from_books(const tally::ExportedVoucher&
 }
 
 std::vector<Issue> check_records_in_books(tally::TallyClient& client, app::Store& store, const std::string& company,
-                                          const util::Clock& clock) {
+                                          const util::Clock& clock, ProgressRecord* progress) {
   const std::optional<std::string> since = store.unverified_since(company);
   if (!since) return {};
-  set_progress(STAGE_SETTLING);
+  report(progress, STAGE_SETTLING);
   std::optional<tally::Outcome<tally::RegisterReading>> read;
   try {
     read = client.register_vouchers(BOOKS_FIRST_DAY, BOOKS_LAST_DAY);

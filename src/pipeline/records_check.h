@@ -6,6 +6,7 @@
 
 #include "app/store.h"
 #include "diagnosis/diagnose.h"
+#include "pipeline/progress.h"
 #include "tally/exported_voucher.h"
 #include "tally/tally_client.h"
 #include "util/clock.h"
@@ -24,8 +25,10 @@ std::optional<app::ParkedRecord> record_from_books(const tally::ExportedVoucher&
 // a second time. Must run before anything new is sent to the company. No issue when the
 // records are whole; "RECORDS_REBUILT" once checked; "RECORDS_UNVERIFIED" (a blocker) when the
 // register could not be read or gave no answer (a refusal, an unreadable reply), and the
-// records stay unverified until it answers. What it records is stamped on `clock`.
+// records stay unverified until it answers. What it records is stamped on `clock`; `progress`,
+// when given, is told when it reads.
 std::vector<diagnosis::Issue> check_records_in_books(tally::TallyClient& client, app::Store& store,
-                                                     const std::string& company, const util::Clock& clock);
+                                                     const std::string& company, const util::Clock& clock,
+                                                     ProgressRecord* progress = nullptr);
 
 }  // namespace ov::pipeline

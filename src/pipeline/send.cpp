@@ -94,8 +94,9 @@ std::vector<Issue> rejection_issues(const tally::ImportResult& reply, size_t cou
 // Posts the ledger masters; false (with the issues in `result`) when the send must stop: a
 // failed request, a refusal, or fewer ledgers created than asked for.
 bool create_ledgers(tally::TallyClient& client, const SendSetting& setting, const MastersRequest& masters,
-                    const std::optional<std::vector<std::uint32_t>>& pids_before, SendResult& result) {
-  set_progress(STAGE_CREATING_LEDGERS);
+                    const std::optional<std::vector<std::uint32_t>>& pids_before, SendResult& result,
+                    ProgressRecord* progress) {
+  report(progress, STAGE_CREATING_LEDGERS);
   tally::ImportResult reply;
   try {
     reply = post_and_keep(client, setting, "masters", masters.xml);
@@ -176,10 +177,10 @@ struct Settled {
 
 // Settles what is parked under the one store key `company`.
 Settled settle_key(tally::TallyClient& client, app::Store& store, const std::string& company,
-                   const util::Clock& clock) {
+                   const util::Clock& clock, ProgressRecord* progress) {
   const std::vector<app::ParkedRecord> parked = store.pending_imports(company);
   if (parked.empty()) return {};
-  set_progress(STAGE_SETTLING);
+  report(progress, STAGE_SETTLING);
   std::optional<tally::Outcome<std::vector<app::ParkedRecord>>> read;
   try {
     read = landed_records(client, parked);
@@ -204,10 +205,11 @@ Settled settle_key(tally::TallyClient& client, app::Store& store, const std::str
   return settled;
 }
 
-Settled settle(tally::TallyClient& client, app::Store& store, const std::string& company, const util::Clock& clock) {
+Settled settle(tally::TallyClient& client, app::Store& store, const std::string& company, const util::Clock& clock,
+               ProgressRecord* progress) {
   Settled all;
   for (const std::string& name : spellings_in_store(store, company)) {
-    Settled one = settle_key(client, store, name, clock);
+    Settled one = settle_key(client, store, name, clock, progress);
     all.landed_ids.insert(all.landed_ids.end(), one.landed_ids.begin(), one.landed_ids.end());
     all.unverified += one.unverified;
     append(all.issues, std::move(one.issues));
@@ -218,8 +220,8 @@ Settled settle(tally::TallyClient& client, app::Store& store, const std::string&
 }  // namespace
 
 std::vector<Issue> settle_pending(tally::TallyClient& client, app::Store& store, const std::string& company,
-                                  const util::Clock& clock) {
-  return settle(client, store, company, clock).issues;
+                                  const util::Clock& clock, ProgressRecord* progress) {
+  return settle(client, store, company, clock, progress).issues;
 }
 
 namespace {
@@ -232,6 +234,7 @@ struct Sender {
   const SendSetting& setting;
   const std::optional<std::vector<std::uint32_t>>& pids_before;
   const SendHooks* hooks;
+  ProgressRecord* progress;
   SendResult result;
 
   void at(std::function<void(int)> SendHooks::*point, int batch) const {
@@ -273,7 +276,7 @@ struct Sender {
       return;
     }
     // What the settling finds in the books is confirmed, so it counts as created.
-    Settled settled = settle(client, store, company, setting.clock);
+    Settled settled = settle(client, store, company, setting.clock, progress);
     confirmed(settled.landed_ids);
     result.unconfirmed += static_cast<int>(settled.unverified);
     append(result.issues, std::move(settled.issues));
@@ -351,15 +354,14 @@ SendResult send_in_batches(tally::TallyClient& client, app::Store& store, const 
                            const SendSetting& setting, const std::vector<voucher::Transaction>& to_import,
                            const std::optional<MastersRequest>& masters, const BuildBatch& build_batch,
                            const BookRow& book_row, const std::optional<std::vector<std::uint32_t>>& pids_before,
-                           int batch_size,
-                           const SendHooks* hooks) {
+                           int batch_size, const SendHooks* hooks, ProgressRecord* progress) {
   const size_t size = static_cast<size_t>(batch_size > 0 ? batch_size : BATCH_SIZE);
   const size_t total = to_import.size();
-  Sender sender{client, store, company, setting, pids_before, hooks, {}};
+  Sender sender{client, store, company, setting, pids_before, hooks, progress, {}};
   SendResult& result = sender.result;
   result.batches_total = static_cast<int>((total + size - 1) / size);
 
-  if (masters && !create_ledgers(client, setting, *masters, pids_before, result)) {
+  if (masters && !create_ledgers(client, setting, *masters, pids_before, result, progress)) {
     result.stopped = true;
     return result;
   }
@@ -367,7 +369,7 @@ SendResult send_in_batches(tally::TallyClient& client, app::Store& store, const 
   for (size_t start = 0; start < total; start += size) {
     const auto first = to_import.begin() + static_cast<std::ptrdiff_t>(start);
     const std::vector<voucher::Transaction> rows(first, first + static_cast<std::ptrdiff_t>(std::min(size, total - start)));
-    set_progress(STAGE_SENDING, result.created, static_cast<int>(total));
+    report(progress, STAGE_SENDING, result.created, static_cast<int>(total));
     if (!sender.send_batch(rows, ++batch, build_batch, book_row)) {
       result.stopped = true;
       break;

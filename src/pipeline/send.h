@@ -9,6 +9,7 @@
 
 #include "app/store.h"
 #include "diagnosis/diagnose.h"
+#include "pipeline/progress.h"
 #include "tally/tally_client.h"
 #include "tally/tally_error.h"
 #include "util/clock.h"
@@ -104,9 +105,11 @@ diagnosis::Issue store_not_saving(const app::SaveStatus& failed);
 // TallyPrime cannot be asked or its register read gives no answer (refused, unreadable),
 // "IMPORT_UNVERIFIED" with the reason as detail and the records stay parked; when the save
 // fails, "STORE_NOT_SAVING" as well, and the file keeps them parked. Must run before anything
-// new is sent to the company. The records are stamped on `clock`.
+// new is sent to the company. The records are stamped on `clock`; `progress`, when given, is
+// told when it asks TallyPrime.
 std::vector<diagnosis::Issue> settle_pending(tally::TallyClient& client, app::Store& store,
-                                             const std::string& company, const util::Clock& clock);
+                                             const std::string& company, const util::Clock& clock,
+                                             ProgressRecord* progress = nullptr);
 
 // Posts `masters` first when given (never parked; fewer ledgers created than it names, or any
 // refusal, stops the send before a voucher goes), then `to_import` in order in batches of
@@ -117,12 +120,14 @@ std::vector<diagnosis::Issue> settle_pending(tally::TallyClient& client, app::St
 // its landed records recorded, and the send stops there; a read-back without an answer (a
 // refusal, an unreadable reply) leaves the batch parked with "IMPORT_UNVERIFIED". A batch whose
 // request fails is settled at once when TallyPrime answers again, else left parked. Failures become issues in the
-// result; it throws only what the callbacks throw.
+// result; it throws only what the callbacks throw. `progress`, when given, follows the stages
+// and the vouchers confirmed.
 SendResult send_in_batches(tally::TallyClient& client, app::Store& store, const std::string& company,
                            const SendSetting& setting, const std::vector<voucher::Transaction>& to_import,
                            const std::optional<MastersRequest>& masters, const BuildBatch& build_batch,
                            const BookRow& book_row,
                            const std::optional<std::vector<std::uint32_t>>& pids_before = std::nullopt,
-                           int batch_size = BATCH_SIZE, const SendHooks* hooks = nullptr);
+                           int batch_size = BATCH_SIZE, const SendHooks* hooks = nullptr,
+                           ProgressRecord* progress = nullptr);
 
 }  // namespace ov::pipeline

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 
 // Clang's thread-safety analysis (-Wthread-safety): members say which lock guards them and
@@ -42,7 +43,26 @@ class CAPABILITY("mutex") Mutex {
   bool try_lock() TRY_ACQUIRE(true) { return m_.try_lock(); }
 
  private:
+  friend class CondVar;
   std::mutex m_;
+};
+
+// std::condition_variable over a Mutex the caller holds: the wait a Mutex's waiters share,
+// without std::condition_variable_any's second, internal mutex that every wait and every
+// notification also takes. `ready` runs with the Mutex held.
+class CondVar {
+ public:
+  template <class Ready>
+  void wait(Mutex& mutex, Ready ready) REQUIRES(mutex) {
+    std::unique_lock<std::mutex> held(mutex.m_, std::adopt_lock);
+    cv_.wait(held, ready);
+    held.release();  // still held, by the caller's lock
+  }
+  void notify_one() { cv_.notify_one(); }
+  void notify_all() { cv_.notify_all(); }
+
+ private:
+  std::condition_variable cv_;
 };
 
 // Holds a Mutex for its scope, as std::lock_guard does.

@@ -158,7 +158,18 @@ using testing::parked;
 using testing::read_text;
 using testing::write_text;
 
-class StoreLosses : public testing::StoreTest {};
+class StoreLosses : public testing::StoreTest {
+ protected:
+  // A store afresh in an emptied folder: "Acme" in its file and OVC-1 parked in its journal only.
+  void start_with_one_parked() {
+    close();  // its files are removed, and Windows removes no file that is open
+    std::filesystem::remove_all(tmp_.path());
+    std::filesystem::create_directories(tmp_.path());
+    ASSERT_TRUE(reopen().set_company("Acme"));
+    ASSERT_TRUE(store().rewrite_file());
+    ASSERT_TRUE(store().park_pending("Acme", {parked("OVC-1")}));
+  }
+};
 
 // What a load that was not whole leaves unverified, by the damage: from the fold's stamp when
 // only the journal's changes are in doubt, everything when state.json itself is.
@@ -182,12 +193,7 @@ TEST_F(StoreLosses, ALoadThatWasNotWholeLeavesTheRecordsUnverifiedUntilTheBooksA
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.damage);
-    close();  // its files are removed, and Windows removes no file that is open
-    std::filesystem::remove_all(tmp_.path());
-    std::filesystem::create_directories(tmp_.path());
-    ASSERT_TRUE(reopen().set_company("Acme"));
-    ASSERT_TRUE(store().rewrite_file());
-    ASSERT_TRUE(store().park_pending("Acme", {parked("OVC-1")}));  // in the journal only
+    ASSERT_NO_FATAL_FAILURE(start_with_one_parked());
     EXPECT_FALSE(store().unverified_since("Acme")) << "whole";
     EXPECT_FALSE(reopen().unverified_since("Acme")) << "a clean restart is whole";
 
@@ -225,12 +231,7 @@ TEST_F(StoreLosses, TheNoticeSaysHowManyChangesWereKept) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.damage);
-    close();  // its files are removed, and Windows removes no file that is open
-    std::filesystem::remove_all(tmp_.path());
-    std::filesystem::create_directories(tmp_.path());
-    ASSERT_TRUE(reopen().set_company("Acme"));
-    ASSERT_TRUE(store().rewrite_file());
-    ASSERT_TRUE(store().park_pending("Acme", {parked("OVC-1")}));
+    ASSERT_NO_FATAL_FAILURE(start_with_one_parked());
     ASSERT_TRUE(store().park_pending("Acme", {parked("OVC-2")}));
     close();
     write_text(journal(), c.apply(read_text(journal())));

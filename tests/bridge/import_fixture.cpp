@@ -75,12 +75,10 @@ void ImportTest::SetUp() {
   Json config = sim::ServiceSimulator::default_config();
   config["requireLogin"] = false;
   service_.set_config(config);
-  pipeline::reset_progress();
-  set_send_hooks(nullptr);
 }
 
 void ImportTest::TearDown() {
-  set_send_hooks(nullptr);
+  state_->set_send_hooks(nullptr);
   BridgeTest::TearDown();
 }
 

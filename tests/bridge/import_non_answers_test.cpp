@@ -112,7 +112,7 @@ TEST_P(NonAnswerTest, ASettleWithoutAnAnswerKeepsTheBatchParked) {
     if (batch == 1) tally_.set_fault(sim::Fault::crash_mid_batch(25));
   };
   hooks->after_failed_post = [&](int) { spoil(kRegister); };
-  set_send_hooks(hooks);
+  state_->set_send_hooks(hooks);
   const Json body = statement_body(smart_data(party_lines(60)));
 
   const Json cut = import(body);
@@ -122,7 +122,7 @@ TEST_P(NonAnswerTest, ASettleWithoutAnAnswerKeepsTheBatchParked) {
   EXPECT_THAT(cut["message"].get<std::string>(), ::testing::HasSubstr("not confirmed yet"));
   EXPECT_EQ(store_->pending_imports(kCompany).size(), 25u);
   EXPECT_EQ(connector_vouchers_by_id().size(), 50u);
-  set_send_hooks(nullptr);
+  state_->set_send_hooks(nullptr);
 
   const int posted = imports_posted();
   const Json still = import(body);
@@ -150,7 +150,7 @@ TEST_P(NonAnswerTest, AReadBackWithoutAnAnswerKeepsTheBatchParked) {
     proxy.answer_once("<VOUCHER", import_reply(0, 0, 1), true);
     spoil(kRegister);
   };
-  set_send_hooks(hooks);
+  state_->set_send_hooks(hooks);
   const Json body = statement_body(smart_data(party_lines(60)));
 
   const Json first = import(body);
@@ -158,7 +158,7 @@ TEST_P(NonAnswerTest, AReadBackWithoutAnAnswerKeepsTheBatchParked) {
   EXPECT_EQ(first["landed"], "unconfirmed");
   EXPECT_TRUE(issue_of(first, "TALLY_REJECTED").is_null()) << "what landed is unknown, so nothing is called rejected";
   EXPECT_EQ(store_->pending_imports(kCompany).size(), 25u);
-  set_send_hooks(nullptr);
+  state_->set_send_hooks(nullptr);
 
   tally_.clear_faults();
   const Json settled = import(body);

@@ -27,16 +27,17 @@ using ::testing::ElementsAre;
 using ::testing::Not;
 using tally::testing::import_reply;
 
-// Runs `at` when the send reaches `point` of batch `batch`.
-void hook_at(std::function<void(int)> pipeline::SendHooks::*point, int batch, std::function<void()> at) {
-  auto hooks = std::make_shared<pipeline::SendHooks>();
-  (*hooks).*point = [batch, at](int b) {
-    if (b == batch) at();
-  };
-  set_send_hooks(hooks);
-}
-
-class ImportSendTest : public ImportTest {};
+class ImportSendTest : public ImportTest {
+ protected:
+  // Runs `at` when the bridge's sends reach `point` of batch `batch`.
+  void hook_at(std::function<void(int)> pipeline::SendHooks::*point, int batch, std::function<void()> at) {
+    auto hooks = std::make_shared<pipeline::SendHooks>();
+    (*hooks).*point = [batch, at](int b) {
+      if (b == batch) at();
+    };
+    state_->set_send_hooks(hooks);
+  }
+};
 
 TEST_F(ImportSendTest, SixtyRowsGoInThreeBatchesAndAreRecordedOnce) {
   const Json body = statement_body(smart_data(party_lines(60)));
@@ -422,7 +423,7 @@ TEST_F(ImportSendTest, ALostConnectionLeavesTheBatchParkedAndTheNextImportSettle
     if (batch == 1) tally_.set_fault(sim::Fault::crash_mid_batch(10));
   };
   hooks->after_failed_post = [&](int) { tally_.set_fault(sim::Fault::port_closed()); };
-  set_send_hooks(hooks);
+  state_->set_send_hooks(hooks);
 
   const Json body = statement_body(smart_data(party_lines(60)));
   const Json cut = import(body);
@@ -441,7 +442,7 @@ TEST_F(ImportSendTest, ALostConnectionLeavesTheBatchParkedAndTheNextImportSettle
   EXPECT_EQ(store_->pending_imports(kCompany).size(), 25u);
   expect_every_voucher_accounted_for();
 
-  set_send_hooks(nullptr);
+  state_->set_send_hooks(nullptr);
   tally_.clear_faults();
   const Json settled = import(body);
   EXPECT_EQ(settled["ok"], true);
@@ -481,7 +482,7 @@ TEST_F(ImportSendTest, ParkedVouchersThatCannotBeVerifiedBlockTheImport) {
   EXPECT_EQ(imports_posted(), posted);
   EXPECT_EQ(store_->pending_imports(kCompany).size(), 25u);
 
-  set_send_hooks(nullptr);
+  state_->set_send_hooks(nullptr);
   proxy.clear();
   const Json settled = import(body);
   EXPECT_EQ(settled["ok"], true);
@@ -510,7 +511,7 @@ TEST_F(ImportSendTest, ParkedVouchersAreSettledWhateverTheSelectionsLetterCase) 
   EXPECT_THAT(issue_codes(import(body)), Contains("IMPORT_UNVERIFIED"));
   ASSERT_EQ(store_->pending_imports(kCompany).size(), 25u) << "parked under TallyPrime's spelling";
 
-  set_send_hooks(nullptr);
+  state_->set_send_hooks(nullptr);
   proxy.clear();
   state_->set_selected_company(upper);
   const Json settled = import(body);

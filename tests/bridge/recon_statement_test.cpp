@@ -39,14 +39,7 @@ Json fixture() {
                                by_hand("20240710", "Salary", -5000, "Salary advance"),
                                by_hand("20240715", "Bansal Trading Co", -12000, "Cheque to Bansal", "500303"),
                                by_hand("20240720", "Patel Wholesale", 7500, "Cheque from Patel deposited")});
-  return {{"current", kKapoor},
-          {"companies",
-           {{{"name", kKapoor},
-             {"booksFrom", "20240401"},
-             {"startingFrom", "20240401"},
-             {"period", {{"from", "20240401"}, {"to", "20250331"}}},
-             {"ledgers", ledgers},
-             {"vouchers", vouchers}}}}};
+  return sim::one_company_fixture(kKapoor, std::move(ledgers), std::move(vouchers));
 }
 
 // The statement: the receipt two days late, the cheque a week late, both advances, and a

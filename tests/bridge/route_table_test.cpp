@@ -166,8 +166,10 @@ TEST_F(BusyPolicyTest, ARouteThatTriesGivesUpInTheLineToo) {
     tries.back()->send(request);
   }
   ASSERT_TRUE(eventually([&] { return server_->jobs_waiting() == 2; }));
-  clock_->advance(1.0);
+  // Two waiting may still be the first two, the third not yet in the line when the clock
+  // moves, with a deadline a second later: the clock moves on before each answer is read.
   for (auto& connection : tries) {
+    clock_->advance(1.0);
     std::vector<RawResponse> answer = connection->read_responses(1, std::chrono::seconds(10));
     ASSERT_EQ(answer.size(), 1u);
     EXPECT_EQ(answer[0].body, R"({"ok":false,"error":"busy","busy":true})");

@@ -22,7 +22,6 @@
 #include "app/config.h"
 #include "app/store.h"
 #include "bridge/bridge_state.h"
-#include "bridge/routes/import_job.h"
 #include "bridge/frame/server.h"
 #include "bridge/routes/route_table.h"
 
@@ -62,9 +61,10 @@ std::optional<StorePoint> store_point_named(const std::string& name) {
   return std::nullopt;
 }
 
-void arm_crash_point(ov::app::Store& store) {
+// The hooks of the crash point OV_CRASH_AT names; none when it names none.
+std::shared_ptr<const SendHooks> arm_crash_point(ov::app::Store& store) {
   const char* at = std::getenv("OV_CRASH_AT");
-  if (!at) return;
+  if (!at) return nullptr;
   const std::string text(at);
   const size_t colon = text.find(':');
   const std::string name = text.substr(0, colon);
@@ -99,7 +99,7 @@ void arm_crash_point(ov::app::Store& store) {
       (void)store.compact();
     };
   }
-  ov::bridge::set_send_hooks(hooks);
+  return hooks;
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   }
   const ov::app::Environment environment = ov::app::read_environment();
   ov::app::Store store(environment.state_file());
-  arm_crash_point(store);
+  const std::shared_ptr<const SendHooks> hooks = arm_crash_point(store);
   if (!store.set_tally_port(tally_port)) {
     std::cerr << "crash_connector: " << store.save_error() << "\n";
     return 2;
@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
   options.environment = environment;
   options.api_base = service;
   ov::bridge::BridgeState state(store, options);
+  state.set_send_hooks(hooks);
   ov::bridge::BridgeServer server(state);
   ov::bridge::install_routes(server);
   const int port = server.bind("127.0.0.1", 0);

@@ -41,11 +41,12 @@ class ImportJobTest : public pipeline::testing::SendFixture {
 
   ImportOutcome run(const ImportInput& input, bool send, const pipeline::SendHooks* hooks = nullptr) {
     tally::TallyClient tally = client();
-    const ImportContext context{tally, store(), around_, clock_, folder_.path(), kCompany, hooks};
+    const ImportContext context{tally, store(), around_, clock_, folder_.path(), kCompany, &progress_, hooks};
     return send ? import_statement(context, input) : check_statement(context, input);
   }
 
   Recorded around_;
+  pipeline::ProgressRecord progress_{clock_};
 };
 
 TEST_F(ImportJobTest, TheCheckPostsNothingAndTheImportSendsWhatItSaid) {
@@ -111,6 +112,26 @@ TEST_F(ImportJobTest, ASendCutShortIsNotConfirmedYetAndTheNextImportFinishesItOn
   EXPECT_EQ(rest.send->landed, Landed::confirmed);
   EXPECT_EQ(rest.send->created + static_cast<int>(rest.plan->duplicates_skipped), 60);
   EXPECT_EQ(vouchers_in_books(), 60) << "no voucher twice";
+}
+
+// An import reports to its own record only: another job's record is left as it was, and its
+// own is inactive again once it returns.
+TEST_F(ImportJobTest, AnImportsProgressIsItsOwn) {
+  pipeline::ProgressRecord others{clock_};
+  std::vector<std::string> seen;
+  pipeline::SendHooks hooks;
+  hooks.after_park = [&](int) {
+    const pipeline::Progress mine = progress_.snapshot();
+    seen.push_back(mine.stage + " " + std::to_string(mine.done) + "/" + std::to_string(mine.total));
+    EXPECT_FALSE(others.snapshot().at) << "another job's record was written";
+  };
+  const ImportOutcome sent = run(statement(30), true, &hooks);
+  ASSERT_EQ(sent.end, ImportEnd::sent) << testing::PrintToString(codes(sent.issues));
+  EXPECT_EQ(seen, (std::vector<std::string>{"Sending vouchers to Tally 0/30", "Sending vouchers to Tally 25/30"}));
+  const pipeline::Progress after = progress_.snapshot();
+  EXPECT_FALSE(after.active);
+  EXPECT_EQ(after.stage, "");
+  EXPECT_TRUE(after.at);
 }
 
 // A row in the books, one this connector recorded as sent (its voucher since deleted by hand),

@@ -24,18 +24,12 @@ Json voucher(const char* date, const char* narration, double amount) {
 // One company whose current period is April 2024 to March 2025, with a voucher dated on each
 // end of it and one from the year before, which the Day Book does not show.
 Json books() {
-  return {{"current", kCompany},
-          {"companies",
-           {{{"name", kCompany},
-             {"booksFrom", "20230401"},
-             {"startingFrom", "20230401"},
-             {"period", {{"from", "20240401"}, {"to", "20250331"}}},
-             {"ledgers",
-              {{{"name", "HDFC Bank"}, {"parent", "Bank Accounts"}},
-               {{"name", "Acme Traders"}, {"parent", "Sundry Creditors"}}}},
-             {"vouchers",
-              {voucher("20240401", "NEFT/ACME TRADERS 991", 1234.5), voucher("20240615", "RENT JUNE", 25000),
-               voucher("20250331", "SMS CHG", 17.7), voucher("20230410", "LAST YEAR", 10)}}}}}};
+  return sim::one_company_fixture(
+      kCompany,
+      {{{"name", "HDFC Bank"}, {"parent", "Bank Accounts"}}, {{"name", "Acme Traders"}, {"parent", "Sundry Creditors"}}},
+      {voucher("20240401", "NEFT/ACME TRADERS 991", 1234.5), voucher("20240615", "RENT JUNE", 25000),
+       voucher("20250331", "SMS CHG", 17.7), voucher("20230410", "LAST YEAR", 10)},
+      "20230401");
 }
 
 class DedupeContextTest : public ::testing::Test {

@@ -76,34 +76,37 @@ TEST(DiagnosticsFilesTest, AFolderThatCannotBeWrittenNeverStopsTheCaller) {
 }
 
 TEST(ProgressTest, UpdatesReplaceTheWholeRecord) {
-  reset_progress();
-  EXPECT_EQ(progress_snapshot().to_json(), Json({{"active", false}, {"stage", ""}, {"done", 0}, {"total", 0}}));
-  set_progress(STAGE_SENDING, 25, 60);
-  Progress p = progress_snapshot();
+  const util::ManualClock clock;
+  ProgressRecord record(clock);
+  EXPECT_EQ(record.snapshot().to_json(), Json({{"active", false}, {"stage", ""}, {"done", 0}, {"total", 0}}));
+  record.set(STAGE_SENDING, 25, 60);
+  Progress p = record.snapshot();
   EXPECT_TRUE(p.active);
   EXPECT_EQ(p.stage, "Sending vouchers to Tally");
   EXPECT_EQ(p.done, 25);
   EXPECT_EQ(p.total, 60);
   ASSERT_TRUE(p.at);
-  EXPECT_NEAR(*p.at, static_cast<double>(std::time(nullptr)), 5.0);
-  set_progress(STAGE_SETTLING);
-  EXPECT_EQ(progress_snapshot().done, 0) << "counts not given are 0";
-  EXPECT_EQ(progress_snapshot().total, 0);
-  end_progress();
-  Json ended = progress_snapshot().to_json();
+  EXPECT_EQ(*p.at, clock.unix_time()) << "stamped on the record's clock";
+  clock.advance(3);
+  record.set(STAGE_SETTLING);
+  EXPECT_EQ(record.snapshot().done, 0) << "counts not given are 0";
+  EXPECT_EQ(record.snapshot().total, 0);
+  record.end();
+  Json ended = record.snapshot().to_json();
   EXPECT_EQ(ended["active"], false);
   EXPECT_EQ(ended["stage"], "");
-  EXPECT_TRUE(ended.contains("at"));
+  EXPECT_EQ(ended["at"], clock.unix_time());
 }
 
 TEST(ProgressTest, AReaderNeverSeesAHalfWrittenRecord) {
-  reset_progress();
+  const util::SystemClock clock;
+  ProgressRecord record(clock);
   std::atomic<bool> stop{false};
   std::thread writer([&] {
-    for (int i = 0; !stop; ++i) set_progress(i % 2 ? STAGE_SENDING : STAGE_SETTLING, i, i, i % 2 == 1);
+    for (int i = 0; !stop; ++i) record.set(i % 2 ? STAGE_SENDING : STAGE_SETTLING, i, i, i % 2 == 1);
   });
   for (int n = 0; n < 20000; ++n) {
-    Progress p = progress_snapshot();
+    Progress p = record.snapshot();
     ASSERT_EQ(p.done, p.total);
     if (p.at) {
       ASSERT_EQ(p.active ? STAGE_SENDING : STAGE_SETTLING, p.stage);

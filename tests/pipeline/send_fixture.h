@@ -25,17 +25,11 @@ inline constexpr const char* kBank = "HDFC Bank";
 
 // One company whose period covers the statements below, with a bank ledger and two parties.
 inline Json send_books() {
-  return {{"current", kCompany},
-          {"companies",
-           {{{"name", kCompany},
-             {"booksFrom", "20230401"},
-             {"startingFrom", "20230401"},
-             {"period", {{"from", "20240401"}, {"to", "20250331"}}},
-             {"ledgers",
-              {{{"name", kBank}, {"parent", "Bank Accounts"}},
-               {{"name", "Acme Traders"}, {"parent", "Sundry Creditors"}},
-               {{"name", "Bank Charges"}, {"parent", "Indirect Expenses"}}}},
-             {"vouchers", Json::array()}}}}};
+  return sim::one_company_fixture(kCompany,
+                                  {{{"name", kBank}, {"parent", "Bank Accounts"}},
+                                   {{"name", "Acme Traders"}, {"parent", "Sundry Creditors"}},
+                                   {{"name", "Bank Charges"}, {"parent", "Indirect Expenses"}}},
+                                  Json::array(), "20230401");
 }
 
 // `count` valid statement rows of distinct keys, dated through May 2024, stamped with remote
@@ -87,13 +81,19 @@ class SendFixture : public ::testing::Test {
   }
   std::filesystem::path diagnostics() const { return diagnostics_dir(folder_.path()); }
 
+  // Hooks that give TallyPrime `fault` once the first batch is recorded: the second meets it.
+  SendHooks fault_after_first_batch(const sim::Fault& fault) {
+    SendHooks hooks;
+    hooks.after_record = [this, fault](int batch) {
+      if (batch == 1) sim_.set_fault(fault);
+    };
+    return hooks;
+  }
+
   // Sends 60 rows; TallyPrime drops the connection ten vouchers into the second batch and
   // stays away, so that batch of 25 stays parked, 10 of them in the books.
   void leave_a_batch_parked() {
-    SendHooks hooks;
-    hooks.after_record = [&](int batch) {
-      if (batch == 1) sim_.set_fault(sim::Fault::crash_mid_batch(10));
-    };
+    SendHooks hooks = fault_after_first_batch(sim::Fault::crash_mid_batch(10));
     hooks.after_failed_post = [&](int) { sim_.set_fault(sim::Fault::port_closed()); };
     send(statement_rows(60), &hooks);
     ASSERT_EQ(store().pending_imports(kCompany).size(), 25u);
@@ -103,7 +103,7 @@ class SendFixture : public ::testing::Test {
   int imports_posted() { return sim_.count_requests(sim::RequestKind::import); }
 
   app::testing::TempFolder folder_;
-  const util::SystemClock clock_;
+  const util::SystemClock clock_{};
   sim::TallySimulator sim_;
   std::optional<app::Store> store_;
 };

@@ -277,6 +277,17 @@ void TallySimulator::load_fixture_file(const std::string& path) {
 
 void TallySimulator::load_fixture(const Json& fixture) { impl_->load(fixture); }
 
+Json one_company_fixture(const std::string& name, Json ledgers, Json vouchers, const std::string& books_from) {
+  return {{"current", name},
+          {"companies",
+           {{{"name", name},
+             {"booksFrom", books_from},
+             {"startingFrom", books_from},
+             {"period", {{"from", "20240401"}, {"to", "20250331"}}},
+             {"ledgers", std::move(ledgers)},
+             {"vouchers", std::move(vouchers)}}}}};
+}
+
 std::string TallySimulator::fixture_path(const std::string& name) {
   return std::string(ov::build::SOURCE_DIR) + "/tools/tally_sim/fixtures/" + name + ".json";
 }

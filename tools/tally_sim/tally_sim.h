@@ -147,6 +147,12 @@ struct Fault {
   static Fault from_json(const Json& j);  // throws std::invalid_argument on an unknown kind
 };
 
+// A fixture of one company, the one in front, whose books begin on `books_from` (its first
+// financial year too) and whose current period is April 2024 to March 2025; `ledgers` and
+// `vouchers` as a fixture writes them (see tools/tally_sim/README.md).
+Json one_company_fixture(const std::string& name, Json ledgers, Json vouchers = Json::array(),
+                         const std::string& books_from = "20240401");
+
 // A stand-in for TallyPrime's XML-over-HTTP gateway, serving in-memory companies on a loopback
 // port, one request at a time. Every method is thread-safe; the object is not copyable.
 class TallySimulator {

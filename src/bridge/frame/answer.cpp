@@ -37,13 +37,4 @@ Answer begin_answer(const Request& req, const Routes& routes, BridgeState& state
   return {std::move(reply), std::nullopt};
 }
 
-Reply answer_request(const Request& req, const Routes& routes, BridgeState& state) {
-  Answer answer = begin_answer(req, routes, state);
-  if (answer.reply) return std::move(*answer.reply);
-  const double deadline = state.clock().now() + static_cast<double>(answer.route->busy.limit().count());
-  Reply reply = run_under_busy_policy(*answer.route, state.busy(), state.clock(), deadline);
-  finish_answer(req, state.environment(), reply);
-  return reply;
-}
-
 }  // namespace ov::bridge

@@ -13,15 +13,11 @@ namespace ov::bridge {
 
 class BridgeState;
 
-// The whole road of one request, whatever HTTP server read it: the preflight answer, the
-// local-key gate for paths under "/api/", the route (routes win over files), else the UI
-// file or 404; then the security and cross-origin headers on everything but the preflight
-// answer and the gate's refusal. Waits for the busy lock as the route declares.
-Reply answer_request(const Request& req, const Routes& routes, BridgeState& state);
-
-// The same road, up to the busy lock: either the answer (headers added), or the request's
-// route ready to run, whose reply then goes through finish_answer(). Never waits for the
-// busy lock.
+// The road of one request, whatever HTTP server read it, up to the busy lock: the preflight
+// answer, the local-key gate for paths under "/api/", the route (routes win over files), else
+// the UI file or 404. Gives either the answer (with the security and cross-origin headers on
+// everything but the preflight answer and the gate's refusal), or the request's route ready
+// to run, whose reply then goes through finish_answer(). Never waits for the busy lock.
 struct Answer {
   std::optional<Reply> reply;
   std::optional<RouteRun> route;

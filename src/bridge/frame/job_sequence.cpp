@@ -64,18 +64,29 @@ size_t JobSequence::waiting() const {
   return waiting_.size();
 }
 
+pipeline::Progress JobSequence::progress() const {
+  std::shared_ptr<const pipeline::ProgressRecord> running;
+  {
+    util::MutexLock lock(mutex_);
+    running = running_;
+  }
+  return running ? running->snapshot() : pipeline::Progress{};
+}
+
 // The analysis cannot follow the std::unique_lock that the condition variable needs.
 void JobSequence::loop() NO_THREAD_SAFETY_ANALYSIS {
   for (;;) {
     std::optional<Job> job;
+    auto progress = std::make_shared<pipeline::ProgressRecord>(clock_);
     {
       std::unique_lock<util::Mutex> lock(mutex_);
       ready_.wait(lock, [this]() NO_THREAD_SAFETY_ANALYSIS { return finishing_ || !waiting_.empty(); });
       if (waiting_.empty()) return;
       job.emplace(std::move(waiting_.front()));
       waiting_.pop_front();
+      running_ = progress;
     }
-    job->done(run_under_busy_policy(job->route, busy_, clock_, job->deadline));
+    job->done(run_under_busy_policy(job->route, busy_, clock_, job->deadline, RunWith{*progress, *this}));
   }
 }
 

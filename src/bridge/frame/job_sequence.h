@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "bridge/clock.h"
 #include "bridge/frame/busy_lock.h"
 #include "bridge/frame/router.h"
+#include "pipeline/progress.h"
 #include "util/thread_annotations.h"
 
 namespace ov::bridge {
@@ -18,7 +20,8 @@ namespace ov::bridge {
 // and a job held up by TallyPrime holds up no HTTP worker, so the status poll, the UI files
 // and every route that never takes the lock answer at once however many requests wait.
 // A route that tries for the lock gets its refusal when its time runs out, whether it is still
-// in the line or at its head waiting for the lock. Thread-safe.
+// in the line or at its head waiting for the lock. Each route it runs is given a progress
+// record of its own, which progress() reads. Thread-safe.
 class JobSequence {
  public:
   using Done = std::function<void(Reply)>;
@@ -39,6 +42,9 @@ class JobSequence {
   void finish();
   // Routes waiting for their turn.
   size_t waiting() const;
+  // How far the route running now has come, or the last one to run when none runs: a copy
+  // taken under short locks, never waiting for the route. Inactive before the first.
+  pipeline::Progress progress() const;
 
  private:
   struct Job {
@@ -53,6 +59,8 @@ class JobSequence {
   mutable util::Mutex mutex_;
   std::condition_variable_any ready_;
   std::deque<Job> waiting_ GUARDED_BY(mutex_);
+  // The progress record of the route running now, or of the last one; none before the first.
+  std::shared_ptr<const pipeline::ProgressRecord> running_ GUARDED_BY(mutex_);
   bool started_ GUARDED_BY(mutex_) = false;
   bool finishing_ GUARDED_BY(mutex_) = false;
   std::thread thread_;

@@ -5,6 +5,7 @@
 #include "bridge/bridge_state.h"
 #include "bridge/frame/gate.h"
 #include "bridge/frame/guards.h"
+#include "bridge/frame/job_sequence.h"
 #include "bridge/frame/log.h"
 #include "tally/tally_error.h"
 
@@ -101,6 +102,8 @@ BusySection Call::busy_section() {
   return [this](const std::function<void()>& work) { holding_busy(work); };
 }
 
+pipeline::Progress Call::running_progress() const { return with_.jobs.progress(); }
+
 void Routes::get(const std::string& path, RouteOptions options, Handler handler) {
   add("GET", path, std::move(options), nullptr, std::move(handler));
 }
@@ -187,11 +190,11 @@ const Routes::Route* Routes::find(const std::string& method, const std::string& 
   return nullptr;
 }
 
-Reply run_under_busy_policy(RouteRun& route, BusyLock& busy, const Clock& clock, double deadline) {
+Reply run_under_busy_policy(RouteRun& route, BusyLock& busy, const Clock& clock, double deadline, const RunWith& with) {
   std::unique_lock<BusyLock> held(busy, std::defer_lock);
   if (route.busy.kind() == Busy::Kind::waits) held.lock();
   if (route.busy.kind() == Busy::Kind::tries && !lock_until(held, clock, deadline)) return route.busy.refusal();
-  return route.run();
+  return route.run(with);
 }
 
 std::variant<Reply, RouteRun> Routes::check(const Route& route, const Request& req, BridgeState& state, Json params,
@@ -211,9 +214,10 @@ std::variant<Reply, RouteRun> Routes::check(const Route& route, const Request& r
     if (auto refusal = access_error(state)) return *refusal;
 
   const Busy& busy = route.options.busy;
-  return RouteRun{busy, [&route, &req, &state, &busy, body = std::move(body), params = std::move(params)]() mutable {
+  return RouteRun{busy, [&route, &req, &state, &busy, body = std::move(body),
+                         params = std::move(params)](const RunWith& with) mutable {
                     return answered(req, [&] {
-                      Call call(req, state, busy, std::move(body), std::move(params));
+                      Call call(req, state, busy, std::move(body), std::move(params), with);
                       return route.handler(call);
                     });
                   }};

@@ -16,11 +16,21 @@
 #include "bridge/frame/busy_lock.h"
 #include "bridge/frame/reply.h"
 #include "bridge/frame/request.h"
+#include "pipeline/progress.h"
 #include "util/json.h"
 
 namespace ov::bridge {
 
 class BridgeState;
+class JobSequence;
+
+// What a route runs with besides its request: the progress record that belongs to its own
+// job, and the sequence of jobs, whose running job's progress any route may read. Both
+// outlive the run.
+struct RunWith {
+  pipeline::ProgressRecord& progress;
+  const JobSequence& jobs;
+};
 
 // How a route takes the bridge's busy lock. The frame takes and releases it as declared; a
 // handler never takes it by hand.
@@ -70,8 +80,8 @@ using BusySection = std::function<void(const std::function<void()>& work)>;
 // One request as a route sees it.
 class Call {
  public:
-  Call(const Request& request, BridgeState& state, const Busy& busy, Json body, Json path)
-      : request_(request), state_(state), busy_(busy), body_(std::move(body)), path_(std::move(path)) {}
+  Call(const Request& request, BridgeState& state, const Busy& busy, Json body, Json path, const RunWith& with)
+      : request_(request), state_(state), busy_(busy), body_(std::move(body)), path_(std::move(path)), with_(with) {}
 
   BridgeState& state() { return state_; }
   // The checked body with its defaults; {} when the route declares none. Typed routes get
@@ -98,6 +108,12 @@ class Call {
   // holding_busy as a value, for library code below the route.
   BusySection busy_section();
 
+  // The progress record of this route's job, for the job to report to.
+  pipeline::ProgressRecord& progress() { return with_.progress; }
+  // How far the job running now has come (this route's or another's): a copy taken under a
+  // short lock, never waiting for that job.
+  pipeline::Progress running_progress() const;
+
  private:
   std::unique_lock<BusyLock> take_part_lock();
 
@@ -106,6 +122,7 @@ class Call {
   const Busy& busy_;
   Json body_;
   Json path_;
+  const RunWith& with_;
 };
 
 using Handler = std::function<Reply(Call&)>;
@@ -115,13 +132,13 @@ using Handler = std::function<Reply(Call&)>;
 // the handler throws into a reply as dispatch() does.
 struct RouteRun {
   Busy busy;
-  std::function<Reply()> run;
+  std::function<Reply(const RunWith&)> run;
 };
 
-// Runs `route` under its busy policy: waits for the lock (waits), or waits for it until
-// `deadline` on `clock` and answers the route's refusal after (tries), or leaves it to the
-// handler (waits for part, never). Blocks the calling thread while it waits.
-Reply run_under_busy_policy(RouteRun& route, BusyLock& busy, const Clock& clock, double deadline);
+// Runs `route` with `with` under its busy policy: waits for the lock (waits), or waits for it
+// until `deadline` on `clock` and answers the route's refusal after (tries), or leaves it to
+// the handler (waits for part, never). Blocks the calling thread while it waits.
+Reply run_under_busy_policy(RouteRun& route, BusyLock& busy, const Clock& clock, double deadline, const RunWith& with);
 
 // A route's body type: a struct with the schema it is checked against and the reading of a
 // checked body into the struct, side by side:

@@ -42,13 +42,12 @@ void WorkerPool::finish() {
     if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
 }
 
-// The analysis cannot follow the std::unique_lock that the condition variable needs.
-void WorkerPool::loop() NO_THREAD_SAFETY_ANALYSIS {
+void WorkerPool::loop() {
   for (;;) {
     std::function<void()> task;
     {
-      std::unique_lock<util::Mutex> lock(mutex_);
-      ready_.wait(lock, [this]() NO_THREAD_SAFETY_ANALYSIS { return finishing_ || !tasks_.empty(); });
+      util::MutexLock lock(mutex_);
+      ready_.wait(mutex_, [this]() REQUIRES(mutex_) { return finishing_ || !tasks_.empty(); });
       if (tasks_.empty()) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -32,7 +31,7 @@ class WorkerPool {
 
   size_t threads_;
   util::Mutex mutex_;
-  std::condition_variable_any ready_;
+  util::CondVar ready_;
   std::deque<std::function<void()>> tasks_ GUARDED_BY(mutex_);
   bool started_ GUARDED_BY(mutex_) = false;
   bool finishing_ GUARDED_BY(mutex_) = false;

@@ -6,17 +6,6 @@
 #include "voucher/normalize.h"
 
 namespace ov::bridge {
-namespace {
-
-util::Mutex hooks_mutex;
-std::shared_ptr<const pipeline::SendHooks> installed_hooks GUARDED_BY(hooks_mutex);
-
-std::shared_ptr<const pipeline::SendHooks> send_hooks() {
-  util::MutexLock lock(hooks_mutex);
-  return installed_hooks;
-}
-
-}  // namespace
 
 BridgeSurroundings::BridgeSurroundings(BridgeState& state) : state_(state) {}
 
@@ -52,12 +41,18 @@ jobs::ImportInput import_input(const ImportRequest& request) {
   return input;
 }
 
-jobs::ImportOutcome run_import_job(BridgeState& state, const ImportRequest& request) {
+jobs::ImportOutcome run_import_job(BridgeState& state, const ImportRequest& request, pipeline::ProgressRecord& progress) {
   BridgeSurroundings around(state);
   tally::TallyClient client = state.client();
-  const std::shared_ptr<const pipeline::SendHooks> hooks = send_hooks();
-  const jobs::ImportContext context{client,          state.store(), around, state.clock(), state.environment().data_dir,
-                                    state.selected_company(), hooks.get()};
+  const std::shared_ptr<const pipeline::SendHooks> hooks = state.send_hooks();
+  const jobs::ImportContext context{client,
+                                    state.store(),
+                                    around,
+                                    state.clock(),
+                                    state.environment().data_dir,
+                                    state.selected_company(),
+                                    &progress,
+                                    hooks.get()};
   const jobs::ImportInput input = import_input(request);
   jobs::ImportOutcome outcome =
       request.dry_run ? jobs::check_statement(context, input) : jobs::import_statement(context, input);
@@ -66,13 +61,8 @@ jobs::ImportOutcome run_import_job(BridgeState& state, const ImportRequest& requ
   return outcome;
 }
 
-Json run_import(BridgeState& state, const ImportRequest& request) {
-  return answers::import_answer(run_import_job(state, request));
-}
-
-void set_send_hooks(std::shared_ptr<const pipeline::SendHooks> hooks) {
-  util::MutexLock lock(hooks_mutex);
-  installed_hooks = std::move(hooks);
+Json run_import(BridgeState& state, const ImportRequest& request, pipeline::ProgressRecord& progress) {
+  return answers::import_answer(run_import_job(state, request, progress));
 }
 
 }  // namespace ov::bridge

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include "bridge/routes/import_bodies.h"
 #include "jobs/import.h"
+#include "pipeline/progress.h"
 #include "pipeline/send.h"
 #include "util/json.h"
 
@@ -29,16 +28,13 @@ class BridgeSurroundings final : public jobs::ImportSurroundings {
 // The job's input from a body of /api/import: the Smart Data normalized, the grid's edits read.
 jobs::ImportInput import_input(const ImportRequest& request);
 
-// The check (dryRun) or the import of `request` on the bridge's state, with the send hooks set
-// for this process; the caller holds the busy lock for the whole call.
-jobs::ImportOutcome run_import_job(BridgeState& state, const ImportRequest& request);
+// The check (dryRun) or the import of `request` on the bridge's state, reporting to
+// `progress` (the route's own), with the bridge's send hooks; the caller holds the busy lock
+// for the whole call.
+jobs::ImportOutcome run_import_job(BridgeState& state, const ImportRequest& request, pipeline::ProgressRecord& progress);
 
-// /api/import after the sign-in guard: run_import_job answered by answers::import_answer. The progress
-// record is inactive again when it returns, whichever way it returns.
-Json run_import(BridgeState& state, const ImportRequest& request);
-
-// Points inside every send of this process where a test program steps in, for instance to
-// end the process there; null (the default) sets none. The connector itself never sets them.
-void set_send_hooks(std::shared_ptr<const pipeline::SendHooks> hooks);
+// /api/import after the sign-in guard: run_import_job answered by answers::import_answer.
+// `progress` is inactive again when it returns, whichever way it returns.
+Json run_import(BridgeState& state, const ImportRequest& request, pipeline::ProgressRecord& progress);
 
 }  // namespace ov::bridge

@@ -4,7 +4,6 @@
 #include "bridge/routes/import_job.h"
 #include "bridge/routes/route_table.h"
 #include "bridge/routes/statement_review.h"
-#include "pipeline/progress.h"
 #include "tally/exchange_watch.h"
 
 namespace ov::bridge {
@@ -23,13 +22,13 @@ void add_import_routes(Routes& routes) {
 
   routes.post<ImportRequest>("/api/import", {.sign_in = true, .busy = Busy::waits()},
                              [](Call& call, const ImportRequest& body) {
-                               return Reply::with_json(run_import(call.state(), body));
+                               return Reply::with_json(run_import(call.state(), body, call.progress()));
                              });
 
-  // A copy of the progress record, taken under its own short lock.
+  // How far the running job has come, copied under short locks: never waits for the send.
   routes.get("/api/import/progress", {.busy = Busy::never()},
-             [](Call&) {
-               Json progress = pipeline::progress_snapshot().to_json();
+             [](Call& call) {
+               Json progress = call.running_progress().to_json();
                progress["stalled"] = tally::exchange_stalled();
                return Reply::with_json(progress);
              });

@@ -18,6 +18,7 @@ import { api, okOrThrow } from "../api/api";
 import { amount, count, counted, date as displayDate } from "../format/format";
 import { dateColumn, defaultColumn, gridTheme, moneyColumn, textColumn } from "../grid/columns";
 import { Failure } from "../widgets/Failure";
+import { TextField } from "../widgets/TextField";
 import { BankDateEditor } from "./BankDateEditor";
 import { DateBox } from "./DateBox";
 import {
@@ -324,22 +325,16 @@ export function BankLinesPanel({
             </select>
           </label>
         )}
-        <label>
-          <span className="field-label">Amount</span>
-          <input
-            type="text"
-            className="amount-filter"
-            aria-label="Amount"
-            placeholder="5000, 1000-5000, >5000"
-            aria-invalid={amountProblem}
-            value={amountText}
-            onChange={(e) => setAmountText(e.target.value)}
-          />
-        </label>
-        <label>
-          <span className="field-label">Find</span>
-          <input type="search" className="search" aria-label="Find in bank lines" value={search} onChange={(e) => setSearch(e.target.value)} />
-        </label>
+        <TextField
+          label="Amount"
+          className="amount-filter"
+          aria-label="Amount"
+          placeholder="5000, 1000-5000, >5000"
+          aria-invalid={amountProblem}
+          value={amountText}
+          onChange={(e) => setAmountText(e.target.value)}
+        />
+        <TextField label="Find" type="search" className="search" aria-label="Find in bank lines" value={search} onChange={(e) => setSearch(e.target.value)} />
       </div>
       <div className="sums-row">
         <p className="summary shown-sums" role="group" aria-label="Lines shown">

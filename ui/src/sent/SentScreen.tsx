@@ -20,9 +20,10 @@ import { useBridge } from "../app/bridgeState";
 import { useScreenActive } from "../app/screenActive";
 import { CreateMasterDialog } from "../import/CreateMasterDialog";
 import { count, counted } from "../format/format";
-import { dateColumn, gridTheme, moneyColumn, resultColumn, textColumn } from "../grid/columns";
+import { dateColumn, defaultColumn, gridTheme, moneyColumn, resultColumn, textColumn } from "../grid/columns";
 import { ChoiceInput } from "../widgets/ChoiceInput";
 import { Failure } from "../widgets/Failure";
+import { TextField } from "../widgets/TextField";
 import { BulkPreview } from "./BulkPreview";
 import { UndoDialog, UndoOutcome } from "./UndoPanel";
 import {
@@ -272,18 +273,9 @@ export function SentScreen() {
           </button>
         </div>
         <div className="toolbar filters" role="group" aria-label="Find vouchers">
-          <label>
-            <span className="field-label">Search</span>
-            <input type="search" className="search" aria-label="Find vouchers" value={filters.search} onChange={setFilter("search")} />
-          </label>
-          <label>
-            <span className="field-label">From</span>
-            <input type="text" className="date-input" aria-label="From date" placeholder="DD-MM-YYYY" value={filters.from} onChange={setFilter("from")} />
-          </label>
-          <label>
-            <span className="field-label">To</span>
-            <input type="text" className="date-input" aria-label="To date" placeholder="DD-MM-YYYY" value={filters.to} onChange={setFilter("to")} />
-          </label>
+          <TextField label="Search" type="search" className="search" aria-label="Find vouchers" value={filters.search} onChange={setFilter("search")} />
+          <TextField label="From" className="date-input" aria-label="From date" placeholder="DD-MM-YYYY" value={filters.from} onChange={setFilter("from")} />
+          <TextField label="To" className="date-input" aria-label="To date" placeholder="DD-MM-YYYY" value={filters.to} onChange={setFilter("to")} />
           <label>
             <span className="field-label">Ledger</span>
             <select aria-label="Only the ledger" className="ledger-filter" value={filters.ledger} onChange={setFilter("ledger")}>
@@ -295,14 +287,8 @@ export function SentScreen() {
               ))}
             </select>
           </label>
-          <label>
-            <span className="field-label">Amount from</span>
-            <input type="text" className="amount-input" aria-label="Smallest amount" inputMode="decimal" value={filters.minAmount} onChange={setFilter("minAmount")} />
-          </label>
-          <label>
-            <span className="field-label">to</span>
-            <input type="text" className="amount-input" aria-label="Largest amount" inputMode="decimal" value={filters.maxAmount} onChange={setFilter("maxAmount")} />
-          </label>
+          <TextField label="Amount from" className="amount-input" aria-label="Smallest amount" inputMode="decimal" value={filters.minAmount} onChange={setFilter("minAmount")} />
+          <TextField label="to" className="amount-input" aria-label="Largest amount" inputMode="decimal" value={filters.maxAmount} onChange={setFilter("maxAmount")} />
           {filtersActive(filters) && (
             <button type="button" onClick={() => setFilters(NO_FILTERS)}>
               Clear filters
@@ -319,14 +305,8 @@ export function SentScreen() {
         )}
         {undone && <UndoOutcome done={undone} onClose={() => setUndone(null)} />}
         <div className="toolbar bulk-edit" role="group" aria-label="Change the ticked vouchers">
-          <label>
-            <span className="field-label">Find in particulars</span>
-            <input type="text" className="edit-text" aria-label="Find in particulars" value={form.findText} onChange={setField("findText")} />
-          </label>
-          <label>
-            <span className="field-label">Replace with</span>
-            <input type="text" className="edit-text" aria-label="Replace with" value={form.replaceText} onChange={setField("replaceText")} />
-          </label>
+          <TextField label="Find in particulars" className="edit-text" aria-label="Find in particulars" value={form.findText} onChange={setField("findText")} />
+          <TextField label="Replace with" className="edit-text" aria-label="Replace with" value={form.replaceText} onChange={setField("replaceText")} />
           <div>
             <span className="field-label">Ledger</span>
             <ChoiceInput
@@ -357,10 +337,7 @@ export function SentScreen() {
               className="choice"
             />
           </div>
-          <label>
-            <span className="field-label">Date</span>
-            <input type="text" className="date-input" aria-label="New date" placeholder="DD-MM-YYYY" value={form.date} onChange={setField("date")} />
-          </label>
+          <TextField label="Date" className="date-input" aria-label="New date" placeholder="DD-MM-YYYY" value={form.date} onChange={setField("date")} />
           <button type="button" className="primary" disabled={busy || !shownTicked.length || !formChangesSomething(form)} onClick={() => void askPreview()}>
             Preview for {counted(shownTicked.length, "voucher")}
           </button>
@@ -385,7 +362,7 @@ export function SentScreen() {
             theme={gridTheme}
             rowData={rows}
             columnDefs={columns}
-            defaultColDef={{ sortable: true, resizable: true, suppressHeaderMenuButton: true }}
+            defaultColDef={defaultColumn}
             getRowId={(p) => p.data.remoteId}
             rowSelection={{ mode: "multiRow", checkboxes: true, headerCheckbox: true, selectAll: "filtered", enableClickSelection: false }}
             selectionColumnDef={{ width: 52, pinned: "left", sortable: false, resizable: false }}
