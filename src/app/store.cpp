@@ -774,6 +774,30 @@ SaveStatus Store::set_created_ledgers(const std::string& company, const std::str
   return impl_->write_change();
 }
 
+SaveStatus Store::rename_created_ledgers(const std::string& company, const std::map<std::string, std::string>& renamed) {
+  util::MutexLock lock(impl_->mu);
+  State& s = impl_->state;
+  if (!s.created_ledgers.is_object()) return {};
+  auto of_company = s.created_ledgers.find(company_key(company));
+  if (of_company == s.created_ledgers.end() || !of_company->is_object()) return {};
+  std::map<std::string, std::string> by_key;
+  for (const auto& [old_name, new_name] : renamed) by_key[util::to_lower_ascii(util::trim(old_name))] = new_name;
+  bool changed = false;
+  for (auto& [stamp, names] : of_company->items()) {
+    if (!names.is_array()) continue;
+    for (Json& name : names) {
+      if (!name.is_string()) continue;
+      auto it = by_key.find(util::to_lower_ascii(util::trim(name.get<std::string>())));
+      if (it == by_key.end() || name == it->second) continue;
+      name = it->second;
+      changed = true;
+    }
+  }
+  if (!changed) return {};
+  s.mark(Member::created_ledgers);
+  return impl_->write_change();
+}
+
 std::optional<std::string> Store::unverified_since(const std::string& company) const {
   util::MutexLock lock(impl_->mu);
   const Json& u = impl_->state.unverified;

@@ -172,6 +172,10 @@ class Store {
   // before; none forgets the import's entry. Nothing changed saves nothing.
   SaveStatus set_created_ledgers(const std::string& company, const std::string& stamp,
                                  const std::vector<std::string>& names);
+  // The company's recorded ledgers follow renames made through the connector (`renamed`: old
+  // name -> new, old names compared ignoring letter case), so an undo still finds its own
+  // ledgers and never takes a later ledger of the old name for one. Nothing renamed saves nothing.
+  SaveStatus rename_created_ledgers(const std::string& company, const std::map<std::string, std::string>& renamed);
 
   std::vector<ParkedRecord> pending_imports(const std::string& company) const;
   // Appends the records whose remoteId is not parked yet. When the save fails nothing is

@@ -245,7 +245,7 @@ int status(Session& s, const Options& o, std::ostream& out) {
 
 }  // namespace
 
-int run_command(const Options& o, const app::Environment& env, std::shared_ptr<bridge::Clock> clock, std::ostream& out,
+int run_command(const Options& o, const app::Environment& env, std::shared_ptr<util::Clock> clock, std::ostream& out,
                 std::ostream& err, bool err_is_terminal, const DemoGatewayMaker& make_demo) {
   try {
     Session session(o, env, std::move(clock), make_demo);
@@ -263,7 +263,7 @@ int run_command(const Options& o, const app::Environment& env, std::shared_ptr<b
   }
 }
 
-int run(int argc, char** argv, const app::Environment& env, std::shared_ptr<bridge::Clock> clock,
+int run(int argc, char** argv, const app::Environment& env, std::shared_ptr<util::Clock> clock,
         const DemoGatewayMaker& make_demo) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const Parsed parsed = parse_arguments(args);

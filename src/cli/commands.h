@@ -5,8 +5,8 @@
 #include <ostream>
 
 #include "app/config.h"
-#include "bridge/clock.h"
 #include "cli/arguments.h"
+#include "util/clock.h"
 
 namespace ov::cli {
 
@@ -32,11 +32,11 @@ using DemoGatewayMaker = std::function<std::unique_ptr<DemoGateway>()>;
 // programs changing the same state file could each drop the other's parked batches. While the
 // command runs it holds the bridge's port, so a connector started meanwhile does not start
 // serving over it. Returns the exit status.
-int run_command(const Options& options, const app::Environment& env, std::shared_ptr<bridge::Clock> clock,
+int run_command(const Options& options, const app::Environment& env, std::shared_ptr<util::Clock> clock,
                 std::ostream& out, std::ostream& err, bool err_is_terminal, const DemoGatewayMaker& make_demo = {});
 
 // The whole command line after the program's name: reads it, prints help or complaints, runs.
-int run(int argc, char** argv, const app::Environment& env, std::shared_ptr<bridge::Clock> clock,
+int run(int argc, char** argv, const app::Environment& env, std::shared_ptr<util::Clock> clock,
         const DemoGatewayMaker& make_demo = {});
 
 }  // namespace ov::cli

@@ -14,16 +14,18 @@ struct RecordsRenamed {
 };
 
 // The company's voucher records follow the confirmed renames, so that they still match what
-// TallyPrime holds when they are edited or undone later.
+// TallyPrime holds when they are edited or undone later; so do the ledgers its imports created.
 RecordsRenamed rename_in_records(app::Store& store, const std::string& company,
                                  const std::map<std::string, std::string>& renamed) {
   RecordsRenamed out;
   if (renamed.empty()) return out;
+  // The ledgers imports created keep their names too, for the undo of those imports.
+  out.saved = store.rename_created_ledgers(company, renamed);
   const auto patches = books::rename_patches(store.vouchers(company), renamed);
   if (patches.empty()) return out;
   app::Store::VoucherUpdate update = store.update_vouchers(company, patches);
   out.changed = update.changed;
-  out.saved = std::move(update.saved);
+  if (out.saved) out.saved = std::move(update.saved);
   return out;
 }
 

@@ -202,6 +202,13 @@ TEST_F(StoreRecords, TheLedgersAnImportCreatedLastThroughTheJournalAndTheFileAnd
   EXPECT_NE(text.find(R"("other": 1)"), std::string::npos) << "what an older version wrote stays";
   EXPECT_EQ(reopen().created_ledgers("Acme", "OVC-20240105103000"), std::vector<std::string>{"Rent Deposit"});
   EXPECT_TRUE(store().created_ledgers("Acme", "OVC-20240106103000").empty());
+
+  // A rename through the connector follows, in any letter case; other companies keep theirs.
+  EXPECT_TRUE(store().rename_created_ledgers("Acme", {{"rent deposit", "Rent Deposit A/c"}}));
+  EXPECT_TRUE(store().rename_created_ledgers("", {{"Rent Deposit", "Elsewhere"}}));
+  close();
+  EXPECT_EQ(store().created_ledgers("Acme", "OVC-20240105103000"), std::vector<std::string>{"Rent Deposit A/c"});
+  EXPECT_EQ(store().created_ledgers("", "OVC-20240105103000"), std::vector<std::string>{"Nobody's"});
 }
 
 TEST_F(StoreRecords, ReadersGetCopies) {

@@ -10,6 +10,7 @@
 #include "books/book_vouchers.h"
 #include "books_around.h"
 #include "job_fixture.h"
+#include "jobs/ledger_edit.h"
 #include "tally/envelopes.h"
 
 namespace ov::jobs {
@@ -90,6 +91,22 @@ TEST_F(UndoJobTest, AnUnusedLedgerTheImportCreatedGoesWhenChosenAndNoOtherLedger
   ASSERT_EQ(kept.ledgers.size(), 1u);
   EXPECT_EQ(kept.ledgers[0].fate, LedgerFate::not_chosen);
   EXPECT_TRUE(tally_has_ledger("New Party"));
+}
+
+TEST_F(UndoJobTest, ALedgerRenamedThroughTheConnectorIsStillTheImportsOwn) {
+  const std::string stamp = import(2, "NEFT/RENAMED ", "New Party", {1});
+  std::string group;
+  const Json books = sim_.books(kCompany);
+  for (const Json& l : books["ledgers"])
+    if (l["name"] == "New Party") group = l["parent"];
+  testing::BooksAround around(sim_.port(), kCompany);
+  ASSERT_TRUE(save_ledger(store(), around, {"New Party", group, "New Party Ltd", false}).saved.saved);
+
+  const UndoOutcome done = undo(stamp, false, {"New Party Ltd"});
+  ASSERT_EQ(done.ledgers.size(), 1u);
+  EXPECT_EQ(done.ledgers[0].name, "New Party Ltd");
+  EXPECT_EQ(done.ledgers[0].fate, LedgerFate::deleted);
+  EXPECT_FALSE(tally_has_ledger("New Party Ltd"));
 }
 
 TEST_F(UndoJobTest, ALedgerAnotherVoucherUsesOrWithAnOpeningBalanceStays) {

@@ -97,7 +97,7 @@ class SendFixture : public ::testing::Test {
   int imports_posted() { return sim_.count_requests(sim::RequestKind::import); }
 
   app::testing::TempFolder folder_;
-  const util::SystemClock clock_;
+  const util::SystemClock clock_{};
   sim::TallySimulator sim_;
   std::optional<app::Store> store_;
 };

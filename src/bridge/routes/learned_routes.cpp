@@ -4,7 +4,7 @@
 #include "bridge/routes/import_bodies.h"
 #include "bridge/routes/review_grid.h"
 #include "bridge/routes/route_table.h"
-#include "bridge/routes/statement_review.h"
+#include "jobs/review.h"
 #include "pipeline/dedupe_context.h"
 #include "pipeline/learned_ledgers.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 // The company named, else the one an import would go to now.
 std::string company_or_current(BridgeState& state, const std::string& named) {
-  return named.empty() ? import_company(state.selected_company(), state.tally_status().company) : named;
+  return named.empty() ? jobs::import_company(state.selected_company(), state.tally_status().company) : named;
 }
 
 }  // namespace

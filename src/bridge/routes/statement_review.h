@@ -11,10 +11,6 @@ namespace ov::bridge {
 
 class BridgeState;
 
-// The company an import works on, whose local import record and parked vouchers count: the
-// selected company, or TallyPrime's current one when none is selected ("" when neither).
-std::string import_company(const std::string& selected, const std::optional<std::string>& current);
-
 // /api/prepare after the sign-in guard: the review grid of the statement. Talks to TallyPrime
 // only inside `holding_busy`, which holds the busy lock (waiting for it). A TallyPrime that
 // fails or is closed never fails it: the lists come back empty and dedupeChecked is false.
