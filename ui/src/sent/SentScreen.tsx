@@ -31,6 +31,7 @@ import {
   EMPTY_FORM,
   filtersActive,
   formChangesSomething,
+  groupForNewLedger,
   importLabel,
   importOf,
   matchesFilters,
@@ -53,11 +54,6 @@ interface GridVoucher extends SentVoucher {
   importAt: string;
   stamp: string;
   result: string;
-}
-
-/** The group proposed for a ledger the bulk edit needs: the vouchers are mostly expenses. */
-function groupFor(groups: readonly string[]): string {
-  return ["Indirect Expenses", "Sundry Creditors"].find((g) => groups.includes(g)) ?? groups[0] ?? "Suspense A/c";
 }
 
 /** A refused edit still says what became of each voucher and which ledger the company lacks. */
@@ -375,7 +371,7 @@ export function SentScreen() {
       </section>
       {creating && (
         <CreateMasterDialog
-          request={{ kind: "ledger", name: missingLedger, parent: groupFor(groupsOfLedgers) }}
+          request={{ kind: "ledger", name: missingLedger, parent: groupForNewLedger(shownTicked, groupsOfLedgers) }}
           groups={groupsOfLedgers}
           onDone={(name) => {
             setCreating(false);

@@ -12,6 +12,7 @@ import {
   unreadableFilters,
   type SentFilters,
   type SentVoucher,
+  groupForNewLedger,
 } from "./sentModel";
 
 describe("sent vouchers", () => {
@@ -84,5 +85,20 @@ describe("finding the vouchers to edit", () => {
       "“31-02-2024” is not a date (DD-MM-YYYY).",
       "“lots” is not an amount.",
     ]);
+  });
+});
+
+describe("the group proposed for a ledger the bulk edit needs", () => {
+  const voucher = (isDebit: boolean) => ({ remoteId: "r", date: "", dateDisplay: "", narration: "", amount: 1, isDebit, ledger: "", voucherType: "", bankLedger: "" });
+  const company = ["Indirect Expenses", "Sundry Creditors", "Sundry Debtors", "Suspense A/c"];
+  it.each<[string, boolean[], readonly string[], string]>([
+    ["money received", [false, false], company, "Sundry Debtors"],
+    ["money paid", [true, true], company, "Indirect Expenses"],
+    ["both", [true, false], company, "Indirect Expenses"],
+    ["money paid, no expense group", [true], ["Sundry Creditors", "Sundry Debtors"], "Sundry Creditors"],
+    ["nothing ticked", [], company, "Indirect Expenses"],
+    ["a company without the usual groups", [false], ["Capital Account"], "Capital Account"],
+  ])("%s", (_name, debits, groups, group) => {
+    expect(groupForNewLedger(debits.map(voucher), groups)).toBe(group);
   });
 });

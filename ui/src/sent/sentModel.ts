@@ -198,3 +198,13 @@ export function matchesFilters(v: SentVoucher, f: SentFilters): boolean {
   }
   return true;
 }
+
+/**
+ * The group proposed for a ledger the bulk edit of `vouchers` needs: money received comes from a
+ * debtor; money paid mostly goes to an expense, else to a creditor. Among the company's `groups`.
+ */
+export function groupForNewLedger(vouchers: readonly SentVoucher[], groups: readonly string[]): string {
+  const received = vouchers.length > 0 && vouchers.every((v) => !v.isDebit);
+  const wanted = received ? ["Sundry Debtors"] : ["Indirect Expenses", "Sundry Creditors"];
+  return wanted.find((g) => groups.includes(g)) ?? groups[0] ?? "Suspense A/c";
+}

@@ -92,7 +92,9 @@ test("a bulk edit to a ledger the company lacks is refused, offering to create i
   await screen.getByRole("button", { name: "Create the ledger “Nair Provisons”…" }).click();
   const create = page.getByRole("dialog", { name: "Create a ledger in Tally" });
   assert.equal(await create.getByLabel("Name").inputValue(), "Nair Provisons");
-  await create.getByLabel("Under the group").waitFor();
+  // The group proposed follows the ticked voucher: money received comes from a debtor.
+  const direction = await sentScreen().getByRole("region", { name: "Vouchers sent by the connector" }).locator(".ag-row-selected [col-id='direction']").first().textContent();
+  assert.equal(await create.getByLabel("Under the group").inputValue(), direction === "Deposit" ? "Sundry Debtors" : "Indirect Expenses");
   await shot(page, "32-unknown-ledger");
   await create.getByRole("button", { name: "Cancel" }).click();
   const books = await control(demo, `/books?company=${encodeURIComponent(COMPANY)}`);
