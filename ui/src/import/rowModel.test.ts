@@ -251,6 +251,12 @@ describe("outcomes", () => {
     expect(outcome.lines).toEqual(lines);
   });
 
+  it("says a blocked check sends nothing yet, and a blocked send sent nothing", () => {
+    const blocked = { ok: false, blocked: true, issues: [] };
+    expect(outcomeOf({ ...blocked, dryRun: true }).headline).toBe("Nothing can be sent yet: see what needs doing below.");
+    expect(outcomeOf(blocked).headline).toBe("Nothing was sent to Tally: see what needs doing below.");
+  });
+
   it("puts blockers first and keeps the bridge's order otherwise", () => {
     const issue = (code: string, severity: string) => ({ code, severity, title: code, why: "", steps: [], detail: "", rows: [] });
     expect(sortIssues([issue("a", "info"), issue("b", "blocker"), issue("c", "warning"), issue("d", "blocker")]).map((i) => i.code)).toEqual([

@@ -325,7 +325,9 @@ export function outcomeOf(reply: ImportReply): Outcome {
   const skipped = reply.duplicatesSkipped ?? 0;
   const invalid = reply.invalidSkipped ?? 0;
   const toCreate = reply.ledgersToCreate ?? [];
-  if (reply.blocked) return { tone: "bad", headline: "Nothing was sent to Tally: see what needs doing below.", lines };
+  // A check never sends: it says that nothing can go yet.
+  if (reply.blocked)
+    return { tone: "bad", headline: reply.dryRun ? "Nothing can be sent yet: see what needs doing below." : "Nothing was sent to Tally: see what needs doing below.", lines };
   const unconfirmed = reply.landed === "unconfirmed" ? (reply.unconfirmed ?? 0) : 0;
   if (unconfirmed > 0) {
     const created = reply.created ?? 0;

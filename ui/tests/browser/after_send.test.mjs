@@ -187,6 +187,9 @@ test("with nothing listening on the port, Check names the port the connector use
     assert.doesNotMatch(text, /Port 9000|Port to 9000/);
     assert.doesNotMatch(text, /Tally said|could duplicate/);
     assert.equal(await page.getByText("Tally reported a problem").count(), 0);
+    // A check sends nothing, so it does not say that nothing was sent.
+    await page.getByText("Nothing can be sent yet: see what needs doing below.", { exact: true }).waitFor();
+    assert.equal(await page.getByText(/^Nothing was sent/).count(), 0);
     // The status bar agrees with the check.
     await status().getByText("TallyPrime not reachable").waitFor();
     await card.scrollIntoViewIfNeeded();
