@@ -156,7 +156,8 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
       const reply = answer.kind === "ok" ? answer.body : answer.kind === "refused" && answer.failure.kind === "refused" ? answer.body : null;
       if (reply) {
         if (!dryRun) landed(reply, ledgerGroups ?? {});
-        setOutcome(reply);
+        // A blocked answer does not say whether it was a check: the window knows what it asked.
+        setOutcome({ ...reply, dryRun });
       } else setError(answer.kind === "ok" ? null : answer.failure);
     } catch (e) {
       setError(e);
