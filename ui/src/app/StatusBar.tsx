@@ -45,8 +45,14 @@ export function StatusBar() {
           </span>
           {tally && (
             <span className="status-company" title={company}>
-              <span className="status-company-label">Company: </span>
-              <strong>{company || "none open"}</strong>
+              {company ? (
+                <>
+                  <span className="status-company-label">Company: </span>
+                  <strong>{company}</strong>
+                </>
+              ) : (
+                <strong>No company open</strong>
+              )}
               {tally.selected && tally.company && tally.company !== tally.selected && (
                 <span className="muted"> (TallyPrime shows {tally.company})</span>
               )}

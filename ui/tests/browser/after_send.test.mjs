@@ -190,8 +190,9 @@ test("with nothing listening on the port, Check names the port the connector use
     // A check sends nothing, so it does not say that nothing was sent.
     await page.getByText("Nothing can be sent yet: see what needs doing below.", { exact: true }).waitFor();
     assert.equal(await page.getByText(/^Nothing was sent/).count(), 0);
-    // The status bar agrees with the check.
+    // The status bar agrees with the check, and says in words that no company is open.
     await status().getByText("TallyPrime not reachable").waitFor();
+    await status().getByText("No company open", { exact: true }).waitFor();
     await card.scrollIntoViewIfNeeded();
     await shot(page, "37-port-closed");
   } finally {
