@@ -93,7 +93,7 @@ void print_status(std::ostream& out, const StatusReport& status) {
       << (status.tally.address.empty() ? "(not asked)" : status.tally.address) << "\n"
       << "Open company: "
       << (status.tally.company_unread.empty() ? status.tally.company.value_or("(none)")
-                                               : "(unknown: " + status.tally.company_unread + ")")
+                                               : "unknown. " + status.tally.company_unread)
       << "\n"
       << "Chosen company: " << (status.selected_company.empty() ? "(none: the open one)" : status.selected_company)
       << "\n"
