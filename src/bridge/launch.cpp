@@ -51,6 +51,19 @@ std::unique_ptr<app::Store> open_store(const app::Environment& env, const Clock&
   }
 }
 
+// Binds `server` to the loopback address on `port`: the root address it serves
+// ("http://127.0.0.1:N/"), or nothing, having said why and `hint` (what to try).
+std::optional<std::string> bind_loopback(BridgeServer& server, int port, std::string_view hint) {
+  const std::string host(app::BRIDGE_HOST);
+  try {
+    server.bind(host, port);
+  } catch (const std::exception& e) {
+    std::cerr << app::APP_NAME << ": " << e.what() << " (" << hint << ")\n";
+    return std::nullopt;
+  }
+  return "http://" + host + ":" + std::to_string(server.port()) + "/";
+}
+
 int serve(const app::Environment& env, std::shared_ptr<Clock> clock, int port) {
   set_log_level(LogLevel::info);
   std::unique_ptr<app::Store> held = open_store(env, *clock, port);
@@ -62,18 +75,12 @@ int serve(const app::Environment& env, std::shared_ptr<Clock> clock, int port) {
   BridgeState state(store, std::move(options));
   BridgeServer server(state);
   install_routes(server);
-  const std::string host(app::BRIDGE_HOST);
-  try {
-    server.bind(host, port);
-  } catch (const std::exception& e) {
-    std::cerr << app::APP_NAME << ": " << e.what() << " (is another copy running?)\n";
-    return 1;
-  }
-  const std::string root = "http://" + host + ":" + std::to_string(server.port()) + "/";
-  log_info("bridge listening on " + root + ", UI files from " + state.webui_dir().string() + ", service at " +
+  const std::optional<std::string> root = bind_loopback(server, port, "is another copy running?");
+  if (!root) return 1;
+  log_info("bridge listening on " + *root + ", UI files from " + state.webui_dir().string() + ", service at " +
            state.api_base());
   // Development mode only: the address the window would open, printed once and never logged.
-  std::cout << root << "?k=" << env.local_key << std::endl;
+  std::cout << *root << "?k=" << env.local_key << std::endl;
   server.run();
   (void)store.compact();  // a clean exit leaves state.json whole
   return 0;
@@ -107,16 +114,10 @@ int serve_demo(const app::Environment& env, std::shared_ptr<Clock> clock, const 
   BridgeServer server(state);
   install_routes(server);
   demo->add_routes(server.routes());
-  const std::string host(app::BRIDGE_HOST);
-  try {
-    server.bind(host, port);
-  } catch (const std::exception& e) {
-    std::cerr << app::APP_NAME << ": " << e.what() << " (is another copy running? try --port N)\n";
-    return 1;
-  }
-  const std::string address = "http://" + host + ":" + std::to_string(server.port()) + "/";
-  log_info("demo bridge listening on " + address + ", UI files from " + state.webui_dir().string());
-  demo->print_banner(address + "?k=" + env.local_key);
+  const std::optional<std::string> address = bind_loopback(server, port, "is another copy running? try --port N");
+  if (!address) return 1;
+  log_info("demo bridge listening on " + *address + ", UI files from " + state.webui_dir().string());
+  demo->print_banner(*address + "?k=" + env.local_key);
   server.run();
   return 0;
 }

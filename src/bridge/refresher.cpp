@@ -75,12 +75,11 @@ void Refresher::stop() {
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
-// The analysis cannot follow the std::unique_lock that the condition variable needs.
-void Refresher::loop() NO_THREAD_SAFETY_ANALYSIS {
+void Refresher::loop() {
   for (;;) {
     run_pass();
-    std::unique_lock<util::Mutex> lock(mutex_);
-    if (wake_.wait_for(lock, interval_, [this]() NO_THREAD_SAFETY_ANALYSIS { return stopping_; })) return;
+    util::MutexLock lock(mutex_);
+    if (wake_.wait_for(mutex_, interval_, [this]() REQUIRES(mutex_) { return stopping_; })) return;
   }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <string>
 #include <thread>
@@ -62,7 +61,7 @@ class Refresher {
   Step session_step_;
 
   util::Mutex mutex_;
-  std::condition_variable_any wake_;
+  util::CondVar wake_;
   bool stopping_ GUARDED_BY(mutex_) = false;
   std::thread thread_;
 };

@@ -21,6 +21,15 @@ using diagnosis::issue;
 
 int sr_no(const voucher::Transaction& row) { return row.index + 1; }
 
+// The Sr numbers of the rows `holds` is true of, in order.
+template <typename Test>
+std::vector<int> sr_nos_where(const std::vector<voucher::Transaction>& rows, Test holds) {
+  std::vector<int> out;
+  for (const auto& row : rows)
+    if (holds(row)) out.push_back(sr_no(row));
+  return out;
+}
+
 Json untick_action(const std::vector<int>& rows) {
   return Json{{"type", "untick"}, {"rows", rows}, {"label", "Untick these rows"}};
 }
@@ -70,9 +79,7 @@ void check_bank_ledger(Context& c, bool auto_create) {
 
 void check_bank_as_particulars(Context& c) {
   if (c.bank_key.empty()) return;
-  std::vector<int> rows;
-  for (const auto& row : c.rows)
-    if (name_key(row.ledger) == c.bank_key) rows.push_back(sr_no(row));
+  const std::vector<int> rows = sr_nos_where(c.rows, [&](const auto& row) { return name_key(row.ledger) == c.bank_key; });
   if (rows.empty()) return;
   c.result.issues.push_back(issue("BANK_LEDGER_IS_PARTICULARS",
                                   {.params = {{"count", rows.size()}, {"ledger", c.bank}},
@@ -82,9 +89,7 @@ void check_bank_as_particulars(Context& c) {
 
 void check_books_begin(Context& c, std::string_view books_from) {
   if (books_from.empty()) return;
-  std::vector<int> rows;
-  for (const auto& row : c.rows)
-    if (row.date && *row.date < books_from) rows.push_back(sr_no(row));
+  const std::vector<int> rows = sr_nos_where(c.rows, [&](const auto& row) { return row.date && *row.date < books_from; });
   if (rows.empty()) return;
   c.result.issues.push_back(issue("DATE_BEFORE_BOOKS",
                                   {.params = {{"count", rows.size()}, {"books", fmt_display_date(books_from)}},
@@ -94,9 +99,7 @@ void check_books_begin(Context& c, std::string_view books_from) {
 
 void check_far_ahead(Context& c, std::string_view latest) {
   if (latest.empty()) return;
-  std::vector<int> rows;
-  for (const auto& row : c.rows)
-    if (row.date && *row.date > latest) rows.push_back(sr_no(row));
+  const std::vector<int> rows = sr_nos_where(c.rows, [&](const auto& row) { return row.date && *row.date > latest; });
   if (rows.empty()) return;
   c.result.issues.push_back(
       issue("DATE_FAR_AHEAD", {.params = {{"count", rows.size()}}, .rows = rows, .action = untick_action(rows)}));
@@ -160,9 +163,7 @@ void announce_creation(Context& c) {
 }
 
 void check_cleaned_text(Context& c) {
-  std::vector<int> rows;
-  for (const auto& row : c.rows)
-    if (tally::needs_cleaning(row.narration)) rows.push_back(sr_no(row));
+  const std::vector<int> rows = sr_nos_where(c.rows, [](const auto& row) { return tally::needs_cleaning(row.narration); });
   if (rows.empty()) return;
   c.result.issues.push_back(issue("TEXT_CLEANED", {.params = {{"count", rows.size()}}, .rows = rows}));
 }

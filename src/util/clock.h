@@ -29,6 +29,7 @@ class Clock {
 // The system's clocks. Thread-safe.
 class SystemClock final : public Clock {
  public:
+  constexpr SystemClock() {}  // user-provided, so that a const one needs no initializer
   double now() const override;
   std::chrono::system_clock::time_point wall_time() const override;
   void sleep(double seconds) const override;

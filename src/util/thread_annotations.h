@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -57,6 +58,14 @@ class CondVar {
     std::unique_lock<std::mutex> held(mutex.m_, std::adopt_lock);
     cv_.wait(held, ready);
     held.release();  // still held, by the caller's lock
+  }
+  // The same for at most `wait`; returns what `ready` returned last.
+  template <class Rep, class Period, class Ready>
+  bool wait_for(Mutex& mutex, const std::chrono::duration<Rep, Period>& wait, Ready ready) REQUIRES(mutex) {
+    std::unique_lock<std::mutex> held(mutex.m_, std::adopt_lock);
+    const bool was_ready = cv_.wait_for(held, wait, ready);
+    held.release();
+    return was_ready;
   }
   void notify_one() { cv_.notify_one(); }
   void notify_all() { cv_.notify_all(); }

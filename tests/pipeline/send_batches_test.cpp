@@ -130,10 +130,7 @@ TEST_F(SendBatchesTest, PartlyRejectedBatchIsReadBackAndTheSendStops) {
 }
 
 TEST_F(SendBatchesTest, BatchWithAnExceptionAndNoReasonIsRejected) {
-  SendHooks hooks;
-  hooks.after_record = [&](int batch) {
-    if (batch == 1) sim_.set_fault(sim::Fault::scripted_reply(import_reply(0, 0, 1)));
-  };
+  SendHooks hooks = fault_after_first_batch(sim::Fault::scripted_reply(import_reply(0, 0, 1)));
   SendResult result = send(statement_rows(60), &hooks);
   // No reason was given, so none is quoted: the user is sent to TallyPrime's own import log.
   ASSERT_EQ(codes(result.issues), std::vector<std::string>{"TALLY_REJECTED_NO_REASON"});
@@ -148,10 +145,7 @@ TEST_F(SendBatchesTest, BatchWithAnExceptionAndNoReasonIsRejected) {
 }
 
 TEST_F(SendBatchesTest, FailedReadBackLeavesTheBatchParked) {
-  SendHooks hooks;
-  hooks.after_record = [&](int batch) {
-    if (batch == 1) sim_.set_fault(sim::Fault::scripted_reply(import_reply(3, 0, 0)));
-  };
+  SendHooks hooks = fault_after_first_batch(sim::Fault::scripted_reply(import_reply(3, 0, 0)));
   hooks.after_post = [&](int batch) {
     if (batch == 2) sim_.set_fault(sim::Fault::port_closed());
   };
@@ -165,10 +159,7 @@ TEST_F(SendBatchesTest, FailedReadBackLeavesTheBatchParked) {
 
 TEST_F(SendBatchesTest, ConnectionLostWhileTallyStaysAwayThenSettledLater) {
   const auto rows = statement_rows(60);
-  SendHooks hooks;
-  hooks.after_record = [&](int batch) {
-    if (batch == 1) sim_.set_fault(sim::Fault::crash_mid_batch(10));
-  };
+  SendHooks hooks = fault_after_first_batch(sim::Fault::crash_mid_batch(10));
   hooks.after_failed_post = [&](int) { sim_.set_fault(sim::Fault::port_closed()); };
   SendResult result = send(rows, &hooks);
 
@@ -197,10 +188,7 @@ TEST_F(SendBatchesTest, ConnectionLostWhileTallyStaysAwayThenSettledLater) {
 }
 
 TEST_F(SendBatchesTest, ConnectionLostAndTallyBackAtOnceIsSettledInTheSameSend) {
-  SendHooks hooks;
-  hooks.after_record = [&](int batch) {
-    if (batch == 1) sim_.set_fault(sim::Fault::crash_mid_batch(10));
-  };
+  SendHooks hooks = fault_after_first_batch(sim::Fault::crash_mid_batch(10));
   SendResult result = send(statement_rows(60), &hooks);
   ASSERT_EQ(result.issues.size(), 2u);
   EXPECT_EQ(result.issues[1].code, "PARTIAL_IMPORT");
@@ -407,10 +395,7 @@ TEST_F(SendBatchesTest, LedgerMasters) {
 
 TEST_F(SendBatchesTest, CopiesOfRequestsAndRepliesAreKept) {
   const auto rows = statement_rows(30);
-  SendHooks hooks;
-  hooks.after_record = [&](int batch) {
-    if (batch == 1) sim_.set_fault(sim::Fault::port_closed());
-  };
+  SendHooks hooks = fault_after_first_batch(sim::Fault::port_closed());
   send(rows, &hooks);
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(diagnostics()))

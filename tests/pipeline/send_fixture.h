@@ -81,13 +81,19 @@ class SendFixture : public ::testing::Test {
   }
   std::filesystem::path diagnostics() const { return diagnostics_dir(folder_.path()); }
 
+  // Hooks that give TallyPrime `fault` once the first batch is recorded: the second meets it.
+  SendHooks fault_after_first_batch(const sim::Fault& fault) {
+    SendHooks hooks;
+    hooks.after_record = [this, fault](int batch) {
+      if (batch == 1) sim_.set_fault(fault);
+    };
+    return hooks;
+  }
+
   // Sends 60 rows; TallyPrime drops the connection ten vouchers into the second batch and
   // stays away, so that batch of 25 stays parked, 10 of them in the books.
   void leave_a_batch_parked() {
-    SendHooks hooks;
-    hooks.after_record = [&](int batch) {
-      if (batch == 1) sim_.set_fault(sim::Fault::crash_mid_batch(10));
-    };
+    SendHooks hooks = fault_after_first_batch(sim::Fault::crash_mid_batch(10));
     hooks.after_failed_post = [&](int) { sim_.set_fault(sim::Fault::port_closed()); };
     send(statement_rows(60), &hooks);
     ASSERT_EQ(store().pending_imports(kCompany).size(), 25u);

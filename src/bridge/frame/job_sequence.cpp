@@ -73,14 +73,13 @@ pipeline::Progress JobSequence::progress() const {
   return running ? running->snapshot() : pipeline::Progress{};
 }
 
-// The analysis cannot follow the std::unique_lock that the condition variable needs.
-void JobSequence::loop() NO_THREAD_SAFETY_ANALYSIS {
+void JobSequence::loop() {
   for (;;) {
     std::optional<Job> job;
     auto progress = std::make_shared<pipeline::ProgressRecord>(clock_);
     {
-      std::unique_lock<util::Mutex> lock(mutex_);
-      ready_.wait(lock, [this]() NO_THREAD_SAFETY_ANALYSIS { return finishing_ || !waiting_.empty(); });
+      util::MutexLock lock(mutex_);
+      ready_.wait(mutex_, [this]() REQUIRES(mutex_) { return finishing_ || !waiting_.empty(); });
       if (waiting_.empty()) return;
       job.emplace(std::move(waiting_.front()));
       waiting_.pop_front();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -57,7 +56,7 @@ class JobSequence {
   BusyLock& busy_;
   const Clock& clock_;
   mutable util::Mutex mutex_;
-  std::condition_variable_any ready_;
+  util::CondVar ready_;
   std::deque<Job> waiting_ GUARDED_BY(mutex_);
   // The progress record of the route running now, or of the last one; none before the first.
   std::shared_ptr<const pipeline::ProgressRecord> running_ GUARDED_BY(mutex_);

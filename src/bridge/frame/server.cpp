@@ -6,7 +6,6 @@
 #include <atomic>
 #include <functional>
 #include <charconv>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -196,7 +195,7 @@ struct BridgeServer::Http {
   std::intptr_t listen_socket = -1;
 
   util::Mutex stop_mutex;
-  std::condition_variable_any stop_requested_cv;
+  util::CondVar stop_requested_cv;
   bool stop_requested GUARDED_BY(stop_mutex) = false;  // the listening socket is quiet from then on
   bool stopped GUARDED_BY(stop_mutex) = false;
 
@@ -406,10 +405,9 @@ struct BridgeServer::Http {
     stop_requested_cv.notify_all();
   }
 
-  // The analysis cannot follow the std::unique_lock that the condition variable needs.
-  void wait_for_stop_request() NO_THREAD_SAFETY_ANALYSIS {
-    std::unique_lock<util::Mutex> lock(stop_mutex);
-    stop_requested_cv.wait(lock, [this]() NO_THREAD_SAFETY_ANALYSIS { return stop_requested; });
+  void wait_for_stop_request() {
+    util::MutexLock lock(stop_mutex);
+    stop_requested_cv.wait(stop_mutex, [this]() REQUIRES(stop_mutex) { return stop_requested; });
   }
 
   // Every request handed to a worker resumes its connection when answered, so once the

@@ -19,6 +19,12 @@ namespace {
 // How long the checks and the fixes wait for a send (or another fix) to finish.
 constexpr std::chrono::seconds TROUBLESHOOT_BUSY_WAIT{20};
 
+// The busy policy of the checks and the fixes: wait for the send, else answer
+// {"ok": false, "busy": true} with `text` as the reply's `key`.
+Busy behind_a_send(const char* key, const char* text) {
+  return Busy::tries(TROUBLESHOOT_BUSY_WAIT, Reply::with_json(Json{{"ok", false}, {"busy", true}, {key, text}}));
+}
+
 using diagnosis::Issue;
 
 // The body of /api/troubleshoot/fix: the fix's id and its parameters.
@@ -94,18 +100,11 @@ void add_troubleshoot_routes(Routes& routes) {
   // Checks and fixes start, close and reconfigure TallyPrime: the connector's own window only.
   routes.post("/api/troubleshoot/run",
               {.window_only = true,
-               .busy = Busy::tries(TROUBLESHOOT_BUSY_WAIT,
-                                   Reply::with_json(Json{{"ok", false},
-                                                         {"busy", true},
-                                                         {"error", "A send to TallyPrime is running. Run the checks when it finishes."}}))},
+               .busy = behind_a_send("error", "A send to TallyPrime is running. Run the checks when it finishes.")},
               run_checks);
   routes.post<FixRequest>(
       "/api/troubleshoot/fix",
-      {.window_only = true,
-       .busy = Busy::tries(TROUBLESHOOT_BUSY_WAIT,
-                           Reply::with_json(Json{{"ok", false},
-                                                 {"busy", true},
-                                                 {"message", "A send to TallyPrime is running. Try again when it finishes."}}))},
+      {.window_only = true, .busy = behind_a_send("message", "A send to TallyPrime is running. Try again when it finishes.")},
       fix);
 
   // Bringing TallyPrime to the front talks to its window, not its gateway: it runs beside a

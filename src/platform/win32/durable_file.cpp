@@ -21,27 +21,26 @@ std::string system_text(DWORD code) {
   return text;
 }
 
+// Writes all of `bytes` at the handle's position, 1 GiB at most per call (WriteFile counts in 32 bits);
+// the first error code, or ERROR_SUCCESS.
+DWORD write_all(HANDLE h, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!WriteFile(h, bytes.data(), chunk, &written, nullptr)) return GetLastError();
+    bytes.remove_prefix(written);
+  }
+  return ERROR_SUCCESS;
+}
+
 // Writes `bytes` to a file created with `disposition` and flushes it; the first error code.
 DWORD write_file_flushed(const std::filesystem::path& path, std::string_view bytes, DWORD disposition) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return GetLastError();
-  while (!bytes.empty()) {
-    DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
-    DWORD written = 0;
-    if (!WriteFile(h, bytes.data(), chunk, &written, nullptr)) {
-      DWORD err = GetLastError();
-      CloseHandle(h);
-      return err;
-    }
-    bytes.remove_prefix(written);
-  }
-  if (!FlushFileBuffers(h)) {
-    DWORD err = GetLastError();
-    CloseHandle(h);
-    return err;
-  }
+  DWORD err = write_all(h, bytes);
+  if (!err && !FlushFileBuffers(h)) err = GetLastError();
   CloseHandle(h);
-  return ERROR_SUCCESS;
+  return err;
 }
 
 std::optional<std::string> write_and_flush(const std::filesystem::path& temp, std::string_view bytes) {
@@ -139,17 +138,9 @@ std::optional<FileFailure> swap_in_file(const std::filesystem::path& target, con
 std::optional<FileFailure> write_file_privately(const std::filesystem::path& path, std::string_view bytes) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
-  while (!bytes.empty()) {
-    DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
-    DWORD written = 0;
-    if (!WriteFile(h, bytes.data(), chunk, &written, nullptr)) {
-      DWORD err = GetLastError();
-      CloseHandle(h);
-      return failure_of(err);
-    }
-    bytes.remove_prefix(written);
-  }
+  const DWORD err = write_all(h, bytes);
   CloseHandle(h);
+  if (err) return failure_of(err);
   return std::nullopt;
 }
 
@@ -168,13 +159,7 @@ AppendingFile::~AppendingFile() {
 }
 
 std::optional<FileFailure> AppendingFile::append(std::string_view bytes) {
-  HANDLE h = reinterpret_cast<HANDLE>(handle_);
-  while (!bytes.empty()) {
-    DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
-    DWORD written = 0;
-    if (!WriteFile(h, bytes.data(), chunk, &written, nullptr)) return failure_of(GetLastError());
-    bytes.remove_prefix(written);
-  }
+  if (const DWORD err = write_all(reinterpret_cast<HANDLE>(handle_), bytes)) return failure_of(err);
   return std::nullopt;
 }
 

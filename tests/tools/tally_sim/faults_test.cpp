@@ -14,16 +14,12 @@ namespace {
 
 using testing::first_text;
 using testing::import_request;
+using testing::ledger_create;
 using testing::post;
 using testing::voucher_xml;
 using testing::VoucherLines;
 
 const std::string kCompany = "Verma General Stores";
-
-std::string ledger(const std::string& name, const std::string& parent) {
-  return "<LEDGER NAME=\"" + name + "\" ACTION=\"Create\"><NAME.LIST><NAME>" + name + "</NAME></NAME.LIST><PARENT>" +
-         parent + "</PARENT></LEDGER>";
-}
 
 std::string ledgers_request() {
   return testing::export_request("Collection", "OV_Ledgers", "", "Ledger",
@@ -52,9 +48,9 @@ class FaultsTest : public ::testing::Test {
     sim.load_fixture_file(TallySimulator::fixture_path("empty"));
     sim.start();
     post(sim, import_request("All Masters", "",
-                             ledger("HDFC Bank", "Bank Accounts") + ledger("Bank Charges", "Indirect Expenses") +
-                                 ledger("Café Supplies", "Sundry Creditors") +
-                                 ledger("Café Delhi – शर्मा", "Sundry Debtors")));
+                             ledger_create("HDFC Bank", "Bank Accounts") + ledger_create("Bank Charges", "Indirect Expenses") +
+                                 ledger_create("Café Supplies", "Sundry Creditors") +
+                                 ledger_create("Café Delhi – शर्मा", "Sundry Debtors")));
     sim.clear_requests();
   }
 
@@ -112,7 +108,7 @@ TEST_F(FaultsTest, DelayAnswersLate) {
 TEST_F(FaultsTest, CrashMidBatchStoresTheFirstVouchersAndGivesNoReply) {
   sim.set_fault(Fault::crash_mid_batch(2));
   // A masters-only import does not trip it: the fault waits for vouchers.
-  EXPECT_NE(post(sim, import_request("All Masters", "", ledger("Rent", "Indirect Expenses"))).body.find("<CREATED>1"),
+  EXPECT_NE(post(sim, import_request("All Masters", "", ledger_create("Rent", "Indirect Expenses"))).body.find("<CREATED>1"),
             std::string::npos);
   EXPECT_EQ(failure_of([&] { post(sim, batch(5)); }), net::TransportFailure::other);
   Json vouchers = sim.books(kCompany)["vouchers"];

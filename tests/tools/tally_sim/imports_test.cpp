@@ -11,18 +11,13 @@ namespace {
 
 using testing::first_text;
 using testing::import_request;
+using testing::ledger_create;
 using testing::post;
 using testing::voucher_xml;
 using testing::VoucherLines;
 
 const std::string kCompany = "Verma General Stores";
 const std::string kTarget = "<STATICVARIABLES><SVCURRENTCOMPANY>" + kCompany + "</SVCURRENTCOMPANY></STATICVARIABLES>";
-
-std::string ledger_create(const std::string& name, const std::string& parent) {
-  return "<LEDGER NAME=\"" + name + "\" ACTION=\"Create\"><NAME.LIST><NAME>" + name + "</NAME></NAME.LIST><PARENT>" +
-         parent + "</PARENT><ISBILLWISEON>No</ISBILLWISEON><ISCOSTCENTRESON>No</ISCOSTCENTRESON>"
-         "<OPENINGBALANCE>0.00</OPENINGBALANCE></LEDGER>";
-}
 
 int count(const std::string& reply, const std::string& tag) { return std::stoi(first_text(reply, tag)); }
 

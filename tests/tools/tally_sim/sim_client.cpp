@@ -49,6 +49,12 @@ std::string import_request(const std::string& report, const std::string& static_
          "</TALLYMESSAGE></REQUESTDATA></IMPORTDATA></BODY></ENVELOPE>";
 }
 
+std::string ledger_create(const std::string& name, const std::string& parent) {
+  return "<LEDGER NAME=\"" + name + "\" ACTION=\"Create\"><NAME.LIST><NAME>" + name + "</NAME></NAME.LIST><PARENT>" +
+         parent + "</PARENT><ISBILLWISEON>No</ISBILLWISEON><ISCOSTCENTRESON>No</ISCOSTCENTRESON>"
+         "<OPENINGBALANCE>0.00</OPENINGBALANCE></LEDGER>";
+}
+
 std::string voucher_xml(const VoucherLines& s) {
   std::string deemed_particulars = s.is_debit ? "Yes" : "No";
   std::string deemed_bank = s.is_debit ? "No" : "Yes";

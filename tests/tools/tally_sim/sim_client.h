@@ -41,6 +41,8 @@ struct VoucherLines {
   std::string bankers_date = "";  // written only when not empty
 };
 std::string voucher_xml(const VoucherLines& lines);
+// A ledger master to create, as the connector writes one: `name` under the group `parent`.
+std::string ledger_create(const std::string& name, const std::string& parent);
 
 // Parses a reply; fails the calling test when it does not parse.
 pugi::xml_document parse(const std::string& xml);

@@ -341,11 +341,15 @@ export const ReviewGrid = memo(
       const stop = model.subscribe((touched) => {
         if (board.ticking) return; // the tick draws its own cell and counts itself
         const rowNodes = touched === "all" ? undefined : touched.map((r) => api.getRowNode(String(r.index))).filter((n) => n !== undefined);
-        api.refreshCells({ rowNodes, force: true });
+        // A change of many rows draws them again whole (their row's colours too), which also
+        // draws their cells: refreshing the cells first would be work thrown away.
         if (touched === "all" || touched.length > 1) {
           api.redrawRows({ rowNodes });
           api.onFilterChanged();
-        } else board.countShown();
+        } else {
+          api.refreshCells({ rowNodes, force: true });
+          board.countShown();
+        }
       });
       const hostElement = host.current!;
       return () => {

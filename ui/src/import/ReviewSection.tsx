@@ -7,6 +7,7 @@ import { useBridge } from "../app/bridgeState";
 import { count, counted, money } from "../format/format";
 import { ChoiceInput } from "../widgets/ChoiceInput";
 import { Failure } from "../widgets/Failure";
+import { SelectField } from "../widgets/SelectField";
 import { CreateMasterDialog, type CreateRequest } from "./CreateMasterDialog";
 import { ExportReviewed } from "./ExportReviewed";
 import { LedgerPlanDialog, type LedgerPlan } from "./LedgerPlanDialog";
@@ -329,14 +330,13 @@ export function ReviewSection({ review, company, onLessonsChanged, forgottenInLi
         <BulkButton shown={shown} disabled={!bulkLedger} onClick={() => setOnShown("ledger", bulkLedger)}>
           Set ledger
         </BulkButton>
-        <select aria-label="Voucher type for the ticked rows shown" value={bulkType} onChange={(e) => setBulkType(e.target.value)}>
-          <option value="">Voucher type…</option>
-          {voucherTypes.map((t) => (
-            <option key={t} value={t}>
-              {t}
-            </option>
-          ))}
-        </select>
+        <SelectField
+          none="Voucher type…"
+          options={voucherTypes}
+          aria-label="Voucher type for the ticked rows shown"
+          value={bulkType}
+          onChange={(e) => setBulkType(e.target.value)}
+        />
         <BulkButton shown={shown} disabled={!bulkType} onClick={() => setOnShown("voucherType", bulkType)}>
           Set voucher type
         </BulkButton>

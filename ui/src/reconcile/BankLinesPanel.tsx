@@ -18,6 +18,7 @@ import { api, okOrThrow } from "../api/api";
 import { amount, count, counted, date as displayDate } from "../format/format";
 import { dateColumn, defaultColumn, gridTheme, moneyColumn, textColumn } from "../grid/columns";
 import { Failure } from "../widgets/Failure";
+import { SelectField } from "../widgets/SelectField";
 import { TextField } from "../widgets/TextField";
 import { BankDateEditor } from "./BankDateEditor";
 import { DateBox } from "./DateBox";
@@ -286,26 +287,16 @@ export function BankLinesPanel({
         )}
       </div>
       <div className="toolbar recon-filters">
-        <label>
-          <span className="field-label">Bank</span>
-          <select aria-label="Bank" value={bank} onChange={(e) => setBank(e.target.value)}>
-            <option value="">All banks</option>
-            {(reply?.banks ?? []).map((b) => (
-              <option key={b}>{b}</option>
-            ))}
-          </select>
-        </label>
-        <label>
-          <span className="field-label">Month</span>
-          <select aria-label="Month" value={month} onChange={(e) => setMonth(e.target.value)}>
-            <option value="">All months</option>
-            {months.map((m) => (
-              <option key={m} value={m}>
-                {monthLabel(m)}
-              </option>
-            ))}
-          </select>
-        </label>
+        <SelectField label="Bank" none="All banks" options={reply?.banks ?? []} aria-label="Bank" value={bank} onChange={(e) => setBank(e.target.value)} />
+        <SelectField
+          label="Month"
+          none="All months"
+          options={months}
+          text={monthLabel}
+          aria-label="Month"
+          value={month}
+          onChange={(e) => setMonth(e.target.value)}
+        />
         <label>
           <span className="field-label">Show</span>
           <select aria-label="Show" value={status} onChange={(e) => setStatus(e.target.value)}>

@@ -23,6 +23,7 @@ import { count, counted } from "../format/format";
 import { dateColumn, defaultColumn, gridTheme, moneyColumn, resultColumn, textColumn } from "../grid/columns";
 import { ChoiceInput } from "../widgets/ChoiceInput";
 import { Failure } from "../widgets/Failure";
+import { SelectField } from "../widgets/SelectField";
 import { TextField } from "../widgets/TextField";
 import { BulkPreview } from "./BulkPreview";
 import { UndoDialog, UndoOutcome } from "./UndoPanel";
@@ -276,17 +277,15 @@ export function SentScreen() {
           <TextField label="Search" type="search" className="search" aria-label="Find vouchers" value={filters.search} onChange={setFilter("search")} />
           <TextField label="From" className="date-input" aria-label="From date" placeholder="DD-MM-YYYY" value={filters.from} onChange={setFilter("from")} />
           <TextField label="To" className="date-input" aria-label="To date" placeholder="DD-MM-YYYY" value={filters.to} onChange={setFilter("to")} />
-          <label>
-            <span className="field-label">Ledger</span>
-            <select aria-label="Only the ledger" className="ledger-filter" value={filters.ledger} onChange={setFilter("ledger")}>
-              <option value="">Every ledger</option>
-              {ledgerChoices.map((l) => (
-                <option key={l} value={l}>
-                  {l}
-                </option>
-              ))}
-            </select>
-          </label>
+          <SelectField
+            label="Ledger"
+            none="Every ledger"
+            options={ledgerChoices}
+            aria-label="Only the ledger"
+            className="ledger-filter"
+            value={filters.ledger}
+            onChange={setFilter("ledger")}
+          />
           <TextField label="Amount from" className="amount-input" aria-label="Smallest amount" inputMode="decimal" value={filters.minAmount} onChange={setFilter("minAmount")} />
           <TextField label="to" className="amount-input" aria-label="Largest amount" inputMode="decimal" value={filters.maxAmount} onChange={setFilter("maxAmount")} />
           {filtersActive(filters) && (

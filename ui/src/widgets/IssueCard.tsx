@@ -48,7 +48,8 @@ export function IssueCard({ issue, onAction, context, fixLink = true }: IssueCar
         <button type="button" onClick={copy}>
           Copy details
         </button>
-        {fixLink && (
+        {/* A note tells of the statement or the connector itself: Fix problems has nothing for it. */}
+        {fixLink && issue.severity !== "info" && (
           <a className="issue-fix-link" href="#/troubleshoot">
             Fix problems
           </a>

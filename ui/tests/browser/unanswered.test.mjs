@@ -43,6 +43,11 @@ test("a refused Day Book read blocks the send with TallyPrime's words", async ()
     await sendWith(page.getByRole("button", { name: "Send", exact: true }), blocker);
     await blocker.waitFor();
     assert.match(await blocker.textContent(), /DESC not found/);
+    // The blocker leads to Fix problems; the note of ledgers to create has nothing there.
+    await blocker.getByRole("link", { name: "Fix problems" }).waitFor();
+    const note = card("Ledgers to create before the vouchers");
+    await note.waitFor();
+    assert.equal(await note.getByRole("link", { name: "Fix problems" }).count(), 0);
     await blocker.getByRole("button", { name: "Send without the Day Book check" }).waitFor();
     await outcome().getByText("Nothing was sent to Tally: see what needs doing below.").waitFor();
     await blocker.scrollIntoViewIfNeeded();
