@@ -299,14 +299,18 @@ void company_selected(Findings& f, CheckRecord& check) {
 void company_readable(Findings& f, CheckRecord& check) {
   if (f.target.empty()) return verdict(check, SKIP, "Needs the company open");
   tally::CompanyInfo info;
+  std::string unread;  // why the details are not there, when TallyPrime's reply gave no answer
   try {
-    info = f.ctx.client(f.target).company_info().answer_or_empty();
-  } catch (const tally::TallyError&) {
-    info = {};
+    const tally::Outcome<tally::CompanyInfo> read = f.ctx.client(f.target).company_info();
+    info = read.answer_or_empty();
+    unread = tally::no_answer_text(read);
+  } catch (const tally::TallyError& e) {
+    unread = e.what();
   }
   if (!info.name.empty())
     return verdict(check, OK, info.books_from.empty() ? info.name : "Books begin " + dmy(info.books_from));
-  verdict(check, WARN, "", issue("COMPANY_UNREADABLE", {.params = {{"company", f.target}}}), {show_tally_for_user()});
+  verdict(check, WARN, "", issue("COMPANY_UNREADABLE", {.params = {{"company", f.target}}, .detail = unread}),
+          {show_tally_for_user()});
 }
 
 void pending(Findings& f, CheckRecord& check) {
