@@ -91,7 +91,10 @@ void print_import(std::ostream& out, const jobs::ImportOutcome& outcome) {
 void print_status(std::ostream& out, const StatusReport& status) {
   out << "TallyPrime:  " << (status.tally.reachable ? "reachable" : "not reachable") << " at "
       << (status.tally.address.empty() ? "(not asked)" : status.tally.address) << "\n"
-      << "Open company: " << status.tally.company.value_or("(none)") << "\n"
+      << "Open company: "
+      << (status.tally.company_unread.empty() ? status.tally.company.value_or("(none)")
+                                               : "unknown. " + status.tally.company_unread)
+      << "\n"
       << "Chosen company: " << (status.selected_company.empty() ? "(none: the open one)" : status.selected_company)
       << "\n"
       << "State file:  " << status.state_file << "\n";

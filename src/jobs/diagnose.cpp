@@ -30,13 +30,13 @@ std::vector<Issue> settle_company(const TroubleshootContext& context, const std:
   if (parked == 0) return {};
   tally::TallyClient client = client_on(context, context.around.tally_port(), company);
   const Issue unverified = diagnosis::issue("IMPORT_UNVERIFIED", {.params = {{"sent", parked}}});
-  std::optional<std::string> current;
+  std::optional<tally::Outcome<std::optional<std::string>>> current;
   try {
     current = client.current_company_quick();
   } catch (const tally::TallyError&) {
     return {unverified};
   }
-  pipeline::CompanyCheck checked = pipeline::company_checks(client, company, current);
+  pipeline::CompanyCheck checked = pipeline::company_checks(client, company, *current, context.clock);
   if (diagnosis::has_blocker(checked.issues)) {
     checked.issues.push_back(unverified);
     return checked.issues;
@@ -108,7 +108,7 @@ DiagnoseOutcome diagnose(const TroubleshootContext& context) {
     return outcome;
   }
   outcome.reachable = true;
-  const pipeline::CompanyCheck company = pipeline::company_checks(client, context.settings.selected, connection.company);
+  const pipeline::CompanyCheck company = pipeline::company_checks(client, context.settings.selected, connection.in_front, context.clock);
   outcome.issues = company.issues;
   const std::vector<Issue> settled = settle_checked_company(client, context.store, company, context.clock);
   outcome.issues.insert(outcome.issues.end(), settled.begin(), settled.end());

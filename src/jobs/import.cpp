@@ -130,7 +130,8 @@ class ImportJob {
     outcome_.reachable = true;
     context_.around.tally_reached(client_, connection.company);
 
-    pipeline::CompanyCheck company = pipeline::company_checks(client_, context_.selected, connection.company);
+    pipeline::CompanyCheck company =
+        pipeline::company_checks(client_, context_.selected, connection.in_front, context_.clock);
     append(issues(), std::move(company.issues));
     if (diagnosis::has_blocker(issues())) return blocked();
 
@@ -177,7 +178,10 @@ class ImportJob {
     if (auto failed = take(context_.around.ledgers(client_), m.ledgers, "ledgers")) return failed;
     if (auto failed = take(context_.around.voucher_types(client_), m.voucher_types, "voucher types")) return failed;
     if (auto failed = take(client_.group_parents(), m.group_parents, "groups")) return failed;
-    m.company = client_.company_info();
+    // The books' first date decides which rows may go: an unread reply is not "no such date".
+    tally::Outcome<tally::CompanyInfo> company = client_.company_info();
+    if (!company.answered()) return pipeline::companies_not_read(company);
+    m.company = std::move(company).answer();
     return std::nullopt;
   }
 

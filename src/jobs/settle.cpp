@@ -15,6 +15,12 @@ SettleOutcome settle_parked(tally::TallyClient& client, app::Store& store, const
     return outcome;
   }
   outcome.reachable = true;
+  // With no company chosen the park to settle is that of the company in front: unknown when
+  // TallyPrime's reply to that question could not be used.
+  if (selected.empty() && !connection.in_front.answered()) {
+    outcome.issues = {pipeline::companies_not_read(connection.in_front)};
+    return outcome;
+  }
   outcome.company = !selected.empty() ? selected : connection.company.value_or("");
   outcome.parked_before = store.pending_imports(outcome.company).size();
   outcome.issues = pipeline::settle_pending(client, store, outcome.company, clock, progress);

@@ -10,7 +10,9 @@ TallyReach reach_tally(tally::TallyClient& client) {
   reach.reachable = client.ping();
   if (!reach.reachable) return reach;
   try {
-    reach.company = client.current_company();
+    const tally::Outcome<std::optional<std::string>> in_front = client.current_company();
+    if (in_front.answered()) reach.company = in_front.answer();
+    else reach.company_unread = tally::no_answer_text(in_front);
   } catch (const tally::TallyError&) {
     reach.company.reset();
   }

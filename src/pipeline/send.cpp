@@ -108,10 +108,12 @@ bool create_ledgers(tally::TallyClient& client, const SendSetting& setting, cons
   if (is_clean(reply, static_cast<size_t>(masters.ledgers))) return true;
   const int made = reply.created + reply.altered;
   std::vector<Issue> reasons = diagnosis::classify_line_errors(tally_reasons(reply));
+  // An unreadable reply says nothing of what was made: it is not a refusal without a reason.
+  if (reasons.empty() && reply.reply == tally::ReplyKind::unreadable)
+    reasons.push_back(issue("LEDGERS_UNCONFIRMED", {.detail = tally::unreadable_text({reply.reason})}));
   if (reasons.empty())
     reasons.push_back(issue("LEDGERS_NOT_CREATED",
-                            {.params = {{"made", made < 0 ? 0 : made}, {"asked", masters.ledgers}},
-                             .detail = reply.reply == tally::ReplyKind::unreadable ? reply.reason : ""}));
+                            {.params = {{"made", made < 0 ? 0 : made}, {"asked", masters.ledgers}}}));
   append(result.issues, std::move(reasons));
   return false;
 }
@@ -136,19 +138,28 @@ Issue explain_failure(const tally::TallyError& error, const util::Clock& clock, 
 
 ConnectionCheck connection_check(tally::TallyClient& client, const util::Clock& clock) {
   try {
-    return ConnectionCheck{true, {}, client.current_company_quick()};
+    tally::Outcome<std::optional<std::string>> in_front = client.current_company_quick();
+    std::optional<std::string> company = in_front.answer_or_empty();
+    return ConnectionCheck{true, {}, std::move(in_front), std::move(company)};
   } catch (const tally::TallyError& error) {
-    return ConnectionCheck{false, {explain_failure(error, clock, false, std::nullopt, client.port())}, std::nullopt};
+    ConnectionCheck failed;
+    failed.issues = {explain_failure(error, clock, false, std::nullopt, client.port())};
+    return failed;
   }
 }
 
 CompanyCheck company_checks(tally::TallyClient& client, const std::string& selected,
-                            const std::optional<std::string>& current) {
-  std::vector<tally::CompanyEntry> loaded;
+                            const tally::Outcome<std::optional<std::string>>& in_front, const util::Clock& clock) {
+  if (!in_front.answered()) return CompanyCheck{{companies_not_read(in_front)}, selected};
+  const std::optional<std::string>& current = in_front.answer();
+  std::optional<tally::Outcome<std::vector<tally::CompanyEntry>>> listed;
   try {
-    loaded = client.list_companies();
-  } catch (const tally::TallyError&) {
+    listed = client.list_companies();
+  } catch (const tally::TallyError& error) {
+    return CompanyCheck{{explain_failure(error, clock, false, std::nullopt, client.port())}, selected};
   }
+  if (!listed->answered()) return CompanyCheck{{companies_not_read(*listed)}, selected};
+  const std::vector<tally::CompanyEntry>& loaded = listed->answer();
   CompanyCheck check{{}, selected.empty() ? current.value_or("") : selected};
   if (loaded.empty() && !current) {
     check.issues.push_back(issue("NO_COMPANY"));

@@ -75,9 +75,11 @@ diagnosis::Issue explain_failure(const tally::TallyError& error, const util::Clo
 
 // Whether TallyPrime answers the quick company question.
 struct ConnectionCheck {
-  bool ok = false;
+  bool ok = false;                        // TallyPrime replied, whatever its reply was
   std::vector<diagnosis::Issue> issues;   // the explain_failure issue when not ok
-  std::optional<std::string> company;     // the company in front, none when none is open
+  // What its reply said; a refusal or an unreadable reply leaves the company in front unknown.
+  tally::Outcome<std::optional<std::string>> in_front{std::optional<std::string>{}};
+  std::optional<std::string> company;     // the company in front, none when none is open or unknown
 };
 ConnectionCheck connection_check(tally::TallyClient& client, const util::Clock& clock);
 
@@ -89,11 +91,20 @@ struct CompanyCheck {
   std::string company;
 };
 
-// "NO_COMPANY" when TallyPrime lists no company and none is current; "COMPANY_NOT_OPEN" when
-// `selected` (non-empty) is not among the loaded companies (trimmed, any letter case); else
-// no issue. A failure to list counts as an empty list.
+// "COMPANIES_NOT_READ" when the company in front (`current`) or the list of loaded companies
+// came back refused or unreadable: which company is open is then unknown, never "none"; the
+// explain_failure issue when the list failed to arrive; "NO_COMPANY" when TallyPrime lists no
+// company and none is current; "COMPANY_NOT_OPEN" when `selected` (non-empty) is not among
+// the loaded companies (trimmed, any letter case); else no issue.
 CompanyCheck company_checks(tally::TallyClient& client, const std::string& selected,
-                            const std::optional<std::string>& current);
+                            const tally::Outcome<std::optional<std::string>>& current, const util::Clock& clock);
+
+// The COMPANIES_NOT_READ issue for a company read that gave no answer, with TallyPrime's words
+// or what was wrong with its reply as the detail.
+template <typename T>
+diagnosis::Issue companies_not_read(const tally::Outcome<T>& read) {
+  return diagnosis::issue("COMPANIES_NOT_READ", {.detail = tally::tally_words(read)});
+}
 
 // "STORE_NOT_SAVING" with the failed write's error as its detail.
 diagnosis::Issue store_not_saving(const app::SaveStatus& failed);

@@ -32,6 +32,7 @@ struct Findings {
   bool answered = false;
   std::string current{};      // the company in front, as TallyPrime answered
   std::vector<std::string> loaded{};
+  std::string unread{};       // why the open companies are unknown though TallyPrime answered
   std::string target{};       // the company the connector works with
 };
 
@@ -214,8 +215,10 @@ void answers(Findings& f, CheckRecord& check) {
     return verdict(check, FAIL, "The connection is refused", issue("FIREWALL_BLOCKED", {.params = {{"port", f.port}}}));
   double asked_at = f.system.now();
   try {
-    f.current = f.ctx.client("").current_company_quick().value_or("");
+    const tally::Outcome<std::optional<std::string>> in_front = f.ctx.client("").current_company_quick();
     f.answered = true;
+    if (in_front.answered()) f.current = in_front.answer().value_or("");
+    else f.unread = tally::no_answer_text(in_front);
     verdict(check, OK, util::printf_text("Answered in %.1f s", f.system.now() - asked_at));
   } catch (const tally::TallyError& e) {
     verdict(check, FAIL, "No answer within a few seconds", issue("TALLY_BLOCKED", {.detail = e.what()}),
@@ -251,10 +254,20 @@ void addons(Findings& f, CheckRecord& check) {
 
 void company_open(Findings& f, CheckRecord& check) {
   if (!f.answered) return verdict(check, SKIP, "Needs TallyPrime answering");
-  try {
-    for (const auto& company : f.ctx.client("").list_companies()) f.loaded.push_back(company.name);
-  } catch (const tally::TallyError&) {
-    f.loaded.clear();
+  if (f.unread.empty()) {
+    try {
+      const tally::Outcome<std::vector<tally::CompanyEntry>> listed = f.ctx.client("").list_companies();
+      if (listed.answered())
+        for (const auto& company : listed.answer()) f.loaded.push_back(company.name);
+      else
+        f.unread = tally::no_answer_text(listed);
+    } catch (const tally::TallyError& e) {
+      f.unread = e.what();
+    }
+  }
+  // Which company is open is unknown, not none: the later company checks wait on it.
+  if (!f.unread.empty()) {
+    return verdict(check, FAIL, f.unread, issue("COMPANIES_NOT_READ", {.detail = f.unread}), {show_tally_for_user()});
   }
   if (f.loaded.empty() && f.current.empty())
     return verdict(check, FAIL, "", issue("NO_COMPANY"), {show_tally_for_user()});
@@ -286,14 +299,18 @@ void company_selected(Findings& f, CheckRecord& check) {
 void company_readable(Findings& f, CheckRecord& check) {
   if (f.target.empty()) return verdict(check, SKIP, "Needs the company open");
   tally::CompanyInfo info;
+  std::string unread;  // why the details are not there, when TallyPrime's reply gave no answer
   try {
-    info = f.ctx.client(f.target).company_info();
-  } catch (const tally::TallyError&) {
-    info = {};
+    const tally::Outcome<tally::CompanyInfo> read = f.ctx.client(f.target).company_info();
+    info = read.answer_or_empty();
+    unread = tally::no_answer_text(read);
+  } catch (const tally::TallyError& e) {
+    unread = e.what();
   }
   if (!info.name.empty())
     return verdict(check, OK, info.books_from.empty() ? info.name : "Books begin " + dmy(info.books_from));
-  verdict(check, WARN, "", issue("COMPANY_UNREADABLE", {.params = {{"company", f.target}}}), {show_tally_for_user()});
+  verdict(check, WARN, "", issue("COMPANY_UNREADABLE", {.params = {{"company", f.target}}, .detail = unread}),
+          {show_tally_for_user()});
 }
 
 void pending(Findings& f, CheckRecord& check) {

@@ -20,13 +20,13 @@ const std::vector<GroupCodes>& library_groups() {
       {"TallyPrime's connection settings",
        {"GATEWAY_OFF_SETTING", "GATEWAY_OFF", "GATEWAY_NEEDS_RESTART", "PORT_SETTING_DIFFERENT", "PORT_MISMATCH",
         "PORT_TAKEN", "FIREWALL_BLOCKED"}},
-      {"Company", {"NO_COMPANY", "COMPANY_NOT_OPEN", "COMPANY_UNREADABLE", "SECURITY", "EDUCATIONAL_MODE"}},
+      {"Company", {"NO_COMPANY", "COMPANY_NOT_OPEN", "COMPANIES_NOT_READ", "COMPANY_UNREADABLE", "SECURITY", "EDUCATIONAL_MODE"}},
       {"Dates and amounts",
        {"DATE_BEFORE_BOOKS", "DATE_FAR_AHEAD", "PERIOD_HIDES_DUPLICATES", "DAYBOOK_NOT_CHECKED", "DAYBOOK_CHECK_SKIPPED",
         "ZERO_AMOUNT", "AMOUNT_MISMATCH", "TEXT_CLEANED"}},
       {"Ledgers and voucher types",
        {"BANK_LEDGER_NOT_BANK", "BANK_LEDGER_IS_PARTICULARS", "LEDGER_WILL_BE_CREATED", "LEDGER_MISSING",
-        "GROUP_MISSING", "VOUCHER_TYPE_MISSING", "VOUCHER_NUMBER_DUPLICATE", "MASTERS_NOT_READ", "LEDGERS_NOT_CREATED"}},
+        "GROUP_MISSING", "VOUCHER_TYPE_MISSING", "VOUCHER_NUMBER_DUPLICATE", "MASTERS_NOT_READ", "LEDGERS_NOT_CREATED", "LEDGERS_UNCONFIRMED"}},
       {"During and after a send",
        {"PENDING_IMPORT", "PARTIAL_IMPORT", "NOTHING_LANDED", "IMPORT_UNVERIFIED", "TALLY_REJECTED",
         "TALLY_REJECTED_NO_REASON", "REPLY_UNREADABLE", "UNKNOWN"}},
@@ -131,6 +131,7 @@ const std::map<diagnosis::IssueCode, Automatic>& automatic_table() {
       {"MULTIPLE_TALLY", {AUTOMATIC_HELPS, "Brings TallyPrime to the front."}},
       {"NO_COMPANY", {AUTOMATIC_HELPS, "Brings TallyPrime to the front so you can open the company."}},
       {"COMPANY_UNREADABLE", {AUTOMATIC_HELPS, "Brings TallyPrime to the front."}},
+      {"COMPANIES_NOT_READ", {AUTOMATIC_HELPS, "Brings TallyPrime to the front."}},
       {"TALLY_NOT_INSTALLED", {AUTOMATIC_HELPS, "Lets you point it at TallyPrime's folder."}},
   };
   return table;

@@ -28,12 +28,15 @@ std::vector<CompanyEntry> read_companies(pugi::xml_node root) {
 }
 
 CompanyInfo read_company_info(std::string_view reply, std::string_view wanted) {
-  CompanyInfo info;
   const auto parsed = parse(reply);
-  if (!parsed) return info;
+  return parsed ? read_company_info(parsed->root(), wanted) : CompanyInfo{};
+}
+
+CompanyInfo read_company_info(pugi::xml_node root, std::string_view wanted) {
+  CompanyInfo info;
   const std::string wanted_lower = util::to_lower_ascii(util::trim(wanted));
   bool found = false;
-  for_each_element(parsed->root(), "COMPANY", [&](pugi::xml_node company) {
+  for_each_element(root, "COMPANY", [&](pugi::xml_node company) {
     if (found) return;
     std::string name = object_name(company);
     // A nameless COMPANY is no company: TallyPrime's CMPINFO block counts them as <COMPANY>0</COMPANY>.

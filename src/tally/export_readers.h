@@ -26,6 +26,7 @@ std::vector<DaybookEntry> read_daybook(std::string_view reply);
 RemoteIdCounts read_remote_id_counts(std::string_view reply);
 
 std::vector<CompanyEntry> read_companies(pugi::xml_node root);
+CompanyInfo read_company_info(pugi::xml_node root, std::string_view wanted);
 std::vector<LedgerEntry> read_ledgers(pugi::xml_node root);
 std::vector<std::string> read_groups(pugi::xml_node root);
 GroupParents read_group_parents(pugi::xml_node root);

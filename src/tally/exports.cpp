@@ -20,14 +20,15 @@ auto read_as(const GatewayReply& reply, Reader&& reader) {
 
 }  // namespace
 
-std::vector<CompanyEntry> TallyClient::list_companies() {
+Outcome<std::vector<CompanyEntry>> TallyClient::list_companies() {
   // Asks what exists, so it goes out aimed at no company; the client itself stays aimed.
-  return read_companies(post(export_request(COMPANIES, ""), kCompanyQuestionTimeout, kReadRetries));
+  return read_as(post_reply(export_request(COMPANIES, ""), kCompanyQuestionTimeout, kReadRetries),
+                 [](pugi::xml_node root) { return read_companies(root); });
 }
 
-CompanyInfo TallyClient::company_info() {
-  return read_company_info(post(export_request(COMPANY_INFO, company_), kCompanyQuestionTimeout, kReadRetries),
-                           company_);
+Outcome<CompanyInfo> TallyClient::company_info() {
+  return read_as(post_reply(export_request(COMPANY_INFO, company_), kCompanyQuestionTimeout, kReadRetries),
+                 [&](pugi::xml_node root) { return read_company_info(root, company_); });
 }
 
 Outcome<std::vector<LedgerEntry>> TallyClient::list_ledgers() {

@@ -45,6 +45,8 @@ const util::Clock* system_clock() {
   return &clock;
 }
 
+bool is_success(long status) { return status >= 200 && status <= 299; }
+
 std::optional<std::string> non_blank(std::string text) {
   std::string trimmed(util::trim(text));
   if (trimmed.empty()) return std::nullopt;
@@ -101,19 +103,28 @@ bool TallyClient::ping() {
   }
 }
 
-std::optional<std::string> TallyClient::current_company_quick() {
-  return raw_result(post(CURRENT_COMPANY_REQ, kQuickCompanyTimeout, 0));
+Outcome<std::optional<std::string>> TallyClient::current_company_quick() {
+  return read_company_in_front(kQuickCompanyTimeout, 0);
 }
 
-std::optional<std::string> TallyClient::current_company() {
-  const std::string reply = post(CURRENT_COMPANY_REQ, kCompanyTimeout, 1);
-  if (const auto parsed = parse(reply)) {
+Outcome<std::optional<std::string>> TallyClient::current_company() {
+  return read_company_in_front(kCompanyTimeout, 1);
+}
+
+Outcome<std::optional<std::string>> TallyClient::read_company_in_front(double timeout, int retries) {
+  using Name = std::optional<std::string>;
+  const GatewayReply reply = post_reply(CURRENT_COMPANY_REQ, timeout, retries);
+  Outcome<std::unique_ptr<ParsedReply>> judged = judge_export(reply);
+  if (judged.answered()) {
     for (const char* tag : {"RESULT", "SVCURRENTCOMPANY"}) {
-      if (pugi::xml_node element = first_descendant(parsed->root(), tag))
-        if (auto name = non_blank(own_text(element))) return name;
+      if (pugi::xml_node element = first_descendant(judged.answer()->root(), tag))
+        if (Name name = non_blank(own_text(element))) return name;
     }
+    return Name{};
   }
-  return raw_result(reply);
+  if (judged.kind() == ReplyKind::unreadable && is_success(reply.status))
+    if (Name name = raw_result(reply.text)) return name;
+  return std::move(judged).then([](std::unique_ptr<ParsedReply>) { return Name{}; });
 }
 
 }  // namespace ov::tally

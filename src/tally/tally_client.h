@@ -27,9 +27,8 @@ util::Mutex& tally_sequence();
 // job and keeps no connection between requests. Every request it builds is built aimed at its
 // company (requests.h, envelopes.h), and nothing is added to a request once it is built. No
 // method changes it, so any thread may use it; the sequence above orders the exchanges of all
-// clients. Only transport failures raise TallyError. The reads whose answer decides something
-// return an Outcome, which tells an answer from TallyPrime's refusal and from a reply that
-// cannot be read; the others give an empty result for a reply that cannot be read.
+// clients. Only transport failures raise TallyError. Every read returns an Outcome, which tells
+// an answer from TallyPrime's refusal and from a reply that cannot be read.
 class TallyClient {
  public:
   // `company` is trimmed; empty aims requests at TallyPrime's company in front (they name none).
@@ -50,21 +49,21 @@ class TallyClient {
 
   // True when the gateway serves an XML request within 5 s; never throws.
   bool ping();
-  // The company in front, read from the raw reply with a 6 s wait and no retry; nullopt when
-  // none is open. Throws TallyError.
-  std::optional<std::string> current_company_quick();
-  // The same with a 15 s wait, one retry, and SVCURRENTCOMPANY as a second place to look.
-  // Throws TallyError.
-  std::optional<std::string> current_company();
+  // The company in front (RESULT, else SVCURRENTCOMPANY), with a 6 s wait and no retry; an
+  // answer of nullopt when none is open. A reply that is not TallyPrime's answer is never "none
+  // open": a name in a whole RESULT element counts even in a reply not well-formed, anything
+  // else not an answer comes back refused or unreadable. Throws TallyError.
+  Outcome<std::optional<std::string>> current_company_quick();
+  // The same with a 15 s wait and one retry. Throws TallyError.
+  Outcome<std::optional<std::string>> current_company();
 
   // --- Exports (each throws TallyError) ---
 
-  // The companies loaded in TallyPrime, in reply order; never aimed at a company. An
-  // unreadable reply gives none.
-  std::vector<CompanyEntry> list_companies();
+  // The companies loaded in TallyPrime, in reply order; never aimed at a company.
+  Outcome<std::vector<CompanyEntry>> list_companies();
   // Name and dates of this client's company (matched ignoring case), or of the first named
-  // company when the client has none; all empty when the reply lacks it or cannot be read.
-  CompanyInfo company_info();
+  // company when the client has none; an answer all empty when the reply lacks it.
+  Outcome<CompanyInfo> company_info();
   // Ledgers with their groups; of names equal ignoring case only the first is kept.
   Outcome<std::vector<LedgerEntry>> list_ledgers();
   // Group names, each once (exact comparison).
@@ -114,6 +113,7 @@ class TallyClient {
   GatewayReply post_reply(const std::string& xml, std::optional<double> timeout = std::nullopt, int retries = 1);
 
  private:
+  Outcome<std::optional<std::string>> read_company_in_front(double timeout, int retries);
   MasterResult import_master(const std::string& master_body);
 
   std::string host_;

@@ -88,6 +88,14 @@ TEST_F(MasterRoutesTest, TheCompanyListTellsWhenTheSelectionIsNoLongerOpen) {
                                           : "";
     EXPECT_EQ(reply["warning"], warning);
   }
+  // A list that could not be read says why, and says nothing of whether the selection is open.
+  tally_.set_fault(sim::Fault::spoil_reply("cut", "OV_Companies"));
+  const Json unread = get_json("/api/tally/companies");
+  EXPECT_EQ(unread["companies"], Json::array());
+  EXPECT_EQ(unread["selectedMissing"], false);
+  EXPECT_EQ(unread["warning"], "TallyPrime's reply could not be read (a reply cut short or not well-formed).");
+  tally_.clear_faults();
+
   // The company of the last probe, without a new one.
   EXPECT_TRUE(get_json("/api/tally/companies")["active"].is_null());
   state_->tally_state(true);

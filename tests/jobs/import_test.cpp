@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "job_fixture.h"
+#include "jobs/tally_reach.h"
 
 namespace ov::jobs {
 namespace {
@@ -154,6 +155,54 @@ TEST_F(ImportJobTest, TheCheckCountsEachDuplicateWhereItWasFound) {
   EXPECT_EQ(checked.plan->duplicates_from.sent_before, 1u);
   EXPECT_EQ(checked.plan->duplicates_from.in_statement, 1u);
   EXPECT_EQ(checked.plan->to_import, 4u);
+}
+
+// Which companies TallyPrime has open decides where the vouchers go. A reply to any of those
+// reads that is not an answer is never "no company open": the connection check leaves the
+// company unknown and says why, and the import stops before posting anything.
+TEST_F(ImportJobTest, ACompanyReadWithoutAnAnswerStopsTheImportInTallyPrimesWords) {
+  const std::string page = "TallyPrime's reply could not be read (an HTTP 500 page).";
+  const struct Case {
+    const char* name;
+    sim::Fault fault;
+    std::string detail;
+    bool in_front_unknown;  // the company in front itself could not be read
+  } cases[] = {
+      {"every request an error page", sim::Fault::http_500(), page, true},
+      {"company in front: error page", sim::Fault::spoil_reply("error_page", "$$CurrentCompany"), page, true},
+      {"company in front: empty", sim::Fault::spoil_reply("empty", "$$CurrentCompany"),
+       "TallyPrime's reply could not be read (an empty reply).", true},
+      {"company in front: plain text", sim::Fault::spoil_reply("plain_text", "$$CurrentCompany"),
+       "TallyPrime's reply could not be read (plain text, not XML).", true},
+      {"companies: cut", sim::Fault::spoil_reply("cut", "OV_Companies"),
+       "TallyPrime's reply could not be read (a reply cut short or not well-formed).", false},
+      {"companies: refused", sim::Fault::refuse("unknown_request", "OV_Companies"),
+       "Unknown Request, cannot be processed", false},
+      {"company details: empty", sim::Fault::spoil_reply("empty", "OV_CompanyInfo"),
+       "TallyPrime's reply could not be read (an empty reply).", false},
+  };
+  const ImportInput input = statement(5);
+  for (const Case& c : cases) {
+    sim_.clear_faults();
+    sim_.set_fault(c.fault);
+    tally::TallyClient tally = client();
+    const TallyReach reach = reach_tally(tally);
+    EXPECT_TRUE(reach.reachable) << c.name;
+    if (c.in_front_unknown) {
+      EXPECT_EQ(reach.company, std::nullopt) << c.name;
+      EXPECT_EQ(reach.company_unread, c.detail) << c.name;
+    }
+
+    const ImportOutcome sent = run(input, true);
+    EXPECT_EQ(sent.end, ImportEnd::blocked) << c.name;
+    EXPECT_EQ(codes(sent.issues), std::vector<std::string>{"COMPANIES_NOT_READ"}) << c.name;
+    ASSERT_FALSE(sent.issues.empty()) << c.name;
+    EXPECT_EQ(sent.issues[0].title, "Tally's answer about its companies could not be read");
+    EXPECT_EQ(sent.issues[0].detail, c.detail) << c.name;
+    EXPECT_EQ(imports_posted(), 0) << c.name;
+  }
+  sim_.clear_faults();
+  EXPECT_EQ(run(input, true).end, ImportEnd::sent);
 }
 
 }  // namespace

@@ -368,6 +368,11 @@ TEST_F(SendBatchesTest, LedgerMasters) {
        0, true, codes(diagnosis::classify_line_errors({"Group 'Suspense A/c' does not exist!"})), 1},
       {"unknown request", &good, sim::Fault::scripted_reply("<RESPONSE>Unknown Request, cannot be processed</RESPONSE>"),
        0, true, {"TALLY_REJECTED"}, 1},
+      // A reply that cannot be read says nothing of which ledgers were made: not "no reason given".
+      {"an error page", &good, sim::Fault::scripted_reply("<html><body>Internal Server Error</body></html>", 500), 0,
+       true, {"LEDGERS_UNCONFIRMED"}, 1},
+      {"a reply cut short", &good, sim::Fault::scripted_reply("<RESPONSE><CREATED>0</CREATED><ERRORS>1"), 0, true,
+       {"LEDGERS_UNCONFIRMED"}, 1},
       {"request failed", &good, sim::Fault::port_closed(), 0, true, {}, 0, true},
   };
   for (auto c : cases) {

@@ -183,6 +183,8 @@ TEST(DataChecksTest, BlockersAreAllReportedInOrder) {
 
 class CompanyChecksTest : public SendFixture {};
 
+using InFront = tally::Outcome<std::optional<std::string>>;
+
 TEST_F(CompanyChecksTest, ConnectionCheck) {
   auto tally = client();
   ConnectionCheck open = connection_check(tally, util::SystemClock());
@@ -202,33 +204,39 @@ TEST_F(CompanyChecksTest, ConnectionCheck) {
 }
 
 TEST_F(CompanyChecksTest, CompanyChecks) {
-  const std::optional<std::string> current = kCompany;
+  const util::SystemClock clock;
+  const InFront current = std::optional<std::string>(kCompany), none = std::optional<std::string>();
   auto tally = client();
-  EXPECT_TRUE(company_checks(tally, "", current).issues.empty());
-  EXPECT_TRUE(company_checks(tally, "  shah TRADERS ", current).issues.empty());
-  auto not_open = company_checks(tally, "Other Co", current).issues;
+  EXPECT_TRUE(company_checks(tally, "", current, clock).issues.empty());
+  EXPECT_TRUE(company_checks(tally, "  shah TRADERS ", current, clock).issues.empty());
+  auto not_open = company_checks(tally, "Other Co", current, clock).issues;
   ASSERT_EQ(codes(not_open), std::vector<std::string>{"COMPANY_NOT_OPEN"});
   EXPECT_EQ(not_open[0].title, "“Other Co” is not open in TallyPrime");
 
   sim_.set_company_loaded(kCompany, false);
-  EXPECT_EQ(codes(company_checks(tally, "Other Co", std::nullopt).issues), std::vector<std::string>{"NO_COMPANY"});
+  EXPECT_EQ(codes(company_checks(tally, "Other Co", none, clock).issues), std::vector<std::string>{"NO_COMPANY"});
   // An empty list with a current company named is not enough to say the selection is wrong.
-  EXPECT_TRUE(company_checks(tally, "Other Co", current).issues.empty());
+  EXPECT_TRUE(company_checks(tally, "Other Co", current, clock).issues.empty());
 
+  // A list that never arrived is not an empty list.
   sim_.set_fault(sim::Fault::port_closed());
-  EXPECT_EQ(codes(company_checks(tally, "", std::nullopt).issues), std::vector<std::string>{"NO_COMPANY"});
+  const auto unreached = company_checks(tally, "", none, clock).issues;
+  ASSERT_EQ(unreached.size(), 1u);
+  EXPECT_NE(unreached[0].code, "NO_COMPANY");
+  EXPECT_TRUE(diagnosis::has_blocker(unreached));
 }
 
 // The store keys an import's records by the name as TallyPrime spells it, whatever the
 // selection's letter case and spaces.
 TEST_F(CompanyChecksTest, TheImportsCompanyIsTallysOwnSpelling) {
-  const std::optional<std::string> current = kCompany;
+  const util::SystemClock clock;
+  const InFront current = std::optional<std::string>(kCompany), none = std::optional<std::string>();
   auto tally = client();
-  EXPECT_EQ(company_checks(tally, "  shah TRADERS ", current).company, kCompany);
-  EXPECT_EQ(company_checks(tally, "", current).company, kCompany);
-  EXPECT_EQ(company_checks(tally, "", std::nullopt).company, "");
+  EXPECT_EQ(company_checks(tally, "  shah TRADERS ", current, clock).company, kCompany);
+  EXPECT_EQ(company_checks(tally, "", current, clock).company, kCompany);
+  EXPECT_EQ(company_checks(tally, "", none, clock).company, "");
   sim_.set_fault(sim::Fault::port_closed());
-  EXPECT_EQ(company_checks(tally, "shah traders", current).company, "shah traders") << "unlisted: as selected";
+  EXPECT_EQ(company_checks(tally, "shah traders", current, clock).company, "shah traders") << "unlisted: as selected";
 }
 
 }  // namespace

@@ -298,6 +298,14 @@ const std::vector<Case>& computer_states() {
          w.open_tally();
        },
        "ooooo ooooo fsso ooo", {"NO_COMPANY"}, {"show_tally"}},
+      // An error page for every request is no answer, not "no company open".
+      {"every reply an error page",
+       [](World& w) {
+         w.gateway.set_fault(sim::Fault::http_500());
+         w.open_tally();
+       },
+       "ooooo ooooo fsso ooo", {"COMPANIES_NOT_READ"}, {"show_tally"},
+       {{"company_open", "TallyPrime's reply could not be read (an HTTP 500 page)."}}},
       {"another company open",
        [](World& w) {
          w.selected = "Kapoor Textiles";

@@ -22,46 +22,50 @@ auto find_named(const List& list, const std::string& name) {
   return std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.name == name; });
 }
 
+// The company in front as answered; "(not answered)" when the reply was no answer.
+std::optional<std::string> in_front(const Outcome<std::optional<std::string>>& read) {
+  return read.answered() ? read.answer() : std::optional<std::string>("(not answered)");
+}
+
 TEST_F(GatewayTest, CompanyInFrontWithAnAmpersandInItsName) {
   // TallyPrime writes <RESULT TYPE="String">: the typed tag and the escaped name both count.
-  EXPECT_EQ(client().current_company_quick(), kCompany);
-  EXPECT_EQ(client().current_company(), kCompany);
+  EXPECT_EQ(in_front(client().current_company_quick()), kCompany);
+  EXPECT_EQ(in_front(client().current_company()), kCompany);
   EXPECT_EQ(last_request().body, CURRENT_COMPANY_REQ);  // never targeted, even by an aimed client
   client(kCompany).current_company();
   EXPECT_EQ(last_request().body, CURRENT_COMPANY_REQ);
 
   sim.set_current_company("");
-  EXPECT_EQ(client().current_company_quick(), std::nullopt);
-  EXPECT_EQ(client().current_company(), std::nullopt);
+  EXPECT_EQ(in_front(client().current_company_quick()), std::nullopt);
+  EXPECT_EQ(in_front(client().current_company()), std::nullopt);
 }
 
 TEST_F(GatewayTest, CompanyInFrontFromOddReplies) {
   struct Case {
     const char* label;
     std::string reply;
-    std::optional<std::string> quick, full;
+    std::optional<std::string> name;
   } cases[] = {
-      {"name between line breaks", "<ENVELOPE><RESULT>\n   Acme Traders  \n</RESULT></ENVELOPE>", "Acme Traders",
-       "Acme Traders"},
+      {"name between line breaks", "<ENVELOPE><RESULT>\n   Acme Traders  \n</RESULT></ENVELOPE>", "Acme Traders"},
       {"empty RESULT, name in SVCURRENTCOMPANY",
-       "<ENVELOPE><RESULT TYPE=\"String\"></RESULT><SVCURRENTCOMPANY>Acme</SVCURRENTCOMPANY></ENVELOPE>", std::nullopt,
-       "Acme"},
+       "<ENVELOPE><RESULT TYPE=\"String\"></RESULT><SVCURRENTCOMPANY>Acme</SVCURRENTCOMPANY></ENVELOPE>", "Acme"},
       {"not well-formed but holding a RESULT", "<ENVELOPE><RESULT>Acme &amp; Co</RESULT><BROKEN></ENVELOPE>",
-       "Acme & Co", "Acme & Co"},
-      {"not XML at all", "TallyPrime Server is Running", std::nullopt, std::nullopt},
-      {"blank everywhere", "<ENVELOPE><RESULT> </RESULT><SVCURRENTCOMPANY/></ENVELOPE>", std::nullopt, std::nullopt},
+       "Acme & Co"},
+      {"not XML at all", "TallyPrime Server is Running", "(not answered)"},
+      {"cut short before the name ends", "<ENVELOPE><RESULT>Acme", "(not answered)"},
+      {"blank everywhere", "<ENVELOPE><RESULT> </RESULT><SVCURRENTCOMPANY/></ENVELOPE>", std::nullopt},
   };
   for (const auto& c : cases) {
     sim.set_fault(sim::Fault::scripted_reply(c.reply));
-    EXPECT_EQ(client().current_company_quick(), c.quick) << c.label;
+    EXPECT_EQ(in_front(client().current_company_quick()), c.name) << c.label;
     sim.set_fault(sim::Fault::scripted_reply(c.reply));
-    EXPECT_EQ(client().current_company(), c.full) << c.label;
+    EXPECT_EQ(in_front(client().current_company()), c.name) << c.label;
   }
 }
 
 TEST_F(GatewayTest, ListCompaniesIsNeverAimedAndLeavesTheClientAimed) {
   TallyClient aimed = client(kCompany);
-  auto companies = aimed.list_companies();
+  auto companies = aimed.list_companies().answer();
   ASSERT_EQ(companies.size(), 1u);
   EXPECT_EQ(companies[0].name, kCompany);
   EXPECT_EQ(companies[0].from, "20230401");
@@ -77,11 +81,11 @@ TEST_F(GatewayTest, ListCompaniesIsNeverAimedAndLeavesTheClientAimed) {
 }
 
 TEST_F(GatewayTest, CompanyInfoMatchesIgnoringCase) {
-  CompanyInfo info = client("sharma & SONS traders").company_info();
+  CompanyInfo info = client("sharma & SONS traders").company_info().answer();
   EXPECT_EQ(info.name, kCompany);
   EXPECT_EQ(info.books_from, "20240101");
   EXPECT_EQ(info.starting_from, "20230401");
-  EXPECT_EQ(client().company_info().name, kCompany);
+  EXPECT_EQ(client().company_info().answer().name, kCompany);
 }
 
 TEST_F(GatewayTest, MasterListsOfTheCompany) {
@@ -155,8 +159,8 @@ TEST_F(GatewayTest, TargetingOneCompanyAmongTwo) {
   EXPECT_NE(find_named(beta, "Beta Bank"), beta.end());
   EXPECT_EQ(find_named(beta, "Alpha Bank"), beta.end());
   EXPECT_NE(last_request().body.find("<SVCURRENTCOMPANY>Beta &amp; Co</SVCURRENTCOMPANY>"), std::string::npos);
-  EXPECT_EQ(client("Beta & Co").company_info().name, "Beta & Co");
-  EXPECT_EQ(client().list_companies().size(), 2u);
+  EXPECT_EQ(client("Beta & Co").company_info().answer().name, "Beta & Co");
+  EXPECT_EQ(client().list_companies().answer().size(), 2u);
 }
 
 TEST_F(GatewayTest, RepliesInLatin1OrWithInvalidReferencesReadTheSame) {
@@ -173,7 +177,7 @@ TEST_F(GatewayTest, RepliesInLatin1OrWithInvalidReferencesReadTheSame) {
       EXPECT_EQ(odd[i].name, plain[i].name);
       EXPECT_EQ(odd[i].parent, plain[i].parent);
     }
-    EXPECT_EQ(client().current_company(), "Caf\xC3\xA9 Co") << sim::fault_name(fault.kind);
+    EXPECT_EQ(client().current_company().answer(), "Caf\xC3\xA9 Co") << sim::fault_name(fault.kind);
     sim.clear_faults();
   }
   EXPECT_NE(find_named(plain, "Cr\xC3\xA8me Suppliers"), plain.end());
@@ -189,7 +193,7 @@ TEST_F(GatewayTest, Utf16RepliesWithOrWithoutAByteOrderMarkReadEveryCharacter) {
     sim.set_fault(fault);
     const auto ledgers = client().list_ledgers().answer();
     EXPECT_NE(find_named(ledgers, party), ledgers.end()) << "byte order mark: " << fault.bom;
-    EXPECT_EQ(client().current_company(), "Caf\u00e9 Co");
+    EXPECT_EQ(client().current_company().answer(), "Caf\u00e9 Co");
   }
   // In the Windows code page the dash stays a dash; what the code page cannot hold reads "?".
   sim.clear_faults();
@@ -233,7 +237,7 @@ const std::vector<ReplyShape>& reply_shapes() {
   return shapes;
 }
 
-// Every read whose answer decides something, as the kind of its outcome and its refusal's words.
+// Every read, as the kind of its outcome and its refusal's words.
 struct DecidingRead {
   const char* name;
   std::function<std::pair<ReplyKind, std::string>(TallyClient&)> read;
@@ -254,6 +258,10 @@ const std::vector<DecidingRead>& deciding_reads() {
       {"remote ids", [](TallyClient& c) { return kind_and_words(c.remote_ids_between("20240401", "20250331")); }},
       {"register", [](TallyClient& c) { return kind_and_words(c.register_vouchers("20240401", "20250331")); }},
       {"recon lines", [](TallyClient& c) { return kind_and_words(c.recon_rows()); }},
+      {"companies", [](TallyClient& c) { return kind_and_words(c.list_companies()); }},
+      {"company info", [](TallyClient& c) { return kind_and_words(c.company_info()); }},
+      {"company in front", [](TallyClient& c) { return kind_and_words(c.current_company()); }},
+      {"company in front, quick", [](TallyClient& c) { return kind_and_words(c.current_company_quick()); }},
   };
   return reads;
 }
@@ -267,16 +275,6 @@ TEST_F(GatewayTest, EveryReplyThatIsNotAnAnswerIsNoAnswer) {
       EXPECT_EQ(kind, shape.kind) << read.name << " / " << shape.name;
       EXPECT_EQ(words, shape.words) << read.name << " / " << shape.name;
     }
-  }
-}
-
-TEST_F(GatewayTest, ReadsThatOnlyInformGiveEmptyResultsForNonAnswers) {
-  TallyClient c = client(kCompany);
-  for (const ReplyShape& shape : reply_shapes()) {
-    sim.set_fault(sim::Fault::scripted_reply(shape.body, shape.status));
-    EXPECT_TRUE(c.list_companies().empty()) << shape.name;
-    sim.set_fault(sim::Fault::scripted_reply(shape.body, shape.status));
-    EXPECT_EQ(c.company_info().name, "") << shape.name;
   }
 }
 

@@ -102,8 +102,8 @@ TEST(Transport, ReadIsRetriedOnceAfterAPauseThatLeavesTheSequenceToOthers) {
   auto retried = std::async(std::launch::async, [&] { return client.current_company(); });
   while (peer.connections().empty()) std::this_thread::yield();
   // Another exchange gets in during the read's pause, before its second attempt.
-  EXPECT_EQ(client.current_company_quick(), "Acme");
-  EXPECT_EQ(retried.get(), "Beta");
+  EXPECT_EQ(client.current_company_quick().answer(), "Acme");
+  EXPECT_EQ(retried.get().answer(), "Beta");
   auto attempts = peer.connections();
   ASSERT_EQ(attempts.size(), 3u);
   EXPECT_GE(std::chrono::duration<double>(attempts[2] - attempts[0]).count(), 0.39);
@@ -157,7 +157,7 @@ TEST(Transport, TheRetryPauseIsTakenOnTheClientsClock) {
   TestPeer peer{Step::dropped(), Step::answer(kCompanyReply)};
   const util::ManualClock clock(100.0);
   TallyClient client("127.0.0.1", peer.port(), 60.0, "", &clock);
-  EXPECT_EQ(client.current_company(), "Acme");
+  EXPECT_EQ(client.current_company().answer(), "Acme");
   EXPECT_EQ(peer.connections().size(), 2u);
   EXPECT_DOUBLE_EQ(clock.now(), 100.4);
 }

@@ -18,14 +18,15 @@ void add_master_routes(Routes& routes) {
   routes.get("/api/tally/companies", guarded_job(), [](Call& call) {
     BridgeState& state = call.state();
     tally::TallyClient client = state.client();
-    const std::vector<tally::CompanyEntry> companies = client.list_companies();
+    const tally::Outcome<std::vector<tally::CompanyEntry>> listed = client.list_companies();
     const std::string selected = state.selected_company();
-    const bool missing = selection_missing(selected, companies);
-    return Reply::ok(Json{{"companies", companies},
+    // A list that could not be read says nothing of whether the selection is still open.
+    const bool missing = listed.answered() && selection_missing(selected, listed.answer());
+    return Reply::ok(Json{{"companies", listed.answer_or_empty()},
                           {"selected", selected},
                           {"active", company_json(state.tally_status().company)},
                           {"selectedMissing", missing},
-                          {"warning", selection_warning(selected, missing)}});
+                          {"warning", listed.answered() ? selection_warning(selected, missing) : no_answer_text(listed)}});
   });
 
   // The lists and the reconciliation rows came from the previous company, so they go stale
