@@ -134,14 +134,16 @@ export function SentScreen() {
 
   const columns = useMemo<ColDef<GridVoucher>[]>(
     () => [
-      { field: "importAt", headerName: "Import", width: 150, sort: "desc" },
+      // What the user edits first: the voucher's date, narration, ledger and amount fit the
+      // window's own width; the import, which the Import choice above already filters, comes last.
       dateColumn<GridVoucher>("date", "Date"),
       textColumn<GridVoucher>("narration", "Narration", 2, 220),
+      textColumn<GridVoucher>("ledger", "Ledger", 1, 150),
       { ...moneyColumn<GridVoucher>("amount", "Amount") },
       { colId: "direction", headerName: "Direction", width: 110, valueGetter: (p) => (p.data?.isDebit ? "Withdrawal" : "Deposit") },
-      textColumn<GridVoucher>("ledger", "Ledger", 1, 150),
       { field: "voucherType", headerName: "Voucher type", width: 130 },
       { field: "bankLedger", headerName: "Bank", width: 160 },
+      { field: "importAt", headerName: "Import", width: 150, sort: "desc" },
       resultColumn<GridVoucher>("result", "Updated"),
     ],
     [],

@@ -76,6 +76,12 @@ test("the Sent list shows the new import without a reload, and Refresh keeps a t
   await reloaded;
   await sentScreen().getByRole("button", { name: "Preview for 1 voucher" }).waitFor();
   assert.equal(await grid.locator(`.ag-row[row-id="${ticked}"] .ag-selection-checkbox input`).first().isChecked(), true);
+  // At the window's own width what a bulk edit changes is read without scrolling sideways.
+  const viewport = await grid.boundingBox();
+  for (const col of ["date", "narration", "ledger", "amount"]) {
+    const box = await grid.locator(`.ag-header-cell[col-id='${col}']`).boundingBox();
+    assert.ok(box && box.x + box.width <= viewport.x + viewport.width + 1, `the ${col} column is cut at 900 px`);
+  }
   await shot(page, "31-sent-current");
 });
 
