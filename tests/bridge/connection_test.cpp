@@ -240,6 +240,9 @@ class ConnectionBoundsTest : public BridgeTest, public ::testing::WithParamInter
   void configure(BridgeOptions&, ServerOptions& server) override {
     server.max_connections = GetParam().total;
     server.max_connections_per_address = GetParam().per_address;
+    // Which connection is the oldest is the order the server took them in: with one thread
+    // taking them, that is the order this test opens them.
+    server.polling_threads = 1;
   }
 };
 

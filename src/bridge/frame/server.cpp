@@ -36,10 +36,6 @@ constexpr unsigned BODY_SILENCE_SECONDS = 30;
 // one waiting connection for each that passes the bound, and the library must not turn the
 // newcomer away before it can.
 constexpr size_t ROOM_TO_MAKE_ROOM = 64;
-// Threads that read requests and write replies, each for the connections it accepted. One
-// thread alone caps the status poll under load: every exchange passes it twice (in, and out
-// once a worker resumes it).
-constexpr unsigned POLLING_THREADS = 4;
 // Largest body read (and dropped) where the route takes none.
 constexpr size_t IGNORED_BODY = 8 * 1024;
 
@@ -375,11 +371,11 @@ struct BridgeServer::Http {
     const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | MHD_ALLOW_SUSPEND_RESUME;
     daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Http::on_request, this,
                               MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listen_socket),
-                              MHD_OPTION_THREAD_POOL_SIZE, POLLING_THREADS,
+                              MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(options.polling_threads),
                               // The library shares its limit among the threads, which accept
                               // unevenly: each may take the whole bound, which the watch keeps.
                               MHD_OPTION_CONNECTION_LIMIT,
-                              static_cast<unsigned>((options.max_connections + ROOM_TO_MAKE_ROOM) * POLLING_THREADS),
+                              static_cast<unsigned>((options.max_connections + ROOM_TO_MAKE_ROOM) * options.polling_threads),
                               MHD_OPTION_CONNECTION_TIMEOUT, BODY_SILENCE_SECONDS,
                               MHD_OPTION_NOTIFY_COMPLETED, &Http::on_completed, this,
                               MHD_OPTION_NOTIFY_CONNECTION, &Http::on_connection, this,

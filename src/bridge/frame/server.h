@@ -19,6 +19,11 @@ struct ServerOptions {
   // second copy of the program are the only callers; the count leaves room for a few long
   // requests (an import, an upload waiting minutes for the service) beside the status poll.
   size_t workers = 16;
+  // Threads that read requests and write replies, each for the connections it accepted. One
+  // thread alone caps the status poll under load: every exchange passes it twice (in, and out
+  // once a worker resumes it). With more than one, connections opened at the same moment may
+  // be taken in another order than they were opened.
+  size_t polling_threads = 4;
   // Open connections at most, and at most from one client address, not counting the window's
   // (those that carried its key). A connection over either bound ends the oldest waiting one
   // of the others, so the window always finds a slot.
