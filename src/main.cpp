@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "app/config.h"
-#include "bridge/clock.h"
+#include "util/clock.h"
 #include "bridge/launch.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   // The one reading of the process's surroundings; everything below is handed what it needs.
   const ov::app::Environment environment = ov::app::read_environment();
   // The one clock of the run: calendar time and a monotonic scale for ages and deadlines.
-  const std::shared_ptr<ov::bridge::Clock> clock = std::make_shared<ov::bridge::SystemClock>();
+  const std::shared_ptr<ov::util::Clock> clock = std::make_shared<ov::util::SystemClock>();
   ov::desktop::record_failures(environment.local_key);
   if (argc > 1 && ov::cli::is_command(argv[1])) return ov::cli::run(argc, argv, environment, clock, demo_gateway_maker());
   if (std::optional<ov::desktop::ShellOptions> options = ov::desktop::shell_options(argc, argv)) {

@@ -29,7 +29,7 @@ app::Environment with_a_base(app::Environment environment) {
 
 BridgeState::BridgeState(app::Store& store, BridgeOptions options)
     : store_(store),
-      clock_(options.clock ? options.clock : std::make_shared<SystemClock>()),
+      clock_(options.clock ? options.clock : std::make_shared<util::SystemClock>()),
       environment_(with_a_base(std::move(options.environment))),
       api_base_(options.api_base.empty() ? environment_.api_base : options.api_base),
       config_timeout_(options.config_timeout),

@@ -10,7 +10,7 @@
 
 #include "app/config.h"
 #include "bridge/frame/busy_lock.h"
-#include "bridge/clock.h"
+#include "util/clock.h"
 #include "bridge/tally_lists.h"
 #include "bridge/tally_status.h"
 #include "jobs/recon_cache.h"
@@ -48,7 +48,7 @@ struct BridgeOptions {
   // The gateway port for this run instead of the store's (0: the store's); never saved.
   int tally_port = 0;
   // Null means a clock of its own on the system's time (the program's main hands down one).
-  std::shared_ptr<Clock> clock;
+  std::shared_ptr<util::Clock> clock;
   // The UI folder the bridge serves; empty means webui_dir().
   std::filesystem::path webui;
   // Where exports are written; empty means the user's Downloads folder, found at each export.
@@ -69,7 +69,7 @@ class BridgeState {
   BridgeState& operator=(const BridgeState&) = delete;
 
   app::Store& store() { return store_; }
-  const Clock& clock() const { return *clock_; }
+  const util::Clock& clock() const { return *clock_; }
   const app::Environment& environment() const { return environment_; }
   // The base the configuration is fetched from.
   const std::string& api_base() const { return api_base_; }
@@ -176,7 +176,7 @@ class BridgeState {
   bool config_stale() const;
 
   app::Store& store_;
-  std::shared_ptr<Clock> clock_;
+  std::shared_ptr<util::Clock> clock_;
   const app::Environment environment_;
   std::string api_base_;
   std::chrono::milliseconds config_timeout_;

@@ -42,7 +42,7 @@ void print_usage(std::ostream& out) {
 }
 
 // The state of the bridge on `port`; nothing, having said why, when another copy holds it.
-std::unique_ptr<app::Store> open_store(const app::Environment& env, const Clock& clock, int port) {
+std::unique_ptr<app::Store> open_store(const app::Environment& env, const util::Clock& clock, int port) {
   try {
     return std::make_unique<app::Store>(env.state_file(), app::this_process("the bridge", port, clock), clock);
   } catch (const app::StateFolderHeld& held) {
@@ -64,7 +64,7 @@ std::optional<std::string> bind_loopback(BridgeServer& server, int port, std::st
   return "http://" + host + ":" + std::to_string(server.port()) + "/";
 }
 
-int serve(const app::Environment& env, std::shared_ptr<Clock> clock, int port) {
+int serve(const app::Environment& env, std::shared_ptr<util::Clock> clock, int port) {
   set_log_level(LogLevel::info);
   std::unique_ptr<app::Store> held = open_store(env, *clock, port);
   if (!held) return 1;
@@ -95,7 +95,7 @@ std::optional<int> port_number(std::string_view text) {
 
 // The headless demo: a demo run served by the bridge in the foreground, printing the
 // window's address with this run's key.
-int serve_demo(const app::Environment& env, std::shared_ptr<Clock> clock, const DemoMaker& make_demo, int port) {
+int serve_demo(const app::Environment& env, std::shared_ptr<util::Clock> clock, const DemoMaker& make_demo, int port) {
   set_log_level(LogLevel::info);
   std::unique_ptr<DemoRun> demo;
   try {
@@ -143,13 +143,13 @@ std::optional<LaunchOptions> launch_options(int argc, char** argv) {
   return options;
 }
 
-int serve_headless(const app::Environment& env, std::shared_ptr<Clock> clock, bool demo, int port,
+int serve_headless(const app::Environment& env, std::shared_ptr<util::Clock> clock, bool demo, int port,
                    const DemoMaker& make_demo) {
   if (demo) return serve_demo(env, std::move(clock), make_demo, port);
   return serve(env, std::move(clock), port);
 }
 
-int launch(int argc, char** argv, const app::Environment& env, std::shared_ptr<Clock> clock, const DemoMaker& make_demo) {
+int launch(int argc, char** argv, const app::Environment& env, std::shared_ptr<util::Clock> clock, const DemoMaker& make_demo) {
   const std::string_view command = argc == 2 ? std::string_view(argv[1]) : std::string_view();
   if (command == "--version") {
     std::cout << app::APP_NAME << " " << app::VERSION << "\n";

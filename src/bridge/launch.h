@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "app/config.h"
-#include "bridge/clock.h"
+#include "util/clock.h"
 #include "bridge/demo_run.h"
 
 namespace ov::bridge {
@@ -23,7 +23,7 @@ std::optional<LaunchOptions> launch_options(int argc, char** argv);
 // in a browser (the key is never logged). `demo` runs it against the run `make_demo` makes
 // (simulated peers in this process, with state kept apart from the real one; refused when
 // empty, in a build without the demo). Returns the exit code.
-int serve_headless(const app::Environment& env, std::shared_ptr<Clock> clock, bool demo, int port,
+int serve_headless(const app::Environment& env, std::shared_ptr<util::Clock> clock, bool demo, int port,
                    const DemoMaker& make_demo);
 
 // The command line of everything but the desktop program (which the launcher starts itself):
@@ -32,6 +32,6 @@ int serve_headless(const app::Environment& env, std::shared_ptr<Clock> clock, bo
 //   --version                     the name and version
 //   --help                        the whole command line
 // Returns the process's exit code.
-int launch(int argc, char** argv, const app::Environment& env, std::shared_ptr<Clock> clock, const DemoMaker& make_demo);
+int launch(int argc, char** argv, const app::Environment& env, std::shared_ptr<util::Clock> clock, const DemoMaker& make_demo);
 
 }  // namespace ov::bridge

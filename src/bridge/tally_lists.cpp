@@ -6,7 +6,7 @@
 
 namespace ov::bridge {
 
-TallyLists::TallyLists(std::shared_ptr<const Clock> clock) : clock_(std::move(clock)) {}
+TallyLists::TallyLists(std::shared_ptr<const util::Clock> clock) : clock_(std::move(clock)) {}
 
 template <class Row, class Read>
 tally::Outcome<std::vector<Row>> TallyLists::read_through(Cache<Row>& cache, const Source& source, bool force, Read read) {

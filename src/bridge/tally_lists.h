@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/clock.h"
+#include "util/clock.h"
 #include "tally/outcome.h"
 #include "tally/records.h"
 #include "util/thread_annotations.h"
@@ -28,7 +28,7 @@ inline constexpr double LEDGER_MAX_AGE = 60.0;
 // keep them, so a company change during a slow read never leaves the old company's list.
 class TallyLists {
  public:
-  explicit TallyLists(std::shared_ptr<const Clock> clock);
+  explicit TallyLists(std::shared_ptr<const util::Clock> clock);
   TallyLists(const TallyLists&) = delete;
   TallyLists& operator=(const TallyLists&) = delete;
 
@@ -64,7 +64,7 @@ class TallyLists {
   template <class Row>
   static void invalidate(Cache<Row>& cache);
 
-  std::shared_ptr<const Clock> clock_;
+  std::shared_ptr<const util::Clock> clock_;
   Cache<tally::LedgerEntry> ledgers_;
   Cache<tally::VoucherTypeEntry> vtypes_;
 };

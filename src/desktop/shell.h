@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "app/config.h"
-#include "bridge/clock.h"
+#include "util/clock.h"
 #include "bridge/demo_run.h"
 #include "desktop/tray.h"
 
@@ -19,7 +19,7 @@ struct ShellOptions {
   // The run's key, origins, service base and folder, read once by the program's main.
   app::Environment environment;
   // The run's clock; the program's main hands down the one it made.
-  std::shared_ptr<bridge::Clock> clock = std::make_shared<bridge::SystemClock>();
+  std::shared_ptr<util::Clock> clock = std::make_shared<util::SystemClock>();
   int port = app::BRIDGE_PORT;
   bool demo = false;  // simulated TallyPrime and service, with the demo's own state
   // Makes the demo's run; the program's main sets it in a build with the demo.

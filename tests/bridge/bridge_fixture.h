@@ -9,7 +9,7 @@
 
 #include "app/store.h"
 #include "bridge/bridge_state.h"
-#include "bridge/clock.h"
+#include "util/clock.h"
 #include "bridge/frame/server.h"
 #include "tools/portable/temp_folder.h"
 #include "tools/service_sim/service_sim.h"
@@ -50,7 +50,7 @@ class BridgeTest : public ::testing::Test {
 
   TempDir dir_;
   // Its calendar starts at the system's: the statements' dates are judged against today.
-  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(1000.0, SystemClock().unix_seconds());
+  std::shared_ptr<util::ManualClock> clock_ = std::make_shared<util::ManualClock>(1000.0, util::SystemClock().unix_seconds());
   sim::ServiceSimulator service_;
   sim::TallySimulator tally_;
   std::unique_ptr<app::Store> store_;

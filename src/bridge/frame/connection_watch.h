@@ -9,7 +9,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "bridge/clock.h"
+#include "util/clock.h"
 #include "util/thread_annotations.h"
 
 namespace ov::bridge {
@@ -38,7 +38,7 @@ class ConnectionWatch {
  public:
   // `clock` must outlive the watch. `on_check` also runs at every check, on the watch's thread
   // (for other times the server keeps).
-  ConnectionWatch(ConnectionLimits limits, const Clock& clock, std::function<void()> on_check = {})
+  ConnectionWatch(ConnectionLimits limits, const util::Clock& clock, std::function<void()> on_check = {})
       : limits_(limits), clock_(clock), on_check_(std::move(on_check)) {}
   ~ConnectionWatch() { stop(); }
   ConnectionWatch(const ConnectionWatch&) = delete;
@@ -78,7 +78,7 @@ class ConnectionWatch {
   double seconds(std::chrono::milliseconds limit) const { return static_cast<double>(limit.count()) / 1000.0; }
 
   const ConnectionLimits limits_;
-  const Clock& clock_;
+  const util::Clock& clock_;
   const std::function<void()> on_check_;
   // Guards everything below; shutting a socket down happens under it, so a closed
   // connection's handle is never touched.

@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "bridge/clock.h"
+#include "util/clock.h"
 #include "bridge/frame/busy_lock.h"
 #include "bridge/frame/router.h"
 #include "pipeline/progress.h"
@@ -26,7 +26,7 @@ class JobSequence {
   using Done = std::function<void(Reply)>;
 
   // `busy` and `clock` must outlive the sequence.
-  JobSequence(BusyLock& busy, const Clock& clock) : busy_(busy), clock_(clock) {}
+  JobSequence(BusyLock& busy, const util::Clock& clock) : busy_(busy), clock_(clock) {}
   ~JobSequence() { finish(); }
   JobSequence(const JobSequence&) = delete;
   JobSequence& operator=(const JobSequence&) = delete;
@@ -54,7 +54,7 @@ class JobSequence {
   void loop();
 
   BusyLock& busy_;
-  const Clock& clock_;
+  const util::Clock& clock_;
   mutable util::Mutex mutex_;
   util::CondVar ready_;
   std::deque<Job> waiting_ GUARDED_BY(mutex_);

@@ -38,7 +38,7 @@ constexpr std::chrono::milliseconds BUSY_POLL{20};
 
 // Takes the busy lock by `deadline` as the bridge's clock counts it, so a test can move the
 // clock past the limit instead of waiting for it.
-bool lock_until(std::unique_lock<BusyLock>& held, const Clock& clock, double deadline) {
+bool lock_until(std::unique_lock<BusyLock>& held, const util::Clock& clock, double deadline) {
   while (!held.try_lock_for(BUSY_POLL))
     if (clock.now() >= deadline) return false;
   return true;
@@ -190,7 +190,7 @@ const Routes::Route* Routes::find(const std::string& method, const std::string& 
   return nullptr;
 }
 
-Reply run_under_busy_policy(RouteRun& route, BusyLock& busy, const Clock& clock, double deadline, const RunWith& with) {
+Reply run_under_busy_policy(RouteRun& route, BusyLock& busy, const util::Clock& clock, double deadline, const RunWith& with) {
   std::unique_lock<BusyLock> held(busy, std::defer_lock);
   if (route.busy.kind() == Busy::Kind::waits) held.lock();
   if (route.busy.kind() == Busy::Kind::tries && !lock_until(held, clock, deadline)) return route.busy.refusal();

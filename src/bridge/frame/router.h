@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "bridge/clock.h"
+#include "util/clock.h"
 #include "bridge/frame/body_schema.h"
 #include "bridge/frame/busy_lock.h"
 #include "bridge/frame/reply.h"
@@ -138,7 +138,7 @@ struct RouteRun {
 // Runs `route` with `with` under its busy policy: waits for the lock (waits), or waits for it
 // until `deadline` on `clock` and answers the route's refusal after (tries), or leaves it to
 // the handler (waits for part, never). Blocks the calling thread while it waits.
-Reply run_under_busy_policy(RouteRun& route, BusyLock& busy, const Clock& clock, double deadline, const RunWith& with);
+Reply run_under_busy_policy(RouteRun& route, BusyLock& busy, const util::Clock& clock, double deadline, const RunWith& with);
 
 // A route's body type: a struct with the schema it is checked against and the reading of a
 // checked body into the struct, side by side:

@@ -19,7 +19,7 @@
 namespace ov::bridge {
 namespace {
 
-void stamp_now(service::ExportContext& c, const Clock& clock) { std::tie(c.exported_at, c.stamp) = export_times(clock); }
+void stamp_now(service::ExportContext& c, const util::Clock& clock) { std::tie(c.exported_at, c.stamp) = export_times(clock); }
 
 Type reviewed_row_type() {
   return Type::record({optional("srNo", Type::integer(), 0), optional("tallyDate", Type::text().or_null(), nullptr),

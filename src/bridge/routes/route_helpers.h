@@ -31,7 +31,7 @@ inline Json company_json(const std::optional<std::string>& company) { return com
 
 // Local "DD-MM-YYYY HH:MM" and "YYYY-MM-DD_HHMMSS" of now on `clock`: when an export was made, and the
 // stamp of a file name made up for it.
-inline std::pair<std::string, std::string> export_times(const Clock& clock) {
+inline std::pair<std::string, std::string> export_times(const util::Clock& clock) {
   const platform::LocalTime t = platform::local_time(clock.wall_time());
   return {util::time_text(t, "%d-%m-%Y %H:%M"), util::time_text(t, "%Y-%m-%d_%H%M%S")};
 }
